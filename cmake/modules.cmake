@@ -1,0 +1,46 @@
+# Sources are found by folder so that a new module needs no edit here.
+#   src/platform/*.cpp and the window-free modules of src/  -> vellumark_core
+#   src/gui/*.cpp                                          -> vellumark_gui
+#   src/main.cpp                                           -> vellumark
+#   tests/*_test.cpp (core) and tests/gui/*_test.cpp (gui)  -> one test program each
+#   bench/*_bench.cpp                                      -> one benchmark program each
+
+# Modules of src/ that draw or own the window; everything else in src/ is window-free.
+set(VELLUMARK_WINDOW_MODULES main)
+
+file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
+foreach(module IN LISTS VELLUMARK_WINDOW_MODULES)
+  list(REMOVE_ITEM CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
+endforeach()
+
+add_library(vellumark_core STATIC ${CORE_SOURCES})
+target_include_directories(vellumark_core PUBLIC src)
+target_link_libraries(vellumark_core PUBLIC
+  fmt::fmt nlohmann_json::nlohmann_json ICU::uc ICU::i18n PkgConfig::RE2 PkgConfig::GIO)
+
+add_executable(vellumark src/main.cpp)
+target_link_libraries(vellumark PRIVATE vellumark_core)
+
+enable_testing()
+include(GoogleTest)
+
+function(vellumark_tests pattern library)
+  file(GLOB test_sources CONFIGURE_DEPENDS ${pattern})
+  foreach(source IN LISTS test_sources)
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(${name} ${source})
+    target_include_directories(${name} PRIVATE tests)
+    target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "VELLUMARK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  endforeach()
+endfunction()
+
+vellumark_tests("tests/*_test.cpp" vellumark_core)
+
+file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
+foreach(source IN LISTS BENCH_SOURCES)
+  get_filename_component(name ${source} NAME_WE)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE vellumark_core benchmark::benchmark benchmark::benchmark_main)
+endforeach()
