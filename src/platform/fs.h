@@ -1,0 +1,106 @@
+// The thin file-system layer under every read and write of notes and settings files.
+// Each call maps to one POSIX facility; failures come back as values with a kind the
+// callers word their messages by. Tests can inject failures (see `FaultHook`), because
+// permission bits cannot make an operation fail for root.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class ErrorKind { NotFound, Permission, AlreadyExists, Other };
+
+struct OsError {
+    ErrorKind kind = ErrorKind::Other;
+    int code = 0;         // errno
+    std::string message;  // the system's description of `code`
+};
+
+OsError os_error(int code);
+
+template <class T>
+using Result = std::expected<T, OsError>;
+using Status = std::expected<void, OsError>;
+
+// Nanoseconds since the Unix epoch.
+using FileTime = std::int64_t;
+
+enum class FileType { File, Directory, Link, Other };
+
+struct FileInfo {
+    FileType type = FileType::Other;
+    std::uint64_t size = 0;
+    FileTime modified = 0;
+    FileTime created = 0;  // birth time where the file system keeps one, else `modified`
+    mode_t permissions = 0;  // the permission bits only
+    bool is_dir() const { return type == FileType::Directory; }
+    bool is_link() const { return type == FileType::Link; }
+};
+
+struct DirEntry {
+    std::string name;
+    FileInfo info;  // of the entry itself, links not followed
+};
+
+// Reads at most `limit` + 1 bytes, so that a caller can tell "exactly at the limit" from "over it".
+Result<std::string> read_bounded(const std::filesystem::path& path, std::size_t limit);
+
+Result<FileInfo> lstat(const std::filesystem::path& path);  // a link is reported as a link
+Result<FileInfo> stat(const std::filesystem::path& path);   // links followed
+Result<std::filesystem::path> canonical(const std::filesystem::path& path);  // realpath
+Result<std::vector<DirEntry>> list_dir(const std::filesystem::path& path);   // without "." and ".."
+
+// An open file descriptor, closed on destruction.
+class File {
+public:
+    // O_CREAT|O_EXCL|O_CLOEXEC: fails with AlreadyExists when anything has the name.
+    static Result<File> create_exclusive(const std::filesystem::path& path, mode_t mode);
+    static Result<File> open_read(const std::filesystem::path& path);
+
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    ~File();
+
+    Status write_all(std::string_view bytes);
+    Result<std::size_t> read_some(char* buffer, std::size_t size);  // 0 at the end
+    Status set_permissions(mode_t mode);
+    Status sync();  // fsync
+    Status close();
+
+private:
+    explicit File(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
+Status sync_dir(const std::filesystem::path& dir);
+Status rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+// Never replaces anything at `to` (a dangling link counts as taken). Where the file system
+// lacks RENAME_NOREPLACE, files move by link + unlink; folders then fail safe.
+Status rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to);
+Status hard_link(const std::filesystem::path& existing, const std::filesystem::path& link);
+Status remove_file(const std::filesystem::path& path);
+Status remove_dir(const std::filesystem::path& path);  // empty folders only
+Status create_dir(const std::filesystem::path& path);  // one level; AlreadyExists when present
+Status create_dirs(const std::filesystem::path& path);  // every missing level
+Status set_modified(const std::filesystem::path& path, FileTime time);
+
+// Failure injection for tests: the hook is asked before each operation and, when it returns
+// an error, the operation fails with it without touching the disk.
+enum class FsOp {
+    Read, Stat, Canonical, List, Create, Open, Write, Sync, Rename, Link, Remove, CreateDir,
+    SetPermissions, SetTime
+};
+using FaultHook = std::function<std::optional<OsError>(FsOp, const std::filesystem::path&)>;
+void set_fault_hook(FaultHook hook);  // an empty hook removes it
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+// Unicode character data and UTF-8 handling, through ICU.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform::unicode {
+
+bool is_white_space(char32_t c);  // White_Space property
+bool is_alphabetic(char32_t c);   // Alphabetic property
+bool is_numeric(char32_t c);      // general category Nd, Nl or No
+
+// Full case mappings of a whole text (one character may become several).
+std::string to_lower(std::string_view utf8);
+std::string to_upper(std::string_view utf8);
+char32_t simple_lower(char32_t c);
+
+struct Decoded {
+    char32_t value;   // U+FFFD for an invalid sequence
+    int length;       // bytes consumed: the whole character, or the maximal invalid subpart
+    bool valid;
+};
+// Decodes the character starting at `offset` (which must be < text.size()).
+Decoded decode_at(std::string_view text, std::size_t offset);
+std::size_t next_boundary(std::string_view text, std::size_t offset);  // offset + length
+std::size_t previous_boundary(std::string_view text, std::size_t offset);
+
+bool is_valid_utf8(std::string_view bytes);
+// Every invalid sequence (maximal subparts) becomes U+FFFD.
+std::string decode_lossy(std::string_view bytes);
+void append_utf8(std::string& out, char32_t c);
+std::size_t count_chars(std::string_view utf8);
+
+// Trims White_Space characters at both ends.
+std::string_view trim(std::string_view utf8);
+
+}  // namespace platform::unicode
