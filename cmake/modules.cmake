@@ -18,8 +18,23 @@ target_include_directories(vellumark_core PUBLIC src)
 target_link_libraries(vellumark_core PUBLIC
   fmt::fmt nlohmann_json::nlohmann_json ICU::uc ICU::i18n PkgConfig::RE2 PkgConfig::GIO)
 
+# The toolkit: ImGui only for its draw lists and OpenGL3 renderer, on SDL2 and FreeType.
+find_package(OpenGL REQUIRED)
+find_package(Freetype REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+file(GLOB GUI_SOURCES CONFIGURE_DEPENDS src/gui/*.cpp)
+if(GUI_SOURCES)
+  add_library(vellumark_gui STATIC ${GUI_SOURCES})
+  target_link_libraries(vellumark_gui PUBLIC
+    vellumark_core PkgConfig::IMGUI PkgConfig::SDL2 OpenGL::GL Freetype::Freetype)
+  set(VELLUMARK_APP_LIBRARY vellumark_gui)
+else()
+  set(VELLUMARK_APP_LIBRARY vellumark_core)
+endif()
+
 add_executable(vellumark src/main.cpp)
-target_link_libraries(vellumark PRIVATE vellumark_core)
+target_link_libraries(vellumark PRIVATE ${VELLUMARK_APP_LIBRARY})
 
 enable_testing()
 include(GoogleTest)
@@ -37,6 +52,9 @@ function(vellumark_tests pattern library)
 endfunction()
 
 vellumark_tests("tests/*_test.cpp" vellumark_core)
+if(GUI_SOURCES)
+  vellumark_tests("tests/gui/*_test.cpp" vellumark_gui)
+endif()
 
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
