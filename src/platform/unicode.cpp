@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -116,15 +118,24 @@ std::size_t previous_boundary(std::string_view text, std::size_t offset) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[offset]) < 0x80) {
-            ++offset;
+    const auto* at = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    int32_t index = 0;
+    while (index < length) {
+        if (std::uint64_t word; index + 8 <= length) {
+            std::memcpy(&word, at + index, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {  // eight ASCII bytes
+                index += 8;
+                continue;
+            }
+        }
+        if (at[index] < 0x80) {
+            ++index;
             continue;
         }
-        const Decoded decoded = decode_at(bytes, offset);
-        if (!decoded.valid) return false;
-        offset += static_cast<std::size_t>(decoded.length);
+        UChar32 c;
+        U8_NEXT(at, index, length, c);
+        if (c < 0) return false;
     }
     return true;
 }
