@@ -11,7 +11,8 @@ bool is_white_space(char32_t c);  // White_Space property
 bool is_alphabetic(char32_t c);   // Alphabetic property
 bool is_numeric(char32_t c);      // general category Nd, Nl or No
 
-// Full case mappings of a whole text (one character may become several).
+// Full case mappings of a whole text (one character may become several), the same in every
+// locale; an invalid sequence comes back as U+FFFD.
 std::string to_lower(std::string_view utf8);
 std::string to_upper(std::string_view utf8);
 char32_t simple_lower(char32_t c);
