@@ -21,4 +21,8 @@ inline WallClock system_clock() { return &now_seconds; }
 // 64 random bits for temporary names; not for secrets.
 std::uint64_t random_u64();
 
+// A source of random numbers; tests pass a fixed sequence.
+using RandomSource = std::function<std::uint64_t()>;
+inline RandomSource system_random() { return &random_u64; }
+
 }  // namespace platform

@@ -41,7 +41,7 @@ struct FileInfo {
     std::uint64_t size = 0;
     FileTime modified = 0;
     FileTime created = 0;  // birth time where the file system keeps one, else `modified`
-    mode_t permissions = 0;  // the permission bits only
+    mode_t permissions = 0;  // the read, write and execute bits (mode & 0777)
     bool is_dir() const { return type == FileType::Directory; }
     bool is_link() const { return type == FileType::Link; }
 };
@@ -57,7 +57,10 @@ Result<std::string> read_bounded(const std::filesystem::path& path, std::size_t 
 Result<FileInfo> lstat(const std::filesystem::path& path);  // a link is reported as a link
 Result<FileInfo> stat(const std::filesystem::path& path);   // links followed
 Result<std::filesystem::path> canonical(const std::filesystem::path& path);  // realpath
-Result<std::vector<DirEntry>> list_dir(const std::filesystem::path& path);   // without "." and ".."
+// Without "." and "..", sorted by name (bytes); an entry removed while listing is left out.
+Result<std::vector<DirEntry>> list_dir(const std::filesystem::path& path);
+// Opens the folder for listing and closes it at once: whether it could be listed, cheaply.
+Status can_list(const std::filesystem::path& path);
 
 // An open file descriptor, closed on destruction.
 class File {
@@ -74,7 +77,7 @@ public:
     Result<std::size_t> read_some(char* buffer, std::size_t size);  // 0 at the end
     Status set_permissions(mode_t mode);
     Status sync();  // fsync
-    Status close();
+    Status close();  // the descriptor is released even when this reports an error
 
 private:
     explicit File(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
@@ -88,6 +91,10 @@ Status rename_over(const std::filesystem::path& from, const std::filesystem::pat
 // lacks RENAME_NOREPLACE, files move by link + unlink; folders then fail safe.
 Status rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to);
 Status hard_link(const std::filesystem::path& existing, const std::filesystem::path& link);
+namespace detail {
+// The fallback of `rename_noreplace`: link + unlink for anything but a folder.
+Status move_by_link(const std::filesystem::path& from, const std::filesystem::path& to);
+}  // namespace detail
 Status remove_file(const std::filesystem::path& path);
 Status remove_dir(const std::filesystem::path& path);  // empty folders only
 Status create_dir(const std::filesystem::path& path);  // one level; AlreadyExists when present
@@ -95,7 +102,8 @@ Status create_dirs(const std::filesystem::path& path);  // every missing level
 Status set_modified(const std::filesystem::path& path, FileTime time);
 
 // Failure injection for tests: the hook is asked before each operation and, when it returns
-// an error, the operation fails with it without touching the disk.
+// an error, the operation fails with it without touching the disk. Renames and links pass the
+// hook their destination. File::close is never failed.
 enum class FsOp {
     Read, Stat, Canonical, List, Create, Open, Write, Sync, Rename, Link, Remove, CreateDir,
     SetPermissions, SetTime

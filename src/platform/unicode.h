@@ -13,7 +13,8 @@ bool is_numeric(char32_t c);      // general category Nd, Nl or No
 bool is_emoji(char32_t c);        // Emoji or Extended_Pictographic property
 bool is_default_ignorable(char32_t c);  // Default_Ignorable_Code_Point: drawn as nothing
 
-// Full case mappings of a whole text (one character may become several).
+// Full case mappings of a whole text (one character may become several), the same in every
+// locale; an invalid sequence comes back as U+FFFD.
 std::string to_lower(std::string_view utf8);
 std::string to_upper(std::string_view utf8);
 char32_t simple_lower(char32_t c);

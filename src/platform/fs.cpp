@@ -1,0 +1,343 @@
+#include "platform/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FaultHook& fault_hook() {
+    static FaultHook hook;
+    return hook;
+}
+
+std::optional<OsError> injected(FsOp op, const fs::path& path) {
+    const FaultHook& hook = fault_hook();
+    if (!hook) return std::nullopt;
+    return hook(op, path);
+}
+
+std::unexpected<OsError> last_error() {
+    return std::unexpected(os_error(errno));
+}
+
+FileType type_of(mode_t mode) {
+    if (S_ISREG(mode)) return FileType::File;
+    if (S_ISDIR(mode)) return FileType::Directory;
+    if (S_ISLNK(mode)) return FileType::Link;
+    return FileType::Other;
+}
+
+FileTime nanoseconds(const struct statx_timestamp& t) {
+    return static_cast<FileTime>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+FileInfo info_of(const struct statx& sx) {
+    FileInfo info;
+    info.type = type_of(sx.stx_mode);
+    info.size = sx.stx_size;
+    info.modified = nanoseconds(sx.stx_mtime);
+    info.created = (sx.stx_mask & STATX_BTIME) ? nanoseconds(sx.stx_btime) : info.modified;
+    info.permissions = sx.stx_mode & 0777;
+    return info;
+}
+
+Result<FileInfo> statx_at(int dir_fd, const char* path, int flags) {
+    struct statx sx {};
+    if (::statx(dir_fd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        return last_error();
+    }
+    return info_of(sx);
+}
+
+Result<FileInfo> query(FsOp op, const fs::path& path, int flags) {
+    if (auto fault = injected(op, path)) return std::unexpected(*fault);
+    return statx_at(AT_FDCWD, path.c_str(), flags);
+}
+
+Result<int> open_fd(FsOp op, const fs::path& path, int flags, mode_t mode = 0) {
+    if (auto fault = injected(op, path)) return std::unexpected(*fault);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return last_error();
+    return fd;
+}
+
+Status check(int rc) {
+    if (rc != 0) return last_error();
+    return {};
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
+OsError os_error(int code) {
+    OsError error;
+    error.code = code;
+    error.message = std::system_category().message(code);
+    switch (code) {
+        case ENOENT:
+        case ENOTDIR:
+            error.kind = ErrorKind::NotFound;
+            break;
+        case EACCES:
+        case EPERM:
+            error.kind = ErrorKind::Permission;
+            break;
+        case EEXIST:
+            error.kind = ErrorKind::AlreadyExists;
+            break;
+        default:
+            error.kind = ErrorKind::Other;
+    }
+    return error;
+}
+
+void set_fault_hook(FaultHook hook) {
+    fault_hook() = std::move(hook);
+}
+
+Result<std::string> read_bounded(const fs::path& path, std::size_t limit) {
+    auto file = File::open_read(path);
+    if (!file) return std::unexpected(file.error());
+    std::string bytes;
+    const std::size_t wanted = limit + 1;
+    std::size_t filled = 0;
+    bytes.resize(std::min<std::size_t>(wanted, 64 * 1024));
+    while (filled < wanted) {
+        if (filled == bytes.size()) bytes.resize(std::min(wanted, bytes.size() * 2));
+        auto got = file->read_some(bytes.data() + filled, bytes.size() - filled);
+        if (!got) return std::unexpected(got.error());
+        if (*got == 0) break;
+        filled += *got;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+Result<FileInfo> lstat(const fs::path& path) {
+    return query(FsOp::Stat, path, AT_SYMLINK_NOFOLLOW);
+}
+
+Result<FileInfo> stat(const fs::path& path) {
+    return query(FsOp::Stat, path, 0);
+}
+
+Result<fs::path> canonical(const fs::path& path) {
+    if (auto fault = injected(FsOp::Canonical, path)) return std::unexpected(*fault);
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved) return last_error();
+    return fs::path(resolved.get());
+}
+
+Result<std::vector<DirEntry>> list_dir(const fs::path& path) {
+    auto fd = open_fd(FsOp::List, path, O_RDONLY | O_DIRECTORY);
+    if (!fd) return std::unexpected(fd.error());
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(*fd));
+    if (!dir) {
+        OsError error = os_error(errno);
+        ::close(*fd);
+        return std::unexpected(error);
+    }
+    std::vector<DirEntry> entries;
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) {
+            if (errno != 0) return last_error();
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        auto info = statx_at(::dirfd(dir.get()), entry->d_name, AT_SYMLINK_NOFOLLOW);
+        if (!info) {
+            // Removed between reading the name and asking for its details: no longer listed.
+            if (info.error().kind == ErrorKind::NotFound) continue;
+            return std::unexpected(info.error());
+        }
+        entries.push_back(DirEntry{std::string(name), *info});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+Status can_list(const fs::path& path) {
+    auto fd = open_fd(FsOp::List, path, O_RDONLY | O_DIRECTORY);
+    if (!fd) return std::unexpected(fd.error());
+    ::close(*fd);
+    return {};
+}
+
+Result<File> File::create_exclusive(const fs::path& path, mode_t mode) {
+    auto fd = open_fd(FsOp::Create, path, O_WRONLY | O_CREAT | O_EXCL, mode);
+    if (!fd) return std::unexpected(fd.error());
+    return File(*fd, path);
+}
+
+Result<File> File::open_read(const fs::path& path) {
+    auto fd = open_fd(FsOp::Open, path, O_RDONLY);
+    if (!fd) return std::unexpected(fd.error());
+    return File(*fd, path);
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+File::~File() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Status File::write_all(std::string_view bytes) {
+    if (auto fault = injected(FsOp::Write, path_)) return std::unexpected(*fault);
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return last_error();
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+Result<std::size_t> File::read_some(char* buffer, std::size_t size) {
+    if (auto fault = injected(FsOp::Read, path_)) return std::unexpected(*fault);
+    ssize_t got;
+    do {
+        got = ::read(fd_, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return last_error();
+    return static_cast<std::size_t>(got);
+}
+
+Status File::set_permissions(mode_t mode) {
+    if (auto fault = injected(FsOp::SetPermissions, path_)) return std::unexpected(*fault);
+    return check(::fchmod(fd_, mode));
+}
+
+Status File::sync() {
+    if (auto fault = injected(FsOp::Sync, path_)) return std::unexpected(*fault);
+    return check(::fsync(fd_));
+}
+
+Status File::close() {
+    const int fd = std::exchange(fd_, -1);
+    if (fd < 0) return {};
+    // Linux releases the descriptor even when close reports an error, so it is never retried.
+    return check(::close(fd));
+}
+
+Status sync_dir(const fs::path& dir) {
+    auto fd = open_fd(FsOp::Sync, dir, O_RDONLY | O_DIRECTORY);
+    if (!fd) return std::unexpected(fd.error());
+    Status synced = check(::fsync(*fd));
+    ::close(*fd);
+    return synced;
+}
+
+Status rename_over(const fs::path& from, const fs::path& to) {
+    if (auto fault = injected(FsOp::Rename, to)) return std::unexpected(*fault);
+    return check(::rename(from.c_str(), to.c_str()));
+}
+
+namespace detail {
+
+Status move_by_link(const fs::path& from, const fs::path& to) {
+    auto info = lstat(from);
+    if (!info) return std::unexpected(info.error());
+    // A folder cannot be hard-linked, and moving it by copying could replace nothing safely.
+    if (info->is_dir()) return std::unexpected(os_error(EXDEV));
+    if (auto linked = hard_link(from, to); !linked) return linked;
+    if (auto removed = remove_file(from); !removed) {
+        (void)::unlink(to.c_str());
+        return removed;
+    }
+    return {};
+}
+
+}  // namespace detail
+
+Status rename_noreplace(const fs::path& from, const fs::path& to) {
+    if (auto fault = injected(FsOp::Rename, to)) return std::unexpected(*fault);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS) return last_error();
+    return detail::move_by_link(from, to);
+}
+
+Status hard_link(const fs::path& existing, const fs::path& link) {
+    if (auto fault = injected(FsOp::Link, link)) return std::unexpected(*fault);
+    return check(::link(existing.c_str(), link.c_str()));
+}
+
+Status remove_file(const fs::path& path) {
+    if (auto fault = injected(FsOp::Remove, path)) return std::unexpected(*fault);
+    return check(::unlink(path.c_str()));
+}
+
+Status remove_dir(const fs::path& path) {
+    if (auto fault = injected(FsOp::Remove, path)) return std::unexpected(*fault);
+    return check(::rmdir(path.c_str()));
+}
+
+Status create_dir(const fs::path& path) {
+    if (auto fault = injected(FsOp::CreateDir, path)) return std::unexpected(*fault);
+    return check(::mkdir(path.c_str(), 0777));
+}
+
+Status create_dirs(const fs::path& path) {
+    if (auto existing = stat(path); existing && existing->is_dir()) return {};
+    const fs::path parent = path.parent_path();
+    if (!parent.empty() && parent != path) {
+        if (auto made = create_dirs(parent); !made) return made;
+    }
+    Status made = create_dir(path);
+    if (!made && made.error().kind == ErrorKind::AlreadyExists) {
+        // Another process may have made it meanwhile; anything else by that name is an error.
+        if (auto existing = stat(path); existing && existing->is_dir()) return {};
+    }
+    return made;
+}
+
+Status set_modified(const fs::path& path, FileTime time) {
+    if (auto fault = injected(FsOp::SetTime, path)) return std::unexpected(*fault);
+    constexpr FileTime per_second = 1'000'000'000;
+    const FileTime seconds = time / per_second - (time % per_second < 0 ? 1 : 0);
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(seconds), static_cast<long>(time - seconds * per_second)},
+    };
+    return check(::utimensat(AT_FDCWD, path.c_str(), times, 0));
+}
+
+}  // namespace platform

@@ -1,0 +1,215 @@
+#include "platform/unicode.h"
+
+#include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace platform::unicode {
+
+namespace {
+
+constexpr char32_t replacement_character = 0xFFFD;
+
+struct CaseMapCloser {
+    void operator()(UCaseMap* map) const { ucasemap_close(map); }
+};
+
+// Root-locale mappings: the same result whatever the user's language.
+UCaseMap* root_case_map() {
+    thread_local std::unique_ptr<UCaseMap, CaseMapCloser> map = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UCaseMap, CaseMapCloser> opened(ucasemap_open("", 0, &status));
+        if (U_FAILURE(status)) throw std::runtime_error(u_errorName(status));
+        return opened;
+    }();
+    return map.get();
+}
+
+using Mapping = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+
+std::string map_case(std::string_view utf8, Mapping mapping) {
+    // Ill-formed input is first made well-formed so that the mapping sees only characters.
+    const std::string valid = decode_lossy(utf8);
+    std::string out(valid.size() + valid.size() / 2 + 8, '\0');
+    for (int pass = 0; pass < 2; ++pass) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length =
+            mapping(root_case_map(), out.data(), static_cast<int32_t>(out.size()), valid.data(),
+                    static_cast<int32_t>(valid.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(static_cast<std::size_t>(length));
+            continue;
+        }
+        if (U_FAILURE(status)) throw std::runtime_error(u_errorName(status));
+        out.resize(static_cast<std::size_t>(length));
+        return out;
+    }
+    throw std::runtime_error("case mapping did not fit its measured size");
+}
+
+}  // namespace
+
+bool is_white_space(char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+bool is_alphabetic(char32_t c) {
+    return u_isUAlphabetic(static_cast<UChar32>(c));
+}
+
+bool is_numeric(char32_t c) {
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_DECIMAL_DIGIT_NUMBER:
+        case U_LETTER_NUMBER:
+        case U_OTHER_NUMBER:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string to_lower(std::string_view utf8) {
+    return map_case(utf8, &ucasemap_utf8ToLower);
+}
+
+std::string to_upper(std::string_view utf8) {
+    return map_case(utf8, &ucasemap_utf8ToUpper);
+}
+
+char32_t simple_lower(char32_t c) {
+    return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+}
+
+namespace {
+
+// ICU's safe decoder consumes exactly the maximal subpart of an ill-formed sequence. It sees
+// at most the four bytes a character can have, so texts of any size fit its 32-bit offsets.
+Decoded decode_multibyte(const unsigned char* at, std::size_t available) {
+    const auto window = static_cast<int32_t>(std::min<std::size_t>(available, 4));
+    int32_t consumed = 0;
+    UChar32 c;
+    U8_NEXT(at, consumed, window, c);
+    if (c < 0) return {replacement_character, consumed, false};
+    return {static_cast<char32_t>(c), consumed, true};
+}
+
+}  // namespace
+
+Decoded decode_at(std::string_view text, std::size_t offset) {
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data()) + offset;
+    if (*at < 0x80) return {*at, 1, true};
+    return decode_multibyte(at, text.size() - offset);
+}
+
+std::size_t next_boundary(std::string_view text, std::size_t offset) {
+    return offset + static_cast<std::size_t>(decode_at(text, offset).length);
+}
+
+std::size_t previous_boundary(std::string_view text, std::size_t offset) {
+    if (offset == 0) return 0;
+    // A character is at most four bytes and never starts with a continuation byte, so the
+    // start is the last non-continuation byte among the previous four, when decoding from
+    // there ends exactly at `offset`; otherwise the byte before `offset` stands alone.
+    const std::size_t floor = offset >= 4 ? offset - 4 : 0;
+    for (std::size_t start = offset; start-- > floor;) {
+        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) {
+            return next_boundary(text, start) == offset ? start : offset - 1;
+        }
+    }
+    return offset - 1;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t index = 0;
+    while (index < size) {
+        if (std::uint64_t word; index + 8 <= size) {
+            std::memcpy(&word, at + index, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {  // eight ASCII bytes
+                index += 8;
+                continue;
+            }
+        }
+        if (at[index] < 0x80) {
+            ++index;
+            continue;
+        }
+        const auto window = static_cast<int32_t>(std::min<std::size_t>(size - index, 4));
+        int32_t consumed = 0;
+        UChar32 c;
+        U8_NEXT(at + index, consumed, window, c);
+        if (c < 0) return false;
+        index += static_cast<std::size_t>(consumed);
+    }
+    return true;
+}
+
+std::string decode_lossy(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 16);
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        const Decoded decoded = decode_at(bytes, offset);
+        if (decoded.valid) {
+            out.append(bytes.substr(offset, static_cast<std::size_t>(decoded.length)));
+        } else {
+            append_utf8(out, replacement_character);
+        }
+        offset += static_cast<std::size_t>(decoded.length);
+    }
+    return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = replacement_character;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::size_t count_chars(std::string_view utf8) {
+    std::size_t count = 0;
+    for (std::size_t offset = 0; offset < utf8.size(); offset = next_boundary(utf8, offset)) {
+        ++count;
+    }
+    return count;
+}
+
+std::string_view trim(std::string_view utf8) {
+    std::size_t begin = 0;
+    while (begin < utf8.size()) {
+        const Decoded decoded = decode_at(utf8, begin);
+        if (!decoded.valid || !is_white_space(decoded.value)) break;
+        begin += static_cast<std::size_t>(decoded.length);
+    }
+    std::size_t end = utf8.size();
+    while (end > begin) {
+        const std::size_t start = previous_boundary(utf8, end);
+        const Decoded decoded = decode_at(utf8, start);
+        if (!decoded.valid || !is_white_space(decoded.value)) break;
+        end = start;
+    }
+    return utf8.substr(begin, end - begin);
+}
+
+}  // namespace platform::unicode
