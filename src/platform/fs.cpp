@@ -181,6 +181,13 @@ Result<std::vector<DirEntry>> list_dir(const fs::path& path) {
     return entries;
 }
 
+Status can_list(const fs::path& path) {
+    auto fd = open_fd(FsOp::List, path, O_RDONLY | O_DIRECTORY);
+    if (!fd) return std::unexpected(fd.error());
+    ::close(*fd);
+    return {};
+}
+
 Result<File> File::create_exclusive(const fs::path& path, mode_t mode) {
     auto fd = open_fd(FsOp::Create, path, O_WRONLY | O_CREAT | O_EXCL, mode);
     if (!fd) return std::unexpected(fd.error());

@@ -59,6 +59,8 @@ Result<FileInfo> stat(const std::filesystem::path& path);   // links followed
 Result<std::filesystem::path> canonical(const std::filesystem::path& path);  // realpath
 // Without "." and "..", sorted by name (bytes); an entry removed while listing is left out.
 Result<std::vector<DirEntry>> list_dir(const std::filesystem::path& path);
+// Opens the folder for listing and closes it at once: whether it could be listed, cheaply.
+Status can_list(const std::filesystem::path& path);
 
 // An open file descriptor, closed on destruction.
 class File {
