@@ -18,11 +18,12 @@ constexpr int temporary_attempts = 16;
 std::string lf_for_crlf(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        out.push_back(text[i]);
+    for (std::size_t pair = text.find("\r\n"); pair != std::string_view::npos;
+         pair = text.find("\r\n")) {
+        out.append(text.substr(0, pair)).push_back('\n');
+        text.remove_prefix(pair + 2);
     }
-    return out;
+    return out.append(text);
 }
 
 platform::OsError no_free_temporary_name() {
@@ -84,11 +85,11 @@ std::string codificar(std::string_view text, bool crlf, bool bom) {
     bytes.reserve(text.size() + (bom ? byte_order_mark.size() : 0));
     if (bom) bytes.append(byte_order_mark);
     if (!crlf) return bytes.append(text);
-    for (char c : text) {
-        if (c == '\n') bytes.push_back('\r');
-        bytes.push_back(c);
+    for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
+        bytes.append(text.substr(0, lf)).append("\r\n");
+        text.remove_prefix(lf + 1);
     }
-    return bytes;
+    return bytes.append(text);
 }
 
 std::string temporary_name(std::string_view target_name, std::uint64_t number) {

@@ -71,6 +71,7 @@ TEST(Unicode, InvalidSequencesBecomeOneReplacementPerMaximalSubpart) {
         {"\xF0\x9F\x98", "\uFFFD"},  // truncated at the end
         {"\xEF\xBB", "\uFFFD"},
         {"ok é 😀", "ok é 😀"},
+        {"sixteen ascii ok\xFF", "sixteen ascii ok\uFFFD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);

@@ -4,6 +4,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -83,18 +86,25 @@ char32_t simple_lower(char32_t c) {
     return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
 }
 
-Decoded decode_at(std::string_view text, std::size_t offset) {
-    const auto byte = static_cast<unsigned char>(text[offset]);
-    if (byte < 0x80) return {byte, 1, true};
-    // ICU's safe decoder consumes exactly the maximal subpart of an ill-formed sequence.
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    auto index = static_cast<int32_t>(offset);
+namespace {
+
+// ICU's safe decoder consumes exactly the maximal subpart of an ill-formed sequence. It sees
+// at most the four bytes a character can have, so texts of any size fit its 32-bit offsets.
+Decoded decode_multibyte(const unsigned char* at, std::size_t available) {
+    const auto window = static_cast<int32_t>(std::min<std::size_t>(available, 4));
+    int32_t consumed = 0;
     UChar32 c;
-    U8_NEXT(bytes, index, length, c);
-    const int consumed = index - static_cast<int32_t>(offset);
+    U8_NEXT(at, consumed, window, c);
     if (c < 0) return {replacement_character, consumed, false};
     return {static_cast<char32_t>(c), consumed, true};
+}
+
+}  // namespace
+
+Decoded decode_at(std::string_view text, std::size_t offset) {
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data()) + offset;
+    if (*at < 0x80) return {*at, 1, true};
+    return decode_multibyte(at, text.size() - offset);
 }
 
 std::size_t next_boundary(std::string_view text, std::size_t offset) {
@@ -116,15 +126,27 @@ std::size_t previous_boundary(std::string_view text, std::size_t offset) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[offset]) < 0x80) {
-            ++offset;
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t index = 0;
+    while (index < size) {
+        if (std::uint64_t word; index + 8 <= size) {
+            std::memcpy(&word, at + index, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {  // eight ASCII bytes
+                index += 8;
+                continue;
+            }
+        }
+        if (at[index] < 0x80) {
+            ++index;
             continue;
         }
-        const Decoded decoded = decode_at(bytes, offset);
-        if (!decoded.valid) return false;
-        offset += static_cast<std::size_t>(decoded.length);
+        const auto window = static_cast<int32_t>(std::min<std::size_t>(size - index, 4));
+        int32_t consumed = 0;
+        UChar32 c;
+        U8_NEXT(at + index, consumed, window, c);
+        if (c < 0) return false;
+        index += static_cast<std::size_t>(consumed);
     }
     return true;
 }

@@ -1,0 +1,109 @@
+#include "gui/painter.h"
+
+#include <gtest/gtest.h>
+
+namespace gui {
+namespace {
+
+
+Rect vertex_bounds(const ImDrawList& list, std::uint8_t min_alpha = 1) {
+    Rect bounds = Rect::nothing();
+    for (const ImDrawVert& v : list.VtxBuffer) {
+        if (((v.col >> IM_COL32_A_SHIFT) & 0xFF) < min_alpha) continue;
+        bounds = bounds.union_with({{v.pos.x, v.pos.y}, {v.pos.x, v.pos.y}});
+    }
+    return bounds;
+}
+
+class PainterTest : public ::testing::Test {
+protected:
+    DrawShared shared;
+    DrawList list{shared};
+    void SetUp() override { list.reset({{0, 0}, {400, 300}}); }
+    Painter painter() { return Painter(&list.list(), {{0, 0}, {400, 300}}); }
+};
+
+TEST_F(PainterTest, SharedDataIsReadyWithoutAnImGuiFrame) {
+    const ImDrawListSharedData* data = shared.data();
+    EXPECT_GT(data->CircleSegmentCounts[10], 0);
+    EXPECT_NE(data->TexUvLines, nullptr);
+    EXPECT_GT(data->TexUvWhitePixel.x, 0);
+    EXPECT_GT(data->CurveTessellationTol, 0);
+}
+
+TEST_F(PainterTest, StrokeStaysInsideItsRectangle) {
+    painter().rect_stroke({{10, 10}, {50, 40}}, Rounding::same(6), {4, Color::white()});
+    // Anti-aliasing may reach one point further; a centred stroke would reach three.
+    const Rect painted = vertex_bounds(list.list());
+    EXPECT_GE(painted.min.x, 9 - 0.01f);
+    EXPECT_GE(painted.min.y, 9 - 0.01f);
+    EXPECT_LE(painted.max.x, 51 + 0.01f);
+    EXPECT_LE(painted.max.y, 41 + 0.01f);
+}
+
+TEST_F(PainterTest, ShapesCarryTheirClipRectangle) {
+    painter().with_clip({{0, 0}, {20, 20}}).rect_filled({{5, 5}, {100, 100}}, {}, Color::black());
+    const ImDrawCmd& last = list.list().CmdBuffer.back().ElemCount > 0
+                                ? list.list().CmdBuffer.back()
+                                : list.list().CmdBuffer[list.list().CmdBuffer.Size - 2];
+    EXPECT_EQ(last.ClipRect.z, 20);
+    EXPECT_EQ(last.ClipRect.w, 20);
+}
+
+TEST_F(PainterTest, PerCornerRoundingLeavesSquareCornersSharp) {
+    painter().rect_filled({{0, 0}, {40, 40}}, {.nw = 10, .ne = 0, .sw = 0, .se = 10},
+                          Color::white());
+    bool has_ne_corner = false, has_nw_corner = false;
+    for (const ImDrawVert& v : list.list().VtxBuffer) {
+        if (((v.col >> IM_COL32_A_SHIFT) & 0xFF) == 0) continue;
+        has_ne_corner |= (Vec2{v.pos.x, v.pos.y} - Vec2{40, 0}).length() < 1;
+        has_nw_corner |= (Vec2{v.pos.x, v.pos.y} - Vec2{0, 0}).length() < 1;
+    }
+    EXPECT_TRUE(has_ne_corner);
+    EXPECT_FALSE(has_nw_corner);
+}
+
+TEST_F(PainterTest, ReservedSlotIsPaintedBehindLaterShapes) {
+    Painter p = painter();
+    Slot slot = p.reserve_slot();
+    p.rect_filled({{10, 10}, {20, 20}}, {}, Color::white());
+    p.fill_slot(slot, {{0, 0}, {30, 30}}, Color::rgb(200, 0, 0));
+    const ImDrawVert& first = list.list().VtxBuffer[int(slot.vertex)];
+    EXPECT_EQ(first.col, IM_COL32(200, 0, 0, 255));
+    EXPECT_EQ(first.pos.x, 0);
+    EXPECT_EQ(list.list().VtxBuffer[int(slot.vertex) + 2].pos.x, 30);
+}
+
+TEST(Bezier, FlatteningStaysWithinTolerance) {
+    const Vec2 p0{0, 0}, p1{0, 100}, p2{100, 100}, p3{100, 0};
+    const auto points = flatten_cubic(p0, p1, p2, p3, 0.5f);
+    ASSERT_GE(points.size(), 8u);
+    EXPECT_EQ(points.front(), p0);
+    EXPECT_EQ(points.back(), p3);
+    for (int i = 0; i <= 100; ++i) {
+        const float t = i / 100.0f, u = 1 - t;
+        const Vec2 on = p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) +
+                        p3 * (t * t * t);
+        EXPECT_LE(distance_to_polyline(points, on), 0.5f);
+    }
+    EXPECT_NEAR(distance_to_polyline(points, {50, 75 + 10}), 10, 0.6f);
+}
+
+TEST(Textures, BleedingColoursTransparentTexelsAndKeepsAlpha) {
+    Image image = Image::filled(5, 1, 0, 0, 0, 0);
+    std::copy_n(std::array<std::uint8_t, 4>{250, 100, 0, 255}.data(), 4, image.pixel(0, 0));
+    bleed_into_transparent(image);
+    for (int x = 1; x < 5; ++x) {
+        EXPECT_EQ(image.pixel(x, 0)[0], 250);
+        EXPECT_EQ(image.pixel(x, 0)[1], 100);
+        EXPECT_EQ(image.pixel(x, 0)[3], 0);
+    }
+}
+
+TEST(Colors, StraightInputIsPremultiplied) {
+    EXPECT_EQ(Color::from_straight(255, 100, 0, 128), (Color{128, 50, 0, 128}));
+    EXPECT_EQ(Color::rgb(10, 20, 30).gamma_multiply(0.5f), (Color{5, 10, 15, 128}));
+}
+
+}  // namespace
+}  // namespace gui
