@@ -2,10 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <re2/re2.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <memory>
+#include <span>
 #include <vector>
 
+#include "platform/regex.h"
 #include "platform/unicode.h"
 
 namespace vault {
@@ -219,6 +225,267 @@ bool inside_root(const fs::path& root_canon, const fs::path& path) {
     const std::vector<fs::path> root = components(root_canon);
     const std::vector<fs::path> inside = components(*canonical);
     return inside.size() >= root.size() && std::equal(root.begin(), root.end(), inside.begin());
+}
+
+// ---- Note analysis
+
+namespace {
+
+// Written out where RE2's ASCII-only \s would not do.
+std::string_view white_space_chars() {
+    const std::string_view bracketed = platform::regex::white_space_class;
+    return bracketed.substr(1, bracketed.size() - 2);
+}
+
+std::string mdlink_pattern() {
+    return fmt::format(R"(!?\[([^\[\]\n]*)\]\(([^(){}]+)\))", white_space_chars());
+}
+
+std::string tag_pattern() {
+    return fmt::format(R"((^|{})#([\p{{L}}\p{{N}}_\-/]*[\p{{L}}_\-/][\p{{L}}\p{{N}}_\-/]*))",
+                       platform::regex::white_space_class);
+}
+
+// Every line passes here, so the ASCII answer is given without a property lookup.
+bool is_white_space_at(std::string_view text, std::size_t offset) {
+    const auto byte = static_cast<unsigned char>(text[offset]);
+    if (byte < 0x80) return byte == ' ' || (byte >= '\t' && byte <= '\r');
+    const platform::unicode::Decoded decoded = platform::unicode::decode_at(text, offset);
+    return decoded.valid && platform::unicode::is_white_space(decoded.value);
+}
+
+std::string_view trim_leading(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && is_white_space_at(text, start)) {
+        start = platform::unicode::next_boundary(text, start);
+    }
+    return text.substr(start);
+}
+
+// The groups of the three patterns follow from the shape of a whole match, which RE2 finds
+// many times faster than it finds the groups.
+std::string_view wikilink_target(std::string_view match) {
+    if (match.starts_with('!')) match.remove_prefix(1);
+    const std::string_view inner = match.substr(2, match.size() - 4);  // inside "[[" and "]]"
+    return inner.substr(0, inner.find_first_of("#|"));
+}
+
+std::string_view mdlink_target(std::string_view match) {
+    const std::size_t start = match.find("](") + 2;  // the link text holds no bracket
+    return match.substr(start, match.size() - 1 - start);
+}
+
+std::string_view tag_name(std::string_view match) {
+    return match.substr(match.find('#') + 1);
+}
+
+// The fence rule of analysis is deliberately loose: either marker toggles, whatever follows
+// it and whichever marker opened the fence.
+bool is_fence_line(std::string_view trimmed) {
+    return trimmed.starts_with("```") || trimmed.starts_with("~~~");
+}
+
+std::optional<Heading> heading_of(std::string_view trimmed, std::size_t line) {
+    const std::size_t hashes = std::min(trimmed.find_first_not_of('#'), trimmed.size());
+    if (hashes < 1 || hashes > 6 || hashes == trimmed.size() || trimmed[hashes] != ' ') {
+        return std::nullopt;
+    }
+    return Heading{static_cast<unsigned>(hashes), line,
+                   std::string(platform::unicode::trim(trimmed.substr(hashes)))};
+}
+
+void add_tag(std::set<std::string, std::less<>>& tags, std::string_view tag) {
+    if (!tags.contains(tag)) tags.emplace(tag);
+}
+
+std::string_view without_leading_hashes(std::string_view text) {
+    return text.substr(std::min(text.find_first_not_of('#'), text.size()));
+}
+
+void add_property_tags(const frontmatter::Value& value, std::set<std::string, std::less<>>& tags) {
+    const auto add_piece = [&](std::string_view piece) {
+        piece = without_leading_hashes(piece);
+        if (!piece.empty()) add_tag(tags, piece);
+    };
+    if (const auto* text = std::get_if<frontmatter::Text>(&value)) {
+        std::string_view rest = text->text;
+        for (std::size_t cut; (cut = rest.find_first_of(", ")) != std::string_view::npos;) {
+            add_piece(rest.substr(0, cut));
+            rest.remove_prefix(cut + 1);
+        }
+        add_piece(rest);
+    } else if (const auto* list = std::get_if<frontmatter::List>(&value)) {
+        for (const std::string& item : list->items) add_piece(item);
+    }
+}
+
+void analyse_front_matter(std::string_view front, Meta& meta) {
+    for (frontmatter::Prop& prop : frontmatter::parse(front)) {
+        if (prop.key.empty()) continue;
+        if (prop.key == "tags" || prop.key == "tag") add_property_tags(prop.value, meta.tags);
+        for (const std::string& line : prop.lines) {
+            if (line.find("[[") == std::string::npos) continue;
+            platform::regex::for_each_whole_match(wikilink_re(), line, [&](std::string_view match) {
+                const std::string_view target = platform::unicode::trim(wikilink_target(match));
+                meta.links.push_back({std::string(target), 0});
+            });
+        }
+        meta.props.emplace_back(std::move(prop.key), std::move(prop.value));
+    }
+}
+
+// Buffers reused from line to line, so that a long note costs no allocation per line.
+struct LineScratch {
+    std::string blanked;
+    std::string without_wikilinks;
+    std::string without_links;
+    std::vector<std::pair<std::size_t, std::size_t>> wikilink_spans;  // offset, length
+    std::vector<std::pair<std::size_t, std::size_t>> markdown_link_spans;
+};
+
+// Inline code turned to spaces, one per character. Backquote runs are not paired by length,
+// so text between double backquotes stays visible.
+std::string_view blank_inline_code(std::string_view line, std::string& out) {
+    if (line.find('`') == std::string_view::npos) return line;
+    out.clear();
+    bool in_code = false;
+    for (std::size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (c == '`') {
+            out.push_back(' ');
+            in_code = !in_code;
+            ++i;
+        } else if (in_code) {
+            out.push_back(' ');
+            i = static_cast<unsigned char>(c) < 0x80 ? i + 1
+                                                     : platform::unicode::next_boundary(line, i);
+        } else {
+            out.push_back(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string_view spaced_out(std::string_view text,
+                            std::span<const std::pair<std::size_t, std::size_t>> spans,
+                            std::string& out) {
+    if (spans.empty()) return text;
+    out.clear();
+    std::size_t copied = 0;
+    for (const auto& [offset, length] : spans) {
+        out.append(text.substr(copied, offset - copied)).push_back(' ');
+        copied = offset + length;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+bool is_external_target(std::string_view target) {
+    return target.find("://") != std::string_view::npos || target.starts_with('#') ||
+           target.starts_with("mailto:");
+}
+
+void collect_wikilinks(std::string_view text, std::size_t line, Meta& meta, LineScratch& scratch) {
+    scratch.wikilink_spans.clear();
+    if (text.find("[[") == std::string_view::npos) return;
+    platform::regex::for_each_whole_match(wikilink_re(), text, [&](std::string_view match) {
+        scratch.wikilink_spans.emplace_back(match.data() - text.data(), match.size());
+        const std::string_view target = platform::unicode::trim(wikilink_target(match));
+        if (!target.empty()) meta.links.push_back({std::string(target), line});
+    });
+}
+
+void collect_markdown_links(std::string_view text, std::size_t line, Meta& meta) {
+    if (text.find("](") == std::string_view::npos) return;
+    platform::regex::for_each_whole_match(mdlink_re(), text, [&](std::string_view match) {
+        const std::string_view raw = mdlink_target(match);
+        if (is_external_target(raw)) return;
+        meta.links.push_back({percent_decode(raw.substr(0, raw.find('#'))), line});
+    });
+}
+
+// Links are spaced out first, so that a "#" inside one is no tag and one right after it is.
+void collect_tags(std::string_view text, Meta& meta, LineScratch& scratch) {
+    if (text.find('#') == std::string_view::npos) return;
+    text = spaced_out(text, scratch.wikilink_spans, scratch.without_wikilinks);
+    scratch.markdown_link_spans.clear();
+    if (text.find("](") != std::string_view::npos) {
+        platform::regex::for_each_whole_match(mdlink_re(), text, [&](std::string_view match) {
+            scratch.markdown_link_spans.emplace_back(match.data() - text.data(), match.size());
+        });
+    }
+    text = spaced_out(text, scratch.markdown_link_spans, scratch.without_links);
+    if (text.find('#') == std::string_view::npos) return;
+    platform::regex::for_each_whole_match(
+        tag_re(), text, [&](std::string_view match) { add_tag(meta.tags, tag_name(match)); });
+}
+
+void analyse_body_line(std::string_view line, std::string_view trimmed, std::size_t number,
+                       Meta& meta, LineScratch& scratch) {
+    if (auto heading = heading_of(trimmed, number)) {
+        meta.headings.push_back(std::move(*heading));
+    }
+    const std::string_view visible = blank_inline_code(line, scratch.blanked);
+    collect_wikilinks(visible, number, meta, scratch);
+    collect_markdown_links(visible, number, meta);
+    collect_tags(visible, meta, scratch);
+}
+
+void analyse_body(std::string_view body, Meta& meta) {
+    LineScratch scratch;
+    bool in_fence = false;
+    for (std::size_t number = 0; !body.empty(); ++number) {
+        const std::size_t end = body.find('\n');
+        std::string_view line = body.substr(0, end);
+        body.remove_prefix(end == std::string_view::npos ? body.size() : end + 1);
+        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        const std::string_view trimmed = trim_leading(line);
+        if (is_fence_line(trimmed)) {
+            in_fence = !in_fence;
+        } else if (!in_fence) {
+            analyse_body_line(line, trimmed, number, meta, scratch);
+        }
+    }
+}
+
+}  // namespace
+
+const re2::RE2& re(PatternCell& cell, std::string_view pattern) {
+    std::call_once(cell.once, [&] {
+        auto compiled = std::make_unique<re2::RE2>(pattern);
+        if (!compiled->ok()) {
+            fmt::print(stderr, "pattern {} does not compile: {}\n", pattern, compiled->error());
+            std::abort();
+        }
+        cell.compiled = compiled.release();  // kept for the life of the process
+    });
+    return *cell.compiled;
+}
+
+const re2::RE2& wikilink_re() {
+    static PatternCell cell;
+    return re(cell, R"(!?\[\[([^\[\]\n|#]*)(#[^\[\]\n|]*)?(\|[^\[\]\n]*)?\]\])");
+}
+
+const re2::RE2& mdlink_re() {
+    static PatternCell cell;
+    static const std::string pattern = mdlink_pattern();
+    return re(cell, pattern);
+}
+
+const re2::RE2& tag_re() {
+    static PatternCell cell;
+    static const std::string pattern = tag_pattern();
+    return re(cell, pattern);
+}
+
+Meta analyse(std::string_view note) {
+    Meta meta;
+    const frontmatter::Split parts = frontmatter::split(note);
+    if (parts.front) analyse_front_matter(*parts.front, meta);
+    analyse_body(parts.body, meta);
+    return meta;
 }
 
 }  // namespace vault

@@ -3,14 +3,25 @@
 //
 // Sections:
 //   Paths and names  pure helpers over vault paths, names and link targets
+//   Note analysis    links, properties, headings and tags of a note text; the shared patterns
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "frontmatter.h"
 #include "platform/fs.h"
+
+namespace re2 {
+class RE2;
+}
 
 namespace vault {
 
@@ -55,5 +66,67 @@ std::string erro_de_leitura_arquivo(const platform::OsError& error, std::string_
 // judged by its nearest existing ancestor-or-self (a dangling link exists), with links resolved.
 // False on any file-system error.
 bool inside_root(const std::filesystem::path& root_canon, const std::filesystem::path& path);
+
+// ---- Note analysis
+//
+// Every text document is analysed into a `Meta` when it is loaded and again whenever its text
+// changes; nothing else is indexed. The recognition is line-based: fixed patterns for
+// wikilinks, Markdown links and tags applied to each line of the body, with fenced code and
+// inline code left out, plus the properties of the front matter. Link rewriting, unlinked
+// mentions and the backlinks panel read links through the same compiled patterns, so that
+// every part of the program agrees on what a link is.
+
+// One outgoing link. Whether it was a wikilink, an embed, a Markdown link or an image, and its
+// heading or alias part, are not kept: callers that need them read the line again with the
+// shared patterns.
+struct Link {
+    // As written: a wikilink's part before any "#" or "|", trimmed; a Markdown link's
+    // percent-decoded part before any "#".
+    std::string target;
+    // 0-based line within the body (the text after the front-matter block); 0 for a link in
+    // a front-matter property. The line in the whole note adds the block's line count.
+    std::size_t line = 0;
+    bool operator==(const Link&) const = default;
+};
+
+struct Heading {
+    unsigned level = 1;    // the number of "#", 1 to 6
+    std::size_t line = 0;  // 0-based line within the body
+    std::string text;      // after the "#" run, trimmed; may be empty
+    bool operator==(const Heading&) const = default;
+};
+
+struct Meta {
+    std::vector<Link> links;  // front matter first, then body lines in order
+    // The properties in note order (keys may repeat), without those with an empty key.
+    std::vector<std::pair<std::string, frontmatter::Value>> props;
+    std::vector<Heading> headings;
+    std::set<std::string, std::less<>> tags;  // without "#", case as written
+    bool operator==(const Meta&) const = default;
+};
+
+// The `Meta` of a whole note text (front matter included). Any text gives one, usually empty
+// for a document that is not Markdown. Linear in the length of the text.
+Meta analyse(std::string_view note);
+
+// A pattern compiled on first use and then kept, unchanged, for the life of the process.
+struct PatternCell {
+    std::once_flag once;
+    const re2::RE2* compiled = nullptr;
+};
+
+// The pattern compiled in `cell`, compiling it there first when the cell is still empty; safe
+// against concurrent first use. The patterns are constants: one that does not compile is a
+// programming error and stops the program.
+const re2::RE2& re(PatternCell& cell, std::string_view pattern);
+
+// Group 1 the target, 2 the optional "#heading" part, 3 the optional "|alias" part; an
+// optional leading "!" (an embed) belongs to the match but to no group.
+const re2::RE2& wikilink_re();
+// Group 1 the link text, 2 the target (no parenthesis, no white space); an optional leading
+// "!" (an image) belongs to the match but to no group.
+const re2::RE2& mdlink_re();
+// Group 1 the start of the line or one white-space character, 2 the tag without its "#".
+const re2::RE2& tag_re();
 
 }  // namespace vault

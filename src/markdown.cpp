@@ -1,0 +1,527 @@
+#include "markdown.h"
+
+#include <algorithm>
+
+#include "codigo.h"
+#include "platform/unicode.h"
+
+namespace markdown {
+
+namespace unicode = platform::unicode;
+
+namespace {
+
+// [SECTION] Text helpers
+
+// The character at `at`; ASCII is decoded here, since it is most of any note.
+unicode::Decoded decode(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) return {byte, 1, true};
+    return unicode::decode_at(text, at);
+}
+
+bool is_ascii_space(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_white_space_at(std::string_view text, std::size_t at, int& length) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+        length = 1;
+        return is_ascii_space(byte);
+    }
+    const auto decoded = decode(text, at);
+    length = decoded.length;
+    return unicode::is_white_space(decoded.value);
+}
+
+// The length in bytes of the white space that begins `text`.
+std::size_t leading_white_space(std::string_view text) {
+    std::size_t at = 0;
+    int length = 0;
+    while (at < text.size() && is_white_space_at(text, at, length)) at += length;
+    return at;
+}
+
+std::string_view trimmed(std::string_view text) {
+    return unicode::trim(text);
+}
+
+// The bounds [first, last) of `text` without white space at either end; both are the text's
+// length when it is blank.
+std::pair<std::size_t, std::size_t> trimmed_bounds(std::string_view text) {
+    const std::string_view inner = trimmed(text);
+    const auto first = static_cast<std::size_t>(inner.data() - text.data());
+    return {first, first + inner.size()};
+}
+
+std::string_view trimmed_start(std::string_view text) {
+    return text.substr(leading_white_space(text));
+}
+
+bool contains(std::string_view text, char c) {
+    return text.find(c) != std::string_view::npos;
+}
+
+std::string joined(const std::vector<std::string_view>& parts) {
+    std::size_t size = parts.empty() ? 0 : parts.size() - 1;
+    for (const auto part : parts) size += part.size();
+    std::string out;
+    out.reserve(size);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0) out += '\n';
+        out += parts[k];
+    }
+    return out;
+}
+
+}  // namespace
+
+// [SECTION] Lines
+
+std::vector<Line> split_lines(std::string_view text) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t feed = text.find('\n', start);
+        if (feed == std::string_view::npos) feed = text.size();
+        std::string_view line = text.substr(start, feed - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(Line{.text = line, .start = start});
+        start = feed + 1;
+    }
+    return lines;
+}
+
+// [SECTION] Line prefixes
+
+namespace {
+
+struct Indentation {
+    std::size_t bytes = 0;
+    std::size_t columns = 0;
+};
+
+Indentation indentation_of(std::string_view line) {
+    Indentation indentation;
+    int length = 0;
+    while (indentation.bytes < line.size() && is_white_space_at(line, indentation.bytes, length)) {
+        indentation.columns += line[indentation.bytes] == '\t' ? 4 : 1;
+        indentation.bytes += length;
+    }
+    return indentation;
+}
+
+std::optional<LinePrefix> heading_prefix(std::string_view rest, std::size_t ws) {
+    std::size_t hashes = 0;
+    while (hashes < rest.size() && rest[hashes] == '#') ++hashes;
+    if (hashes < 1 || hashes > 6 || hashes >= rest.size() || rest[hashes] != ' ') {
+        return std::nullopt;
+    }
+    return LinePrefix{PrefixKind::Heading{static_cast<int>(hashes)}, ws + hashes + 1};
+}
+
+// Three or more of one of '-', '*', '_', with any white space between them.
+bool is_rule(std::string_view rest) {
+    char mark = 0;
+    std::size_t count = 0;
+    std::size_t at = 0;
+    int length = 0;
+    while (at < rest.size()) {
+        if (is_white_space_at(rest, at, length)) {
+            at += length;
+            continue;
+        }
+        const char c = rest[at];
+        if (mark == 0 && (c == '-' || c == '*' || c == '_')) mark = c;
+        if (c != mark) return false;
+        ++count;
+        ++at;
+    }
+    return count >= 3;
+}
+
+LinePrefix quote_prefix(std::string_view rest, std::size_t ws) {
+    std::size_t depth = 0;
+    std::size_t p = 0;
+    while (p < rest.size() && rest[p] == '>') {
+        ++depth;
+        ++p;
+        if (p < rest.size() && rest[p] == ' ') ++p;
+    }
+    return LinePrefix{PrefixKind::Quote{depth}, ws + p};
+}
+
+std::optional<LinePrefix> list_prefix(std::string_view rest, const Indentation& indentation) {
+    const std::size_t ws = indentation.bytes;
+    if (rest.size() < 2 || (rest[0] != '-' && rest[0] != '*' && rest[0] != '+') || rest[1] != ' ') {
+        return std::nullopt;
+    }
+    const bool box = rest.size() >= 5 && rest[2] == '[' && rest[4] == ']' &&
+                     static_cast<unsigned char>(rest[3]) < 0x80 &&
+                     (rest.size() == 5 || rest[5] == ' ');
+    if (box) {
+        const PrefixKind::Task task{.checked = rest[3] != ' ', .indent = indentation.columns};
+        return LinePrefix{task, ws + (rest.size() == 5 ? 5 : 6)};
+    }
+    return LinePrefix{PrefixKind::Bullet{indentation.columns}, ws + 2};
+}
+
+std::optional<LinePrefix> ordered_prefix(std::string_view rest, const Indentation& indentation) {
+    std::size_t digits = 0;
+    while (digits < rest.size() && is_ascii_digit(rest[digits])) ++digits;
+    if (digits < 1 || digits > 9 || digits + 2 > rest.size()) return std::nullopt;
+    const char mark = rest[digits];
+    if ((mark != '.' && mark != ')') || rest[digits + 1] != ' ') return std::nullopt;
+    return LinePrefix{PrefixKind::Ordered{indentation.columns}, indentation.bytes + digits + 2};
+}
+
+}  // namespace
+
+LinePrefix prefix(std::string_view line) {
+    const Indentation indentation = indentation_of(line);
+    const std::size_t ws = indentation.bytes;
+    const std::string_view rest = line.substr(ws);
+    if (rest.empty()) return LinePrefix{};
+    if (auto heading = heading_prefix(rest, ws)) return *heading;
+    if (is_rule(rest)) return LinePrefix{PrefixKind::Rule{}, line.size()};
+    if (rest.front() == '>') return quote_prefix(rest, ws);
+    if (auto item = list_prefix(rest, indentation)) return *item;
+    if (auto item = ordered_prefix(rest, indentation)) return *item;
+    return LinePrefix{};
+}
+
+// [SECTION] Pipe tables
+
+namespace {
+
+std::string unescaped_pipes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\\' && k + 1 < text.size() && text[k + 1] == '|') continue;
+        out += text[k];
+    }
+    return out;
+}
+
+Cell cell_of(std::string_view line, std::size_t from, std::size_t to, std::size_t base) {
+    const std::string_view segment = line.substr(from, to - from);
+    const auto [first, last] = trimmed_bounds(segment);
+    if (first == last) return Cell{.text = {}, .start = base + from, .end = base + from};
+    return Cell{.text = unescaped_pipes(segment.substr(first, last - first)),
+                .start = base + from + first,
+                .end = base + from + last};
+}
+
+bool begins_with_fence_marks(std::string_view text) {
+    return text.starts_with("```") || text.starts_with("~~~");
+}
+
+}  // namespace
+
+Row parse_row(std::string_view line, std::size_t base) {
+    const auto [a, b] = trimmed_bounds(line);
+    Row row{.start = base, .end = base + line.size()};
+    for (std::size_t k = line.find('|'); k != std::string_view::npos; k = line.find('|', k + 1)) {
+        if (k == 0 || line[k - 1] != '\\') row.pipes.push_back(k);
+    }
+    const std::size_t count = row.pipes.size();
+    row.leading_pipe = count > 0 && row.pipes.front() == a;
+    const bool trailing_pipe =
+        count > 0 && row.pipes.back() + 1 == b && !(count == 1 && row.leading_pipe);
+
+    const std::size_t first_inner = row.leading_pipe ? 1 : 0;
+    const std::size_t inner_end = trailing_pipe ? count - 1 : count;
+    std::size_t s = row.leading_pipe ? a + 1 : a;
+    for (std::size_t k = first_inner; k < inner_end; ++k) {
+        row.cells.push_back(cell_of(line, s, row.pipes[k], base));
+        s = row.pipes[k] + 1;
+    }
+    row.cells.push_back(cell_of(line, s, trailing_pipe ? b - 1 : b, base));
+
+    for (auto& pipe : row.pipes) pipe += base;
+    return row;
+}
+
+bool is_separator(std::string_view line) {
+    const std::string_view text = trimmed(line);
+    const bool allowed = std::ranges::all_of(
+        text, [](char c) { return c == ' ' || c == '-' || c == ':' || c == '|'; });
+    return allowed && contains(text, '-') && contains(text, '|');
+}
+
+ColAlign align_of(std::string_view cell_text) {
+    if (cell_text.empty()) return ColAlign::None;
+    const bool left = cell_text.starts_with(':');
+    const bool right = cell_text.ends_with(':');
+    if (left && right) return ColAlign::Center;
+    if (left) return ColAlign::Left;
+    if (right) return ColAlign::Right;
+    return ColAlign::None;
+}
+
+std::optional<Table> table_at_line(std::span<const Line> lines, std::size_t i) {
+    if (i + 1 >= lines.size()) return std::nullopt;
+    const Line& header = lines[i];
+    const Line& separator = lines[i + 1];
+    if (!contains(header.text, '|') || !is_separator(separator.text) ||
+        !prefix(header.text).kind.is<PrefixKind::None>()) {
+        return std::nullopt;
+    }
+    Table table;
+    table.rows.push_back(parse_row(header.text, header.start));
+    table.separator = parse_row(separator.text, separator.start);
+    for (const Cell& cell : table.separator.cells) table.aligns.push_back(align_of(cell.text));
+    for (std::size_t j = i + 2; j < lines.size(); ++j) {
+        const std::string_view text = lines[j].text;
+        if (!contains(text, '|') || begins_with_fence_marks(trimmed_start(text))) break;
+        table.rows.push_back(parse_row(text, lines[j].start));
+    }
+    table.start = table.rows.front().start;
+    table.end = table.rows.back().end;
+    return table;
+}
+
+std::size_t Table::cols() const {
+    std::size_t most = 1;
+    for (const Row& row : rows) most = std::max(most, row.cells.size());
+    return most;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> Table::cell_at(std::size_t pos) const {
+    // Rows are in text order and never overlap, so the only candidate is the last row starting
+    // at or before `pos`.
+    const auto after = std::ranges::upper_bound(rows, pos, {}, &Row::start);
+    if (after == rows.begin()) return std::nullopt;
+    const Row& row = *std::prev(after);
+    if (pos > row.end) return std::nullopt;
+    std::size_t column = std::ranges::lower_bound(row.pipes, pos) - row.pipes.begin();
+    if (row.leading_pipe && column > 0) --column;
+    column = std::min(column, row.cells.size() - 1);
+    return std::pair{static_cast<std::size_t>(std::prev(after) - rows.begin()), column};
+}
+
+// [SECTION] Blocks
+
+namespace {
+
+bool begins_block_marks(std::string_view trimmed_line) {
+    return trimmed_line.size() >= 3 &&
+           (begins_with_fence_marks(trimmed_line) || trimmed_line.starts_with("![["));
+}
+
+std::size_t occurrences(std::string_view text, std::string_view needle) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string_view::npos;
+         at = text.find(needle, at + needle.size())) {
+        ++count;
+    }
+    return count;
+}
+
+std::optional<Block::Embed> embed_of(std::string_view t) {
+    if (t.size() < 3 || !t.starts_with("![[") || !t.ends_with("]]") || occurrences(t, "[[") != 1) {
+        return std::nullopt;
+    }
+    return Block::Embed{std::string(t.substr(3, t.size() - 5))};
+}
+
+// Reads the blocks of a line list; each `read_*` takes the block at line `i_` and moves past it.
+class BlockReader {
+  public:
+    explicit BlockReader(std::span<const Line> lines) : lines_(lines) {}
+
+    std::vector<Block> read() {
+        while (i_ < lines_.size()) read_one();
+        return std::move(blocks_);
+    }
+
+  private:
+    void read_one() {
+        const std::string_view line = lines_[i_].text;
+        const std::string_view t = trimmed(line);
+        if (t.empty()) {
+            ++i_;
+        } else if (const auto opening = codigo::abertura(line)) {
+            read_code(*opening);
+        } else if (auto embed = embed_of(t)) {
+            blocks_.emplace_back(std::move(*embed));
+            ++i_;
+        } else if (auto table = table_at_line(lines_, i_)) {
+            i_ += 1 + table->rows.size();
+            blocks_.emplace_back(std::move(*table));
+        } else {
+            read_by_prefix(line, t);
+        }
+    }
+
+    void read_code(const codigo::FenceOpening& opening) {
+        const std::string lang(codigo::linguagem(lines_[i_].text));
+        std::vector<std::string_view> body;
+        ++i_;
+        while (i_ < lines_.size() && !codigo::fecha(lines_[i_].text, opening.ch, opening.len)) {
+            body.push_back(lines_[i_].text);
+            ++i_;
+        }
+        if (i_ < lines_.size()) ++i_;  // the closing fence
+        blocks_.emplace_back(Block::Code{.lang = lang, .content = joined(body)});
+    }
+
+    void read_by_prefix(std::string_view line, std::string_view t) {
+        const LinePrefix found = prefix(line);
+        const std::size_t content = std::min(found.content_start, line.size());
+        if (found.kind.is<PrefixKind::None>()) {
+            read_paragraph(t);
+        } else if (const auto* heading = std::get_if<PrefixKind::Heading>(&found.kind)) {
+            blocks_.emplace_back(Block::Heading{.text = std::string(trimmed(line.substr(content))),
+                                                .level = heading->level,
+                                                .line = i_});
+            ++i_;
+        } else if (found.kind.is<PrefixKind::Quote>()) {
+            read_quote();
+        } else if (found.kind.is<PrefixKind::Rule>()) {
+            blocks_.emplace_back(Block::Rule{});
+            ++i_;
+        } else {
+            blocks_.emplace_back(
+                Block::ListItem{.marker = std::string(trimmed(line.substr(0, content))),
+                                .text = std::string(line.substr(content)),
+                                .kind = found.kind,
+                                .line = i_});
+            ++i_;
+        }
+    }
+
+    // A paragraph ends before anything that would begin another block; a line with a pipe ends it
+    // only when a separator follows, so that the line can become a table header.
+    bool ends_paragraph(std::size_t j) const {
+        const std::string_view tj = trimmed(lines_[j].text);
+        if (tj.empty() || begins_block_marks(tj)) return true;
+        if (!prefix(lines_[j].text).kind.is<PrefixKind::None>()) return true;
+        return contains(tj, '|') && j + 1 < lines_.size() && is_separator(lines_[j + 1].text);
+    }
+
+    void read_paragraph(std::string_view t) {
+        const std::size_t first = i_;
+        std::vector<std::string_view> parts{t};
+        for (++i_; i_ < lines_.size() && !ends_paragraph(i_); ++i_) {
+            parts.push_back(trimmed(lines_[i_].text));
+        }
+        blocks_.emplace_back(Block::Paragraph{.text = joined(parts), .line = first});
+    }
+
+    // Quote lines run while each begins with '>' after its indentation: there is no lazy
+    // continuation, so an unmarked line after a quote starts a paragraph of its own.
+    void read_quote() {
+        Block::Quote quote{.line = i_};
+        for (; i_ < lines_.size(); ++i_) {
+            std::string_view text = trimmed_start(lines_[i_].text);
+            if (!text.starts_with('>')) break;
+            text.remove_prefix(1);
+            if (text.starts_with(' ')) text.remove_prefix(1);
+            quote.lines.emplace_back(text);
+        }
+        take_callout(quote);
+        blocks_.emplace_back(std::move(quote));
+    }
+
+    static void take_callout(Block::Quote& quote) {
+        if (quote.lines.empty()) return;
+        const std::string_view first = quote.lines.front();
+        if (first.size() < 2 || !first.starts_with("[!")) return;
+        const std::size_t close = first.find(']', 2);
+        if (close == std::string_view::npos) return;
+        quote.callout = Callout{.type = unicode::to_lower(first.substr(2, close - 2)),
+                                .title = titulo_do_callout(first.substr(close + 1))};
+        quote.lines.erase(quote.lines.begin());
+    }
+
+    std::span<const Line> lines_;
+    std::size_t i_ = 0;
+    std::vector<Block> blocks_;
+};
+
+}  // namespace
+
+std::vector<Block> blocks(std::string_view text) {
+    const std::vector<Line> lines = split_lines(text);
+    return BlockReader(lines).read();
+}
+
+std::vector<Table> tables(std::string_view text) {
+    std::vector<Table> found;
+    for (Block& block : blocks(text)) {
+        if (auto* table = std::get_if<Table>(&block)) found.push_back(std::move(*table));
+    }
+    return found;
+}
+
+// [SECTION] Callout titles and word count
+
+std::string titulo_exibido(std::string_view type, std::string_view title) {
+    if (!title.empty()) return std::string(title);
+    const std::string lower = unicode::to_lower(type);
+    if (lower.empty()) return lower;
+    const std::size_t first_end = unicode::next_boundary(lower, 0);
+    return unicode::to_upper(std::string_view(lower).substr(0, first_end)) +
+           lower.substr(first_end);
+}
+
+std::string titulo_do_callout(std::string_view rest) {
+    const std::size_t marks = rest.find_first_not_of("-+");
+    rest.remove_prefix(marks == std::string_view::npos ? rest.size() : marks);
+    return std::string(trimmed(rest));
+}
+
+namespace {
+
+bool is_cjk(char32_t c) {
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+bool is_word_character(char32_t c) {
+    if (c < 0x80) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        return letter || (c >= '0' && c <= '9') || c == '\'' || c == '-';
+    }
+    return c == U'\u2019' || unicode::is_alphabetic(c);
+}
+
+}  // namespace
+
+std::size_t word_count(std::string_view text) {
+    std::size_t count = 0;
+    bool in_word = false;
+    char previous = 0;  // the previous character when it is ASCII
+    for (std::size_t at = 0; at < text.size();) {
+        const auto decoded = decode(text, at);
+        const char32_t c = decoded.value;
+        const std::size_t next = at + decoded.length;
+        if (is_cjk(c)) {
+            ++count;
+            in_word = false;
+        } else {
+            // "3.14" and "1,000" stay one word.
+            const bool number_separator = (c == '.' || c == ',') && in_word &&
+                                          is_ascii_digit(previous) && next < text.size() &&
+                                          is_ascii_digit(text[next]);
+            if (number_separator || is_word_character(c)) {
+                if (!in_word) ++count;
+                in_word = true;
+            } else {
+                in_word = false;
+            }
+        }
+        previous = c < 0x80 ? static_cast<char>(c) : 0;
+        at = next;
+    }
+    return count;
+}
+
+}  // namespace markdown

@@ -1,0 +1,218 @@
+// The program's own Markdown reader: the prefix of a line, the blocks of a note text, pipe tables
+// with the byte position of every row, pipe and cell, callout titles and the word count.
+// Every function is a pure function of its text arguments: no state, no I/O, no failure.
+// Positions are byte offsets into the text passed in; line indexes count its lines from 0.
+// Front matter is not handled here: callers pass the text after `frontmatter::split`.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace markdown {
+
+// [SECTION] Lines
+
+// One line of a text without its line break (nor the carriage return before it).
+struct Line {
+    std::string_view text;
+    std::size_t start = 0;  // byte offset of the line in the text
+};
+
+// Cuts `text` at every line feed; a text that is empty or ends with a line feed has no empty line
+// after its last line feed. The lines refer into `text`.
+std::vector<Line> split_lines(std::string_view text);
+
+// [SECTION] Line prefixes
+
+namespace prefix_kinds {
+struct None {
+    bool operator==(const None&) const = default;
+};
+struct Heading {
+    int level = 1;  // 1 to 6
+    bool operator==(const Heading&) const = default;
+};
+// `indent` is the width of the line's leading white space in columns: a tab counts 4.
+struct Bullet {
+    std::size_t indent = 0;
+    bool operator==(const Bullet&) const = default;
+};
+struct Ordered {
+    std::size_t indent = 0;
+    bool operator==(const Ordered&) const = default;
+};
+struct Task {
+    bool checked = false;
+    std::size_t indent = 0;
+    bool operator==(const Task&) const = default;
+};
+struct Quote {
+    std::size_t depth = 1;  // the number of '>' markers
+    bool operator==(const Quote&) const = default;
+};
+struct Rule {
+    bool operator==(const Rule&) const = default;
+};
+}  // namespace prefix_kinds
+
+// What a line begins with.
+struct PrefixKind : std::variant<prefix_kinds::None, prefix_kinds::Heading, prefix_kinds::Bullet,
+                                 prefix_kinds::Ordered, prefix_kinds::Task, prefix_kinds::Quote,
+                                 prefix_kinds::Rule> {
+    using None = prefix_kinds::None;
+    using Heading = prefix_kinds::Heading;
+    using Bullet = prefix_kinds::Bullet;
+    using Ordered = prefix_kinds::Ordered;
+    using Task = prefix_kinds::Task;
+    using Quote = prefix_kinds::Quote;
+    using Rule = prefix_kinds::Rule;
+    using variant::variant;
+
+    template <class Kind>
+    bool is() const {
+        return std::holds_alternative<Kind>(*this);
+    }
+};
+
+struct LinePrefix {
+    PrefixKind kind;
+    // Where the line's content begins: 0 for `None`, the line's length for `Rule`.
+    std::size_t content_start = 0;
+    bool operator==(const LinePrefix&) const = default;
+};
+
+// Classifies the prefix of one line, given without its line break.
+LinePrefix prefix(std::string_view line);
+
+// [SECTION] Pipe tables
+
+struct Cell {
+    std::string text;  // trimmed, with every "\|" turned into "|"
+    // The trimmed content's bounds; an empty cell sits right after the pipe that opens it.
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool operator==(const Cell&) const = default;
+};
+
+struct Row {
+    std::vector<std::size_t> pipes;  // every unescaped '|', ascending
+    std::vector<Cell> cells;         // at least one
+    std::size_t start = 0;           // the line's start
+    std::size_t end = 0;             // the line's end, without its line break
+    bool leading_pipe = false;       // the line's first non-blank character is a pipe
+    bool operator==(const Row&) const = default;
+};
+
+enum class ColAlign { None, Left, Center, Right };
+
+struct Table {
+    std::vector<Row> rows;         // the header, then the body rows; never empty
+    Row separator;                 // the table's second line; not one of `rows`
+    std::vector<ColAlign> aligns;  // one per separator cell
+    std::size_t start = 0;         // the header's start
+    std::size_t end = 0;           // the last row's end (the separator lies after it without body)
+
+    // The largest number of cells of any row, at least 1.
+    std::size_t cols() const;
+    // The (row index into `rows`, column) at byte offset `pos`; a position on a pipe belongs to
+    // the cell left of it, the position right after a row's last byte to the row.
+    std::optional<std::pair<std::size_t, std::size_t>> cell_at(std::size_t pos) const;
+
+    bool operator==(const Table&) const = default;
+};
+
+// Parses one table line (without its line break) that starts at `base` in the note text.
+Row parse_row(std::string_view line, std::size_t base);
+bool is_separator(std::string_view line);
+ColAlign align_of(std::string_view cell_text);
+// The table whose header is line `i` of `lines` (from `split_lines`), if one begins there.
+std::optional<Table> table_at_line(std::span<const Line> lines, std::size_t i);
+
+// [SECTION] Blocks
+
+struct Callout {
+    std::string type;  // lower-cased
+    std::string title;
+    bool operator==(const Callout&) const = default;
+};
+
+namespace block_kinds {
+struct Heading {
+    std::string text;  // trimmed; closing '#' characters stay
+    int level = 1;
+    std::size_t line = 0;
+    bool operator==(const Heading&) const = default;
+};
+struct Paragraph {
+    std::string text;      // its lines, each trimmed, joined by a line feed
+    std::size_t line = 0;  // its first line
+    bool operator==(const Paragraph&) const = default;
+};
+struct ListItem {
+    std::string marker;  // the prefix trimmed: "-", "1.", "- [x]"
+    std::string text;    // the rest of the line, unchanged
+    PrefixKind kind;     // bullet, ordered or task
+    std::size_t line = 0;
+    bool operator==(const ListItem&) const = default;
+};
+struct Quote {
+    std::vector<std::string> lines;  // each with one '>' level removed
+    std::optional<Callout> callout;  // when the first line names one with "[!type]"
+    std::size_t line = 0;            // its first line
+    bool operator==(const Quote&) const = default;
+};
+struct Code {
+    std::string lang;     // the opening fence's language word, as written
+    std::string content;  // the body lines joined by a line feed
+    bool operator==(const Code&) const = default;
+};
+struct Embed {
+    std::string target;  // the text between "![[" and "]]"
+    bool operator==(const Embed&) const = default;
+};
+struct Rule {
+    bool operator==(const Rule&) const = default;
+};
+}  // namespace block_kinds
+
+// One block of a note. Blocks own their texts; only a table's positions refer to the note text.
+struct Block : std::variant<block_kinds::Heading, block_kinds::Paragraph, block_kinds::ListItem,
+                            block_kinds::Quote, block_kinds::Code, Table, block_kinds::Embed,
+                            block_kinds::Rule> {
+    using Heading = block_kinds::Heading;
+    using Paragraph = block_kinds::Paragraph;
+    using ListItem = block_kinds::ListItem;
+    using Quote = block_kinds::Quote;
+    using Code = block_kinds::Code;
+    using Table = markdown::Table;
+    using Embed = block_kinds::Embed;
+    using Rule = block_kinds::Rule;
+    using variant::variant;
+
+    template <class Kind>
+    bool is() const {
+        return std::holds_alternative<Kind>(*this);
+    }
+};
+
+// The blocks of `text`, in text order.
+std::vector<Block> blocks(std::string_view text);
+// The table of every table block of `text`, in text order (a table inside fenced code is none).
+std::vector<Table> tables(std::string_view text);
+
+// [SECTION] Callout titles and word count
+
+// The title shown on a callout box: its title, else its type with only the first letter capital.
+std::string titulo_exibido(std::string_view type, std::string_view title);
+// The title written after the ']' that closes a callout's type (`rest` is all after that ']').
+std::string titulo_do_callout(std::string_view rest);
+// The word count shown in the status bar; each CJK character counts as a word.
+std::size_t word_count(std::string_view text);
+
+}  // namespace markdown

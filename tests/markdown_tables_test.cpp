@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "markdown.h"
+
+namespace {
+
+using markdown::Cell;
+using markdown::ColAlign;
+using Offsets = std::vector<std::size_t>;
+using Cells = std::vector<Cell>;
+
+TEST(MarkdownRows, PipesCellsAndTheirOffsets) {
+    struct Case {
+        std::string line;
+        Offsets pipes;
+        bool leading;
+        Cells cells;
+    };
+    const Case cases[] = {
+        {"| a | b |", {0, 4, 8}, true, {{"a", 2, 3}, {"b", 6, 7}}},
+        {"a | b", {2}, false, {{"a", 0, 1}, {"b", 4, 5}}},
+        {"a |", {2}, false, {{"a", 0, 1}}},
+        {"|", {0}, true, {{"", 1, 1}}},
+        {"||", {0, 1}, true, {{"", 1, 1}}},
+        {"| a \\| b |", {0, 9}, true, {{"a | b", 2, 8}}},
+        {"| a | |", {0, 4, 6}, true, {{"a", 2, 3}, {"", 5, 5}}},
+        {"  | x |y|  ", {2, 6, 8}, true, {{"x", 4, 5}, {"y", 7, 8}}},
+        {"|a|b", {0, 2}, true, {{"a", 1, 2}, {"b", 3, 4}}},
+        {"a||b", {1, 2}, false, {{"a", 0, 1}, {"", 2, 2}, {"b", 3, 4}}},
+        {"  | ", {2}, true, {{"", 3, 3}}},
+        {"\\|a|", {3}, false, {{"|a", 0, 3}}},
+        {"| é | ü |", {0, 5, 10}, true, {{"é", 2, 4}, {"ü", 7, 9}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line: '" + c.line + "'");
+        const auto row = markdown::parse_row(c.line, 0);
+        EXPECT_EQ(row.pipes, c.pipes);
+        EXPECT_EQ(row.leading_pipe, c.leading);
+        EXPECT_EQ(row.cells, c.cells);
+        EXPECT_EQ(row.start, 0u);
+        EXPECT_EQ(row.end, c.line.size());
+    }
+}
+
+TEST(MarkdownRows, BaseOffsetsEveryPosition) {
+    const auto row = markdown::parse_row("| a | |", 100);
+    EXPECT_EQ(row.pipes, (Offsets{100, 104, 106}));
+    EXPECT_EQ(row.cells, (Cells{{"a", 102, 103}, {"", 105, 105}}));
+    EXPECT_EQ(row.start, 100u);
+    EXPECT_EQ(row.end, 107u);
+}
+
+TEST(MarkdownRows, Separators) {
+    for (const std::string line : {"|---|:--:|", "| - |", "  |---|  ", "-|-", "|-"}) {
+        EXPECT_TRUE(markdown::is_separator(line)) << line;
+    }
+    for (const std::string line : {"---", "|:-:|x|", "|-\t-|", "|||", "", "| : |"}) {
+        EXPECT_FALSE(markdown::is_separator(line)) << line;
+    }
+}
+
+TEST(MarkdownRows, Alignments) {
+    const std::pair<std::string, ColAlign> cases[] = {
+        {":---", ColAlign::Left}, {":---:", ColAlign::Center}, {"---:", ColAlign::Right},
+        {":", ColAlign::Center},  {"---", ColAlign::None},     {"", ColAlign::None},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(markdown::align_of(text), expected) << text;
+}
+
+markdown::Table only_table(std::string_view text) {
+    const auto found = markdown::tables(text);
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? markdown::Table{} : found.front();
+}
+
+TEST(MarkdownTables, RowsSeparatorAlignsAndBounds) {
+    const std::string text = "intro\n\n| a | b | c |\n|:--|:-:|--:|\n| 1 | 2 | 3 |\n|4|5|\nafter\n";
+    const auto table = only_table(text);
+    ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.start, text.find("| a"));
+    EXPECT_EQ(table.end, text.find("\nafter"));
+    EXPECT_EQ(table.separator.start, text.find("|:--"));
+    EXPECT_EQ(table.aligns, (std::vector{ColAlign::Left, ColAlign::Center, ColAlign::Right}));
+    EXPECT_EQ(table.rows[2].cells[1].text, "5");
+    EXPECT_EQ(table.rows[2].cells[1].start, text.find("5|"));
+    EXPECT_EQ(table.cols(), 3u);
+}
+
+TEST(MarkdownTables, HeaderWithoutBodyEndsAtTheHeader) {
+    const std::string text = "a | b\n--|--\n";
+    const auto table = only_table(text);
+    EXPECT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.end, 5u);
+    EXPECT_EQ(table.separator.end, 11u);
+}
+
+TEST(MarkdownTables, EndsBeforeALineWithoutPipeOrAFence) {
+    EXPECT_EQ(only_table("a|b\n-|-\n1|2\nplain\n3|4").rows.size(), 2u);
+    EXPECT_EQ(only_table("a|b\n-|-\n1|2\n```|\n3|4\n```").rows.size(), 2u);
+    EXPECT_EQ(only_table("a|b\n-|-\n1|2\n  ~~~ |\n").rows.size(), 2u);
+    EXPECT_EQ(only_table("a|b\n-|-\n1|2\n\n3|4").rows.size(), 2u);
+    // Body rows are not tested for prefixes or for being separators.
+    EXPECT_EQ(only_table("a|b\n-|-\n# 1|2\n-|-\n> 3|4").rows.size(), 4u);
+}
+
+TEST(MarkdownTables, TableAtLineNeedsAPlainHeaderAndASeparator) {
+    const std::string text = "- a | b\n|---|\nplain\n|---|\n";
+    const auto lines = markdown::split_lines(text);
+    EXPECT_FALSE(markdown::table_at_line(lines, 0));  // a list item
+    EXPECT_FALSE(markdown::table_at_line(lines, 1));  // no separator below
+    EXPECT_FALSE(markdown::table_at_line(lines, 2));  // no pipe in the header
+    EXPECT_FALSE(markdown::table_at_line(lines, 3));  // no line below
+    EXPECT_FALSE(markdown::table_at_line(lines, 9));
+}
+
+TEST(MarkdownTables, ColumnsCountTheWidestRow) {
+    EXPECT_EQ(only_table("a | b\n--|--\n1 | 2 | 3").cols(), 3u);
+    EXPECT_EQ(only_table("|\n|-|").cols(), 1u);
+}
+
+TEST(MarkdownTables, CellAtOffsets) {
+    const std::string text = "| a | b |\n|---|---|\n| 1 | 2 |";
+    const auto table = only_table(text);
+    using At = std::optional<std::pair<std::size_t, std::size_t>>;
+    EXPECT_EQ(table.cell_at(0), (At{{0, 0}}));
+    EXPECT_EQ(table.cell_at(4), (At{{0, 0}}));  // on the second pipe: the cell left of it
+    EXPECT_EQ(table.cell_at(5), (At{{0, 1}}));
+    EXPECT_EQ(table.cell_at(9), (At{{0, 1}}));   // right after the last pipe
+    EXPECT_EQ(table.cell_at(12), std::nullopt);  // on the separator line
+    EXPECT_EQ(table.cell_at(20), (At{{1, 0}}));
+    EXPECT_EQ(table.cell_at(26), (At{{1, 1}}));
+    EXPECT_EQ(table.cell_at(29), (At{{1, 1}}));
+    EXPECT_EQ(table.cell_at(30), std::nullopt);
+
+    const std::string bare = "intro\na | b\n--|--";
+    const auto no_leading = only_table(bare);
+    EXPECT_EQ(no_leading.cell_at(3), std::nullopt);  // before the table
+    EXPECT_EQ(no_leading.cell_at(6), (At{{0, 0}}));
+    EXPECT_EQ(no_leading.cell_at(8), (At{{0, 0}}));
+    EXPECT_EQ(no_leading.cell_at(9), (At{{0, 1}}));
+}
+
+}  // namespace
