@@ -3,16 +3,20 @@
 //
 // Sections:
 //   Paths and names  pure helpers over vault paths, names and link targets
+//   Links            resolution of link targets, mentions of a note, rewriting of moved links
 //   Note analysis    links, properties, headings and tags of a note text; the shared patterns
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,6 +70,99 @@ std::string erro_de_leitura_arquivo(const platform::OsError& error, std::string_
 // judged by its nearest existing ancestor-or-self (a dangling link exists), with links resolved.
 // False on any file-system error.
 bool inside_root(const std::filesystem::path& root_canon, const std::filesystem::path& path);
+
+// ---- Links
+//
+// What a written link target names, how other notes mention a note, and how links are
+// rewritten when the file they name moves. Targets are matched against the vault's files
+// through a `PathIndex`, built once per entry table, so that resolving many links costs map
+// lookups rather than walks of the whole table.
+
+// A vault path written as a Markdown link target: percent-escapes "%", "(", ")", the
+// backslash, "#" and every White_Space character (each byte of it), so that the link reads
+// back as the same target. Every Markdown link the program writes to a vault file uses it.
+std::string escape_markdown_target(std::string_view path);
+
+// The files of an entry table (not its folders), arranged for link resolution.
+class PathIndex {
+public:
+    PathIndex() = default;
+    // `files` in ascending byte-wise order, as the entry table keeps them.
+    explicit PathIndex(std::vector<std::string> files);
+
+    // The file that `target` names when written in the note `from`: first an exact match of
+    // the target or the target with ".md", at the top or in the note's folder; else a match of
+    // a whole path or a path's ending, ignoring letter case, preferring the note's folder, then
+    // the shorter path, then the earlier one. A target left empty once trimmed of white space
+    // and leading slashes names `from` itself. The view lives as long as the index and `from`.
+    std::optional<std::string_view> resolve(std::string_view target, std::string_view from) const;
+
+    bool is_file(std::string_view path) const { return by_path_.contains(path); }
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    struct File {
+        std::string path;
+        std::string lowered;
+    };
+
+    std::optional<std::string_view> exact(std::string_view t, std::string_view folder) const;
+    std::optional<std::string_view> ignoring_case(std::string_view t,
+                                                  std::string_view folder) const;
+
+    std::vector<File> files_;  // ascending, so a smaller ordinal is an earlier path
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> by_path_;
+    // The lower-cased last component of each file, with the ordinals of the files that end so.
+    std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>
+        by_lowered_name_;
+};
+
+// Finds the lines of a note body that name a note by its stem without linking it: the stem as
+// literal text in any letter case, with no letter or number right before or after it, outside
+// every wikilink. Markdown links, fenced code and inline code are not excluded.
+class MentionFinder {
+public:
+    // A stem of fewer than two characters is never looked for.
+    explicit MentionFinder(std::string_view stem);
+    ~MentionFinder();
+    MentionFinder(MentionFinder&&) noexcept;
+    MentionFinder& operator=(MentionFinder&&) noexcept;
+
+    // The first `limit` mentioning lines of `body`, each trimmed of white space.
+    std::vector<std::string> lines(std::string_view body, std::size_t limit) const;
+
+private:
+    std::unique_ptr<re2::RE2> pattern_;
+    // With no space in the stem, removing wikilinks cannot make a mention, so a body in which
+    // the pattern finds nothing at all can be passed over whole.
+    bool body_search_decides_ = false;
+};
+
+// How the links to a moved file are rewritten in a note text. Links inside fenced code and
+// inside closed inline code spans stay as written; text after an unclosed backquote does not
+// count as code here. Front-matter lines are rewritten like the body.
+struct Rewritten {
+    std::string text;
+    std::size_t replaced = 0;  // links rewritten
+};
+
+// Wikilinks and embeds whose trimmed target is exactly `old_target` get `new_target`,
+// keeping their "!", "#heading" and "|alias" parts.
+Rewritten rewrite_wikilinks(std::string_view text, std::string_view old_target,
+                            std::string_view new_target);
+// Markdown links and images whose percent-decoded target (before any "#") is exactly
+// `old_target` get `new_path`, escaped by `escape_markdown_target`, keeping the fragment.
+Rewritten rewrite_markdown_links(std::string_view text, std::string_view old_target,
+                                 std::string_view new_path);
+
+// True when `target` written inside "[[" and "]]" reads back as itself: no "#", "|", square
+// bracket or line feed, and no white space at either end.
+bool writable_in_wikilink(std::string_view target);
 
 // ---- Note analysis
 //
