@@ -296,8 +296,37 @@ struct Services {
 // Nothing on success, else the message to show.
 using Outcome = std::optional<std::string>;
 
+// The answer to an operation given the vault root or no path at all.
+inline constexpr std::string_view empty_path_message =
+    "Caminho vazio: escolha um arquivo ou pasta do cofre.";
+
+// A note that links to another one, with the body line of each such link (0 for a link in its
+// front matter), in the order of its links.
+struct Backlink {
+    std::string path;
+    std::vector<std::size_t> lines;
+    bool operator==(const Backlink&) const = default;
+};
+
+// A note whose body names another note without linking it: its first mentioning lines.
+struct Mention {
+    std::string path;
+    std::vector<std::string> lines;  // trimmed
+    bool operator==(const Mention&) const = default;
+};
+
+// At most this many lines of each mentioning note are kept.
+inline constexpr std::size_t max_mention_lines = 5;
+
+// What a rename that took place did to the notes linking to what moved.
+struct RenameOutcome {
+    std::size_t updated = 0;  // notes whose links were rewritten and saved
+    // Notes whose links could not be rewritten, each with its message, in processing order.
+    std::vector<std::pair<std::string, std::string>> failures;
+};
+
 class Vault {
-  public:
+public:
     // The folder opened as a vault and scanned once. Fails with a not-found error ("pasta não
     // encontrada") when the path is not an existing folder.
     static platform::Result<Vault> open(const std::filesystem::path& folder,
@@ -376,6 +405,30 @@ class Vault {
     // documents concerned is written first; when that does not end cleanly nothing is deleted.
     Outcome remove(std::string_view path, std::string_view mode);
 
+    // ---- Links
+    //
+    // Read-only queries that give written link targets their meaning. Views cache their
+    // answers by the vault's counters; underneath, the path index is rebuilt only when the
+    // entry table changes, and each note's lower-cased targets only when its text does.
+
+    // The file `target` names when written in the note `from` (see `PathIndex::resolve`).
+    std::optional<std::string> resolve(std::string_view target, std::string_view from) const;
+    // Every other Markdown note with a link that resolves to `note`, in path order.
+    std::vector<Backlink> backlinks(std::string_view note) const;
+    // Every other Markdown note whose body names the stem of `note` outside a wikilink.
+    std::vector<Mention> unlinked_mentions(std::string_view note) const;
+    // How often each front-matter key occurs across the loaded documents.
+    std::map<std::string, std::size_t, std::less<>> all_properties() const;
+
+    // ---- Renaming and moving
+
+    // Renames or moves the file or folder `from` to the full vault path `to`, never replacing
+    // anything, and carries loaded documents along. With `update_links`, the links of other
+    // notes that named moved files are rewritten and saved one note at a time. A message when
+    // nothing was renamed; once the move is made, failures of single notes are only listed.
+    std::expected<RenameOutcome, std::string> rename(std::string_view from, std::string_view to,
+                                                     bool update_links);
+
     const std::filesystem::path& root() const { return root_; }
     const std::filesystem::path& root_canon() const { return root_canon_; }
     const std::optional<std::string>& single_file() const { return single_file_; }
@@ -385,7 +438,7 @@ class Vault {
     std::uint64_t version() const { return version_; }
     std::uint64_t last_gen() const { return last_gen_; }
 
-  private:
+private:
     Vault(std::filesystem::path root, Services services);
 
     bool rescan_vault();
@@ -400,6 +453,25 @@ class Vault {
                                                       std::string_view source_path);
     Outcome move_to_vault_trash(std::string_view path, const std::filesystem::path& absolute);
 
+    struct LoweredTargets {
+        std::uint64_t gen = 0;
+        std::uint64_t stamp = 0;
+        std::vector<std::string> targets;  // of the document's links, in the same order
+    };
+    struct NoteRewrite {
+        std::string note;                                          // its path after the move
+        std::vector<std::pair<std::string, std::string>> targets;  // as written, new file path
+    };
+    const PathIndex& path_index() const;
+    const std::vector<std::string>& lowered_targets(const std::string& path, const Doc& doc) const;
+    Outcome rename_clash(std::string_view from, std::string_view to,
+                         const std::filesystem::path& target) const;
+    std::vector<std::pair<std::string, std::string>> move_list(std::string_view from,
+                                                               std::string_view to) const;
+    std::vector<NoteRewrite> plan_rewrites(
+        const std::vector<std::pair<std::string, std::string>>& moves) const;
+    void rewrite_note(const NoteRewrite& rewrite, RenameOutcome& outcome);
+
     std::filesystem::path root_;
     std::filesystem::path root_canon_;
     std::optional<std::string> single_file_;
@@ -409,6 +481,12 @@ class Vault {
     std::uint64_t version_ = 0;
     std::uint64_t last_gen_ = 0;
     Services services_;
+
+    std::uint64_t table_version_ = 0;  // advanced whenever a rescan changes the entry table
+    mutable std::optional<PathIndex> path_index_;
+    mutable std::uint64_t path_index_version_ = 0;
+    mutable std::unordered_map<std::string, LoweredTargets, PathHash, std::equal_to<>>
+        lowered_targets_;
 };
 
 }  // namespace vault

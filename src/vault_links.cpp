@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_set>
 
 #include "platform/regex.h"
 #include "platform/unicode.h"
@@ -54,6 +55,17 @@ void for_each_line(std::string_view text, bool keep_line_feed, Visit&& visit) {
 
 std::string_view view(const re2::StringPiece& piece) {
     return std::string_view(piece.data(), piece.size());
+}
+
+// The extension "md" in any case, without building the lower-cased extension for the common
+// ASCII names.
+bool is_markdown(std::string_view path) {
+    const std::string_view name = file_name(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view raw = name.substr(dot + 1);
+    if (!is_ascii(raw)) return extension(path) == "md";
+    return raw.size() == 2 && (raw[0] == 'm' || raw[0] == 'M') && (raw[1] == 'd' || raw[1] == 'D');
 }
 
 }  // namespace
@@ -299,6 +311,264 @@ Rewritten rewrite_markdown_links(std::string_view text, std::string_view old_tar
 
 bool writable_in_wikilink(std::string_view target) {
     return target.find_first_of("#|[]\n") == std::string_view::npos && uc::trim(target) == target;
+}
+
+// ---- Queries of the open vault
+
+const PathIndex& Vault::path_index() const {
+    if (!path_index_ || path_index_version_ != table_version_) {
+        std::vector<std::string> files;
+        for (const auto& [path, entry] : entries_) {
+            if (!entry.is_dir) files.push_back(path);
+        }
+        path_index_.emplace(std::move(files));
+        path_index_version_ = table_version_;
+        std::erase_if(lowered_targets_,
+                      [this](const auto& item) { return !docs_.contains(item.first); });
+    }
+    return *path_index_;
+}
+
+// A document's text changes only together with its stamp or its generation.
+const std::vector<std::string>& Vault::lowered_targets(const std::string& path,
+                                                       const Doc& doc) const {
+    auto [found, fresh] = lowered_targets_.try_emplace(path);
+    LoweredTargets& cached = found->second;
+    if (fresh || cached.gen != doc.gen || cached.stamp != doc.stamp) {
+        cached.gen = doc.gen;
+        cached.stamp = doc.stamp;
+        cached.targets.clear();
+        for (const Link& link : doc.meta.links) cached.targets.push_back(lower(link.target));
+    }
+    return cached.targets;
+}
+
+std::optional<std::string> Vault::resolve(std::string_view target, std::string_view from) const {
+    const auto found = path_index().resolve(target, from);
+    if (!found) return std::nullopt;
+    return std::string(*found);
+}
+
+std::vector<Backlink> Vault::backlinks(std::string_view note) const {
+    const std::string wanted = lower(stem(note));
+    const PathIndex& index = path_index();
+    std::vector<Backlink> found;
+    for (const auto& [path, entry] : entries_) {
+        if (entry.is_dir || path == note || !is_markdown(path)) continue;
+        const auto doc = docs_.find(path);
+        if (doc == docs_.end()) continue;
+        const std::vector<std::string>& lowered = lowered_targets(path, doc->second);
+        const std::vector<Link>& links = doc->second.meta.links;
+        Backlink backlink{path, {}};
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            // Only a target that holds the note's stem can name it; most are never resolved.
+            if (lowered[i].find(wanted) == std::string::npos) continue;
+            if (index.resolve(links[i].target, path) == note) {
+                backlink.lines.push_back(links[i].line);
+            }
+        }
+        if (!backlink.lines.empty()) found.push_back(std::move(backlink));
+    }
+    return found;
+}
+
+std::vector<Mention> Vault::unlinked_mentions(std::string_view note) const {
+    const MentionFinder finder(stem(note));
+    std::vector<Mention> found;
+    for (const auto& [path, entry] : entries_) {
+        if (entry.is_dir || path == note || !is_markdown(path)) continue;
+        const auto doc = docs_.find(path);
+        if (doc == docs_.end()) continue;
+        const std::string_view body = frontmatter::split(doc->second.text).body;
+        std::vector<std::string> lines = finder.lines(body, max_mention_lines);
+        if (!lines.empty()) found.push_back({path, std::move(lines)});
+    }
+    return found;
+}
+
+std::map<std::string, std::size_t, std::less<>> Vault::all_properties() const {
+    std::map<std::string, std::size_t, std::less<>> counts;
+    for (const auto& [path, doc] : docs_) {
+        for (const auto& [key, value] : doc.meta.props) {
+            auto [found, fresh] = counts.try_emplace(key, 0);
+            ++found->second;
+        }
+    }
+    return counts;
+}
+
+// ---- Renaming and moving
+
+namespace {
+
+constexpr std::string_view not_utf8_message = "o arquivo não é UTF-8 e não pode ser editado";
+
+// The target a rewritten wikilink gets: the bare name when it still finds the file from the
+// note and the link was not written with a folder, else the vault path; without ".md" either
+// way.
+std::string new_wikilink_target(const Vault& vault, std::string_view old_target,
+                                std::string_view new_path, std::string_view note) {
+    std::string_view without_md = new_path;
+    if (without_md.size() > 2 && without_md.ends_with(".md")) without_md.remove_suffix(3);
+    const std::string_view name = file_name(without_md);
+    if (old_target.find('/') == std::string_view::npos && vault.resolve(name, note) == new_path) {
+        return std::string(name);
+    }
+    return std::string(without_md);
+}
+
+// Where names ignore letter case, the new spelling already names the item itself, so only a
+// plain rename can change the case; the clash check has made sure nothing else has that name.
+platform::Status move_without_replacing(const std::filesystem::path& from,
+                                        const std::filesystem::path& to, bool case_only) {
+    auto moved = platform::rename_noreplace(from, to);
+    if (!moved && case_only && moved.error().kind == platform::ErrorKind::AlreadyExists) {
+        return platform::rename_over(from, to);
+    }
+    return moved;
+}
+
+}  // namespace
+
+std::expected<RenameOutcome, std::string> Vault::rename(std::string_view from, std::string_view to,
+                                                        bool update_links) {
+    if (from == to) return RenameOutcome{};
+    if (to.size() > from.size() && to.starts_with(from) && to[from.size()] == '/') {
+        return std::unexpected("Uma pasta não pode ser movida para dentro dela mesma.");
+    }
+    if (from.empty()) return std::unexpected(std::string(empty_path_message));
+    auto source = abs(from);
+    if (!source) return std::unexpected(std::move(source.error()));
+    if (to.empty()) return std::unexpected(std::string(empty_path_message));
+    auto target = abs(to);
+    if (!target) return std::unexpected(std::move(target.error()));
+    if (auto clash = rename_clash(from, to, *target)) return std::unexpected(std::move(*clash));
+    if (auto failed = flush()) return std::unexpected(std::move(*failed));
+
+    const std::vector<std::pair<std::string, std::string>> moves = move_list(from, to);
+    const std::vector<NoteRewrite> plan =
+        update_links ? plan_rewrites(moves) : std::vector<NoteRewrite>{};
+
+    if (auto made = platform::create_dirs(target->parent_path()); !made) {
+        return std::unexpected(std::move(made.error().message));
+    }
+    const bool case_only = uc::to_lower(from) == uc::to_lower(to);
+    if (auto moved = move_without_replacing(*source, *target, case_only); !moved) {
+        return std::unexpected(fmt::format("Não foi possível renomear: {}", moved.error().message));
+    }
+    for (const auto& [old_path, new_path] : moves) {
+        auto node = docs_.extract(old_path);
+        if (node.empty()) continue;
+        docs_.insert_or_assign(new_path, std::move(node.mapped()));
+    }
+    (void)rescan();
+
+    RenameOutcome outcome;
+    for (const NoteRewrite& rewrite : plan) rewrite_note(rewrite, outcome);
+    return outcome;
+}
+
+// A case-only rename passes although the file system may find the old item under the new name.
+Outcome Vault::rename_clash(std::string_view from, std::string_view to,
+                            const std::filesystem::path& target) const {
+    const bool case_only = uc::to_lower(from) == uc::to_lower(to);
+    const std::vector<std::string> names = nomes_no_diretorio(target.parent_path());
+    const bool spelled = std::find(names.begin(), names.end(), file_name(to)) != names.end();
+    if (spelled || (!case_only && platform::lstat(target))) {
+        return "Já existe um arquivo com esse nome.";
+    }
+    return std::nullopt;
+}
+
+// The files whose documents and links follow the move: the file itself, or every file below
+// the folder, each with its new path.
+std::vector<std::pair<std::string, std::string>> Vault::move_list(std::string_view from,
+                                                                  std::string_view to) const {
+    const auto entry = entries_.find(from);
+    if (entry == entries_.end() || !entry->second.is_dir) {
+        return {{std::string(from), std::string(to)}};
+    }
+    std::vector<std::pair<std::string, std::string>> moves;
+    const std::string prefix = std::string(from) + "/";
+    for (auto it = entries_.lower_bound(prefix); it != entries_.end(); ++it) {
+        if (!it->first.starts_with(prefix)) break;
+        if (it->second.is_dir) continue;
+        moves.emplace_back(it->first, join(to, std::string_view(it->first).substr(prefix.size())));
+    }
+    return moves;
+}
+
+// Against the entry table as it stands before the move: which notes name a moved file, and by
+// which written targets.
+std::vector<Vault::NoteRewrite> Vault::plan_rewrites(
+    const std::vector<std::pair<std::string, std::string>>& moves) const {
+    std::unordered_map<std::string_view, std::string_view> moved;
+    moved.reserve(moves.size());
+    for (const auto& [old_path, new_path] : moves) moved.emplace(old_path, new_path);
+    const PathIndex& index = path_index();
+    std::vector<NoteRewrite> plan;
+    for (const auto& [path, entry] : entries_) {
+        if (entry.is_dir || !is_markdown(path)) continue;
+        const auto doc = docs_.find(path);
+        if (doc == docs_.end()) continue;
+        std::unordered_set<std::string_view> seen;
+        NoteRewrite rewrite;
+        for (const Link& link : doc->second.meta.links) {
+            if (link.target.empty() || !seen.insert(link.target).second) continue;
+            const auto resolved = index.resolve(link.target, path);
+            if (!resolved) continue;
+            const auto destination = moved.find(*resolved);
+            if (destination == moved.end()) continue;
+            rewrite.targets.emplace_back(link.target, destination->second);
+        }
+        if (rewrite.targets.empty()) continue;
+        const auto itself = moved.find(path);
+        rewrite.note = itself == moved.end() ? path : std::string(itself->second);
+        plan.push_back(std::move(rewrite));
+    }
+    return plan;
+}
+
+void Vault::rewrite_note(const NoteRewrite& rewrite, RenameOutcome& outcome) {
+    const auto found = docs_.find(rewrite.note);
+    if (found == docs_.end()) return;
+    if (found->second.not_utf8) {
+        outcome.failures.emplace_back(rewrite.note, not_utf8_message);
+        return;
+    }
+    std::string text = found->second.text;
+    std::optional<std::string> unwritable;
+    for (const auto& [old_target, new_path] : rewrite.targets) {
+        const std::string wikilink = new_wikilink_target(*this, old_target, new_path, rewrite.note);
+        Rewritten wikilinks = rewrite_wikilinks(text, old_target, wikilink);
+        if (!writable_in_wikilink(wikilink)) {
+            // Written out, such a link would no longer name the file: it is left as it was.
+            if (wikilinks.replaced > 0) unwritable = wikilink;
+        } else {
+            text = std::move(wikilinks.text);
+        }
+        text = rewrite_markdown_links(text, old_target, new_path).text;
+    }
+    const bool changed = text != found->second.text;
+    if (changed) {
+        if (auto refused = set_text(rewrite.note, std::move(text))) {
+            outcome.failures.emplace_back(rewrite.note, std::move(*refused));
+            return;
+        }
+        if (auto failed = flush_one(rewrite.note)) {
+            outcome.failures.emplace_back(rewrite.note, std::move(*failed));
+            return;
+        }
+    }
+    if (unwritable) {
+        outcome.failures.emplace_back(
+            rewrite.note,
+            fmt::format("os wikilinks não foram atualizados: \"{}\" não pode ser escrito num "
+                        "wikilink",
+                        *unwritable));
+    } else if (changed) {
+        ++outcome.updated;
+    }
 }
 
 }  // namespace vault
