@@ -82,7 +82,7 @@ struct FamilyMetrics {
 
 // Not thread-safe: one font system belongs to the UI thread (layout tests make their own).
 class Fonts {
-  public:
+public:
     explicit Fonts(FontDefinitions definitions = FontDefinitions::builtin());
     ~Fonts();
     Fonts(const Fonts&) = delete;
@@ -102,7 +102,7 @@ class Fonts {
     // Call before painting a frame: drops every raster when the atlas outgrew its budget.
     void begin_frame();
 
-  private:
+private:
     struct Library;
     struct Family;
     Family& family(const FontFamily& family);

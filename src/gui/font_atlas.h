@@ -22,7 +22,7 @@ struct AtlasRegion {
 // Textures for atlas pages. `pixels` is the whole page, row after row, `page_size` texels wide,
 // each texel RGBA in memory order with straight (not premultiplied) alpha.
 class AtlasTextures {
-  public:
+public:
     virtual ~AtlasTextures() = default;
     virtual ImTextureID create(int page_size) = 0;
     virtual void update(ImTextureID texture, AtlasRegion region,
@@ -46,7 +46,7 @@ struct Coverage {
 };
 
 class FontAtlas {
-  public:
+public:
     explicit FontAtlas(int page_size = 1024, int page_budget = 4);
     ~FontAtlas();
     FontAtlas(const FontAtlas&) = delete;
@@ -72,7 +72,7 @@ class FontAtlas {
     ImTextureID texture(int page);
     void upload();
 
-  private:
+private:
     struct Shelf {
         int y = 0, height = 0, used = 0;
     };

@@ -146,7 +146,7 @@ struct RowRef {
 };
 
 class Galley {
-  public:
+public:
     struct Placed {
         std::shared_ptr<const Paragraph> paragraph;
         float y = 0.0f;
@@ -188,7 +188,7 @@ class Galley {
     std::size_t previous_word_start(std::size_t index) const;
     std::size_t next_word_end(std::size_t index) const;
 
-  private:
+private:
     std::size_t placed_of_char(std::size_t index) const;
     std::size_t placed_of_row(std::size_t index) const;
     std::size_t placed_of_y(float y) const;

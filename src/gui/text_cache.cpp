@@ -11,7 +11,7 @@ namespace {
 
 // A fast 64-bit hash, word by word; equal keys are still compared in full before a reuse.
 class Hasher {
-  public:
+public:
     void bytes(std::string_view data) {
         const char* p = data.data();
         std::size_t n = data.size();
@@ -53,7 +53,7 @@ class Hasher {
     }
     std::uint64_t value() const { return state_ ^ (state_ >> 29); }
 
-  private:
+private:
     void mix(std::uint64_t word) {
         state_ = (state_ ^ word) * 0x9E3779B97F4A7C15ull;
         state_ ^= state_ >> 32;

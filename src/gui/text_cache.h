@@ -14,7 +14,7 @@
 namespace gui {
 
 class LayoutCache {
-  public:
+public:
     GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point);
     void end_frame();
 
@@ -26,7 +26,7 @@ class LayoutCache {
     const Counts& counts() const { return counts_; }  // since the cache was made
     std::size_t paragraph_count() const { return paragraph_entries_; }
 
-  private:
+private:
     struct TextEntry {
         GalleyRef galley;
         float pixels_per_point = 0.0f;

@@ -115,7 +115,7 @@ std::vector<ParagraphSource> split_paragraphs(const LayoutJob& job) {
 namespace {
 
 class RowBreaker {
-  public:
+public:
     RowBreaker(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
                std::size_t max_rows, float pixels_per_point)
         : fonts_(fonts),
@@ -152,7 +152,7 @@ class RowBreaker {
         return finish();
     }
 
-  private:
+private:
     const TextFormat& format(std::uint32_t section) const {
         return source_.sections[section].format;
     }
