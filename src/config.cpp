@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <charconv>
 #include <chrono>
@@ -18,6 +19,7 @@
 
 #include "armazenamento.h"
 #include "docstore.h"
+#include "platform/unicode.h"
 #include "vault.h"
 
 // Index
@@ -78,7 +80,7 @@ std::string posicao(std::string_view texto, std::size_t deslocamento) {
 // An input iterator over the text that tells how far the parser has read, so that problems
 // found in the parser's callbacks can be placed.
 class Cursor {
-  public:
+public:
     using iterator_category = std::input_iterator_tag;
     using value_type = char;
     using difference_type = std::ptrdiff_t;
@@ -98,7 +100,7 @@ class Cursor {
     }
     bool operator==(const Cursor& outro) const { return atual_ == outro.atual_; }
 
-  private:
+private:
     const char* atual_;
     const char** lido_;
 };
@@ -106,7 +108,7 @@ class Cursor {
 // Builds the document's value like the library's own parser, and also refuses a repeated
 // record key and nesting beyond the limit.
 class LeitorSax {
-  public:
+public:
     LeitorSax(std::string_view texto, const char* const* lido, const Registro* raiz)
         : texto_(texto), lido_(lido), raiz_(raiz) {}
 
@@ -129,7 +131,7 @@ class LeitorSax {
     Json resultado;
     std::string erro;
 
-  private:
+private:
     struct Nivel {
         Json* valor;
         const Registro* registro;
@@ -1044,8 +1046,45 @@ constexpr CampoWorkspace CAMPOS_WORKSPACE[] = {
 constexpr auto CHAVES_WORKSPACE = chaves_de(CAMPOS_WORKSPACE);
 constexpr Registro REGISTRO_WORKSPACE{CHAVES_WORKSPACE};
 
+// A JSON string escaping only the quotation mark, the backslash and control characters. Bytes
+// that are not UTF-8 become U+FFFD, as the preferences writer does, so the file stays readable.
 std::string texto_json(const std::string& texto) {
-    return Json(texto).dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string substituto;
+    std::string_view valido = texto;
+    if (!platform::unicode::is_valid_utf8(texto)) {
+        substituto = platform::unicode::decode_lossy(texto);
+        valido = substituto;
+    }
+    std::string escrito;
+    escrito.reserve(valido.size() + 2);
+    escrito += '"';
+    for (const char c : valido) {
+        switch (c) {
+            case '"':
+                escrito += "\\\"";
+                break;
+            case '\\':
+                escrito += "\\\\";
+                break;
+            case '\n':
+                escrito += "\\n";
+                break;
+            case '\r':
+                escrito += "\\r";
+                break;
+            case '\t':
+                escrito += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    escrito += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
+                } else {
+                    escrito += c;
+                }
+        }
+    }
+    escrito += '"';
+    return escrito;
 }
 
 // The shortest form that reads back as the same single-precision value, "299.0" for whole

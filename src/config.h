@@ -5,7 +5,6 @@
 // window's layout between runs and is simply replaced, the last window to save winning.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -75,6 +74,13 @@ struct Settings {
     // parsed value; the error is a description of the first problem found.
     static std::expected<Settings, std::string> deserialize(std::string_view texto);
     static std::expected<Settings, std::string> deserialize(const Json& valor);
+    // Texts are texts, not JSON string values.
+    static std::expected<Settings, std::string> deserialize(const std::string& texto) {
+        return deserialize(std::string_view(texto));
+    }
+    static std::expected<Settings, std::string> deserialize(const char* texto) {
+        return deserialize(std::string_view(texto));
+    }
 };
 
 // The forgiving readers of seven keys: any value is accepted, an unusable one gives a fallback.
@@ -100,6 +106,12 @@ struct AppConfig {
     // The file's text (without a byte-order mark) or a parsed value.
     static std::expected<AppConfig, std::string> deserialize(std::string_view texto);
     static std::expected<AppConfig, std::string> deserialize(const Json& valor);
+    static std::expected<AppConfig, std::string> deserialize(const std::string& texto) {
+        return deserialize(std::string_view(texto));
+    }
+    static std::expected<AppConfig, std::string> deserialize(const char* texto) {
+        return deserialize(std::string_view(texto));
+    }
 };
 
 // Reads the environment; tests pass their own.

@@ -102,6 +102,16 @@ TEST(ConfigWorkspaceJson, DefaultsAndValuesAreWrittenExactly) {
     EXPECT_EQ(config::ler_workspace(texto), exemplo());
 }
 
+TEST(ConfigWorkspaceJson, TextsAreEscapedAndAlwaysValidUtf8) {
+    Workspace w;
+    w.tabs = {"a\tb\x01\n\"ç\"", std::string("nota\xFF.md")};
+    const std::string texto = config::escrever_workspace(w);
+    EXPECT_NE(texto.find(R"("a\tb\u0001\n\"ç\"")"), std::string::npos) << texto;
+    auto lido = config::ler_workspace(texto);
+    ASSERT_TRUE(lido.has_value()) << lido.error();
+    EXPECT_EQ(lido->tabs, (std::vector<std::string>{"a\tb\x01\n\"ç\"", "nota\uFFFD.md"}));
+}
+
 TEST(ConfigWorkspaceJson, StrictKeysRefuseWrongValues) {
     const char* textos[] = {
         R"({"left_open": 1})",
@@ -158,7 +168,7 @@ TEST(ConfigWorkspaceJson, ForgivingKeysAndOtherAcceptedForms) {
 }
 
 class ConfigWorkspaceArquivo : public testing::Test {
-  protected:
+protected:
     TempDir cofre;
     SemFalhas sem_falhas;
     fs::path arquivo() const { return cofre / ".vellumark" / "workspace.json"; }
