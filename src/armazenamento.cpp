@@ -19,6 +19,12 @@ bool controle(char32_t c) {
 // Valid UTF-8 without control characters; a path that JSON cannot hold faithfully is refused.
 bool texto_limpo(std::string_view texto) {
     for (std::size_t i = 0; i < texto.size();) {
+        const auto byte = static_cast<unsigned char>(texto[i]);
+        if (byte < 0x80) {  // the common case, without decoding
+            if (controle(byte)) return false;
+            ++i;
+            continue;
+        }
         const platform::unicode::Decoded c = platform::unicode::decode_at(texto, i);
         if (!c.valid || controle(c.value)) return false;
         i += c.length;

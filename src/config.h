@@ -5,7 +5,6 @@
 // window's layout between runs and is simply replaced, the last window to save winning.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>

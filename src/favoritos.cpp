@@ -24,11 +24,34 @@ std::string_view sem_bom(std::string_view bytes) {
     return bytes;
 }
 
+// ---- Group names
+
+const std::string kNomeRepetido = "Já existe um grupo com esse nome.";
+
+// The rules of a name that do not depend on the other groups: the trimmed name or the message.
+std::expected<std::string_view, std::string> forma_do_nome(std::string_view nome) {
+    const std::string_view aparado = platform::unicode::trim(nome);
+    if (aparado.empty()) return std::unexpected("Digite um nome para o grupo.");
+    if (platform::unicode::count_chars(aparado) > kMaxNomeGrupo) {
+        return std::unexpected(
+            fmt::format("O nome do grupo pode ter até {} caracteres.", kMaxNomeGrupo));
+    }
+    for (std::size_t i = 0; i < aparado.size();) {
+        const auto c = platform::unicode::decode_at(aparado, i);
+        if (c.value <= 0x1F || (c.value >= 0x7F && c.value <= 0x9F)) {
+            return std::unexpected(
+                "O nome do grupo não pode ter quebras de linha nem caracteres de controle.");
+        }
+        i += c.length;
+    }
+    return aparado;
+}
+
 // ---- Reading
 
 // The paths taken so far, shared by the loose list and every group: the first occurrence wins.
 class Tomados {
-  public:
+public:
     // Whether `valor` is a path that may stay; if so it is taken.
     bool tomar(const json& valor) {
         if (!valor.is_string()) return false;
@@ -37,7 +60,7 @@ class Tomados {
         return caminhos_.insert(caminho).second;
     }
 
-  private:
+private:
     std::unordered_set<std::string> caminhos_;
 };
 
@@ -71,8 +94,10 @@ void ler_versao(const json& raiz, Interpretado<Favoritos>& lido) {
 }
 
 // One element of "grupos"; nothing when the whole group is dropped.
-std::optional<Grupo> ler_grupo(const json& objeto, const Favoritos& lidos, Tomados& tomados,
-                               bool& algum_invalido) {
+// One element of "grupos"; nothing when the whole group is dropped. `nomes` holds the
+// lower-cased names of the groups kept so far.
+std::optional<Grupo> ler_grupo(const json& objeto, const std::unordered_set<std::string>& nomes,
+                               Tomados& tomados, bool& algum_invalido) {
     if (!objeto.is_object()) return std::nullopt;
     for (const auto& [chave, valor] : objeto.items()) {
         if (chave != "nome" && chave != "itens" && chave != "recolhido") algum_invalido = true;
@@ -88,9 +113,9 @@ std::optional<Grupo> ler_grupo(const json& objeto, const Favoritos& lidos, Tomad
     const auto nome = objeto.find("nome");
     std::string_view escrito;  // a missing or non-text name counts as empty
     if (nome != objeto.end() && nome->is_string()) escrito = nome->get_ref<const std::string&>();
-    auto valido = validar_nome(escrito, lidos, std::nullopt);
-    if (!valido) return std::nullopt;
-    grupo.nome = std::move(*valido);
+    auto forma = forma_do_nome(escrito);
+    if (!forma || nomes.contains(platform::unicode::to_lower(*forma))) return std::nullopt;
+    grupo.nome = std::string(*forma);
     const auto itens = objeto.find("itens");
     if (itens == objeto.end() || !itens->is_array()) return std::nullopt;
     ler_caminhos(*itens, tomados, grupo.itens, algum_invalido);
@@ -303,10 +328,10 @@ struct Migracao {
 
 Migracao migrar(const std::vector<std::string>& legado) {
     Migracao m;
+    std::unordered_set<std::string_view> vistos;
     for (const std::string& caminho : legado) {
-        const bool repetido =
-            std::ranges::find(m.favoritos.soltos, caminho) != m.favoritos.soltos.end();
-        if (caminho_valido(caminho) && !repetido && m.favoritos.soltos.size() < kMaxFavoritos) {
+        const bool cabe = m.favoritos.soltos.size() < kMaxFavoritos;
+        if (caminho_valido(caminho) && cabe && vistos.insert(caminho).second) {
             m.favoritos.soltos.push_back(caminho);
         } else {
             ++m.ignorados;
@@ -364,13 +389,15 @@ std::optional<Interpretado<Favoritos>> Favoritos::interpretar(std::string_view b
     ler_versao(raiz, lido);
     Tomados tomados;
     ler_caminhos(*soltos, tomados, lido.dados.soltos, lido.algum_invalido);
+    std::unordered_set<std::string> nomes;
     for (const json& objeto : *grupos) {
         if (lido.dados.grupos.size() >= kMaxGrupos) {
             lido.algum_invalido = true;
             break;
         }
-        auto grupo = ler_grupo(objeto, lido.dados, tomados, lido.algum_invalido);
+        auto grupo = ler_grupo(objeto, nomes, tomados, lido.algum_invalido);
         if (grupo) {
+            nomes.insert(platform::unicode::to_lower(grupo->nome));
             lido.dados.grupos.push_back(std::move(*grupo));
         } else {
             lido.algum_invalido = true;
@@ -406,28 +433,16 @@ std::expected<std::string, std::string> Favoritos::serializar() const {
 std::expected<std::string, std::string> validar_nome(std::string_view nome,
                                                      const Favoritos& favoritos,
                                                      std::optional<std::string_view> ignorar) {
-    const std::string_view aparado = platform::unicode::trim(nome);
-    if (aparado.empty()) return std::unexpected("Digite um nome para o grupo.");
-    if (platform::unicode::count_chars(aparado) > kMaxNomeGrupo) {
-        return std::unexpected(
-            fmt::format("O nome do grupo pode ter até {} caracteres.", kMaxNomeGrupo));
-    }
-    for (std::size_t i = 0; i < aparado.size();) {
-        const auto c = platform::unicode::decode_at(aparado, i);
-        if (c.value <= 0x1F || (c.value >= 0x7F && c.value <= 0x9F)) {
-            return std::unexpected(
-                "O nome do grupo não pode ter quebras de linha nem caracteres de controle.");
-        }
-        i += c.length;
-    }
-    const std::string minusculo = platform::unicode::to_lower(aparado);
+    auto aparado = forma_do_nome(nome);
+    if (!aparado) return std::unexpected(aparado.error());
+    const std::string minusculo = platform::unicode::to_lower(*aparado);
     for (const Grupo& g : favoritos.grupos) {
         if (ignorar && g.nome == *ignorar) continue;
         if (platform::unicode::to_lower(g.nome) == minusculo) {
-            return std::unexpected("Já existe um grupo com esse nome.");
+            return std::unexpected(kNomeRepetido);
         }
     }
-    return std::string(aparado);
+    return std::string(*aparado);
 }
 
 // ---- Operations

@@ -23,12 +23,17 @@ constexpr std::int64_t kAgora = 1'741'947'302;  // a fixed moment for the preser
 const std::string kValido = R"({"grupos": [], "soltos": ["a.md"], "versao": 1})";
 const std::string kComInvalido = R"({"grupos": [], "soltos": ["a.md", 7], "versao": 1})";
 
+ino_t inode_de(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 std::string carimbo() {
     return platform::format_local_time(kAgora, "%Y%m%d-%H%M%S");
 }
 
 class Store : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { platform::set_fault_hook({}); }
 
     fs::path pasta() const { return cofre / ".vellumark"; }
@@ -206,8 +211,10 @@ TEST_F(Store, PreservedCopiesTakeTheFirstFreeNumberedName) {
     cofre.write(".vellumark/" + primeiro, "ocupado");
     const auto relogio = [] { return kAgora; };
 
+    const ino_t inode = inode_de(arquivo());
     auto nome = armazenamento::guardar_arquivo(pasta(), arquivo(), ARQUIVO_FAVORITOS, relogio);
     EXPECT_EQ(nome, "favoritos.preservado-" + carimbo() + "-2.json");
+    EXPECT_EQ(inode_de(pasta() / *nome), inode);  // the same file under a new name, not a copy
     escrever("dois");
     nome = armazenamento::guardar_arquivo(pasta(), arquivo(), ARQUIVO_FAVORITOS, relogio);
     EXPECT_EQ(nome, "favoritos.preservado-" + carimbo() + "-3.json");

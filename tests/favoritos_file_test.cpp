@@ -221,7 +221,7 @@ TEST(FavoritosNomes, ValidationMessages) {
 // ---- Loading
 
 class FavoritosCarga : public ::testing::Test {
-  protected:
+protected:
     void escrever(const std::string& bytes) const {
         fs::create_directories(cofre / ".vellumark");
         cofre.write(".vellumark/favoritos.json", bytes);

@@ -206,7 +206,7 @@ TEST(FolderColorsArquivo, WritingAndCaps) {
 // ---- Loading and changing
 
 class FolderColorsStore : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { platform::set_fault_hook({}); }
     void escrever(const std::string& bytes) const {
         fs::create_directories(cofre / ".vellumark");

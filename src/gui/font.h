@@ -110,6 +110,8 @@ private:
 
     std::unique_ptr<Library> library_;
     std::map<FontFamily, std::unique_ptr<Family>> families_;
+    FontFamily last_key_;
+    Family* last_family_ = nullptr;  // the family asked for last: layout asks run after run
     FontDefinitions definitions_;
     FontAtlas atlas_;
 };
