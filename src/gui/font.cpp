@@ -105,8 +105,13 @@ Fonts::Fonts(FontDefinitions definitions)
 Fonts::~Fonts() = default;
 
 Fonts::Family& Fonts::family(const FontFamily& key) {
+    if (last_family_ && key == last_key_) return *last_family_;
     auto it = families_.find(key);
-    if (it != families_.end()) return *it->second;
+    if (it != families_.end()) {
+        last_key_ = key;
+        last_family_ = it->second.get();
+        return *last_family_;
+    }
     auto made = std::make_unique<Family>();
     auto names = definitions_.families.find(key);
     if (names == definitions_.families.end()) {

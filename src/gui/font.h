@@ -82,7 +82,7 @@ struct FamilyMetrics {
 
 // Not thread-safe: one font system belongs to the UI thread (layout tests make their own).
 class Fonts {
-  public:
+public:
     explicit Fonts(FontDefinitions definitions = FontDefinitions::builtin());
     ~Fonts();
     Fonts(const Fonts&) = delete;
@@ -102,7 +102,7 @@ class Fonts {
     // Call before painting a frame: drops every raster when the atlas outgrew its budget.
     void begin_frame();
 
-  private:
+private:
     struct Library;
     struct Family;
     Family& family(const FontFamily& family);
@@ -110,6 +110,8 @@ class Fonts {
 
     std::unique_ptr<Library> library_;
     std::map<FontFamily, std::unique_ptr<Family>> families_;
+    FontFamily last_key_;
+    Family* last_family_ = nullptr;  // the family asked for last: layout asks run after run
     FontDefinitions definitions_;
     FontAtlas atlas_;
 };
