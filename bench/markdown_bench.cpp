@@ -1,13 +1,114 @@
-// Reading a 1 MiB note the way the editor and the reading view do: its blocks, then the inline
-// spans of every line from the end of the line's prefix. Also the spans alone, and the worst
-// kind of line: one 1 MiB line of openers that never close.
+// Throughput of the Markdown reader and the code colouring on the largest inputs a note can hold
+// (4 MiB), on a table row of 100,000 columns, and on a 1 MiB note read the way the editor and
+// the reading view do (its blocks, then the inline spans of every line from the end of the
+// line's prefix). Each figure is bytes of input per second.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "codigo.h"
 #include "markdown.h"
 
 namespace {
+
+constexpr std::size_t note_limit = 4 * 1024 * 1024;
+
+std::string repeated(std::string_view piece, std::size_t size) {
+    std::string out;
+    out.reserve(size + piece.size());
+    while (out.size() < size) out += piece;
+    return out;
+}
+
+const std::string& mixed_note() {
+    static const std::string note = repeated(
+        "# Título da seção\n"
+        "Um parágrafo com palavras, números como 3.14 e 1,000, e acentuação.\n"
+        "uma segunda linha do parágrafo | com barra\n"
+        "- item de lista\n"
+        "  - [x] tarefa feita\n"
+        "1. numerado\n"
+        "> [!NOTE]- Atenção\n"
+        "> corpo da nota\n"
+        "| a | b | c |\n"
+        "|:--|:-:|--:|\n"
+        "| 1 | 2 | 3 |\n"
+        "```python\n"
+        "def f(x): return 'a' # c\n"
+        "```\n"
+        "![[imagem.png]]\n"
+        "---\n\n",
+        note_limit);
+    return note;
+}
+
+void report_bytes(benchmark::State& state, std::size_t bytes) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_BlocksOfMixedNote(benchmark::State& state) {
+    const std::string& note = mixed_note();
+    for (auto _ : state) benchmark::DoNotOptimize(markdown::blocks(note));
+    report_bytes(state, note.size());
+}
+BENCHMARK(BM_BlocksOfMixedNote)->Unit(benchmark::kMillisecond);
+
+void BM_TablesOfMixedNote(benchmark::State& state) {
+    const std::string& note = mixed_note();
+    for (auto _ : state) benchmark::DoNotOptimize(markdown::tables(note));
+    report_bytes(state, note.size());
+}
+BENCHMARK(BM_TablesOfMixedNote)->Unit(benchmark::kMillisecond);
+
+void BM_OneLongParagraphLine(benchmark::State& state) {
+    const std::string line = repeated("palavra | ", note_limit);
+    for (auto _ : state) benchmark::DoNotOptimize(markdown::blocks(line));
+    report_bytes(state, line.size());
+}
+BENCHMARK(BM_OneLongParagraphLine)->Unit(benchmark::kMillisecond);
+
+void BM_TableOf100000Columns(benchmark::State& state) {
+    const std::string row = "|" + repeated(" x |", 4 * 100'000);
+    const std::string text = row + "\n" + "|" + repeated("---|", 4 * 100'000) + "\n" + row + "\n";
+    for (auto _ : state) {
+        const auto found = markdown::tables(text);
+        benchmark::DoNotOptimize(found.front().cell_at(text.size() - 3));
+    }
+    report_bytes(state, text.size());
+}
+BENCHMARK(BM_TableOf100000Columns)->Unit(benchmark::kMillisecond);
+
+void BM_PrefixOfLongRuleLikeLine(benchmark::State& state) {
+    const std::string line = repeated("- ", note_limit) + "x";
+    for (auto _ : state) benchmark::DoNotOptimize(markdown::prefix(line));
+    report_bytes(state, line.size());
+}
+BENCHMARK(BM_PrefixOfLongRuleLikeLine)->Unit(benchmark::kMillisecond);
+
+void BM_WordCount(benchmark::State& state) {
+    const std::string& note = mixed_note();
+    for (auto _ : state) benchmark::DoNotOptimize(markdown::word_count(note));
+    report_bytes(state, note.size());
+}
+BENCHMARK(BM_WordCount)->Unit(benchmark::kMillisecond);
+
+void BM_TokensOfLongLine(benchmark::State& state, const char* lang, const char* piece) {
+    const std::string line = repeated(piece, note_limit);
+    for (auto _ : state) benchmark::DoNotOptimize(codigo::trechos(lang, line));
+    report_bytes(state, line.size());
+}
+BENCHMARK_CAPTURE(BM_TokensOfLongLine, python, "py", "x = f(1, 'a', None) ")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TokensOfLongLine, bash, "bash", "echo $HOME | ls -la; ")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TokensOfLongLine, words, "sql", "a ")->Unit(benchmark::kMillisecond);
+
+void BM_LineInBlockAtTheEnd(benchmark::State& state) {
+    const std::string& note = mixed_note();
+    for (auto _ : state) benchmark::DoNotOptimize(codigo::linha_em_bloco(note, note.size()));
+    report_bytes(state, note.size());
+}
+BENCHMARK(BM_LineInBlockAtTheEnd)->Unit(benchmark::kMillisecond);
 
 constexpr std::size_t mebibyte = 1024 * 1024;
 
@@ -66,21 +167,14 @@ void BM_BlocksAndSpansOfNote(benchmark::State& state) {
         benchmark::DoNotOptimize(markdown::blocks(note));
         benchmark::DoNotOptimize(spans_of_every_line(note));
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(note.size()));
+    report_bytes(state, note.size());
 }
 BENCHMARK(BM_BlocksAndSpansOfNote)->Unit(benchmark::kMillisecond);
-
-void BM_BlocksOfNote(benchmark::State& state) {
-    const std::string note = one_mebibyte_note();
-    for (auto _ : state) benchmark::DoNotOptimize(markdown::blocks(note));
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(note.size()));
-}
-BENCHMARK(BM_BlocksOfNote)->Unit(benchmark::kMillisecond);
 
 void BM_SpansOfEveryLine(benchmark::State& state) {
     const std::string note = one_mebibyte_note();
     for (auto _ : state) benchmark::DoNotOptimize(spans_of_every_line(note));
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(note.size()));
+    report_bytes(state, note.size());
 }
 BENCHMARK(BM_SpansOfEveryLine)->Unit(benchmark::kMillisecond);
 
@@ -88,7 +182,7 @@ void BM_SpansOfHostileLine(benchmark::State& state) {
     std::string line;
     while (line.size() < mebibyte) line += "*a [[b [c]( **d ~~e ";
     for (auto _ : state) benchmark::DoNotOptimize(markdown::inline_spans(line));
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(line.size()));
+    report_bytes(state, line.size());
 }
 BENCHMARK(BM_SpansOfHostileLine)->Unit(benchmark::kMillisecond);
 

@@ -29,6 +29,14 @@ if(GUI_SOURCES)
   target_link_libraries(vellumark_gui PUBLIC
     vellumark_core PkgConfig::IMGUI PkgConfig::SDL2 OpenGL::GL Freetype::Freetype)
   set(VELLUMARK_APP_LIBRARY vellumark_gui)
+  # The toolkit's fallback faces are assembled into the program from Debian's font packages.
+  find_file(VELLUMARK_FONT_SANS DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED)
+  find_file(VELLUMARK_FONT_MONO DejaVuSansMono.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED)
+  find_file(VELLUMARK_FONT_SYMBOLS Symbola_hint.ttf PATHS /usr/share/fonts/truetype/ancient-scripts
+            REQUIRED)
+  set_source_files_properties(src/gui/font_builtin.cpp PROPERTIES
+    COMPILE_DEFINITIONS "VELLUMARK_FONT_SANS=\"${VELLUMARK_FONT_SANS}\";VELLUMARK_FONT_MONO=\"${VELLUMARK_FONT_MONO}\";VELLUMARK_FONT_SYMBOLS=\"${VELLUMARK_FONT_SYMBOLS}\""
+    OBJECT_DEPENDS "${VELLUMARK_FONT_SANS};${VELLUMARK_FONT_MONO};${VELLUMARK_FONT_SYMBOLS}")
 else()
   set(VELLUMARK_APP_LIBRARY vellumark_core)
 endif()
@@ -56,9 +64,15 @@ if(GUI_SOURCES)
   vellumark_tests("tests/gui/*_test.cpp" vellumark_gui)
 endif()
 
+# Benchmarks of the toolkit link it; every other benchmark links the core alone.
+set(VELLUMARK_GUI_BENCHES text_layout_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)
+  set(library vellumark_core)
+  if(GUI_SOURCES AND name IN_LIST VELLUMARK_GUI_BENCHES)
+    set(library vellumark_gui)
+  endif()
   add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE vellumark_core benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${library} benchmark::benchmark benchmark::benchmark_main)
 endforeach()

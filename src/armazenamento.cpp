@@ -1,6 +1,67 @@
 #include "armazenamento.h"
 
+#include "platform/unicode.h"
+#include "vault.h"
+
 namespace armazenamento {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxCaminho = 1024;
+constexpr int kMaxContador = 1000;
+
+bool controle(char32_t c) {
+    return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+}
+
+// Valid UTF-8 without control characters; a path that JSON cannot hold faithfully is refused.
+bool texto_limpo(std::string_view texto) {
+    for (std::size_t i = 0; i < texto.size();) {
+        const auto byte = static_cast<unsigned char>(texto[i]);
+        if (byte < 0x80) {  // the common case, without decoding
+            if (controle(byte)) return false;
+            ++i;
+            continue;
+        }
+        const platform::unicode::Decoded c = platform::unicode::decode_at(texto, i);
+        if (!c.valid || controle(c.value)) return false;
+        i += c.length;
+    }
+    return true;
+}
+
+std::string nome_preservado(const ArquivoDoCofre& d, const std::string& carimbo, int contador) {
+    if (contador == 1) return fmt::format("{}.preservado-{}.json", d.base_preservado, carimbo);
+    return fmt::format("{}.preservado-{}-{}.json", d.base_preservado, carimbo, contador);
+}
+
+std::string msg_guardar(const ArquivoDoCofre& d, const platform::OsError& erro) {
+    return fmt::format(
+        "Não foi possível guardar o arquivo {} antes de gravar ({}). Nada foi gravado.",
+        d.qualificador, motivo(erro));
+}
+
+}  // namespace
+
+bool caminho_valido(std::string_view caminho) {
+    if (caminho.empty() || caminho.size() > kMaxCaminho) return false;
+    if (caminho.find(':') != std::string_view::npos) return false;
+    if (caminho.front() == '/' || caminho.back() == '/') return false;
+    return texto_limpo(caminho) && !vault::check_rel(caminho);
+}
+
+bool pertence(std::string_view caminho, std::string_view pasta) {
+    if (!caminho.starts_with(pasta)) return false;
+    return caminho.size() == pasta.size() || caminho[pasta.size()] == '/';
+}
+
+std::string recaminha(std::string_view caminho, std::string_view antigo, std::string_view novo) {
+    std::string resultado(novo);
+    resultado += caminho.substr(antigo.size());
+    return resultado;
+}
 
 std::string motivo(const platform::OsError& erro) {
     switch (erro.kind) {
@@ -15,5 +76,105 @@ std::string motivo(const platform::OsError& erro) {
     }
     return "erro de leitura ou gravação";
 }
+
+std::string link_msg(const ArquivoDoCofre& descritor) {
+    return fmt::format(
+        "A pasta ou o arquivo {} é um link ou junção. Ele não é lido nem alterado; use uma pasta "
+        "e um arquivo comuns.",
+        descritor.qualificador);
+}
+
+std::expected<fs::path, std::string> pasta_do_cofre(const fs::path& raiz,
+                                                    const ArquivoDoCofre& descritor) {
+    fs::path pasta = raiz / ".vellumark";
+    // Any link here is refused, even one that leads to a folder inside the vault.
+    if (auto info = platform::lstat(pasta); info) {
+        if (!info->is_dir()) return std::unexpected(link_msg(descritor));
+    } else if (info.error().kind != platform::ErrorKind::NotFound) {
+        return std::unexpected(fmt::format("Não foi possível acessar a pasta {} ({}).",
+                                           descritor.qualificador, motivo(info.error())));
+    }
+    auto raiz_canonica = platform::canonical(raiz);
+    if (!raiz_canonica) {
+        return std::unexpected(
+            fmt::format("Não foi possível localizar o cofre ({}).", motivo(raiz_canonica.error())));
+    }
+    if (!vault::inside_root(*raiz_canonica, pasta)) {
+        return std::unexpected(
+            fmt::format("A pasta {} aponta para fora do cofre; nada foi lido nem gravado.",
+                        descritor.qualificador));
+    }
+    return pasta;
+}
+
+std::expected<std::string, std::string> guardar_arquivo(const fs::path& pasta,
+                                                        const fs::path& arquivo,
+                                                        const ArquivoDoCofre& descritor,
+                                                        const platform::WallClock& relogio) {
+    const std::string carimbo = platform::format_local_time(relogio(), "%Y%m%d-%H%M%S");
+    for (int contador = 1; contador <= kMaxContador; ++contador) {
+        std::string nome = nome_preservado(descritor, carimbo, contador);
+        const fs::path copia = pasta / nome;
+        auto ligado = platform::hard_link(arquivo, copia);
+        if (!ligado) {
+            if (ligado.error().kind == platform::ErrorKind::AlreadyExists) continue;
+            return std::unexpected(msg_guardar(descritor, ligado.error()));
+        }
+        if (auto removido = platform::remove_file(arquivo); !removido) {
+            (void)platform::remove_file(copia);
+            return std::unexpected(msg_guardar(descritor, removido.error()));
+        }
+        return nome;
+    }
+    return std::unexpected(fmt::format(
+        "Não foi possível achar um nome livre para guardar o arquivo {}. Nada foi gravado.",
+        descritor.qualificador));
+}
+
+bool restaurar_preservado(const fs::path& pasta, const fs::path& arquivo, std::string_view nome) {
+    const fs::path copia = pasta / nome;
+    if (!platform::hard_link(copia, arquivo)) return false;
+    // Should this fail, the content merely exists under both names.
+    (void)platform::remove_file(copia);
+    return true;
+}
+
+namespace detail {
+
+std::expected<Exame, std::string> examinar(const fs::path& caminho, std::size_t limite) {
+    auto info = platform::lstat(caminho);
+    if (!info) {
+        if (info.error().kind == platform::ErrorKind::NotFound) return Exame::Ausente;
+        return std::unexpected(motivo(info.error()));
+    }
+    if (info->is_link()) return Exame::Link;
+    // A folder, and equally a pipe or a device, whose reading could block the window for good.
+    if (info->type != platform::FileType::File) return std::unexpected("não é um arquivo comum");
+    if (info->size > limite) return Exame::Grande;
+    return Exame::Arquivo;
+}
+
+std::string msg_ler(const ArquivoDoCofre& d, std::string_view motivo) {
+    return fmt::format("Não foi possível ler {} ({}). Nada foi gravado.", d.descricao, motivo);
+}
+
+std::string msg_criar_pasta(const ArquivoDoCofre& d, const platform::OsError& erro) {
+    return fmt::format("Não foi possível criar a pasta {} ({}). Nada foi gravado.", d.qualificador,
+                       motivo(erro));
+}
+
+std::string desfazer_gravacao(const ArquivoDoCofre& d, const platform::OsError& erro,
+                              const fs::path& pasta, const fs::path& arquivo,
+                              const std::optional<std::string>& preservado) {
+    const std::string inicio =
+        fmt::format("Não foi possível gravar {} ({}).", d.descricao, motivo(erro));
+    if (!preservado) return inicio + " Nada foi gravado.";
+    if (restaurar_preservado(pasta, arquivo, *preservado)) {
+        return inicio + " O arquivo anterior foi restaurado.";
+    }
+    return fmt::format("{} O arquivo anterior foi guardado como \"{}\".", inicio, *preservado);
+}
+
+}  // namespace detail
 
 }  // namespace armazenamento

@@ -13,6 +13,13 @@ namespace {
 
 // [SECTION] Text helpers
 
+// The character at `at`; ASCII is decoded here, since it is most of any note.
+unicode::Decoded decode(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) return {byte, 1, true};
+    return unicode::decode_at(text, at);
+}
+
 bool is_ascii_space(unsigned char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -35,18 +42,16 @@ std::string ascii_lowered(std::string_view text) {
     return out;
 }
 
+bool is_space(char32_t c) {
+    return c < 0x80 ? is_ascii_space(static_cast<unsigned char>(c)) : unicode::is_white_space(c);
+}
+
 // The length in bytes of the white space that begins `text`.
 std::size_t leading_white_space(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x80) {
-            if (!is_ascii_space(byte)) break;
-            ++at;
-            continue;
-        }
-        const auto decoded = unicode::decode_at(text, at);
-        if (!unicode::is_white_space(decoded.value)) break;
+        const auto decoded = decode(text, at);
+        if (!is_space(decoded.value)) break;
         at += decoded.length;
     }
     return at;
@@ -95,8 +100,8 @@ std::string_view linguagem(std::string_view line) {
     info.remove_prefix(run_of(info, 0, '{'));
     std::size_t end = 0;
     while (end < info.size() && info[end] != '{' && info[end] != '}') {
-        const auto decoded = unicode::decode_at(info, end);
-        if (unicode::is_white_space(decoded.value)) break;
+        const auto decoded = decode(info, end);
+        if (is_space(decoded.value)) break;
         end += decoded.length;
     }
     return info.substr(0, end);
@@ -206,8 +211,8 @@ class KeywordSet {
 
     bool contains(std::string_view word) const {
         if (word.size() > longest_) return false;
-        const std::string key = case_insensitive_ ? ascii_lowered(word) : std::string(word);
-        return std::ranges::binary_search(words_, key);
+        if (!case_insensitive_) return std::ranges::binary_search(words_, word, std::less<>{});
+        return std::ranges::binary_search(words_, ascii_lowered(word));
     }
 
   private:
@@ -309,7 +314,7 @@ bool is_alphanumeric(char32_t c) {
 bool white_space_before(std::string_view line, std::size_t at) {
     if (at == 0) return true;
     const std::size_t previous = unicode::previous_boundary(line, at);
-    return unicode::is_white_space(unicode::decode_at(line, previous).value);
+    return is_space(decode(line, previous).value);
 }
 
 // The end of the run of characters from `from` that `belongs` accepts.
@@ -317,7 +322,7 @@ template <class Belongs>
 std::size_t run_end(std::string_view line, std::size_t from, Belongs&& belongs) {
     std::size_t at = from;
     while (at < line.size()) {
-        const auto decoded = unicode::decode_at(line, at);
+        const auto decoded = decode(line, at);
         if (!belongs(decoded.value)) break;
         at += decoded.length;
     }
@@ -380,7 +385,7 @@ class Tokenizer {
             command_position_ = false;
             return end;
         }
-        const auto decoded = unicode::decode_at(line_, x);
+        const auto decoded = decode(line_, x);
         if (is_alphanumeric(decoded.value) || decoded.value == '_') {
             const std::size_t end = word_end(x);
             classify_word(x, end);
@@ -412,7 +417,7 @@ class Tokenizer {
     void note_shell_separator(char32_t c) {
         if (c == '&' || c == '(' || c == ';' || c == '{' || c == '|') {
             command_position_ = true;
-        } else if (!unicode::is_white_space(c)) {
+        } else if (!is_space(c)) {
             command_position_ = false;
         }
     }

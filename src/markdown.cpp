@@ -13,6 +13,13 @@ namespace {
 
 // [SECTION] Text helpers
 
+// The character at `at`; ASCII is decoded here, since it is most of any note.
+unicode::Decoded decode(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) return {byte, 1, true};
+    return unicode::decode_at(text, at);
+}
+
 bool is_ascii_space(unsigned char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -27,7 +34,7 @@ bool is_white_space_at(std::string_view text, std::size_t at, int& length) {
         length = 1;
         return is_ascii_space(byte);
     }
-    const auto decoded = unicode::decode_at(text, at);
+    const auto decoded = decode(text, at);
     length = decoded.length;
     return unicode::is_white_space(decoded.value);
 }
@@ -40,25 +47,16 @@ std::size_t leading_white_space(std::string_view text) {
     return at;
 }
 
+std::string_view trimmed(std::string_view text) {
+    return unicode::trim(text);
+}
+
 // The bounds [first, last) of `text` without white space at either end; both are the text's
 // length when it is blank.
 std::pair<std::size_t, std::size_t> trimmed_bounds(std::string_view text) {
-    const std::size_t first = leading_white_space(text);
-    if (first == text.size()) return {first, first};
-    std::size_t last = first;
-    std::size_t at = first;
-    int length = 0;
-    while (at < text.size()) {
-        const bool space = is_white_space_at(text, at, length);
-        at += length;
-        if (!space) last = at;
-    }
-    return {first, last};
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto [first, last] = trimmed_bounds(text);
-    return text.substr(first, last - first);
+    const std::string_view inner = trimmed(text);
+    const auto first = static_cast<std::size_t>(inner.data() - text.data());
+    return {first, first + inner.size()};
 }
 
 std::string_view trimmed_start(std::string_view text) {
@@ -502,7 +500,7 @@ std::size_t word_count(std::string_view text) {
     bool in_word = false;
     char previous = 0;  // the previous character when it is ASCII
     for (std::size_t at = 0; at < text.size();) {
-        const auto decoded = unicode::decode_at(text, at);
+        const auto decoded = decode(text, at);
         const char32_t c = decoded.value;
         const std::size_t next = at + decoded.length;
         if (is_cjk(c)) {

@@ -3,14 +3,33 @@
 //
 // Sections:
 //   Paths and names  pure helpers over vault paths, names and link targets
+//   Note analysis    links, properties, headings and tags of a note text; the shared patterns
+//   The open vault   the entry table, loaded documents, saving with conflict copies, creating,
+//                    duplicating and deleting files
 #pragma once
 
+#include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "frontmatter.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/trash.h"
+
+namespace re2 {
+class RE2;
+}
 
 namespace vault {
 
@@ -55,5 +74,246 @@ std::string erro_de_leitura_arquivo(const platform::OsError& error, std::string_
 // judged by its nearest existing ancestor-or-self (a dangling link exists), with links resolved.
 // False on any file-system error.
 bool inside_root(const std::filesystem::path& root_canon, const std::filesystem::path& path);
+
+// ---- Note analysis
+//
+// Every text document is analysed into a `Meta` when it is loaded and again whenever its text
+// changes; nothing else is indexed. The recognition is line-based: fixed patterns for
+// wikilinks, Markdown links and tags applied to each line of the body, with fenced code and
+// inline code left out, plus the properties of the front matter. Link rewriting, unlinked
+// mentions and the backlinks panel read links through the same compiled patterns, so that
+// every part of the program agrees on what a link is.
+
+// One outgoing link. Whether it was a wikilink, an embed, a Markdown link or an image, and its
+// heading or alias part, are not kept: callers that need them read the line again with the
+// shared patterns.
+struct Link {
+    // As written: a wikilink's part before any "#" or "|", trimmed; a Markdown link's
+    // percent-decoded part before any "#".
+    std::string target;
+    // 0-based line within the body (the text after the front-matter block); 0 for a link in
+    // a front-matter property. The line in the whole note adds the block's line count.
+    std::size_t line = 0;
+    bool operator==(const Link&) const = default;
+};
+
+struct Heading {
+    unsigned level = 1;    // the number of "#", 1 to 6
+    std::size_t line = 0;  // 0-based line within the body
+    std::string text;      // after the "#" run, trimmed; may be empty
+    bool operator==(const Heading&) const = default;
+};
+
+struct Meta {
+    std::vector<Link> links;  // front matter first, then body lines in order
+    // The properties in note order (keys may repeat), without those with an empty key.
+    std::vector<std::pair<std::string, frontmatter::Value>> props;
+    std::vector<Heading> headings;
+    std::set<std::string, std::less<>> tags;  // without "#", case as written
+    bool operator==(const Meta&) const = default;
+};
+
+// The `Meta` of a whole note text (front matter included). Any text gives one, usually empty
+// for a document that is not Markdown. Linear in the length of the text.
+Meta analyse(std::string_view note);
+
+// A pattern compiled on first use and then kept, unchanged, for the life of the process.
+struct PatternCell {
+    std::once_flag once;
+    const re2::RE2* compiled = nullptr;
+};
+
+// The pattern compiled in `cell`, compiling it there first when the cell is still empty; safe
+// against concurrent first use. The patterns are constants: one that does not compile is a
+// programming error and stops the program.
+const re2::RE2& re(PatternCell& cell, std::string_view pattern);
+
+// Group 1 the target, 2 the optional "#heading" part, 3 the optional "|alias" part; an
+// optional leading "!" (an embed) belongs to the match but to no group.
+const re2::RE2& wikilink_re();
+// Group 1 the link text, 2 the target (no parenthesis, no white space); an optional leading
+// "!" (an image) belongs to the match but to no group.
+const re2::RE2& mdlink_re();
+// Group 1 the start of the line or one white-space character, 2 the tag without its "#".
+const re2::RE2& tag_re();
+
+// ---- The open vault
+//
+// A folder opened as a vault: the table of every visible file and folder under the root, the
+// text documents loaded from it, and counters that tell views when something changed. There is
+// no file-system watcher: `rescan` walks the folder again, and the vault's own writing
+// operations rescan after they change the disk. Everything runs on the UI thread.
+//
+// Nothing here ever overwrites text that another program or window wrote: a save writes only
+// when the file still holds the bytes last read or written, and otherwise puts the user's text
+// into a conflict copy beside the file. New files and copies are created exclusively.
+
+// Notes and other text documents larger than this are listed but never loaded.
+inline constexpr std::uint64_t max_doc_bytes = 4 * 1024 * 1024;
+// The walk stops listing once the entry table holds this many entries.
+inline constexpr std::size_t max_entries = 40'000;
+
+struct Entry {
+    platform::FileTime modified = 0;
+    platform::FileTime created = 0;  // birth time where the file system keeps one
+    std::uint64_t size = 0;          // 0 for folders
+    bool is_dir = false;
+    bool operator==(const Entry&) const = default;
+};
+
+// One loaded text document.
+struct Doc {
+    std::string text;         // UTF-8, LF line ends, without byte-order mark
+    Meta meta;                // always the analysis of `text`
+    std::string raw;          // the bytes last read from or written to the file
+    std::uint64_t stamp = 0;  // the vault's stamp when the text was last loaded or changed
+    std::uint64_t gen = 0;    // given at install: a later document for the path has a greater one
+    bool crlf = false;
+    bool bom = false;
+    bool not_utf8 = false;  // a lossy reading, so read-only: never dirty
+    bool dirty = false;     // changes not yet written
+};
+
+// A clean document made from file bytes, with `gen` 0 until it is installed.
+Doc parse_doc(std::string_view bytes, std::uint64_t stamp);
+
+// The names in an absolute folder as the system spells them, converted to text with invalid
+// sequences replaced; nothing is hidden. A folder that cannot be listed gives none.
+std::vector<std::string> nomes_no_diretorio(const std::filesystem::path& folder);
+
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const {
+        return std::hash<std::string_view>{}(path);
+    }
+};
+using DocMap = std::unordered_map<std::string, Doc, PathHash, std::equal_to<>>;
+using EntryMap = std::map<std::string, Entry, std::less<>>;  // byte-wise order of vault paths
+
+// What the vault needs from outside that tests replace: the wall clock (conflict-copy names),
+// random numbers (temporary names of atomic writes) and the desktop's recycle bin.
+struct Services {
+    platform::WallClock clock = platform::system_clock();
+    platform::RandomSource random = platform::system_random();
+    platform::RecycleBin recycle_bin = platform::system_recycle_bin();
+};
+
+// Nothing on success, else the message to show.
+using Outcome = std::optional<std::string>;
+
+class Vault {
+  public:
+    // The folder opened as a vault and scanned once. Fails with a not-found error ("pasta não
+    // encontrada") when the path is not an existing folder.
+    static platform::Result<Vault> open(const std::filesystem::path& folder,
+                                        Services services = {});
+
+    // The one-file form for a Markdown file edited alone: the root is the file's folder and the
+    // vault holds that file only. With the file's name (its vault path), or a finished message.
+    static std::expected<std::pair<Vault, std::string>, std::string> open_arquivo(
+        const std::filesystem::path& file, Services services = {});
+
+    // Walks the disk again, replaces the entry table and loads, reloads or drops documents;
+    // dirty documents are never replaced. True when the entry table changed.
+    bool rescan();
+
+    // Stores `doc` under `path` with a fresh generation, replacing any document there.
+    void install(std::string path, Doc doc);
+
+    // The absolute path of a vault path (the root for ""), or the message of `check_rel`.
+    std::expected<std::filesystem::path, std::string> rel_to_path(std::string_view path) const;
+    // Like `rel_to_path`, and the result must lie inside the vault once links are resolved.
+    // Every operation that touches the disk for a vault path goes through it.
+    std::expected<std::filesystem::path, std::string> abs(std::string_view path) const;
+    static Outcome ensure_inside(const std::filesystem::path& root_canon,
+                                 const std::filesystem::path& path);
+
+    // The first vault path in `folder` named `base`, then "base 1", "base 2" and so on (each
+    // with "." and the extension unless it is empty) that nothing on disk has taken.
+    std::expected<std::string, std::string> available(std::string_view folder,
+                                                      std::string_view base,
+                                                      std::string_view extension) const;
+
+    std::uint64_t gen(std::string_view path) const;   // 0 when not loaded
+    std::string name() const;                         // the root folder's name, or "cofre"
+    bool exists(std::string_view path) const;         // in the entry table; false for the root
+    bool is_dir(std::string_view path) const;         // true for the root
+    std::vector<std::string> markdown_files() const;  // entry-table order
+
+    // ---- Editing and saving
+
+    std::optional<std::string_view> text(std::string_view path) const;
+    const Doc* doc(std::string_view path) const;
+
+    // Replaces a document's text in memory and marks it dirty when it differs.
+    Outcome set_text(std::string_view path, std::string text);
+    // Like `set_text` when the document still has the generation `base_gen` the caller's text
+    // was built from; otherwise the text goes to a conflict copy and the document is kept.
+    Outcome set_text_based(std::string_view path, std::string text, std::uint64_t base_gen);
+
+    // Writes every dirty document (those whose path satisfies `which`); the messages of the
+    // saves that did not end cleanly, one per line.
+    Outcome flush();
+    Outcome flush_where(const std::function<bool(std::string_view)>& which);
+    Outcome flush_one(std::string_view path);
+
+    // A new conflict copy of `path` holding `bytes`, beside it (or in the root); its vault path.
+    std::expected<std::string, std::string> write_copy(std::string_view path,
+                                                       std::string_view bytes);
+    // Records that `bytes` are now what the file at `absolute` holds.
+    void mark_saved(std::string_view path, std::string bytes,
+                    const std::filesystem::path& absolute);
+
+    bool has_pending() const;
+    // In the one-file form: a rescan found the file gone.
+    bool arquivo_sumiu() const;
+
+    // ---- Creating, duplicating and deleting
+
+    // A new file with `contents` (missing folders made), never replacing an existing one.
+    Outcome create_file(std::string_view path, std::string_view contents);
+    // The folder and its missing parents; an existing folder is fine.
+    Outcome create_folder(std::string_view path);
+    // A copy beside the file under the next free name ("Ideia 1.md"); its vault path.
+    std::expected<std::string, std::string> duplicate(std::string_view path);
+    // `mode` "vault" moves the item into the vault's ".trash" folder, "permanent" deletes it
+    // for good, anything else moves it to the desktop's recycle bin. Unsaved text of the
+    // documents concerned is written first; when that does not end cleanly nothing is deleted.
+    Outcome remove(std::string_view path, std::string_view mode);
+
+    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root_canon() const { return root_canon_; }
+    const std::optional<std::string>& single_file() const { return single_file_; }
+    const DocMap& docs() const { return docs_; }
+    const EntryMap& entries() const { return entries_; }
+    std::uint64_t stamp() const { return stamp_; }
+    std::uint64_t version() const { return version_; }
+    std::uint64_t last_gen() const { return last_gen_; }
+
+  private:
+    Vault(std::filesystem::path root, Services services);
+
+    bool rescan_vault();
+    bool rescan_single_file();
+    EntryMap walk() const;
+    void load(const std::string& path, const Doc* loaded);
+    std::expected<std::string, std::string> first_free(
+        std::string_view folder, std::string_view base, std::string_view extension,
+        const std::function<bool(std::string_view)>& also_taken) const;
+    std::string conflict_folder(std::string_view path) const;
+    std::expected<std::string, std::string> copy_file(const std::filesystem::path& source,
+                                                      std::string_view source_path);
+    Outcome move_to_vault_trash(std::string_view path, const std::filesystem::path& absolute);
+
+    std::filesystem::path root_;
+    std::filesystem::path root_canon_;
+    std::optional<std::string> single_file_;
+    DocMap docs_;
+    EntryMap entries_;
+    std::uint64_t stamp_ = 0;
+    std::uint64_t version_ = 0;
+    std::uint64_t last_gen_ = 0;
+    Services services_;
+};
 
 }  // namespace vault

@@ -116,6 +116,9 @@ TEST(FrontmatterQuote, QuotesOnlyWhatWouldReadBackDifferently) {
         {"a #b", "\"a #b\""},       {"fim:", "\"fim:\""},
         {"fim ", "\"fim \""},       {"@a \"b\" \\c", "\"@a \\\"b\\\" \\\\c\""},
         {"#\\\"", "\"#\\\\\\\"\""},
+        // A backslash and an "n" are two characters, never a line feed.
+        {"a\\nb", "a\\nb"},
+        {"#a\\nb", "\"#a\\\\nb\""},
     };
     for (const auto& [text, written] : cases) {
         EXPECT_EQ(quote(text), written) << text;

@@ -190,9 +190,9 @@ void Painter::image(TextureId texture, Rect rect, Rect uv, Color tint, float rou
             list_->AddImage(to_im(texture), to_im(rect.min), to_im(rect.max), to_im(uv.min),
                             to_im(uv.max), to_im(tint));
         } else {
-            list_->AddImageRounded(to_im(texture), to_im(rect.min), to_im(rect.max),
-                                   to_im(uv.min), to_im(uv.max), to_im(tint),
-                                   clamp_radius(rounding, rect), ImDrawFlags_RoundCornersAll);
+            list_->AddImageRounded(to_im(texture), to_im(rect.min), to_im(rect.max), to_im(uv.min),
+                                   to_im(uv.max), to_im(tint), clamp_radius(rounding, rect),
+                                   ImDrawFlags_RoundCornersAll);
         }
     });
 }
@@ -230,8 +230,8 @@ float distance_to_segment(Vec2 p, Vec2 a, Vec2 b) {
 
 void flatten(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, float tolerance, int depth,
              std::vector<Vec2>& out) {
-    const float flatness = std::max(distance_to_segment(p1, p0, p3),
-                                    distance_to_segment(p2, p0, p3));
+    const float flatness =
+        std::max(distance_to_segment(p1, p0, p3), distance_to_segment(p2, p0, p3));
     if (flatness <= tolerance || depth >= 16) {
         out.push_back(p3);
         return;

@@ -23,7 +23,7 @@ namespace gui {
 // The tables every draw list shares: circle segment counts, curve tolerance, and the atlas
 // that holds the white pixel and the anti-aliased line texels. One per context.
 class DrawShared {
-public:
+  public:
     DrawShared();
     ~DrawShared();
     DrawShared(const DrawShared&) = delete;
@@ -35,20 +35,20 @@ public:
     ImTextureID white_texture() const { return atlas_->TexID; }
     void set_screen(Rect screen);
 
-private:
+  private:
     std::unique_ptr<ImFontAtlas> atlas_;
     ImDrawListSharedData data_;
 };
 
 // A draw list that is reset each frame, ready to paint into.
 class DrawList {
-public:
+  public:
     explicit DrawList(const DrawShared& shared);
     void reset(Rect clip);
     ImDrawList& list() { return list_; }
     const ImDrawList& list() const { return list_; }
 
-private:
+  private:
     const DrawShared* shared_;
     ImDrawList list_;
 };
@@ -68,6 +68,7 @@ struct Stroke {
     float width = 0;
     Color color;
     constexpr bool is_visible() const { return width > 0 && !color.is_transparent(); }
+    constexpr bool operator==(const Stroke&) const = default;
 };
 
 // A rectangle reserved in a draw list and painted later, behind what came after it.
@@ -77,7 +78,7 @@ struct Slot {
 };
 
 class Painter {
-public:
+  public:
     Painter(ImDrawList* list, Rect clip) : list_(list), clip_(clip) {}
 
     ImDrawList* draw_list() const { return list_; }
@@ -104,7 +105,7 @@ public:
     Slot reserve_slot() const;
     void fill_slot(Slot slot, Rect rect, Color fill) const;
 
-private:
+  private:
     template <class Paint>
     void clipped(Paint&& paint) const;
     void path_rounded_rect(Rect rect, Rounding rounding) const;
@@ -118,9 +119,15 @@ private:
 std::vector<Vec2> flatten_cubic(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, float tolerance = 0.25f);
 float distance_to_polyline(std::span<const Vec2> points, Vec2 p);
 
-inline ImVec2 to_im(Vec2 v) { return {v.x, v.y}; }
-inline Vec2 from_im(ImVec2 v) { return {v.x, v.y}; }
-inline ImU32 to_im(Color c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+inline ImVec2 to_im(Vec2 v) {
+    return {v.x, v.y};
+}
+inline Vec2 from_im(ImVec2 v) {
+    return {v.x, v.y};
+}
+inline ImU32 to_im(Color c) {
+    return IM_COL32(c.r, c.g, c.b, c.a);
+}
 inline ImTextureID to_im(TextureId id) {
     return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
 }

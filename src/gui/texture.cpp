@@ -60,7 +60,8 @@ void bleed_into_transparent(Image& image) {
     }
     for (int i = 0; i < w * h; ++i) {
         if (known[i]) continue;
-        for (int c = 0; c < 3; ++c) image.rgba[i * 4 + c] = static_cast<std::uint8_t>(sum[c] / visible);
+        for (int c = 0; c < 3; ++c)
+            image.rgba[i * 4 + c] = static_cast<std::uint8_t>(sum[c] / visible);
     }
 }
 

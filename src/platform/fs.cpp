@@ -310,6 +310,18 @@ Status remove_dir(const fs::path& path) {
     return check(::rmdir(path.c_str()));
 }
 
+Status remove_tree(const fs::path& path) {
+    auto info = lstat(path);
+    if (!info) return std::unexpected(info.error());
+    if (!info->is_dir()) return remove_file(path);
+    auto entries = list_dir(path);
+    if (!entries) return std::unexpected(entries.error());
+    for (const DirEntry& entry : *entries) {
+        if (auto removed = remove_tree(path / entry.name); !removed) return removed;
+    }
+    return remove_dir(path);
+}
+
 Status create_dir(const fs::path& path) {
     if (auto fault = injected(FsOp::CreateDir, path)) return std::unexpected(*fault);
     return check(::mkdir(path.c_str(), 0777));

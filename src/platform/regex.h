@@ -32,4 +32,17 @@ void for_each_match(const RE2& re, std::string_view text, Visit&& visit) {
     }
 }
 
+// As `for_each_match`, but gives only the whole match of each: many times faster than asking
+// RE2 for the groups too, for callers whose groups follow from the shape of the match.
+template <class Visit>
+void for_each_whole_match(const RE2& re, std::string_view text, Visit&& visit) {
+    re2::StringPiece match;
+    std::size_t start = 0;
+    while (start <= text.size() && re.Match(text, start, text.size(), RE2::UNANCHORED, &match, 1)) {
+        visit(std::string_view(match.data(), match.size()));
+        const std::size_t end = match.data() - text.data() + match.size();
+        start = match.empty() ? end + 1 : end;
+    }
+}
+
 }  // namespace platform::regex

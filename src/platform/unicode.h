@@ -10,6 +10,8 @@ namespace platform::unicode {
 bool is_white_space(char32_t c);  // White_Space property
 bool is_alphabetic(char32_t c);   // Alphabetic property
 bool is_numeric(char32_t c);      // general category Nd, Nl or No
+bool is_emoji(char32_t c);        // Emoji or Extended_Pictographic property
+bool is_default_ignorable(char32_t c);  // Default_Ignorable_Code_Point: drawn as nothing
 
 // Full case mappings of a whole text (one character may become several), the same in every
 // locale; an invalid sequence comes back as U+FFFD.

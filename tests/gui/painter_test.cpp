@@ -5,7 +5,6 @@
 namespace gui {
 namespace {
 
-
 Rect vertex_bounds(const ImDrawList& list, std::uint8_t min_alpha = 1) {
     Rect bounds = Rect::nothing();
     for (const ImDrawVert& v : list.VtxBuffer) {
@@ -16,7 +15,7 @@ Rect vertex_bounds(const ImDrawList& list, std::uint8_t min_alpha = 1) {
 }
 
 class PainterTest : public ::testing::Test {
-protected:
+  protected:
     DrawShared shared;
     DrawList list{shared};
     void SetUp() override { list.reset({{0, 0}, {400, 300}}); }
@@ -82,8 +81,8 @@ TEST(Bezier, FlatteningStaysWithinTolerance) {
     EXPECT_EQ(points.back(), p3);
     for (int i = 0; i <= 100; ++i) {
         const float t = i / 100.0f, u = 1 - t;
-        const Vec2 on = p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) +
-                        p3 * (t * t * t);
+        const Vec2 on =
+            p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
         EXPECT_LE(distance_to_polyline(points, on), 0.5f);
     }
     EXPECT_NEAR(distance_to_polyline(points, {50, 75 + 10}), 10, 0.6f);

@@ -1,0 +1,199 @@
+#include "gui/text_cache.h"
+
+#include <bit>
+#include <cstring>
+
+namespace gui {
+
+namespace {
+
+// [SECTION] Hashing jobs
+
+// A fast 64-bit hash, word by word; equal keys are still compared in full before a reuse.
+class Hasher {
+public:
+    void bytes(std::string_view data) {
+        const char* p = data.data();
+        std::size_t n = data.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            mix(word);
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, p, n);
+        mix(tail ^ (static_cast<std::uint64_t>(data.size()) << 56));
+    }
+    void number(std::uint64_t value) { mix(value); }
+    void number(float value) { mix(bits(value)); }
+    // Fields are packed two to a word: a section costs a handful of mixing steps.
+    void section(float leading_space, ByteRange range, const TextFormat& f) {
+        mix(bits(leading_space) | bits(f.font.size) << 32);
+        mix(static_cast<std::uint64_t>(range.start) << 32 ^ range.end);
+        const std::uint64_t flags = static_cast<std::uint64_t>(f.font.family.kind) |
+                                    static_cast<std::uint64_t>(f.italics) << 8 |
+                                    static_cast<std::uint64_t>(f.valign) << 16 |
+                                    static_cast<std::uint64_t>(f.color.has_value()) << 24 |
+                                    static_cast<std::uint64_t>(f.line_height.has_value()) << 25;
+        mix(flags | bits(f.extra_letter_spacing) << 32);
+        mix(bits(f.line_height.value_or(0.0f)) | bits(f.color.value_or(Color{})) << 32);
+        mix(bits(f.background) | bits(f.underline.color) << 32);
+        mix(bits(f.underline.width) | bits(f.strikethrough.width) << 32);
+        mix(bits(f.strikethrough.color));
+        if (!f.font.family.name.empty()) bytes(f.font.family.name);
+    }
+    void wrap(const TextWrapping& w) {
+        number(w.max_width);
+        number(static_cast<std::uint64_t>(w.max_rows));
+        number(static_cast<std::uint64_t>(w.break_anywhere));
+        number(static_cast<std::uint64_t>(w.overflow_character.value_or(0xFFFFFFFF)));
+    }
+    std::uint64_t value() const { return state_ ^ (state_ >> 29); }
+
+private:
+    template <class T>
+    static std::uint64_t bits(T value) {
+        return std::bit_cast<std::uint32_t>(value);
+    }
+    void mix(std::uint64_t word) {
+        state_ = (state_ ^ word) * 0x9E3779B97F4A7C15ull;
+        state_ ^= state_ >> 32;
+    }
+    std::uint64_t state_ = 0x243F6A8885A308D3ull;
+};
+
+}  // namespace
+
+// [SECTION] Cache
+
+GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
+    auto shared = std::make_shared<const LayoutJob>(std::move(job));
+    const Paragraphs paragraphs = split_paragraphs(*shared);
+    std::vector<std::shared_ptr<const Paragraph>> laid_out;
+    laid_out.reserve(paragraphs.list.size());
+    GalleyRef galley = layout_paragraphs(
+        shared, paragraphs.list,
+        [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
+            laid_out.push_back(paragraph(fonts, source, shared->wrap, max_rows, more_text_after,
+                                         pixels_per_point));
+            return laid_out.back();
+        });
+
+    // Every paragraph was checked against the job, so equal paragraph lists mean an equal text.
+    Hasher hasher;
+    for (const auto& p : laid_out) hasher.number(reinterpret_cast<std::uintptr_t>(p.get()));
+    hasher.wrap(shared->wrap);
+    std::vector<TextEntry>& texts = texts_[hasher.value()];
+    for (TextEntry& entry : texts) {
+        const auto& kept = entry.galley->paragraphs();
+        const bool same =
+            kept.size() == laid_out.size() && entry.galley->job().wrap == shared->wrap &&
+            std::equal(
+                kept.begin(), kept.end(), laid_out.begin(),
+                [](const Galley::Placed& placed, const auto& p) { return placed.paragraph == p; });
+        if (same) {
+            entry.frame = frame_;
+            ++counts_.texts_reused;
+            return entry.galley;
+        }
+    }
+    texts.push_back({galley, frame_});
+    return galley;
+}
+
+std::shared_ptr<const Paragraph> LayoutCache::paragraph(Fonts& fonts, const ParagraphSource& source,
+                                                        const TextWrapping& wrap,
+                                                        std::size_t max_rows, bool more_text_after,
+                                                        float pixels_per_point) {
+    // The text is compared in full; the formats, which the program makes from a few styles,
+    // are known by their hash alone, so a reuse never has to reach into the laid-out paragraph.
+    Hasher hasher;
+    hasher.bytes(source.text);
+    for (std::size_t i = 0; i < source.section_count(); ++i) {
+        hasher.section(source.leading_space(i), source.range(i), source.format(i));
+    }
+    hasher.number(wrap.max_width);
+    hasher.number(static_cast<std::uint64_t>(wrap.break_anywhere));
+    hasher.number(static_cast<std::uint64_t>(max_rows));
+    hasher.number(pixels_per_point);
+    const std::uint64_t hash = hasher.value();
+
+    std::size_t found =
+        hint_ < entries_.size() && entries_[hint_].hash == hash ? hint_ : find(hash);
+    if (found < entries_.size()) {
+        ParagraphEntry& entry = entries_[found];
+        if (entry.text == source.text && entry.max_rows == max_rows &&
+            entry.more_text_after == more_text_after &&
+            entry.pixels_per_point == pixels_per_point && entry.wrap == wrap) {
+            entry.frame = frame_;
+            hint_ = found + 1;
+            ++counts_.paragraphs_reused;
+            return entry.paragraph;
+        }
+    }
+    auto laid_out =
+        layout_paragraph(fonts, source, wrap, max_rows, more_text_after, pixels_per_point);
+    ParagraphEntry entry{hash,
+                         std::string(source.text),
+                         wrap,
+                         max_rows,
+                         more_text_after,
+                         pixels_per_point,
+                         laid_out,
+                         frame_};
+    if (found < entries_.size()) {
+        entries_[found] = std::move(entry);
+    } else {
+        entries_.push_back(std::move(entry));
+        index(entries_.size() - 1);
+    }
+    ++counts_.paragraphs_laid_out;
+    return laid_out;
+}
+
+std::size_t LayoutCache::find(std::uint64_t hash) const {
+    if (table_.empty()) return entries_.size();
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        if (table_[slot] == 0) return entries_.size();
+        if (entries_[table_[slot] - 1].hash == hash) return table_[slot] - 1;
+    }
+}
+
+void LayoutCache::index(std::size_t entry) {
+    if ((entries_.size() + 1) * 2 > table_.size()) {
+        rebuild_table();
+        return;
+    }
+    const std::size_t mask = table_.size() - 1;
+    std::size_t slot = entries_[entry].hash & mask;
+    while (table_[slot] != 0) slot = (slot + 1) & mask;
+    table_[slot] = static_cast<std::uint32_t>(entry + 1);
+}
+
+void LayoutCache::rebuild_table() {
+    std::size_t size = 64;
+    while (size < entries_.size() * 4) size *= 2;
+    table_.assign(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        std::size_t slot = entries_[i].hash & mask;
+        while (table_[slot] != 0) slot = (slot + 1) & mask;
+        table_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+void LayoutCache::end_frame() {
+    auto stale = [&](const auto& entry) { return entry.frame != frame_; };
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        std::erase_if(it->second, stale);
+        it = it->second.empty() ? texts_.erase(it) : std::next(it);
+    }
+    const std::size_t before = entries_.size();
+    std::erase_if(entries_, stale);
+    if (entries_.size() != before) rebuild_table();
+    hint_ = 0;
+    ++frame_;
+}
+
+}  // namespace gui

@@ -1,0 +1,63 @@
+// The layout cache: lays jobs out through paragraphs it keeps from frame to frame, so that a long
+// text whose job changes in one place (a keystroke, a caret move that restyles one line) is laid
+// out again only where it changed. A job met again unchanged gives the very same laid-out text.
+// Entries not used during a frame are dropped when the frame ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gui/text.h"
+
+namespace gui {
+
+class LayoutCache {
+public:
+    GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point);
+    void end_frame();
+
+    struct Counts {
+        std::size_t texts_reused = 0;
+        std::size_t paragraphs_reused = 0;
+        std::size_t paragraphs_laid_out = 0;
+    };
+    const Counts& counts() const { return counts_; }  // since the cache was made
+    std::size_t paragraph_count() const { return entries_.size(); }
+
+private:
+    struct TextEntry {
+        GalleyRef galley;
+        std::uint64_t frame = 0;
+    };
+    struct ParagraphEntry {
+        std::uint64_t hash = 0;
+        std::string text;
+        TextWrapping wrap;
+        std::size_t max_rows = 0;
+        bool more_text_after = false;
+        float pixels_per_point = 0.0f;
+        std::shared_ptr<const Paragraph> paragraph;
+        std::uint64_t frame = 0;
+    };
+    std::shared_ptr<const Paragraph> paragraph(Fonts& fonts, const ParagraphSource& source,
+                                               const TextWrapping& wrap, std::size_t max_rows,
+                                               bool more_text_after, float pixels_per_point);
+    std::size_t find(std::uint64_t hash) const;
+    void index(std::size_t entry);
+    void rebuild_table();
+
+    // Laid-out texts by the hash of their paragraph list.
+    std::unordered_map<std::uint64_t, std::vector<TextEntry>> texts_;
+    // Paragraphs in the order they were first laid out, which is the order a job asks for them
+    // again: `hint_` (the entry after the last one found) usually names the next one at once.
+    // One entry per hash: a different paragraph with the same hash replaces the entry.
+    std::vector<ParagraphEntry> entries_;
+    std::vector<std::uint32_t> table_;  // open addressing: entry number + 1, 0 when free
+    std::size_t hint_ = 0;
+    std::uint64_t frame_ = 0;
+    Counts counts_;
+};
+
+}  // namespace gui

@@ -1,0 +1,357 @@
+// Laying jobs out: cutting them into paragraphs, breaking paragraphs into rows, and joining the
+// laid-out paragraphs into a text.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gui/text.h"
+
+namespace gui {
+
+namespace {
+
+// [SECTION] UTF-8
+
+struct Decoded {
+    char32_t value;
+    std::size_t length;
+};
+
+// Invalid bytes become U+FFFD one byte at a time, so every byte belongs to one character.
+Decoded decode(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return {lead, 1};
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || at + length > text.size()) return {U'\uFFFD', 1};
+    char32_t value = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return {U'\uFFFD', 1};
+        value = value << 6 | (byte(at + i) & 0x3F);
+    }
+    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+    if (overlong || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return {U'\uFFFD', 1};
+    }
+    return {value, length};
+}
+
+bool allows_break_after(char32_t c) {
+    return c == U' ' || c == U'\t' || c == U'\u3000' || (c >= U'\u2000' && c <= U'\u200B');
+}
+
+// [SECTION] Sections
+
+bool covers_in_order(const LayoutJob& job) {
+    std::size_t covered = 0;
+    for (const LayoutSection& section : job.sections) {
+        if (section.byte_range.start != covered || section.byte_range.end < covered) return false;
+        covered = section.byte_range.end;
+    }
+    return !job.sections.empty() && covered == job.text.size();
+}
+
+// The job's sections, clipped to the text and to each other, with the gaps between them given
+// the default format, so that every byte has exactly one section.
+std::vector<LayoutSection> covering_sections(const LayoutJob& job) {
+    const std::size_t size = job.text.size();
+    std::vector<LayoutSection> covering;
+    covering.reserve(job.sections.size() + 1);
+    std::size_t covered = 0;
+    for (const LayoutSection& section : job.sections) {
+        const std::size_t start = std::max(std::min(section.byte_range.start, size), covered);
+        const std::size_t end = std::min(section.byte_range.end, size);
+        if (start > covered) covering.push_back({0.0f, {covered, start}, TextFormat{}});
+        if (end < start) continue;
+        covering.push_back(section);
+        covering.back().byte_range = {start, end};
+        covered = end;
+    }
+    if (covered < size || covering.empty()) {
+        covering.push_back({0.0f, {covered, size}, TextFormat{}});
+    }
+    return covering;
+}
+
+}  // namespace
+
+ByteRange ParagraphSource::range(std::size_t i) const {
+    const ByteRange r = sections[i].byte_range;
+    const std::size_t end = start + text.size();
+    return {std::max(r.start, start) - start, std::min(r.end, end) - start};
+}
+
+LayoutSection ParagraphSource::section(std::size_t i) const {
+    return {leading_space(i), range(i), sections[i].format};
+}
+
+Paragraphs split_paragraphs(const LayoutJob& job) {
+    Paragraphs result;
+    if (!covers_in_order(job)) result.covering = covering_sections(job);
+    const std::span<const LayoutSection> covering =
+        result.covering.empty() ? std::span<const LayoutSection>(job.sections)
+                                : std::span<const LayoutSection>(result.covering);
+    const std::string_view text = job.text;
+    std::size_t first = 0;  // first section that may reach into the next paragraph
+    std::size_t start = 0;
+    while (true) {
+        const void* feed = start < text.size()
+                               ? std::memchr(text.data() + start, '\n', text.size() - start)
+                               : nullptr;
+        const std::size_t end =
+            feed ? static_cast<const char*>(feed) - text.data() + 1 : text.size();
+        ParagraphSource& paragraph = result.list.emplace_back();
+        paragraph.text = text.substr(start, end - start);
+        paragraph.start = start;
+        if (start == end) {
+            // The empty last row takes the format of the last section that starts at its place.
+            std::size_t last = covering.size() - 1;
+            while (last > 0 && covering[last].byte_range.start > start) --last;
+            paragraph.sections = covering.subspan(last, 1);
+            break;
+        }
+        while (covering[first].byte_range.end <= start) ++first;  // the sections cover the text
+        std::size_t past = first;
+        while (past < covering.size() && covering[past].byte_range.start < end) ++past;
+        paragraph.sections = covering.subspan(first, past - first);
+        if (!feed) break;
+        start = end;
+    }
+    return result;
+}
+
+// [SECTION] Breaking a paragraph into rows
+
+namespace {
+
+class RowBreaker {
+public:
+    RowBreaker(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
+               std::size_t max_rows, float pixels_per_point)
+        : fonts_(fonts),
+          source_(source),
+          wrap_(wrap),
+          max_rows_(std::max<std::size_t>(max_rows, 1)),
+          pixels_per_point_(pixels_per_point > 0.0f ? pixels_per_point : 1.0f) {
+        paragraph_.sections.reserve(source.section_count());
+        for (std::size_t i = 0; i < source.section_count(); ++i) {
+            paragraph_.sections.push_back(source.section(i));
+        }
+    }
+
+    std::shared_ptr<const Paragraph> run(bool more_text_after) {
+        const std::string_view text = source_.text;
+        std::size_t section = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            const Decoded decoded = decode(text, at);
+            while (section + 1 < paragraph_.sections.size() &&
+                   paragraph_.sections[section].byte_range.end <= at) {
+                ++section;
+            }
+            const LayoutSection& owner = paragraph_.sections[section];
+            if (decoded.value == U'\n') {
+                row_.ends_with_newline = true;
+                newline_section_ = static_cast<std::uint32_t>(section);
+                break;
+            }
+            const float leading = owner.byte_range.start == at ? owner.leading_space : 0.0f;
+            if (!add(decoded.value, leading, static_cast<std::uint32_t>(section))) {
+                return finish_elided();
+            }
+            at += decoded.length;
+        }
+        finish_row();
+        if (more_text_after && paragraph_.rows.size() >= max_rows_) return finish_elided();
+        return finish();
+    }
+
+private:
+    const TextFormat& format(std::uint32_t section) const {
+        return paragraph_.sections[section].format;
+    }
+
+    // Places one character; false when the row limit cut the text before it.
+    bool add(char32_t c, float leading, std::uint32_t section) {
+        const TextFormat& f = format(section);
+        const GlyphSource& source = fonts_.glyph(f.font.family, c);
+        const float advance = source.advance_em * f.font.size;
+        const bool whitespace = allows_break_after(c);
+        if (!whitespace && !row_.glyphs.empty() && x_ + leading + advance > wrap_.max_width) {
+            if (paragraph_.rows.size() + 1 >= max_rows_) return false;
+            wrap_row();
+        }
+        Glyph glyph;
+        glyph.chr = c;
+        glyph.x = x_ + leading;
+        glyph.advance = advance;
+        glyph.section = section;
+        glyph.source = source;
+        row_.glyphs.push_back(glyph);
+        leading_.push_back(leading);
+        x_ = glyph.x + advance + f.extra_letter_spacing;
+        if (whitespace) break_at_ = row_.glyphs.size();
+        return true;
+    }
+
+    // Ends the current row where the text may break (after the last space), or before the last
+    // glyph when there is no such place or breaking anywhere is allowed.
+    void wrap_row() {
+        std::size_t keep = row_.glyphs.size();
+        if (!wrap_.break_anywhere && break_at_ > 0 && break_at_ < row_.glyphs.size()) {
+            keep = break_at_;
+        }
+        std::vector<Glyph> carried(row_.glyphs.begin() + keep, row_.glyphs.end());
+        std::vector<float> carried_leading(leading_.begin() + keep, leading_.end());
+        row_.glyphs.resize(keep);
+        finish_row();
+        float shift = carried.empty() ? 0.0f : carried.front().x - carried_leading.front();
+        for (std::size_t i = 0; i < carried.size(); ++i) {
+            carried[i].x -= shift;
+            row_.glyphs.push_back(carried[i]);
+            leading_.push_back(carried_leading[i]);
+        }
+        x_ = carried.empty() ? 0.0f : x_ - shift;
+        break_at_ = 0;
+    }
+
+    void finish_row() {
+        Row& row = row_;
+        float height = 0.0f;
+        auto take_height = [&](std::uint32_t section) {
+            const TextFormat& f = format(section);
+            height = std::max(height, f.line_height.value_or(fonts_.row_height(f.font)));
+        };
+        for (const Glyph& glyph : row.glyphs) take_height(glyph.section);
+        if (row.ends_with_newline) take_height(newline_section_);
+        if (row.glyphs.empty() && !row.ends_with_newline) take_height(0);
+        row.top = paragraph_.height;
+        row.bottom = row.top + height;
+        const float top_pixel = std::round(row.top * pixels_per_point_);
+        for (Glyph& glyph : row.glyphs) {
+            const TextFormat& f = format(glyph.section);
+            const FamilyMetrics metrics = fonts_.metrics(f.font.family);
+            glyph.height = metrics.height_em * f.font.size;
+            const float box_top = f.valign == VAlign::top      ? 0.0f
+                                  : f.valign == VAlign::center ? (height - glyph.height) * 0.5f
+                                                               : height - glyph.height;
+            const float baseline =
+                box_top + (metrics.ascent_em + glyph.source.shift_down_em) * f.font.size;
+            // Baselines on whole pixels keep glyphs crisp at every scale.
+            glyph.baseline = (std::round((row.top + baseline) * pixels_per_point_) - top_pixel) /
+                             pixels_per_point_;
+        }
+        row.left = row.glyphs.empty() ? 0.0f : row.glyphs.front().x;
+        row.right = row.glyphs.empty() ? 0.0f : row.glyphs.back().x + row.glyphs.back().advance;
+        paragraph_.height = row.bottom;
+        paragraph_.width = std::max(paragraph_.width, row.right);
+        paragraph_.char_count += row.char_count();
+        paragraph_.rows.push_back(std::move(row));
+        row_ = Row{};
+        leading_.clear();
+    }
+
+    // The text goes on past the last allowed row: end that row with the overflow character,
+    // dropping glyphs until it fits.
+    std::shared_ptr<const Paragraph> finish_elided() {
+        if (!row_.glyphs.empty() || row_.ends_with_newline) finish_row();
+        paragraph_.elided = true;
+        Row& last = paragraph_.rows.back();
+        paragraph_.char_count -= last.char_count();
+        last.ends_with_newline = false;
+        if (wrap_.overflow_character) {
+            const std::uint32_t section =
+                last.glyphs.empty() ? newline_section_ : last.glyphs.back().section;
+            const TextFormat& f = format(section);
+            const GlyphSource& source = fonts_.glyph(f.font.family, *wrap_.overflow_character);
+            const float advance = source.advance_em * f.font.size;
+            while (!last.glyphs.empty() &&
+                   last.glyphs.back().x + last.glyphs.back().advance + advance > wrap_.max_width) {
+                last.glyphs.pop_back();
+            }
+            Glyph glyph;
+            glyph.chr = *wrap_.overflow_character;
+            glyph.x =
+                last.glyphs.empty() ? 0.0f : last.glyphs.back().x + last.glyphs.back().advance;
+            glyph.advance = advance;
+            glyph.section = section;
+            glyph.source = source;
+            const FamilyMetrics metrics = fonts_.metrics(f.font.family);
+            glyph.height = metrics.height_em * f.font.size;
+            glyph.baseline = last.glyphs.empty() ? last.bottom - last.top - glyph.height +
+                                                       metrics.ascent_em * f.font.size
+                                                 : last.glyphs.back().baseline;
+            last.glyphs.push_back(glyph);
+        }
+        last.right = last.glyphs.empty() ? 0.0f : last.glyphs.back().x + last.glyphs.back().advance;
+        paragraph_.char_count += last.char_count();
+        return finish();
+    }
+
+    std::shared_ptr<const Paragraph> finish() {
+        return std::make_shared<const Paragraph>(std::move(paragraph_));
+    }
+
+    Fonts& fonts_;
+    const ParagraphSource& source_;
+    const TextWrapping& wrap_;
+    std::size_t max_rows_;
+    float pixels_per_point_;
+    Paragraph paragraph_;
+    Row row_;
+    std::vector<float> leading_;  // leading space before each glyph of the current row
+    std::size_t break_at_ = 0;    // glyphs the row keeps when it breaks at its last space
+    std::uint32_t newline_section_ = 0;
+    float x_ = 0.0f;
+};
+
+}  // namespace
+
+std::shared_ptr<const Paragraph> layout_paragraph(Fonts& fonts, const ParagraphSource& source,
+                                                  const TextWrapping& wrap, std::size_t max_rows,
+                                                  bool more_text_after, float pixels_per_point) {
+    return RowBreaker(fonts, source, wrap, max_rows, pixels_per_point).run(more_text_after);
+}
+
+// [SECTION] Joining paragraphs
+
+GalleyRef layout_paragraphs(std::shared_ptr<const LayoutJob> job,
+                            const std::vector<ParagraphSource>& sources,
+                            const ParagraphLayouter& lay) {
+    std::size_t last_with_text = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!sources[i].text.empty()) last_with_text = i;
+    }
+    const std::size_t max_rows = std::max<std::size_t>(job->wrap.max_rows, 1);
+    std::vector<Galley::Placed> placed;
+    placed.reserve(sources.size());
+    std::size_t rows = 0, chars = 0;
+    float y = 0.0f;
+    for (std::size_t i = 0; i < sources.size() && rows < max_rows; ++i) {
+        const bool limited = max_rows != std::numeric_limits<std::size_t>::max();
+        const bool more_text_after = limited && i < last_with_text;
+        auto paragraph = lay(sources[i], limited ? max_rows - rows : max_rows, more_text_after);
+        const float height = paragraph->height;
+        const std::size_t paragraph_rows = paragraph->rows.size();
+        const std::size_t paragraph_chars = paragraph->char_count;
+        const bool elided = paragraph->elided;
+        placed.push_back({std::move(paragraph), y, chars, rows});
+        y += height;
+        rows += paragraph_rows;
+        chars += paragraph_chars;
+        if (elided) break;
+    }
+    return std::make_shared<const Galley>(std::move(job), std::move(placed));
+}
+
+GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
+    auto shared = std::make_shared<const LayoutJob>(std::move(job));
+    const Paragraphs paragraphs = split_paragraphs(*shared);
+    return layout_paragraphs(
+        shared, paragraphs.list,
+        [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
+            return layout_paragraph(fonts, source, shared->wrap, max_rows, more_text_after,
+                                    pixels_per_point);
+        });
+}
+
+}  // namespace gui

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "harness.h"
+
+namespace gui {
+namespace {
+
+using testing::Harness;
+
+TEST(IdleLoop, NoFrameUntilAnEventOrARequestedTime) {
+    Harness h;
+    int frames = 0;
+    bool ask_for_later = true;
+    auto ui = [&](Context& ctx) {
+        ++frames;
+        if (ask_for_later) ctx.request_repaint_after(2.0);
+        ask_for_later = false;
+    };
+    EXPECT_TRUE(h.runner.step(ui));  // the first frame is always drawn
+    EXPECT_EQ(frames, 1);
+    h.shell.schedule(5.0, event::Key{Key::A});
+
+    EXPECT_TRUE(h.runner.step(ui));
+    EXPECT_EQ(frames, 2);
+    EXPECT_DOUBLE_EQ(h.shell.now(), 2.0);  // woke for the requested time, not before
+
+    EXPECT_TRUE(h.runner.step(ui));
+    EXPECT_EQ(frames, 3);
+    EXPECT_DOUBLE_EQ(h.shell.now(), 5.0);  // then for the key
+
+    EXPECT_FALSE(h.runner.step(ui));  // nothing left: no frame
+    EXPECT_FALSE(h.runner.step(ui));
+    EXPECT_EQ(frames, 3);
+}
+
+TEST(IdleLoop, AnotherThreadWakesTheLoop) {
+    Harness h;
+    int frames = 0;
+    auto ui = [&](Context&) { ++frames; };
+    h.runner.step(ui);
+    EXPECT_FALSE(h.runner.step(ui));
+    auto requests = h.context.repaint_requests();
+    std::thread worker([requests] { requests->at(0); });
+    worker.join();
+    EXPECT_GE(h.shell.wakes(), 1);
+    EXPECT_TRUE(h.runner.step(ui));
+    EXPECT_EQ(frames, 2);
+}
+
+TEST(IdleLoop, CaretBlinkAsksForItsOwnFrames) {
+    Harness h;
+    std::vector<double> times;
+    auto ui = [&](Context& ctx) {
+        times.push_back(ctx.time());
+        ctx.request_repaint_after(0.5);
+    };
+    for (int i = 0; i < 4; ++i) h.runner.step(ui);
+    EXPECT_EQ(times, (std::vector<double>{0, 0.5, 1.0, 1.5}));
+}
+
+TEST(Close, ProgramCloseGoesThroughTheCancellableRequest) {
+    Harness h;
+    bool cancel = true;
+    int requests = 0;
+    auto ui = [&](Context& ctx) {
+        if (ctx.close_requested()) {
+            ++requests;
+            if (cancel) ctx.cancel_close();
+        }
+    };
+    h.frame([](Context& ctx) { ctx.send(command::Close{}); });
+    EXPECT_FALSE(h.runner.closed());
+    EXPECT_TRUE(h.runner.step(ui));
+    EXPECT_EQ(requests, 1);
+    EXPECT_FALSE(h.runner.closed());
+
+    cancel = false;
+    h.shell.push(event::CloseRequested{});  // the system's close button
+    EXPECT_TRUE(h.runner.step(ui));
+    EXPECT_TRUE(h.runner.closed());
+    EXPECT_FALSE(h.runner.step(ui));
+}
+
+TEST(Commands, SentToTheShellWithCursorAndTextInputOnlyOnChange) {
+    Harness h;
+    auto ui = [](Context& ctx) {
+        ctx.send(command::SetTitle{"nota - Vellumark"});
+        ctx.set_cursor(CursorShape::Crosshair);
+    };
+    h.frame(ui);
+    h.frame(ui);
+    int cursors = 0;
+    for (const auto& c : h.shell.commands())
+        cursors += std::holds_alternative<command::SetCursor>(c);
+    EXPECT_EQ(cursors, 1);
+    EXPECT_EQ(h.shell.cursor(), CursorShape::Crosshair);
+    EXPECT_EQ(h.shell.title(), "nota - Vellumark");
+}
+
+TEST(Zoom, ScalesPointsAndIsClamped) {
+    Harness h({800, 600});
+    h.shell.set_display_scale(1.5f);
+    h.context.set_zoom(3.0f);
+    EXPECT_FLOAT_EQ(h.context.zoom(), 2.0f);
+    h.context.set_zoom(0.5f);
+    EXPECT_FLOAT_EQ(h.context.zoom(), 0.6f);
+    h.context.set_zoom(2.0f);
+    h.shell.push(event::PointerMoved{{300, 300}});
+    h.frame([](Context& ctx) {
+        EXPECT_FLOAT_EQ(ctx.input().pixels_per_point, 3.0f);
+        EXPECT_FLOAT_EQ(ctx.screen().width(), 800.0f / 3);
+        EXPECT_EQ(ctx.pointer().hover, (Vec2{100, 100}));
+    });
+}
+
+}  // namespace
+}  // namespace gui
