@@ -667,6 +667,9 @@ EntryMap Vault::walk() const {
         const fs::path absolute = folder.empty() ? root_ : root_ / folder;
         auto listed = platform::list_dir(absolute);
         if (!listed) continue;
+        // A folder's items come sorted and nothing of it is in the table yet, so each one
+        // belongs right after the one before: the hint makes every insertion constant time.
+        auto position = folder.empty() ? table.begin() : table.lower_bound(folder + '/');
         for (const platform::DirEntry& item : *listed) {
             if (table.size() >= max_entries) return table;
             // Dot-names are hidden: ".trash", ".vellumark", temporaries of atomic writes.
@@ -683,7 +686,8 @@ EntryMap Vault::walk() const {
             std::string path = join(folder, name);
             // Build and package folders are listed but not walked into.
             if (is_folder && name != "target" && name != "node_modules") folders.push_back(path);
-            table.emplace(std::move(path), entry_of(item.info));
+            position =
+                std::next(table.emplace_hint(position, std::move(path), entry_of(item.info)));
         }
     }
     return table;
@@ -692,10 +696,14 @@ EntryMap Vault::walk() const {
 bool Vault::rescan_vault() {
     EntryMap fresh = walk();
     bool changed = fresh.size() != entries_.size();
+    std::size_t docs_listed = 0;
+    // Both tables are in key order: one pass over the old table finds every old entry.
+    auto old = entries_.begin();
     for (const auto& [path, entry] : fresh) {
-        const auto old = entries_.find(path);
+        while (old != entries_.end() && old->first < path) ++old;
+        const bool listed_before = old != entries_.end() && old->first == path;
         bool file_changed = true;
-        if (old == entries_.end() || old->second.is_dir != entry.is_dir) {
+        if (!listed_before || old->second.is_dir != entry.is_dir) {
             changed = true;
         } else if (entry.is_dir) {
             continue;
@@ -708,28 +716,35 @@ bool Vault::rescan_vault() {
         const auto doc = docs_.find(path);
         const Doc* loaded = doc == docs_.end() ? nullptr : &doc->second;
         // Unsaved edits are never replaced by a reload; the save settles the conflict.
-        if (loaded && (!file_changed || loaded->dirty)) continue;
-        load(path, loaded);
+        if (loaded && (!file_changed || loaded->dirty)) {
+            ++docs_listed;
+            continue;
+        }
+        if (load(path, loaded) || loaded) ++docs_listed;
     }
-    std::erase_if(docs_, [&fresh](const auto& item) {
-        return !item.second.dirty && !fresh.contains(item.first);
-    });
+    // Loads add only listed documents, so when every document was met above none is gone.
+    if (docs_listed != docs_.size()) {
+        std::erase_if(docs_, [&fresh](const auto& item) {
+            return !item.second.dirty && !fresh.contains(item.first);
+        });
+    }
     entries_ = std::move(fresh);
     if (changed) ++version_;
     return changed;
 }
 
-void Vault::load(const std::string& path, const Doc* loaded) {
+bool Vault::load(const std::string& path, const Doc* loaded) {
     ++stamp_;
     auto absolute = abs(path);
-    if (!absolute) return;
+    if (!absolute) return false;
     // A file that grew past the limit since it was listed is too large, not loaded in part;
     // a failed read is tried again at the next rescan.
     auto bytes = platform::read_bounded(*absolute, max_doc_bytes);
-    if (!bytes || bytes->size() > max_doc_bytes) return;
+    if (!bytes || bytes->size() > max_doc_bytes) return false;
     // The same bytes keep the document and its generation.
-    if (loaded && loaded->raw == *bytes) return;
+    if (loaded && loaded->raw == *bytes) return false;
     install(path, parse_doc(*bytes, stamp_));
+    return true;
 }
 
 bool Vault::rescan_single_file() {

@@ -296,7 +296,9 @@ class Vault {
     bool rescan_vault();
     bool rescan_single_file();
     EntryMap walk() const;
-    void load(const std::string& path, const Doc* loaded);
+    // Reads the file of `path` into a new document unless `loaded` holds the same bytes;
+    // true when a new document was installed.
+    bool load(const std::string& path, const Doc* loaded);
     std::expected<std::string, std::string> first_free(
         std::string_view folder, std::string_view base, std::string_view extension,
         const std::function<bool(std::string_view)>& also_taken) const;

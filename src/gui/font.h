@@ -8,8 +8,10 @@
 
 #include <compare>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +36,9 @@ struct FaceData {
     FaceTweak tweak;
 
     static FaceData from_bytes(std::vector<std::uint8_t> bytes, FaceTweak tweak = {});
+    // The whole file; nothing when it cannot be read (missing, no access, or over 64 MiB).
+    static std::optional<FaceData> from_file(const std::filesystem::path& path,
+                                             FaceTweak tweak = {});
     static FaceData from_static(std::span<const std::uint8_t> bytes, FaceTweak tweak = {});
 };
 
@@ -82,7 +87,7 @@ struct FamilyMetrics {
 
 // Not thread-safe: one font system belongs to the UI thread (layout tests make their own).
 class Fonts {
-  public:
+public:
     explicit Fonts(FontDefinitions definitions = FontDefinitions::builtin());
     ~Fonts();
     Fonts(const Fonts&) = delete;
@@ -102,7 +107,7 @@ class Fonts {
     // Call before painting a frame: drops every raster when the atlas outgrew its budget.
     void begin_frame();
 
-  private:
+private:
     struct Library;
     struct Family;
     Family& family(const FontFamily& family);
@@ -110,6 +115,8 @@ class Fonts {
 
     std::unique_ptr<Library> library_;
     std::map<FontFamily, std::unique_ptr<Family>> families_;
+    FontFamily last_key_;
+    Family* last_family_ = nullptr;  // the family asked for last: layout asks run after run
     FontDefinitions definitions_;
     FontAtlas atlas_;
 };

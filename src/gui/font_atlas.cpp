@@ -1,6 +1,7 @@
 #include "gui/font_atlas.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace gui {
 
@@ -111,24 +112,37 @@ void FontAtlas::trim() {
     if (!over_budget()) return;
     glyphs_.clear();
     while (page_count() > 1) {
-        if (textures_ && pages_.back().texture) textures_->destroy(pages_.back().texture);
+        if (textures_ && pages_.back().texture) textures_->release(*pages_.back().texture);
         pages_.pop_back();
     }
-    const ImTextureID kept = pages_.front().texture;
+    const std::optional<TextureId> kept = pages_.front().texture;
     pages_.clear();
     new_page().texture = kept;
 }
 
-void FontAtlas::set_textures(AtlasTextures* textures) {
+void FontAtlas::set_textures(Textures* textures) {
     release_textures();
     textures_ = textures;
 }
 
-ImTextureID FontAtlas::texture(int page) {
+Image FontAtlas::region(const Page& page, AtlasRegion area) const {
+    Image image;
+    image.width = area.width;
+    image.height = area.height;
+    image.rgba.resize(static_cast<std::size_t>(area.width) * area.height * 4);
+    for (int row = 0; row < area.height; ++row) {
+        const std::uint32_t* source = page.pixels.data() + (area.y + row) * page_size_ + area.x;
+        std::memcpy(image.rgba.data() + static_cast<std::size_t>(row) * area.width * 4, source,
+                    static_cast<std::size_t>(area.width) * 4);
+    }
+    return image;
+}
+
+std::optional<TextureId> FontAtlas::texture(int page) {
     Page& p = pages_[page];
     if (!p.texture && textures_) {
-        p.texture = textures_->create(page_size_);
-        p.dirty = {0, 0, page_size_, page_size_};
+        p.texture = textures_->create(region(p, {0, 0, page_size_, page_size_}), TextureOptions{});
+        p.dirty = {};
     }
     return p.texture;
 }
@@ -138,15 +152,19 @@ void FontAtlas::upload() {
     for (int i = 0; i < page_count(); ++i) {
         Page& page = pages_[i];
         if (page.dirty.empty()) continue;
-        textures_->update(texture(i), page.dirty, page.pixels, page_size_);
+        if (!page.texture) {
+            texture(i);
+            continue;
+        }
+        textures_->update(*page.texture, page.dirty.x, page.dirty.y, region(page, page.dirty));
         page.dirty = {};
     }
 }
 
 void FontAtlas::release_textures() {
     for (Page& page : pages_) {
-        if (textures_ && page.texture) textures_->destroy(page.texture);
-        page.texture = nullptr;
+        if (textures_ && page.texture) textures_->release(*page.texture);
+        page.texture.reset();
         page.dirty = {0, 0, page_size_, page_size_};
     }
 }

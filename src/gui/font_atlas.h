@@ -1,33 +1,23 @@
 // The glyph atlas: rasterised glyphs packed into square RGBA pages (white with the coverage as
-// alpha, plus one white texel for solid fills), and the seam through which pages become GPU
-// textures. The atlas never talks to GL itself: whoever owns the renderer gives it an
-// `AtlasTextures` that creates and updates textures, so the atlas and its packing are testable
-// without a window.
+// alpha, plus one white texel for solid fills). Pages become textures through the toolkit's
+// `Textures`, given by whoever owns the renderer, so packing and rasterising need no window.
 #pragma once
 
 #include <imgui.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
+
+#include "gui/texture.h"
 
 namespace gui {
 
 struct AtlasRegion {
     int x = 0, y = 0, width = 0, height = 0;
     bool empty() const { return width <= 0 || height <= 0; }
-};
-
-// Textures for atlas pages. `pixels` is the whole page, row after row, `page_size` texels wide,
-// each texel RGBA in memory order with straight (not premultiplied) alpha.
-class AtlasTextures {
-  public:
-    virtual ~AtlasTextures() = default;
-    virtual ImTextureID create(int page_size) = 0;
-    virtual void update(ImTextureID texture, AtlasRegion region,
-                        std::span<const std::uint32_t> pixels, int page_size) = 0;
-    virtual void destroy(ImTextureID texture) = 0;
 };
 
 // Where one glyph raster sits: its page, texture coordinates and the offset of its top-left
@@ -46,7 +36,7 @@ struct Coverage {
 };
 
 class FontAtlas {
-  public:
+public:
     explicit FontAtlas(int page_size = 1024, int page_budget = 4);
     ~FontAtlas();
     FontAtlas(const FontAtlas&) = delete;
@@ -67,12 +57,13 @@ class FontAtlas {
     void trim();
 
     // Textures: `texture` creates a page's texture on first use (so it can go into draw
-    // commands); `upload` sends the regions changed since the last upload.
-    void set_textures(AtlasTextures* textures);
-    ImTextureID texture(int page);
+    // commands); `upload` sends the regions changed since the last upload, and belongs after
+    // painting, before rendering.
+    void set_textures(Textures* textures);
+    std::optional<TextureId> texture(int page);
     void upload();
 
-  private:
+private:
     struct Shelf {
         int y = 0, height = 0, used = 0;
     };
@@ -80,7 +71,7 @@ class FontAtlas {
         std::vector<std::uint32_t> pixels;
         std::vector<Shelf> shelves;
         AtlasRegion dirty;
-        ImTextureID texture = nullptr;
+        std::optional<TextureId> texture;
     };
     Page& new_page();
     AtlasGlyph place(int width, int height);
@@ -90,7 +81,9 @@ class FontAtlas {
     int page_budget_;
     std::vector<Page> pages_;
     std::unordered_map<std::uint64_t, AtlasGlyph> glyphs_;
-    AtlasTextures* textures_ = nullptr;
+    Image region(const Page& page, AtlasRegion area) const;
+
+    Textures* textures_ = nullptr;
 };
 
 }  // namespace gui

@@ -68,6 +68,7 @@ struct Stroke {
     float width = 0;
     Color color;
     constexpr bool is_visible() const { return width > 0 && !color.is_transparent(); }
+    constexpr bool operator==(const Stroke&) const = default;
 };
 
 // A rectangle reserved in a draw list and painted later, behind what came after it.

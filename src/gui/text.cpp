@@ -42,8 +42,8 @@ bool is_word_char(char32_t c) {
 Galley::Galley(std::shared_ptr<const LayoutJob> job, std::vector<Placed> paragraphs)
     : job_(std::move(job)), paragraphs_(std::move(paragraphs)) {
     for (const Placed& placed : paragraphs_) {
-        rect_.max_x = std::max(rect_.max_x, placed.paragraph->width);
-        rect_.max_y = placed.y + placed.paragraph->height;
+        rect_.max.x = std::max(rect_.max.x, placed.paragraph->width);
+        rect_.max.y = placed.y + placed.paragraph->height;
         char_count_ = placed.char_start + placed.paragraph->char_count;
         row_count_ = placed.row_start + placed.paragraph->rows.size();
         elided_ = elided_ || placed.paragraph->elided;
@@ -103,7 +103,7 @@ Rect Galley::caret_rect(std::size_t index) const {
     const RowRef row = row_of_char(index);
     const std::size_t local = std::min(index, char_count_) - row.char_start;
     const float x = local < row.row->glyphs.size() ? row.row->glyphs[local].x : row.row->right;
-    return {x, row.top(), x, row.bottom()};
+    return {{x, row.top()}, {x, row.bottom()}};
 }
 
 Rect Galley::char_rect(std::size_t index) const {
@@ -111,7 +111,7 @@ Rect Galley::char_rect(std::size_t index) const {
     const std::size_t local = std::min(index, char_count_) - row.char_start;
     if (local >= row.row->glyphs.size()) return caret_rect(index);
     const Glyph& glyph = row.row->glyphs[local];
-    return {glyph.x, row.top(), glyph.x + glyph.advance, row.bottom()};
+    return {{glyph.x, row.top()}, {glyph.x + glyph.advance, row.bottom()}};
 }
 
 // A point past the end of a wrapped row gives the caret before the row's last glyph (usually the

@@ -14,29 +14,19 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gui/color.h"
 #include "gui/font.h"
+#include "gui/geometry.h"
+#include "gui/painter.h"
 
 namespace gui {
 
 // [SECTION] Jobs
-
-// An 8-bit sRGB colour with premultiplied alpha.
-struct Rgba {
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const Rgba&) const = default;
-    bool transparent() const { return a == 0 && r == 0 && g == 0 && b == 0; }
-};
-
-struct Stroke {
-    float width = 0.0f;
-    Rgba color;
-    bool operator==(const Stroke&) const = default;
-    bool visible() const { return width > 0.0f && !color.transparent(); }
-};
 
 // Where glyphs smaller than their row sit: at the row's top, centred, or on its bottom.
 enum class VAlign : std::uint8_t { top, center, bottom };
@@ -45,15 +35,15 @@ struct TextFormat {
     FontId font;
     float extra_letter_spacing = 0.0f;
     std::optional<float> line_height;  // row height; the font's own height when absent
-    std::optional<Rgba> color;         // absent: the painter's fallback colour
-    Rgba background;
+    std::optional<Color> color;        // absent: the painter's fallback colour
+    Color background;
     Stroke underline;
     Stroke strikethrough;
     bool italics = false;
     VAlign valign = VAlign::bottom;
     bool operator==(const TextFormat&) const = default;
 
-    static TextFormat simple(FontId font, std::optional<Rgba> color = std::nullopt) {
+    static TextFormat simple(FontId font, std::optional<Color> color = std::nullopt) {
         TextFormat format;
         format.font = std::move(font);
         format.color = color;
@@ -99,13 +89,6 @@ struct LayoutJob {
 
 // [SECTION] Laid-out text
 
-struct Rect {
-    float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-    float width() const { return max_x - min_x; }
-    float height() const { return max_y - min_y; }
-    bool operator==(const Rect&) const = default;
-};
-
 struct Glyph {
     char32_t chr = 0;
     float x = 0.0f;  // left edge, relative to the text
@@ -142,11 +125,11 @@ struct RowRef {
     float y = 0.0f;              // top of its paragraph in the text
     float top() const { return y + row->top; }
     float bottom() const { return y + row->bottom; }
-    Rect rect() const { return {row->left, top(), row->right, bottom()}; }
+    Rect rect() const { return {{row->left, top()}, {row->right, bottom()}}; }
 };
 
 class Galley {
-  public:
+public:
     struct Placed {
         std::shared_ptr<const Paragraph> paragraph;
         float y = 0.0f;
@@ -188,7 +171,7 @@ class Galley {
     std::size_t previous_word_start(std::size_t index) const;
     std::size_t next_word_end(std::size_t index) const;
 
-  private:
+private:
     std::size_t placed_of_char(std::size_t index) const;
     std::size_t placed_of_row(std::size_t index) const;
     std::size_t placed_of_y(float y) const;
@@ -207,15 +190,31 @@ using GalleyRef = std::shared_ptr<const Galley>;
 
 // [SECTION] Laying out
 
-// The bytes of one paragraph with its sections, ready to be laid out on its own.
+// The bytes of one paragraph with the job's sections that overlap it, ready to be laid out on
+// its own. `section(i)` gives them as the paragraph sees them: clipped to its bytes, counted from
+// its start, with leading space only where the section starts inside it.
 struct ParagraphSource {
     std::string_view text;  // ends with its line feed, when it has one
-    std::vector<LayoutSection> sections;
-    bool operator==(const ParagraphSource&) const = default;
+    std::span<const LayoutSection> sections;
+    std::size_t start = 0;  // the paragraph's first byte in the job's text
+
+    std::size_t section_count() const { return sections.size(); }
+    LayoutSection section(std::size_t i) const;
+    ByteRange range(std::size_t i) const;
+    float leading_space(std::size_t i) const {
+        return sections[i].byte_range.start < start ? 0.0f : sections[i].leading_space;
+    }
+    const TextFormat& format(std::size_t i) const { return sections[i].format; }
+};
+
+struct Paragraphs {
+    std::vector<LayoutSection> covering;  // sections filling the gaps of the job's, when it has any
+    std::vector<ParagraphSource> list;
 };
 
 // Cuts a job into paragraphs: after each line feed, and one empty paragraph after a final one.
-std::vector<ParagraphSource> split_paragraphs(const LayoutJob& job);
+// The result points into the job, which must outlive it.
+Paragraphs split_paragraphs(const LayoutJob& job);
 
 // Lays one paragraph out. `max_rows` bounds its rows; when the text goes on after them (in this
 // paragraph or, with `more_text_after`, in a later one) the last row ends with the overflow

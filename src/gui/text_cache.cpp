@@ -11,7 +11,7 @@ namespace {
 
 // A fast 64-bit hash, word by word; equal keys are still compared in full before a reuse.
 class Hasher {
-  public:
+public:
     void bytes(std::string_view data) {
         const char* p = data.data();
         std::size_t n = data.size();
@@ -25,25 +25,22 @@ class Hasher {
         mix(tail ^ (static_cast<std::uint64_t>(data.size()) << 56));
     }
     void number(std::uint64_t value) { mix(value); }
-    void number(float value) { mix(std::bit_cast<std::uint32_t>(value)); }
-    void colour(Rgba c) { mix(std::bit_cast<std::uint32_t>(c)); }
-    void section(const LayoutSection& s) {
-        number(s.leading_space);
-        number(static_cast<std::uint64_t>(s.byte_range.start) << 32 ^ s.byte_range.end);
-        const TextFormat& f = s.format;
-        number(f.font.size);
-        number(static_cast<std::uint64_t>(f.font.family.kind));
+    void number(float value) { mix(bits(value)); }
+    // Fields are packed two to a word: a section costs a handful of mixing steps.
+    void section(float leading_space, ByteRange range, const TextFormat& f) {
+        mix(bits(leading_space) | bits(f.font.size) << 32);
+        mix(static_cast<std::uint64_t>(range.start) << 32 ^ range.end);
+        const std::uint64_t flags = static_cast<std::uint64_t>(f.font.family.kind) |
+                                    static_cast<std::uint64_t>(f.italics) << 8 |
+                                    static_cast<std::uint64_t>(f.valign) << 16 |
+                                    static_cast<std::uint64_t>(f.color.has_value()) << 24 |
+                                    static_cast<std::uint64_t>(f.line_height.has_value()) << 25;
+        mix(flags | bits(f.extra_letter_spacing) << 32);
+        mix(bits(f.line_height.value_or(0.0f)) | bits(f.color.value_or(Color{})) << 32);
+        mix(bits(f.background) | bits(f.underline.color) << 32);
+        mix(bits(f.underline.width) | bits(f.strikethrough.width) << 32);
+        mix(bits(f.strikethrough.color));
         if (!f.font.family.name.empty()) bytes(f.font.family.name);
-        number(f.extra_letter_spacing);
-        number(f.line_height ? *f.line_height : -1.0f);
-        number(static_cast<std::uint64_t>(f.color.has_value()));
-        if (f.color) colour(*f.color);
-        colour(f.background);
-        number(f.underline.width);
-        colour(f.underline.color);
-        number(f.strikethrough.width);
-        colour(f.strikethrough.color);
-        number(static_cast<std::uint64_t>(f.italics) << 8 | static_cast<std::uint64_t>(f.valign));
     }
     void wrap(const TextWrapping& w) {
         number(w.max_width);
@@ -53,7 +50,11 @@ class Hasher {
     }
     std::uint64_t value() const { return state_ ^ (state_ >> 29); }
 
-  private:
+private:
+    template <class T>
+    static std::uint64_t bits(T value) {
+        return std::bit_cast<std::uint32_t>(value);
+    }
     void mix(std::uint64_t word) {
         state_ = (state_ ^ word) * 0x9E3779B97F4A7C15ull;
         state_ ^= state_ >> 32;
@@ -66,29 +67,37 @@ class Hasher {
 // [SECTION] Cache
 
 GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
+    auto shared = std::make_shared<const LayoutJob>(std::move(job));
+    const Paragraphs paragraphs = split_paragraphs(*shared);
+    std::vector<std::shared_ptr<const Paragraph>> laid_out;
+    laid_out.reserve(paragraphs.list.size());
+    GalleyRef galley = layout_paragraphs(
+        shared, paragraphs.list,
+        [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
+            laid_out.push_back(paragraph(fonts, source, shared->wrap, max_rows, more_text_after,
+                                         pixels_per_point));
+            return laid_out.back();
+        });
+
+    // Every paragraph was checked against the job, so equal paragraph lists mean an equal text.
     Hasher hasher;
-    hasher.bytes(job.text);
-    for (const LayoutSection& section : job.sections) hasher.section(section);
-    hasher.wrap(job.wrap);
-    hasher.number(pixels_per_point);
+    for (const auto& p : laid_out) hasher.number(reinterpret_cast<std::uintptr_t>(p.get()));
+    hasher.wrap(shared->wrap);
     std::vector<TextEntry>& texts = texts_[hasher.value()];
     for (TextEntry& entry : texts) {
-        if (entry.pixels_per_point == pixels_per_point && entry.galley->job() == job) {
+        const auto& kept = entry.galley->paragraphs();
+        const bool same =
+            kept.size() == laid_out.size() && entry.galley->job().wrap == shared->wrap &&
+            std::equal(
+                kept.begin(), kept.end(), laid_out.begin(),
+                [](const Galley::Placed& placed, const auto& p) { return placed.paragraph == p; });
+        if (same) {
             entry.frame = frame_;
             ++counts_.texts_reused;
             return entry.galley;
         }
     }
-
-    auto shared = std::make_shared<const LayoutJob>(std::move(job));
-    const std::vector<ParagraphSource> sources = split_paragraphs(*shared);
-    GalleyRef galley = layout_paragraphs(
-        shared, sources,
-        [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
-            return paragraph(fonts, source, shared->wrap, max_rows, more_text_after,
-                             pixels_per_point);
-        });
-    texts.push_back({galley, pixels_per_point, frame_});
+    texts.push_back({galley, frame_});
     return galley;
 }
 
@@ -96,31 +105,92 @@ std::shared_ptr<const Paragraph> LayoutCache::paragraph(Fonts& fonts, const Para
                                                         const TextWrapping& wrap,
                                                         std::size_t max_rows, bool more_text_after,
                                                         float pixels_per_point) {
+    // The text is compared in full; the formats, which the program makes from a few styles,
+    // are known by their hash alone, so a reuse never has to reach into the laid-out paragraph.
     Hasher hasher;
     hasher.bytes(source.text);
-    for (const LayoutSection& section : source.sections) hasher.section(section);
+    for (std::size_t i = 0; i < source.section_count(); ++i) {
+        hasher.section(source.leading_space(i), source.range(i), source.format(i));
+    }
     hasher.number(wrap.max_width);
     hasher.number(static_cast<std::uint64_t>(wrap.break_anywhere));
     hasher.number(static_cast<std::uint64_t>(max_rows));
     hasher.number(pixels_per_point);
-    std::vector<ParagraphEntry>& entries = paragraphs_[hasher.value()];
-    for (ParagraphEntry& entry : entries) {
+    const std::uint64_t hash = hasher.value();
+
+    std::size_t found =
+        hint_ < entries_.size() && entries_[hint_].hash == hash ? hint_ : find(hash);
+    if (found < entries_.size()) {
+        ParagraphEntry& entry = entries_[found];
         if (entry.text == source.text && entry.max_rows == max_rows &&
             entry.more_text_after == more_text_after &&
-            entry.pixels_per_point == pixels_per_point && entry.wrap == wrap &&
-            entry.sections == source.sections) {
+            entry.pixels_per_point == pixels_per_point && entry.wrap == wrap) {
             entry.frame = frame_;
+            hint_ = found + 1;
+            prefetch(hint_ + 8);
             ++counts_.paragraphs_reused;
             return entry.paragraph;
         }
     }
     auto laid_out =
         layout_paragraph(fonts, source, wrap, max_rows, more_text_after, pixels_per_point);
-    entries.push_back({std::string(source.text), source.sections, wrap, max_rows, more_text_after,
-                       pixels_per_point, laid_out, frame_});
-    ++paragraph_entries_;
+    ParagraphEntry entry{hash,
+                         std::string(source.text),
+                         wrap,
+                         max_rows,
+                         more_text_after,
+                         pixels_per_point,
+                         laid_out,
+                         frame_};
+    if (found < entries_.size()) {
+        entries_[found] = std::move(entry);
+    } else {
+        entries_.push_back(std::move(entry));
+        index(entries_.size() - 1);
+    }
     ++counts_.paragraphs_laid_out;
     return laid_out;
+}
+
+// Entries are used in order, but their paragraphs and texts lie scattered on the heap: asking
+// for the ones a few entries ahead hides the memory latency that dominates reuse.
+void LayoutCache::prefetch(std::size_t entry) const {
+    if (entry >= entries_.size()) return;
+    // The reference count sits just before a paragraph made by make_shared.
+    __builtin_prefetch(reinterpret_cast<const char*>(entries_[entry].paragraph.get()) - 16, 1);
+    __builtin_prefetch(entries_[entry].text.data());
+}
+
+std::size_t LayoutCache::find(std::uint64_t hash) const {
+    if (table_.empty()) return entries_.size();
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        if (table_[slot] == 0) return entries_.size();
+        if (entries_[table_[slot] - 1].hash == hash) return table_[slot] - 1;
+    }
+}
+
+void LayoutCache::index(std::size_t entry) {
+    if ((entries_.size() + 1) * 2 > table_.size()) {
+        rebuild_table();
+        return;
+    }
+    const std::size_t mask = table_.size() - 1;
+    std::size_t slot = entries_[entry].hash & mask;
+    while (table_[slot] != 0) slot = (slot + 1) & mask;
+    table_[slot] = static_cast<std::uint32_t>(entry + 1);
+}
+
+void LayoutCache::rebuild_table() {
+    std::size_t size = 64;
+    while (size < entries_.size() * 4) size *= 2;
+    table_.assign(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        std::size_t slot = entries_[i].hash & mask;
+        while (table_[slot] != 0) slot = (slot + 1) & mask;
+        table_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
 }
 
 void LayoutCache::end_frame() {
@@ -129,10 +199,10 @@ void LayoutCache::end_frame() {
         std::erase_if(it->second, stale);
         it = it->second.empty() ? texts_.erase(it) : std::next(it);
     }
-    for (auto it = paragraphs_.begin(); it != paragraphs_.end();) {
-        paragraph_entries_ -= std::erase_if(it->second, stale);
-        it = it->second.empty() ? paragraphs_.erase(it) : std::next(it);
-    }
+    const std::size_t before = entries_.size();
+    std::erase_if(entries_, stale);
+    if (entries_.size() != before) rebuild_table();
+    hint_ = 0;
     ++frame_;
 }
 

@@ -14,7 +14,7 @@
 namespace gui {
 
 class LayoutCache {
-  public:
+public:
     GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point);
     void end_frame();
 
@@ -24,17 +24,16 @@ class LayoutCache {
         std::size_t paragraphs_laid_out = 0;
     };
     const Counts& counts() const { return counts_; }  // since the cache was made
-    std::size_t paragraph_count() const { return paragraph_entries_; }
+    std::size_t paragraph_count() const { return entries_.size(); }
 
-  private:
+private:
     struct TextEntry {
         GalleyRef galley;
-        float pixels_per_point = 0.0f;
         std::uint64_t frame = 0;
     };
     struct ParagraphEntry {
+        std::uint64_t hash = 0;
         std::string text;
-        std::vector<LayoutSection> sections;
         TextWrapping wrap;
         std::size_t max_rows = 0;
         bool more_text_after = false;
@@ -45,10 +44,19 @@ class LayoutCache {
     std::shared_ptr<const Paragraph> paragraph(Fonts& fonts, const ParagraphSource& source,
                                                const TextWrapping& wrap, std::size_t max_rows,
                                                bool more_text_after, float pixels_per_point);
+    std::size_t find(std::uint64_t hash) const;
+    void prefetch(std::size_t entry) const;
+    void index(std::size_t entry);
+    void rebuild_table();
 
+    // Laid-out texts by the hash of their paragraph list.
     std::unordered_map<std::uint64_t, std::vector<TextEntry>> texts_;
-    std::unordered_map<std::uint64_t, std::vector<ParagraphEntry>> paragraphs_;
-    std::size_t paragraph_entries_ = 0;
+    // Paragraphs in the order they were first laid out, which is the order a job asks for them
+    // again: `hint_` (the entry after the last one found) usually names the next one at once.
+    // One entry per hash: a different paragraph with the same hash replaces the entry.
+    std::vector<ParagraphEntry> entries_;
+    std::vector<std::uint32_t> table_;  // open addressing: entry number + 1, 0 when free
+    std::size_t hint_ = 0;
     std::uint64_t frame_ = 0;
     Counts counts_;
 };

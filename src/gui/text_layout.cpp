@@ -42,6 +42,15 @@ bool allows_break_after(char32_t c) {
 
 // [SECTION] Sections
 
+bool covers_in_order(const LayoutJob& job) {
+    std::size_t covered = 0;
+    for (const LayoutSection& section : job.sections) {
+        if (section.byte_range.start != covered || section.byte_range.end < covered) return false;
+        covered = section.byte_range.end;
+    }
+    return !job.sections.empty() && covered == job.text.size();
+}
+
 // The job's sections, clipped to the text and to each other, with the gaps between them given
 // the default format, so that every byte has exactly one section.
 std::vector<LayoutSection> covering_sections(const LayoutJob& job) {
@@ -66,11 +75,24 @@ std::vector<LayoutSection> covering_sections(const LayoutJob& job) {
 
 }  // namespace
 
-std::vector<ParagraphSource> split_paragraphs(const LayoutJob& job) {
-    const std::vector<LayoutSection> covering = covering_sections(job);
+ByteRange ParagraphSource::range(std::size_t i) const {
+    const ByteRange r = sections[i].byte_range;
+    const std::size_t end = start + text.size();
+    return {std::max(r.start, start) - start, std::min(r.end, end) - start};
+}
+
+LayoutSection ParagraphSource::section(std::size_t i) const {
+    return {leading_space(i), range(i), sections[i].format};
+}
+
+Paragraphs split_paragraphs(const LayoutJob& job) {
+    Paragraphs result;
+    if (!covers_in_order(job)) result.covering = covering_sections(job);
+    const std::span<const LayoutSection> covering =
+        result.covering.empty() ? std::span<const LayoutSection>(job.sections)
+                                : std::span<const LayoutSection>(result.covering);
     const std::string_view text = job.text;
-    std::vector<ParagraphSource> paragraphs;
-    std::size_t next_section = 0;  // first section that may reach into the next paragraph
+    std::size_t first = 0;  // first section that may reach into the next paragraph
     std::size_t start = 0;
     while (true) {
         const void* feed = start < text.size()
@@ -78,36 +100,24 @@ std::vector<ParagraphSource> split_paragraphs(const LayoutJob& job) {
                                : nullptr;
         const std::size_t end =
             feed ? static_cast<const char*>(feed) - text.data() + 1 : text.size();
-        ParagraphSource& paragraph = paragraphs.emplace_back();
+        ParagraphSource& paragraph = result.list.emplace_back();
         paragraph.text = text.substr(start, end - start);
+        paragraph.start = start;
         if (start == end) {
             // The empty last row takes the format of the last section that starts at its place.
-            const auto last = std::find_if(covering.rbegin(), covering.rend(), [&](const auto& s) {
-                return s.byte_range.start <= start;
-            });
-            LayoutSection section = last != covering.rend() ? *last : covering.back();
-            section.leading_space = 0.0f;
-            section.byte_range = {0, 0};
-            paragraph.sections.push_back(std::move(section));
+            std::size_t last = covering.size() - 1;
+            while (last > 0 && covering[last].byte_range.start > start) --last;
+            paragraph.sections = covering.subspan(last, 1);
             break;
         }
-        for (std::size_t i = next_section; i < covering.size(); ++i) {
-            const LayoutSection& section = covering[i];
-            if (section.byte_range.start >= end) break;
-            if (section.byte_range.end <= start) {
-                next_section = i + 1;
-                continue;
-            }
-            LayoutSection& piece = paragraph.sections.emplace_back(section);
-            if (section.byte_range.start < start) piece.leading_space = 0.0f;
-            piece.byte_range = {std::max(section.byte_range.start, start) - start,
-                                std::min(section.byte_range.end, end) - start};
-            if (section.byte_range.end <= end) next_section = i + 1;
-        }
+        while (covering[first].byte_range.end <= start) ++first;  // the sections cover the text
+        std::size_t past = first;
+        while (past < covering.size() && covering[past].byte_range.start < end) ++past;
+        paragraph.sections = covering.subspan(first, past - first);
         if (!feed) break;
         start = end;
     }
-    return paragraphs;
+    return result;
 }
 
 // [SECTION] Breaking a paragraph into rows
@@ -115,7 +125,7 @@ std::vector<ParagraphSource> split_paragraphs(const LayoutJob& job) {
 namespace {
 
 class RowBreaker {
-  public:
+public:
     RowBreaker(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
                std::size_t max_rows, float pixels_per_point)
         : fonts_(fonts),
@@ -123,7 +133,10 @@ class RowBreaker {
           wrap_(wrap),
           max_rows_(std::max<std::size_t>(max_rows, 1)),
           pixels_per_point_(pixels_per_point > 0.0f ? pixels_per_point : 1.0f) {
-        paragraph_.sections = source.sections;
+        paragraph_.sections.reserve(source.section_count());
+        for (std::size_t i = 0; i < source.section_count(); ++i) {
+            paragraph_.sections.push_back(source.section(i));
+        }
     }
 
     std::shared_ptr<const Paragraph> run(bool more_text_after) {
@@ -131,11 +144,11 @@ class RowBreaker {
         std::size_t section = 0;
         for (std::size_t at = 0; at < text.size();) {
             const Decoded decoded = decode(text, at);
-            while (section + 1 < source_.sections.size() &&
-                   source_.sections[section].byte_range.end <= at) {
+            while (section + 1 < paragraph_.sections.size() &&
+                   paragraph_.sections[section].byte_range.end <= at) {
                 ++section;
             }
-            const LayoutSection& owner = source_.sections[section];
+            const LayoutSection& owner = paragraph_.sections[section];
             if (decoded.value == U'\n') {
                 row_.ends_with_newline = true;
                 newline_section_ = static_cast<std::uint32_t>(section);
@@ -152,9 +165,9 @@ class RowBreaker {
         return finish();
     }
 
-  private:
+private:
     const TextFormat& format(std::uint32_t section) const {
-        return source_.sections[section].format;
+        return paragraph_.sections[section].format;
     }
 
     // Places one character; false when the row limit cut the text before it.
@@ -332,9 +345,9 @@ GalleyRef layout_paragraphs(std::shared_ptr<const LayoutJob> job,
 
 GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
     auto shared = std::make_shared<const LayoutJob>(std::move(job));
-    const std::vector<ParagraphSource> sources = split_paragraphs(*shared);
+    const Paragraphs paragraphs = split_paragraphs(*shared);
     return layout_paragraphs(
-        shared, sources,
+        shared, paragraphs.list,
         [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
             return layout_paragraph(fonts, source, shared->wrap, max_rows, more_text_after,
                                     pixels_per_point);

@@ -88,7 +88,7 @@ TEST(TextLayout, RowHeightIsTheLargestLineHeightEvenBelowTheFontHeight) {
     EXPECT_FLOAT_EQ(heights(1), font_height);
     EXPECT_FLOAT_EQ(heights(2), 40.0f);
     EXPECT_FLOAT_EQ(galley->rect().height(), 12.0f + font_height + 40.0f);
-    EXPECT_FLOAT_EQ(galley->caret_rect(galley->char_count()).min_y, 12.0f + font_height);
+    EXPECT_FLOAT_EQ(galley->caret_rect(galley->char_count()).min.y, 12.0f + font_height);
 }
 
 TEST(TextLayout, VerticalAlignmentPlacesSmallTextInATallRow) {
@@ -108,7 +108,7 @@ TEST(TextLayout, VerticalAlignmentPlacesSmallTextInATallRow) {
 
 TEST(TextLayout, SectionsAtSizeZeroPointOneTakeAlmostNoRoom) {
     TextFormat hidden = sized(0.1f, 21.0f);
-    hidden.color = gui::Rgba{};
+    hidden.color = gui::Color::transparent();
     LayoutJob job;
     job.append("**", 0.0f, hidden);
     job.append("bold", 0.0f, sized(14, 21.0f));
@@ -116,11 +116,11 @@ TEST(TextLayout, SectionsAtSizeZeroPointOneTakeAlmostNoRoom) {
     const auto galley = gui::layout(fonts(), job, 1.0f);
 
     EXPECT_EQ(galley->char_count(), 8u);
-    EXPECT_LT(galley->caret_rect(2).min_x, 0.5f);
+    EXPECT_LT(galley->caret_rect(2).min.x, 0.5f);
     EXPECT_NEAR(galley->rect().width(), width_of(U"bold", 14), 1.0f);
     EXPECT_FLOAT_EQ(galley->row(0).rect().height(), 21.0f);
     for (std::size_t i = 0; i < 8; ++i) {
-        EXPECT_LE(galley->caret_rect(i).min_x, galley->caret_rect(i + 1).min_x) << i;
+        EXPECT_LE(galley->caret_rect(i).min.x, galley->caret_rect(i + 1).min.x) << i;
     }
 }
 
@@ -140,7 +140,7 @@ TEST(TextLayout, EmojiAndCharactersAboveTheBmpAreOneCharacterEach) {
     EXPECT_FALSE(fonts().has_glyph(FontFamily::proportional(), U'\U0001F970'));
     EXPECT_FALSE(glyphs[3].source.visible);
     EXPECT_FLOAT_EQ(glyphs[3].advance, 20.0f);
-    EXPECT_FLOAT_EQ(galley->caret_rect(4).min_x - galley->caret_rect(3).min_x, 20.0f);
+    EXPECT_FLOAT_EQ(galley->caret_rect(4).min.x - galley->caret_rect(3).min.x, 20.0f);
 }
 
 TEST(TextLayout, JoinersAndVariationSelectorsAreInvisibleCharactersWithoutRoom) {
@@ -166,16 +166,16 @@ TEST(TextLayout, CaretRectangleAndNearestIndexAgreeOnWrappedRows) {
 
     for (std::size_t i = 0; i <= galley->char_count(); ++i) {
         const gui::Rect caret = galley->caret_rect(i);
-        const float mid_y = (caret.min_y + caret.max_y) / 2;
-        const std::size_t found = galley->nearest_index(caret.min_x, mid_y);
-        EXPECT_EQ(galley->caret_rect(found).min_x, caret.min_x) << i;
-        EXPECT_EQ(galley->caret_rect(found).min_y, caret.min_y) << i;
+        const float mid_y = (caret.min.y + caret.max.y) / 2;
+        const std::size_t found = galley->nearest_index(caret.min.x, mid_y);
+        EXPECT_EQ(galley->caret_rect(found).min.x, caret.min.x) << i;
+        EXPECT_EQ(galley->caret_rect(found).min.y, caret.min.y) << i;
     }
-    for (float y = 0.5f; y < galley->rect().max_y; y += 3.0f) {
+    for (float y = 0.5f; y < galley->rect().max.y; y += 3.0f) {
         for (float x = -5.0f; x < 140.0f; x += 4.0f) {
             const gui::Rect caret = galley->caret_rect(galley->nearest_index(x, y));
-            EXPECT_LE(caret.min_y, y) << x << "," << y;
-            EXPECT_GT(caret.max_y, y) << x << "," << y;
+            EXPECT_LE(caret.min.y, y) << x << "," << y;
+            EXPECT_GT(caret.max.y, y) << x << "," << y;
         }
     }
 }
@@ -188,8 +188,8 @@ TEST(TextLayout, RowAndWordNavigation) {
     EXPECT_EQ(galley->row_start(10), 8u);
     EXPECT_EQ(galley->row_end(2), 7u);
     EXPECT_EQ(galley->row_end(10), galley->char_count());
-    EXPECT_EQ(galley->row_above(10, galley->caret_rect(10).min_x), 2u);
-    EXPECT_EQ(galley->row_below(2, galley->caret_rect(2).min_x), 10u);
+    EXPECT_EQ(galley->row_above(10, galley->caret_rect(10).min.x), 2u);
+    EXPECT_EQ(galley->row_below(2, galley->caret_rect(2).min.x), 10u);
     EXPECT_EQ(galley->row_below(10, 0.0f), galley->char_count());
     EXPECT_EQ(galley->row_above(1, 0.0f), 0u);
     EXPECT_EQ(galley->next_word_end(3), 7u);
@@ -218,7 +218,7 @@ TEST(TextLayout, EmptyTextHasOneRowOfItsFormatsHeight) {
     const auto galley = gui::layout(fonts(), job, 1.0f);
     EXPECT_EQ(galley->row_count(), 1u);
     EXPECT_EQ(galley->char_count(), 0u);
-    EXPECT_FLOAT_EQ(galley->caret_rect(0).max_y, 21.0f);
+    EXPECT_FLOAT_EQ(galley->caret_rect(0).max.y, 21.0f);
     EXPECT_EQ(galley->nearest_index(50.0f, 50.0f), 0u);
 }
 
@@ -230,6 +230,35 @@ TEST(TextLayout, InvalidUtf8IsOneCharacterPerBadByte) {
                                     1.0f);
     EXPECT_EQ(galley->char_count(), 4u);
     EXPECT_EQ(galley->row(0).row->glyphs[1].chr, U'\uFFFD');
+}
+
+TEST(Fonts, FacesFromFilesTakeTheirScaleAndShiftAndFallBackInOrder) {
+    const auto bold = gui::FaceData::from_file(
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", {1.5f, 0.25f});
+    ASSERT_TRUE(bold);
+    EXPECT_FALSE(gui::FaceData::from_file("/no/such/font.ttf"));
+
+    gui::FontDefinitions definitions = gui::FontDefinitions::builtin();
+    definitions.faces["bold"] = *bold;
+    definitions.families[FontFamily::named("bold")] = {"bold", "Symbola"};
+    Fonts own(definitions);
+    const FontFamily family = FontFamily::named("bold");
+    const auto& a = own.glyph(family, U'a');
+    EXPECT_TRUE(a.covered);
+    EXPECT_FLOAT_EQ(a.shift_down_em, 0.25f);
+    EXPECT_GT(a.advance_em, 1.4f * advance(U'a', 1.0f));
+    EXPECT_NE(own.glyph(family, U'\U0001F680').face, a.face);  // a rocket: from Symbola
+    EXPECT_TRUE(own.has_glyph(family, U'\U0001F680'));
+
+    // The shift moves glyphs down, not the row.
+    const auto shifted =
+        gui::layout(own, LayoutJob::single_section("a", TextFormat::simple({20, family})), 1.0f);
+    const auto plain = gui::layout(fonts(), LayoutJob::single_section("a", sized(20)), 1.0f);
+    EXPECT_GT(shifted->row(0).row->glyphs[0].baseline, plain->row(0).row->glyphs[0].baseline);
+
+    // An unknown family falls back to the proportional one.
+    EXPECT_EQ(own.glyph(FontFamily::named("missing"), U'a').face,
+              own.glyph(FontFamily::proportional(), U'a').face);
 }
 
 }  // namespace

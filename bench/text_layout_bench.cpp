@@ -1,0 +1,99 @@
+// Laying out a 1 MiB note: from nothing, again unchanged, and again after one keystroke.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "gui/text_cache.h"
+
+namespace {
+
+using gui::FontFamily;
+using gui::FontId;
+using gui::LayoutJob;
+using gui::TextFormat;
+
+TextFormat format(float size, FontFamily family, bool hidden = false) {
+    TextFormat f = TextFormat::simple(FontId{size, std::move(family)});
+    f.line_height = 21.0f;
+    if (hidden) f.color = gui::Color::transparent();
+    return f;
+}
+
+// Lines like a live editor's job: hidden markers at size 0.1, bold words, inline code, headings.
+LayoutJob note_of(std::size_t bytes, std::size_t typed_line = SIZE_MAX) {
+    LayoutJob job;
+    job.wrap.max_width = 700.0f;
+    const TextFormat body = format(14, FontFamily::proportional());
+    const TextFormat bold = format(14, FontFamily::named("bold"));
+    const TextFormat code = format(12.25f, FontFamily::monospace());
+    const TextFormat marker = format(0.1f, FontFamily::proportional(), true);
+    const TextFormat heading = format(22, FontFamily::named("bold"));
+    for (std::size_t line = 0; job.text.size() < bytes; ++line) {
+        if (line % 20 == 0) {
+            job.append("## ", 0.0f, marker);
+            job.append("Seção " + std::to_string(line / 20) + "\n", 0.0f, heading);
+            continue;
+        }
+        job.append("Parágrafo " + std::to_string(line) + " com texto comum, ", 0.0f, body);
+        job.append("**", 0.0f, marker);
+        job.append("negrito", 0.0f, bold);
+        job.append("**", 0.0f, marker);
+        job.append(" e ", 0.0f, body);
+        job.append("código()", 0.0f, code);
+        job.append(line == typed_line ? " que segue até quebrar a linha, de novo x.\n"
+                                      : " que segue até quebrar a linha, de novo.\n",
+                   0.0f, body);
+    }
+    return job;
+}
+
+constexpr std::size_t one_mib = 1 << 20;
+
+void BM_LayoutNoteCold(benchmark::State& state) {
+    gui::Fonts fonts;
+    const LayoutJob job = note_of(one_mib);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gui::layout(fonts, job, 1.0f));
+    }
+    state.SetBytesProcessed(state.iterations() * job.text.size());
+}
+BENCHMARK(BM_LayoutNoteCold)->Unit(benchmark::kMillisecond);
+
+void BM_LayoutNoteUnchanged(benchmark::State& state) {
+    gui::Fonts fonts;
+    gui::LayoutCache cache;
+    const LayoutJob job = note_of(one_mib);
+    cache.layout(fonts, job, 1.0f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        LayoutJob copy = job;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(cache.layout(fonts, std::move(copy), 1.0f));
+        cache.end_frame();
+    }
+}
+BENCHMARK(BM_LayoutNoteUnchanged)->Unit(benchmark::kMillisecond);
+
+// Alternates between the note and the note with one more character in a middle line, so that
+// every layout finds exactly one paragraph changed.
+void BM_RelayoutAfterKeystroke(benchmark::State& state) {
+    gui::Fonts fonts;
+    gui::LayoutCache cache;
+    const LayoutJob jobs[2] = {note_of(one_mib), note_of(one_mib, 5001)};
+    cache.layout(fonts, jobs[0], 1.0f);
+    cache.end_frame();
+    const std::size_t laid_out_before = cache.counts().paragraphs_laid_out;
+    std::size_t frame = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LayoutJob copy = jobs[frame++ % 2];
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(cache.layout(fonts, std::move(copy), 1.0f));
+        cache.end_frame();
+    }
+    state.counters["relaid_paragraphs"] =
+        static_cast<double>(cache.counts().paragraphs_laid_out - laid_out_before) / (frame - 1);
+}
+BENCHMARK(BM_RelayoutAfterKeystroke)->Unit(benchmark::kMillisecond);
+
+}  // namespace
