@@ -21,13 +21,14 @@ target_link_libraries(vellumark_core PUBLIC
 # The toolkit: ImGui only for its draw lists and OpenGL3 renderer, on SDL2 and FreeType.
 find_package(OpenGL REQUIRED)
 find_package(Freetype REQUIRED)
+find_package(X11 REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 file(GLOB GUI_SOURCES CONFIGURE_DEPENDS src/gui/*.cpp)
 if(GUI_SOURCES)
   add_library(vellumark_gui STATIC ${GUI_SOURCES})
   target_link_libraries(vellumark_gui PUBLIC
-    vellumark_core PkgConfig::IMGUI PkgConfig::SDL2 OpenGL::GL Freetype::Freetype)
+    vellumark_core PkgConfig::IMGUI PkgConfig::SDL2 OpenGL::GL Freetype::Freetype X11::X11)
   set(VELLUMARK_APP_LIBRARY vellumark_gui)
   # The toolkit's fallback faces are assembled into the program from Debian's font packages.
   find_file(VELLUMARK_FONT_SANS DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED)

@@ -195,8 +195,12 @@ std::expected<Alteracao<T>, Falha> alterar(
     const std::filesystem::path& raiz, const ArquivoDoCofre& descritor, T base, F&& mudar,
     const platform::WallClock& relogio = platform::system_clock()) {
     using L = Leitura<T>;
-    auto recusa = [](std::string mensagem) { return std::unexpected(Falha{false, mensagem}); };
-    auto repetir = [](std::string mensagem) { return std::unexpected(Falha{true, mensagem}); };
+    auto recusa = [](std::string mensagem) {
+        return std::unexpected(Falha{false, std::move(mensagem)});
+    };
+    auto repetir = [](std::string mensagem) {
+        return std::unexpected(Falha{true, std::move(mensagem)});
+    };
 
     auto pasta = pasta_do_cofre(raiz, descritor);
     if (!pasta) return recusa(std::move(pasta.error()));

@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <system_error>
 #include <vector>
 
+#include "docstore.h"
+#include "launch.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
 
@@ -486,6 +490,710 @@ Meta analyse(std::string_view note) {
     if (parts.front) analyse_front_matter(*parts.front, meta);
     analyse_body(parts.body, meta);
     return meta;
+}
+
+}  // namespace vault
+
+// ---- The open vault
+
+namespace vault {
+
+namespace {
+
+constexpr std::string_view outside_message =
+    "O caminho aponta para fora do cofre (link simbólico ou junção).";
+constexpr std::string_view only_files_message = "Só arquivos podem ser duplicados.";
+constexpr int last_conflict_number = 1000;
+// A copy whose every free name was taken between the check and the creation, this many times
+// in a row, is given up rather than retried for ever.
+constexpr int duplicate_attempts = 100;
+constexpr std::size_t copy_chunk = 64 * 1024;
+
+std::string as_text(const fs::path& path) {
+    return uc::decode_lossy(path.native());
+}
+
+Entry entry_of(const platform::FileInfo& info) {
+    return Entry{info.modified, info.created, info.is_dir() ? 0 : info.size, info.is_dir()};
+}
+
+bool loaded_kind(std::string_view path) {
+    return extension_is(path, "md") || extension_is(path, "txt") || extension_is(path, "base") ||
+           extension_is(path, "canvas");
+}
+
+bool same_listing(const Entry& a, const Entry& b) {
+    return a.modified == b.modified && a.size == b.size;
+}
+
+// The path itself and everything below it.
+bool at_or_below(std::string_view path, std::string_view top) {
+    return path.starts_with(top) && (path.size() == top.size() || path[top.size()] == '/');
+}
+
+Outcome join_messages(const std::vector<std::string>& messages) {
+    if (messages.empty()) return std::nullopt;
+    std::string joined = messages.front();
+    for (std::size_t i = 1; i < messages.size(); ++i) {
+        joined += '\n';
+        joined += messages[i];
+    }
+    return joined;
+}
+
+// Streams `source` into the freshly created `target`, giving it `permissions`.
+platform::Status copy_contents(const fs::path& source, platform::File& target, mode_t permissions) {
+    auto input = platform::File::open_read(source);
+    if (!input) return std::unexpected(input.error());
+    if (auto set = target.set_permissions(permissions); !set) return set;
+    std::string buffer(copy_chunk, '\0');
+    while (true) {
+        auto got = input->read_some(buffer.data(), buffer.size());
+        if (!got) return std::unexpected(got.error());
+        if (*got == 0) break;
+        if (auto written = target.write_all(std::string_view(buffer.data(), *got)); !written) {
+            return written;
+        }
+    }
+    return target.close();
+}
+
+}  // namespace
+
+Doc parse_doc(std::string_view bytes, std::uint64_t stamp) {
+    docstore::Decodificado decoded = docstore::decodificar(bytes);
+    Doc doc;
+    doc.meta = analyse(decoded.text);
+    doc.text = std::move(decoded.text);
+    doc.raw = std::string(bytes);
+    doc.stamp = stamp;
+    doc.crlf = decoded.crlf;
+    doc.bom = decoded.bom;
+    doc.not_utf8 = !decoded.utf8_ok;
+    return doc;
+}
+
+std::vector<std::string> nomes_no_diretorio(const fs::path& folder) {
+    std::vector<std::string> names;
+    auto listed = platform::list_dir(folder);
+    if (!listed) return names;
+    names.reserve(listed->size());
+    for (const platform::DirEntry& item : *listed) names.push_back(uc::decode_lossy(item.name));
+    return names;
+}
+
+Vault::Vault(fs::path root, Services services)
+    : root_(std::move(root)), services_(std::move(services)) {
+    auto canonical = platform::canonical(root_);
+    root_canon_ = canonical ? *canonical : root_;
+}
+
+platform::Result<Vault> Vault::open(const fs::path& folder, Services services) {
+    auto info = platform::stat(folder);
+    if (!info || !info->is_dir()) {
+        platform::OsError error = platform::os_error(ENOENT);
+        error.message = "pasta não encontrada";
+        return std::unexpected(std::move(error));
+    }
+    Vault vault(folder, std::move(services));
+    (void)vault.rescan();
+    return vault;
+}
+
+std::expected<std::pair<Vault, std::string>, std::string> Vault::open_arquivo(const fs::path& file,
+                                                                              Services services) {
+    std::error_code error;
+    const fs::path absolute = file.empty() ? fs::path() : fs::absolute(file, error);
+    if (file.empty()) error = std::make_error_code(std::errc::invalid_argument);
+    if (error) {
+        return std::unexpected(
+            fmt::format("Caminho inválido: {} ({})", as_text(file), error.message()));
+    }
+    const std::string shown = as_text(absolute);
+    const std::string name = absolute.filename().native();
+    if (name.empty() || !uc::is_valid_utf8(name)) {
+        return std::unexpected(fmt::format("O nome do arquivo não é texto válido: {}", shown));
+    }
+    if (!absolute.has_parent_path()) {
+        return std::unexpected(fmt::format("Caminho sem pasta: {}", shown));
+    }
+    if (!launch::e_markdown(absolute)) {
+        return std::unexpected(
+            fmt::format("O Quick Editor só abre arquivos .md e .markdown: {}", shown));
+    }
+    if (auto refused = check_rel(name)) {
+        return std::unexpected(
+            fmt::format("Nome de arquivo recusado pelas regras do cofre: {}. {}", shown, *refused));
+    }
+    auto info = platform::lstat(absolute);
+    if (!info) return std::unexpected(erro_de_leitura_arquivo(info.error(), shown));
+    if (info->is_link()) {
+        return std::unexpected(
+            fmt::format("O arquivo é um link simbólico e não é aberto: {}", shown));
+    }
+    // Anything but a regular file (a folder, a pipe, a device) could not be read as a note,
+    // and opening a pipe would wait for a writer for ever.
+    if (info->type != platform::FileType::File) {
+        return std::unexpected(fmt::format("Não é um arquivo: {}", shown));
+    }
+    const std::string too_large =
+        fmt::format("Arquivo grande demais para o Quick Editor (limite de {} MiB): {}",
+                    max_doc_bytes / (1024 * 1024), shown);
+    if (info->size > max_doc_bytes) return std::unexpected(too_large);
+    auto bytes = platform::read_bounded(absolute, max_doc_bytes);
+    if (!bytes) return std::unexpected(erro_de_leitura_arquivo(bytes.error(), shown));
+    if (bytes->size() > max_doc_bytes) return std::unexpected(too_large);
+
+    Vault vault(absolute.parent_path(), std::move(services));
+    vault.single_file_ = name;
+    vault.entries_.emplace(name, entry_of(*info));
+    vault.stamp_ = 1;
+    vault.install(name, parse_doc(*bytes, vault.stamp_));
+    return std::pair{std::move(vault), name};
+}
+
+bool Vault::rescan() {
+    const bool changed = single_file_ ? rescan_single_file() : rescan_vault();
+    if (changed) ++table_version_;
+    return changed;
+}
+
+EntryMap Vault::walk() const {
+    EntryMap table;
+    std::vector<std::string> folders{std::string()};
+    while (!folders.empty()) {
+        const std::string folder = std::move(folders.back());
+        folders.pop_back();
+        const fs::path absolute = folder.empty() ? root_ : root_ / folder;
+        auto listed = platform::list_dir(absolute);
+        if (!listed) continue;
+        // A folder's items come sorted and nothing of it is in the table yet, so each one
+        // belongs right after the one before: the hint makes every insertion constant time.
+        auto position = folder.empty() ? table.begin() : table.lower_bound(folder + '/');
+        for (const platform::DirEntry& item : *listed) {
+            if (table.size() >= max_entries) return table;
+            // Dot-names are hidden: ".trash", ".vellumark", temporaries of atomic writes.
+            if (item.name.starts_with('.')) continue;
+            // Links are never listed or entered, wherever they point; pipes, sockets and
+            // devices are no vault content and could block a reader.
+            const platform::FileType type = item.info.type;
+            if (type != platform::FileType::File && type != platform::FileType::Directory) {
+                continue;
+            }
+            const bool is_folder = type == platform::FileType::Directory;
+            if (is_folder && !inside_root(root_canon_, absolute / item.name)) continue;
+            const std::string name = uc::decode_lossy(item.name);
+            std::string path = join(folder, name);
+            // Build and package folders are listed but not walked into.
+            if (is_folder && name != "target" && name != "node_modules") folders.push_back(path);
+            position =
+                std::next(table.emplace_hint(position, std::move(path), entry_of(item.info)));
+        }
+    }
+    return table;
+}
+
+bool Vault::rescan_vault() {
+    EntryMap fresh = walk();
+    bool changed = fresh.size() != entries_.size();
+    std::size_t docs_listed = 0;
+    // Both tables are in key order: one pass over the old table finds every old entry.
+    auto old = entries_.begin();
+    for (const auto& [path, entry] : fresh) {
+        while (old != entries_.end() && old->first < path) ++old;
+        const bool listed_before = old != entries_.end() && old->first == path;
+        bool file_changed = true;
+        if (!listed_before || old->second.is_dir != entry.is_dir) {
+            changed = true;
+        } else if (entry.is_dir) {
+            continue;
+        } else if (same_listing(old->second, entry)) {
+            file_changed = false;
+        } else {
+            changed = true;
+        }
+        if (entry.is_dir || entry.size > max_doc_bytes || !loaded_kind(path)) continue;
+        const auto doc = docs_.find(path);
+        const Doc* loaded = doc == docs_.end() ? nullptr : &doc->second;
+        // Unsaved edits are never replaced by a reload; the save settles the conflict.
+        if (loaded && (!file_changed || loaded->dirty)) {
+            ++docs_listed;
+            continue;
+        }
+        if (load(path, loaded) || loaded) ++docs_listed;
+    }
+    // Loads add only listed documents, so when every document was met above none is gone.
+    if (docs_listed != docs_.size()) {
+        std::erase_if(docs_, [&fresh](const auto& item) {
+            return !item.second.dirty && !fresh.contains(item.first);
+        });
+    }
+    entries_ = std::move(fresh);
+    if (changed) ++version_;
+    return changed;
+}
+
+bool Vault::load(const std::string& path, const Doc* loaded) {
+    ++stamp_;
+    auto absolute = abs(path);
+    if (!absolute) return false;
+    // A file that grew past the limit since it was listed is too large, not loaded in part;
+    // a failed read is tried again at the next rescan.
+    auto bytes = platform::read_bounded(*absolute, max_doc_bytes);
+    if (!bytes || bytes->size() > max_doc_bytes) return false;
+    // The same bytes keep the document and its generation.
+    if (loaded && loaded->raw == *bytes) return false;
+    install(path, parse_doc(*bytes, stamp_));
+    return true;
+}
+
+bool Vault::rescan_single_file() {
+    const std::string& name = *single_file_;
+    const fs::path absolute = root_ / name;
+    auto info = platform::lstat(absolute);
+    if (!info || info->type != platform::FileType::File || info->size > max_doc_bytes) {
+        // The document stays loaded: the window tells the user the file is gone.
+        if (entries_.erase(name) == 0) return false;
+        ++version_;
+        return true;
+    }
+    const Entry entry = entry_of(*info);
+    const auto old = entries_.find(name);
+    const bool unchanged = old != entries_.end() && same_listing(old->second, entry);
+    entries_.insert_or_assign(name, entry);
+    const auto doc = docs_.find(name);
+    const Doc* loaded = doc == docs_.end() ? nullptr : &doc->second;
+    if (unchanged && loaded) return false;
+    if (!loaded || !loaded->dirty) {
+        auto bytes = platform::read_bounded(absolute, max_doc_bytes);
+        if (bytes && bytes->size() <= max_doc_bytes) {
+            ++stamp_;
+            if (!loaded || loaded->raw != *bytes) install(name, parse_doc(*bytes, stamp_));
+        }
+    }
+    if (unchanged) return false;
+    ++version_;
+    return true;
+}
+
+void Vault::install(std::string path, Doc doc) {
+    doc.gen = ++last_gen_;
+    docs_.insert_or_assign(std::move(path), std::move(doc));
+}
+
+std::expected<fs::path, std::string> Vault::rel_to_path(std::string_view path) const {
+    if (auto refused = check_rel(path)) return std::unexpected(std::move(*refused));
+    if (path.empty()) return root_;
+    return root_ / fs::path(path);
+}
+
+std::expected<fs::path, std::string> Vault::abs(std::string_view path) const {
+    auto absolute = rel_to_path(path);
+    if (!absolute) return absolute;
+    if (auto outside = ensure_inside(root_canon_, *absolute)) return std::unexpected(*outside);
+    return absolute;
+}
+
+Outcome Vault::ensure_inside(const fs::path& root_canon, const fs::path& path) {
+    if (inside_root(root_canon, path)) return std::nullopt;
+    return std::string(outside_message);
+}
+
+std::expected<std::string, std::string> Vault::available(std::string_view folder,
+                                                         std::string_view base,
+                                                         std::string_view extension) const {
+    return first_free(folder, base, extension, {});
+}
+
+std::expected<std::string, std::string> Vault::first_free(
+    std::string_view folder, std::string_view base, std::string_view extension,
+    const std::function<bool(std::string_view)>& also_taken) const {
+    for (std::uint64_t number = 0;; ++number) {
+        std::string name = number == 0 ? std::string(base) : fmt::format("{} {}", base, number);
+        if (!extension.empty()) {
+            name += '.';
+            name += extension;
+        }
+        std::string candidate = join(folder, name);
+        if (candidate.empty()) return std::unexpected(std::string(empty_path_message));
+        auto absolute = abs(candidate);
+        if (!absolute) return std::unexpected(std::move(absolute.error()));
+        if (also_taken && also_taken(candidate)) continue;
+        // Judged on the disk: hidden and not yet scanned files count as taken.
+        if (!platform::lstat(*absolute)) return candidate;
+    }
+}
+
+std::uint64_t Vault::gen(std::string_view path) const {
+    const auto found = docs_.find(path);
+    return found == docs_.end() ? 0 : found->second.gen;
+}
+
+std::string Vault::name() const {
+    fs::path last;
+    for (const fs::path& part : root_.relative_path()) {
+        if (!part.empty() && part != ".") last = part;
+    }
+    return last.empty() ? std::string("cofre") : as_text(last);
+}
+
+bool Vault::exists(std::string_view path) const {
+    return entries_.find(path) != entries_.end();
+}
+
+bool Vault::is_dir(std::string_view path) const {
+    if (path.empty()) return true;
+    const auto found = entries_.find(path);
+    return found != entries_.end() && found->second.is_dir;
+}
+
+std::vector<std::string> Vault::markdown_files() const {
+    std::vector<std::string> paths;
+    for (const auto& [path, entry] : entries_) {
+        if (!entry.is_dir && extension_is(path, "md")) paths.push_back(path);
+    }
+    return paths;
+}
+
+// ---- The open vault: editing and saving
+
+std::optional<std::string_view> Vault::text(std::string_view path) const {
+    const Doc* found = doc(path);
+    if (!found) return std::nullopt;
+    return std::string_view(found->text);
+}
+
+const Doc* Vault::doc(std::string_view path) const {
+    const auto found = docs_.find(path);
+    return found == docs_.end() ? nullptr : &found->second;
+}
+
+namespace {
+
+Outcome edit_refusal(const Doc* doc, std::string_view path) {
+    if (!doc) return fmt::format("{} não está carregado no cofre e não pode ser editado.", path);
+    if (doc->not_utf8) {
+        return fmt::format("{} não é texto UTF-8 (ou é grande demais) e não pode ser editado.",
+                           path);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Outcome Vault::set_text(std::string_view path, std::string text) {
+    ++stamp_;
+    const auto found = docs_.find(path);
+    Doc* doc = found == docs_.end() ? nullptr : &found->second;
+    if (auto refused = edit_refusal(doc, path)) return refused;
+    if (doc->text == text) return std::nullopt;
+    doc->meta = analyse(text);
+    doc->text = std::move(text);
+    doc->dirty = true;
+    doc->stamp = stamp_;
+    ++version_;
+    return std::nullopt;
+}
+
+Outcome Vault::set_text_based(std::string_view path, std::string text, std::uint64_t base_gen) {
+    if (gen(path) == base_gen) return set_text(path, std::move(text));
+    const Doc* current = doc(path);
+    if (auto refused = edit_refusal(current, path)) return refused;
+    const std::string bytes = docstore::codificar(text, current->crlf, current->bom);
+    auto copy = write_copy(path, bytes);
+    if (!copy) return copy.error();
+    const std::string key(path);  // the rescan may drop the key it views into
+    (void)rescan();
+    return fmt::format(
+        "Conflito em {}: o arquivo mudou no disco desde que você começou a editar. O arquivo do "
+        "disco foi mantido; seu texto foi salvo em \"{}\".",
+        key, *copy);
+}
+
+Outcome Vault::flush() {
+    return flush_where([](std::string_view) { return true; });
+}
+
+Outcome Vault::flush_where(const std::function<bool(std::string_view)>& which) {
+    std::vector<std::string> pending;
+    for (const auto& [path, doc] : docs_) {
+        if (doc.dirty && which(path)) pending.push_back(path);
+    }
+    std::vector<std::string> messages;
+    for (const std::string& path : pending) {
+        if (auto message = flush_one(path)) messages.push_back(std::move(*message));
+    }
+    return join_messages(messages);
+}
+
+Outcome Vault::flush_one(std::string_view path) {
+    const auto found = docs_.find(path);
+    if (found == docs_.end() || !found->second.dirty) return std::nullopt;
+    const std::string key = found->first;  // `path` may view into a document about to go
+    const Doc& doc = found->second;
+    std::string bytes = docstore::codificar(doc.text, doc.crlf, doc.bom);
+    const auto pending = [&key](std::string_view reason) {
+        return fmt::format("Não foi possível salvar {}; o texto continua pendente: {}", key,
+                           reason);
+    };
+    if (key.empty()) return pending(empty_path_message);
+    auto absolute = abs(key);
+    if (!absolute) return pending(absolute.error());
+
+    // The disk is read no further than anything this note could rightly hold; a larger file
+    // was rewritten by someone else and is never taken in part.
+    const std::size_t limit =
+        std::max({static_cast<std::size_t>(max_doc_bytes), doc.raw.size(), bytes.size()});
+    auto disk = platform::read_bounded(*absolute, limit);
+    if (!disk && disk.error().kind != platform::ErrorKind::NotFound) {
+        return fmt::format("Não foi possível ler {} antes de salvar; o texto continua pendente: {}",
+                           key, disk.error().message);
+    }
+    const bool vanished = !disk;
+    const bool too_large = disk && disk->size() > limit;
+    if (disk && !too_large) {
+        if (*disk == bytes) {
+            mark_saved(key, std::move(bytes), *absolute);
+            return std::nullopt;
+        }
+        if (*disk == doc.raw) {
+            auto written = docstore::atomic_write(*absolute, bytes, services_.random);
+            if (!written) return pending(written.error().message);
+            mark_saved(key, std::move(bytes), *absolute);
+            return std::nullopt;
+        }
+    }
+
+    auto copy = write_copy(key, bytes);
+    if (!copy) return copy.error();
+    ++stamp_;
+    if (vanished || too_large) {
+        docs_.erase(found);
+    } else {
+        install(key, parse_doc(*disk, stamp_));
+    }
+    (void)rescan();
+    if (vanished) {
+        return fmt::format(
+            "{} foi apagado ou movido fora do Vellumark e tinha texto não salvo. O texto foi salvo "
+            "em \"{}\"; nenhum arquivo foi recriado no lugar antigo.",
+            key, *copy);
+    }
+    return fmt::format(
+        "Conflito em {}: o arquivo foi alterado fora do Vellumark. O arquivo do disco foi "
+        "mantido; seu texto foi salvo em \"{}\".",
+        key, *copy);
+}
+
+std::string Vault::conflict_folder(std::string_view path) const {
+    const std::string folder(parent(path));
+    if (folder.empty()) return folder;
+    auto absolute = rel_to_path(folder);
+    if (!absolute) return {};
+    auto info = platform::stat(*absolute);
+    if (!info || !info->is_dir() || !inside_root(root_canon_, *absolute)) return {};
+    return folder;
+}
+
+std::expected<std::string, std::string> Vault::write_copy(std::string_view path,
+                                                          std::string_view bytes) {
+    const auto not_created = [path](std::string_view reason) {
+        return std::unexpected(fmt::format(
+            "Não foi possível criar a cópia de conflito de {}; o texto continua pendente: {}", path,
+            reason));
+    };
+    const std::string folder = conflict_folder(path);
+    const std::string_view name = file_name(path);
+    const std::size_t dot = name.rfind('.');
+    const bool has_extension = dot != std::string_view::npos && dot != 0;
+    const std::string_view stem_part = has_extension ? name.substr(0, dot) : name;
+    const std::string_view extension_part = has_extension ? name.substr(dot) : std::string_view();
+    const std::string time = platform::format_local_time(services_.clock(), "%Y-%m-%d %H%M%S");
+
+    // A private note's copy stays private: it takes the note's permission bits when it can.
+    mode_t mode = 0666;
+    if (auto original = rel_to_path(path)) {
+        if (auto info = platform::lstat(*original);
+            info && info->type == platform::FileType::File) {
+            mode = info->permissions;
+        }
+    }
+    for (int number = 1; number <= last_conflict_number; ++number) {
+        const std::string copy_name =
+            number == 1
+                ? fmt::format("{} (conflito {}){}", stem_part, time, extension_part)
+                : fmt::format("{} (conflito {}) {}{}", stem_part, time, number, extension_part);
+        std::string copy = join(folder, copy_name);
+        auto absolute = abs(copy);
+        if (!absolute) return not_created(absolute.error());
+        auto file = platform::File::create_exclusive(*absolute, mode);
+        if (!file) {
+            if (file.error().kind == platform::ErrorKind::AlreadyExists) continue;
+            return not_created(file.error().message);
+        }
+        platform::Status written = file->write_all(bytes);
+        if (written) written = file->sync();
+        if (written) written = file->close();
+        if (!written) {
+            (void)file->close();
+            (void)platform::remove_file(*absolute);
+            return std::unexpected(fmt::format(
+                "Não foi possível gravar a cópia de conflito de {}; o texto continua pendente: {}",
+                path, written.error().message));
+        }
+        return copy;
+    }
+    return not_created(platform::os_error(EEXIST).message);
+}
+
+void Vault::mark_saved(std::string_view path, std::string bytes, const fs::path& absolute) {
+    const auto found = docs_.find(path);
+    if (found == docs_.end()) return;
+    found->second.dirty = false;
+    found->second.raw = std::move(bytes);
+    // The entry follows the file, so the next rescan does not read it again.
+    const auto entry = entries_.find(path);
+    auto info = platform::stat(absolute);
+    if (info && entry != entries_.end()) {
+        entry->second.modified = info->modified;
+        entry->second.size = info->size;
+    }
+}
+
+bool Vault::has_pending() const {
+    return std::any_of(docs_.begin(), docs_.end(),
+                       [](const auto& item) { return item.second.dirty; });
+}
+
+bool Vault::arquivo_sumiu() const {
+    return single_file_ && !exists(*single_file_);
+}
+
+// ---- The open vault: creating, duplicating and deleting
+
+Outcome Vault::create_file(std::string_view path, std::string_view contents) {
+    if (path.empty()) return std::string(empty_path_message);
+    auto absolute = abs(path);
+    if (!absolute) return absolute.error();
+    if (auto made = platform::create_dirs(absolute->parent_path()); !made) {
+        return made.error().message;
+    }
+    auto file = platform::File::create_exclusive(*absolute, 0666);
+    if (!file) return fmt::format("Não foi possível criar o arquivo: {}", file.error().message);
+    platform::Status written = file->write_all(contents);
+    if (written) written = file->close();
+    if (!written) {
+        (void)file->close();
+        (void)platform::remove_file(*absolute);
+        return written.error().message;
+    }
+    (void)rescan();
+    return std::nullopt;
+}
+
+Outcome Vault::create_folder(std::string_view path) {
+    if (path.empty()) return std::string(empty_path_message);
+    auto absolute = abs(path);
+    if (!absolute) return absolute.error();
+    if (auto made = platform::create_dirs(*absolute); !made) return made.error().message;
+    (void)rescan();
+    return std::nullopt;
+}
+
+std::expected<std::string, std::string> Vault::duplicate(std::string_view source_path) {
+    const std::string path(source_path);  // the saves below may drop the key it views into
+    // The copy must hold the latest text.
+    if (auto failed = flush()) return std::unexpected(std::move(*failed));
+    if (path.empty() || (exists(path) && is_dir(path))) {
+        return std::unexpected(std::string(only_files_message));
+    }
+    auto source = abs(path);
+    if (!source) return std::unexpected(std::move(source.error()));
+    auto copy = copy_file(*source, path);
+    if (!copy) return copy;
+    (void)rescan();
+    return copy;
+}
+
+std::expected<std::string, std::string> Vault::copy_file(const fs::path& source,
+                                                         std::string_view source_path) {
+    auto info = platform::lstat(source);
+    if (!info) return std::unexpected(info.error().message);
+    if (info->type != platform::FileType::File) {
+        return std::unexpected(std::string(only_files_message));
+    }
+    const std::string extension_part = extension(source_path);
+    const std::string_view base =
+        extension_part.empty() ? file_name(source_path) : stem(source_path);
+    // Where names differ only by case, a copy named like its source in another case would be
+    // one file on a case-insensitive disk, so it takes a number like any copy.
+    const std::string source_folded = uc::to_lower(file_name(source_path));
+    const auto case_twin = [&source_folded](std::string_view candidate) {
+        return uc::to_lower(file_name(candidate)) == source_folded;
+    };
+    platform::OsError clash = platform::os_error(EEXIST);
+    for (int attempt = 0; attempt < duplicate_attempts; ++attempt) {
+        auto copy = first_free(parent(source_path), base, extension_part, case_twin);
+        if (!copy) return copy;
+        auto target = abs(*copy);
+        if (!target) return std::unexpected(std::move(target.error()));
+        // Created exclusively: a file that appeared under this name meanwhile is never replaced.
+        auto file = platform::File::create_exclusive(*target, 0600);
+        if (!file) {
+            if (file.error().kind == platform::ErrorKind::AlreadyExists) continue;
+            return std::unexpected(file.error().message);
+        }
+        if (auto copied = copy_contents(source, *file, info->permissions); !copied) {
+            (void)file->close();
+            (void)platform::remove_file(*target);
+            return std::unexpected(copied.error().message);
+        }
+        return copy;
+    }
+    return std::unexpected(clash.message);
+}
+
+Outcome Vault::remove(std::string_view path, std::string_view mode) {
+    if (path.empty()) return std::string("Nada para excluir.");
+    auto absolute = abs(path);
+    if (!absolute) return absolute.error();
+    const std::string top(path);
+    const auto concerned = [&top](std::string_view candidate) {
+        return at_or_below(candidate, top);
+    };
+    // Unsaved text reaches the file before it goes; a save that did not end cleanly (a failure
+    // or a conflict copy) stops the deletion so that the user can see what happened.
+    if (auto failed = flush_where(concerned)) return failed;
+    if (mode == "vault") {
+        if (auto failed = move_to_vault_trash(top, *absolute)) return failed;
+    } else if (mode == "permanent") {
+        const platform::Status removed =
+            is_dir(top) ? platform::remove_tree(*absolute) : platform::remove_file(*absolute);
+        if (!removed) return removed.error().message;
+    } else if (auto moved = services_.recycle_bin(*absolute); !moved) {
+        return fmt::format("Não foi possível mover para a lixeira: {}", moved.error());
+    }
+    std::erase_if(docs_, [&concerned](const auto& item) { return concerned(item.first); });
+    (void)rescan();
+    return std::nullopt;
+}
+
+Outcome Vault::move_to_vault_trash(std::string_view path, const fs::path& absolute) {
+    const fs::path trash = root_ / ".trash";
+    if (auto outside = ensure_inside(root_canon_, trash)) return outside;
+    if (auto made = platform::create_dirs(trash); !made) return made.error().message;
+    const std::string name(file_name(path));
+    // Flat, and nothing in it is ever replaced: a taken name (a dangling link included) moves
+    // on to the next number.
+    for (std::uint64_t number = 0;; ++number) {
+        const fs::path target = trash / (number == 0 ? name : fmt::format("{} {}", number, name));
+        if (platform::lstat(target)) continue;
+        auto moved = platform::rename_noreplace(absolute, target);
+        if (moved) return std::nullopt;
+        if (moved.error().kind != platform::ErrorKind::AlreadyExists) {
+            return moved.error().message;
+        }
+    }
 }
 
 }  // namespace vault

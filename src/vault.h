@@ -3,21 +3,31 @@
 //
 // Sections:
 //   Paths and names  pure helpers over vault paths, names and link targets
+//   Links            resolution of link targets, mentions of a note, rewriting of moved links
 //   Note analysis    links, properties, headings and tags of a note text; the shared patterns
+//   The open vault   the entry table, loaded documents, saving with conflict copies, creating,
+//                    duplicating and deleting files
 #pragma once
 
+#include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "frontmatter.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/trash.h"
 
 namespace re2 {
 class RE2;
@@ -66,6 +76,99 @@ std::string erro_de_leitura_arquivo(const platform::OsError& error, std::string_
 // judged by its nearest existing ancestor-or-self (a dangling link exists), with links resolved.
 // False on any file-system error.
 bool inside_root(const std::filesystem::path& root_canon, const std::filesystem::path& path);
+
+// ---- Links
+//
+// What a written link target names, how other notes mention a note, and how links are
+// rewritten when the file they name moves. Targets are matched against the vault's files
+// through a `PathIndex`, built once per entry table, so that resolving many links costs map
+// lookups rather than walks of the whole table.
+
+// A vault path written as a Markdown link target: percent-escapes "%", "(", ")", the
+// backslash, "#" and every White_Space character (each byte of it), so that the link reads
+// back as the same target. Every Markdown link the program writes to a vault file uses it.
+std::string escape_markdown_target(std::string_view path);
+
+// The files of an entry table (not its folders), arranged for link resolution.
+class PathIndex {
+public:
+    PathIndex() = default;
+    // `files` in ascending byte-wise order, as the entry table keeps them.
+    explicit PathIndex(std::vector<std::string> files);
+
+    // The file that `target` names when written in the note `from`: first an exact match of
+    // the target or the target with ".md", at the top or in the note's folder; else a match of
+    // a whole path or a path's ending, ignoring letter case, preferring the note's folder, then
+    // the shorter path, then the earlier one. A target left empty once trimmed of white space
+    // and leading slashes names `from` itself. The view lives as long as the index and `from`.
+    std::optional<std::string_view> resolve(std::string_view target, std::string_view from) const;
+
+    bool is_file(std::string_view path) const { return by_path_.contains(path); }
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    struct File {
+        std::string path;
+        std::string lowered;
+    };
+
+    std::optional<std::string_view> exact(std::string_view t, std::string_view folder) const;
+    std::optional<std::string_view> ignoring_case(std::string_view t,
+                                                  std::string_view folder) const;
+
+    std::vector<File> files_;  // ascending, so a smaller ordinal is an earlier path
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> by_path_;
+    // The lower-cased last component of each file, with the ordinals of the files that end so.
+    std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>
+        by_lowered_name_;
+};
+
+// Finds the lines of a note body that name a note by its stem without linking it: the stem as
+// literal text in any letter case, with no letter or number right before or after it, outside
+// every wikilink. Markdown links, fenced code and inline code are not excluded.
+class MentionFinder {
+public:
+    // A stem of fewer than two characters is never looked for.
+    explicit MentionFinder(std::string_view stem);
+    ~MentionFinder();
+    MentionFinder(MentionFinder&&) noexcept;
+    MentionFinder& operator=(MentionFinder&&) noexcept;
+
+    // The first `limit` mentioning lines of `body`, each trimmed of white space.
+    std::vector<std::string> lines(std::string_view body, std::size_t limit) const;
+
+private:
+    std::unique_ptr<re2::RE2> pattern_;
+    // With no space in the stem, removing wikilinks cannot make a mention, so a body in which
+    // the pattern finds nothing at all can be passed over whole.
+    bool body_search_decides_ = false;
+};
+
+// How the links to a moved file are rewritten in a note text. Links inside fenced code and
+// inside closed inline code spans stay as written; text after an unclosed backquote does not
+// count as code here. Front-matter lines are rewritten like the body.
+struct Rewritten {
+    std::string text;
+    std::size_t replaced = 0;  // links rewritten
+};
+
+// Wikilinks and embeds whose trimmed target is exactly `old_target` get `new_target`,
+// keeping their "!", "#heading" and "|alias" parts.
+Rewritten rewrite_wikilinks(std::string_view text, std::string_view old_target,
+                            std::string_view new_target);
+// Markdown links and images whose percent-decoded target (before any "#") is exactly
+// `old_target` get `new_path`, escaped by `escape_markdown_target`, keeping the fragment.
+Rewritten rewrite_markdown_links(std::string_view text, std::string_view old_target,
+                                 std::string_view new_path);
+
+// True when `target` written inside "[[" and "]]" reads back as itself: no "#", "|", square
+// bracket or line feed, and no white space at either end.
+bool writable_in_wikilink(std::string_view target);
 
 // ---- Note analysis
 //
@@ -128,5 +231,264 @@ const re2::RE2& wikilink_re();
 const re2::RE2& mdlink_re();
 // Group 1 the start of the line or one white-space character, 2 the tag without its "#".
 const re2::RE2& tag_re();
+
+// ---- The open vault
+//
+// A folder opened as a vault: the table of every visible file and folder under the root, the
+// text documents loaded from it, and counters that tell views when something changed. There is
+// no file-system watcher: `rescan` walks the folder again, and the vault's own writing
+// operations rescan after they change the disk. Everything runs on the UI thread.
+//
+// Nothing here ever overwrites text that another program or window wrote: a save writes only
+// when the file still holds the bytes last read or written, and otherwise puts the user's text
+// into a conflict copy beside the file. New files and copies are created exclusively.
+
+// Notes and other text documents larger than this are listed but never loaded.
+inline constexpr std::uint64_t max_doc_bytes = 4 * 1024 * 1024;
+// The walk stops listing once the entry table holds this many entries.
+inline constexpr std::size_t max_entries = 40'000;
+
+struct Entry {
+    platform::FileTime modified = 0;
+    platform::FileTime created = 0;  // birth time where the file system keeps one
+    std::uint64_t size = 0;          // 0 for folders
+    bool is_dir = false;
+    bool operator==(const Entry&) const = default;
+};
+
+// One loaded text document.
+struct Doc {
+    std::string text;         // UTF-8, LF line ends, without byte-order mark
+    Meta meta;                // always the analysis of `text`
+    std::string raw;          // the bytes last read from or written to the file
+    std::uint64_t stamp = 0;  // the vault's stamp when the text was last loaded or changed
+    std::uint64_t gen = 0;    // given at install: a later document for the path has a greater one
+    bool crlf = false;
+    bool bom = false;
+    bool not_utf8 = false;  // a lossy reading, so read-only: never dirty
+    bool dirty = false;     // changes not yet written
+};
+
+// A clean document made from file bytes, with `gen` 0 until it is installed.
+Doc parse_doc(std::string_view bytes, std::uint64_t stamp);
+
+// The names in an absolute folder as the system spells them, converted to text with invalid
+// sequences replaced; nothing is hidden. A folder that cannot be listed gives none.
+std::vector<std::string> nomes_no_diretorio(const std::filesystem::path& folder);
+
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const {
+        return std::hash<std::string_view>{}(path);
+    }
+};
+using DocMap = std::unordered_map<std::string, Doc, PathHash, std::equal_to<>>;
+using EntryMap = std::map<std::string, Entry, std::less<>>;  // byte-wise order of vault paths
+
+// What the vault needs from outside that tests replace: the wall clock (conflict-copy names),
+// random numbers (temporary names of atomic writes) and the desktop's recycle bin.
+struct Services {
+    platform::WallClock clock = platform::system_clock();
+    platform::RandomSource random = platform::system_random();
+    platform::RecycleBin recycle_bin = platform::system_recycle_bin();
+};
+
+// Nothing on success, else the message to show.
+using Outcome = std::optional<std::string>;
+
+// The answer to an operation given the vault root or no path at all.
+inline constexpr std::string_view empty_path_message =
+    "Caminho vazio: escolha um arquivo ou pasta do cofre.";
+
+// A note that links to another one, with the body line of each such link (0 for a link in its
+// front matter), in the order of its links.
+struct Backlink {
+    std::string path;
+    std::vector<std::size_t> lines;
+    bool operator==(const Backlink&) const = default;
+};
+
+// A note whose body names another note without linking it: its first mentioning lines.
+struct Mention {
+    std::string path;
+    std::vector<std::string> lines;  // trimmed
+    bool operator==(const Mention&) const = default;
+};
+
+// At most this many lines of each mentioning note are kept.
+inline constexpr std::size_t max_mention_lines = 5;
+
+// What a rename that took place did to the notes linking to what moved.
+struct RenameOutcome {
+    std::size_t updated = 0;  // notes whose links were rewritten and saved
+    // Notes whose links could not be rewritten, each with its message, in processing order.
+    std::vector<std::pair<std::string, std::string>> failures;
+};
+
+class Vault {
+public:
+    // The folder opened as a vault and scanned once. Fails with a not-found error ("pasta não
+    // encontrada") when the path is not an existing folder.
+    static platform::Result<Vault> open(const std::filesystem::path& folder,
+                                        Services services = {});
+
+    // The one-file form for a Markdown file edited alone: the root is the file's folder and the
+    // vault holds that file only. With the file's name (its vault path), or a finished message.
+    static std::expected<std::pair<Vault, std::string>, std::string> open_arquivo(
+        const std::filesystem::path& file, Services services = {});
+
+    // Walks the disk again, replaces the entry table and loads, reloads or drops documents;
+    // dirty documents are never replaced. True when the entry table changed.
+    bool rescan();
+
+    // Stores `doc` under `path` with a fresh generation, replacing any document there.
+    void install(std::string path, Doc doc);
+
+    // The absolute path of a vault path (the root for ""), or the message of `check_rel`.
+    std::expected<std::filesystem::path, std::string> rel_to_path(std::string_view path) const;
+    // Like `rel_to_path`, and the result must lie inside the vault once links are resolved.
+    // Every operation that touches the disk for a vault path goes through it.
+    std::expected<std::filesystem::path, std::string> abs(std::string_view path) const;
+    static Outcome ensure_inside(const std::filesystem::path& root_canon,
+                                 const std::filesystem::path& path);
+
+    // The first vault path in `folder` named `base`, then "base 1", "base 2" and so on (each
+    // with "." and the extension unless it is empty) that nothing on disk has taken.
+    std::expected<std::string, std::string> available(std::string_view folder,
+                                                      std::string_view base,
+                                                      std::string_view extension) const;
+
+    std::uint64_t gen(std::string_view path) const;   // 0 when not loaded
+    std::string name() const;                         // the root folder's name, or "cofre"
+    bool exists(std::string_view path) const;         // in the entry table; false for the root
+    bool is_dir(std::string_view path) const;         // true for the root
+    std::vector<std::string> markdown_files() const;  // entry-table order
+
+    // ---- Editing and saving
+
+    std::optional<std::string_view> text(std::string_view path) const;
+    const Doc* doc(std::string_view path) const;
+
+    // Replaces a document's text in memory and marks it dirty when it differs.
+    Outcome set_text(std::string_view path, std::string text);
+    // Like `set_text` when the document still has the generation `base_gen` the caller's text
+    // was built from; otherwise the text goes to a conflict copy and the document is kept.
+    Outcome set_text_based(std::string_view path, std::string text, std::uint64_t base_gen);
+
+    // Writes every dirty document (those whose path satisfies `which`); the messages of the
+    // saves that did not end cleanly, one per line.
+    Outcome flush();
+    Outcome flush_where(const std::function<bool(std::string_view)>& which);
+    Outcome flush_one(std::string_view path);
+
+    // A new conflict copy of `path` holding `bytes`, beside it (or in the root); its vault path.
+    std::expected<std::string, std::string> write_copy(std::string_view path,
+                                                       std::string_view bytes);
+    // Records that `bytes` are now what the file at `absolute` holds.
+    void mark_saved(std::string_view path, std::string bytes,
+                    const std::filesystem::path& absolute);
+
+    bool has_pending() const;
+    // In the one-file form: a rescan found the file gone.
+    bool arquivo_sumiu() const;
+
+    // ---- Creating, duplicating and deleting
+
+    // A new file with `contents` (missing folders made), never replacing an existing one.
+    Outcome create_file(std::string_view path, std::string_view contents);
+    // The folder and its missing parents; an existing folder is fine.
+    Outcome create_folder(std::string_view path);
+    // A copy beside the file under the next free name ("Ideia 1.md"); its vault path.
+    std::expected<std::string, std::string> duplicate(std::string_view path);
+    // `mode` "vault" moves the item into the vault's ".trash" folder, "permanent" deletes it
+    // for good, anything else moves it to the desktop's recycle bin. Unsaved text of the
+    // documents concerned is written first; when that does not end cleanly nothing is deleted.
+    Outcome remove(std::string_view path, std::string_view mode);
+
+    // ---- Links
+    //
+    // Read-only queries that give written link targets their meaning. Views cache their
+    // answers by the vault's counters; underneath, the path index is rebuilt only when the
+    // entry table changes, and each note's lower-cased targets only when its text does.
+
+    // The file `target` names when written in the note `from` (see `PathIndex::resolve`).
+    std::optional<std::string> resolve(std::string_view target, std::string_view from) const;
+    // Every other Markdown note with a link that resolves to `note`, in path order.
+    std::vector<Backlink> backlinks(std::string_view note) const;
+    // Every other Markdown note whose body names the stem of `note` outside a wikilink.
+    std::vector<Mention> unlinked_mentions(std::string_view note) const;
+    // How often each front-matter key occurs across the loaded documents.
+    std::map<std::string, std::size_t, std::less<>> all_properties() const;
+
+    // ---- Renaming and moving
+
+    // Renames or moves the file or folder `from` to the full vault path `to`, never replacing
+    // anything, and carries loaded documents along. With `update_links`, the links of other
+    // notes that named moved files are rewritten and saved one note at a time. A message when
+    // nothing was renamed; once the move is made, failures of single notes are only listed.
+    std::expected<RenameOutcome, std::string> rename(std::string_view from, std::string_view to,
+                                                     bool update_links);
+
+    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root_canon() const { return root_canon_; }
+    const std::optional<std::string>& single_file() const { return single_file_; }
+    const DocMap& docs() const { return docs_; }
+    const EntryMap& entries() const { return entries_; }
+    std::uint64_t stamp() const { return stamp_; }
+    std::uint64_t version() const { return version_; }
+    std::uint64_t last_gen() const { return last_gen_; }
+
+private:
+    Vault(std::filesystem::path root, Services services);
+
+    bool rescan_vault();
+    bool rescan_single_file();
+    EntryMap walk() const;
+    // Reads the file of `path` into a new document unless `loaded` holds the same bytes;
+    // true when a new document was installed.
+    bool load(const std::string& path, const Doc* loaded);
+    std::expected<std::string, std::string> first_free(
+        std::string_view folder, std::string_view base, std::string_view extension,
+        const std::function<bool(std::string_view)>& also_taken) const;
+    std::string conflict_folder(std::string_view path) const;
+    std::expected<std::string, std::string> copy_file(const std::filesystem::path& source,
+                                                      std::string_view source_path);
+    Outcome move_to_vault_trash(std::string_view path, const std::filesystem::path& absolute);
+
+    struct LoweredTargets {
+        std::uint64_t gen = 0;
+        std::uint64_t stamp = 0;
+        std::vector<std::string> targets;  // of the document's links, in the same order
+    };
+    struct NoteRewrite {
+        std::string note;                                          // its path after the move
+        std::vector<std::pair<std::string, std::string>> targets;  // as written, new file path
+    };
+    const PathIndex& path_index() const;
+    const std::vector<std::string>& lowered_targets(const std::string& path, const Doc& doc) const;
+    Outcome rename_clash(std::string_view from, std::string_view to,
+                         const std::filesystem::path& target) const;
+    std::vector<std::pair<std::string, std::string>> move_list(std::string_view from,
+                                                               std::string_view to) const;
+    std::vector<NoteRewrite> plan_rewrites(
+        const std::vector<std::pair<std::string, std::string>>& moves) const;
+    void rewrite_note(const NoteRewrite& rewrite, RenameOutcome& outcome);
+
+    std::filesystem::path root_;
+    std::filesystem::path root_canon_;
+    std::optional<std::string> single_file_;
+    DocMap docs_;
+    EntryMap entries_;
+    std::uint64_t stamp_ = 0;
+    std::uint64_t version_ = 0;
+    std::uint64_t last_gen_ = 0;
+    Services services_;
+
+    std::uint64_t table_version_ = 0;  // advanced whenever a rescan changes the entry table
+    mutable std::optional<PathIndex> path_index_;
+    mutable std::uint64_t path_index_version_ = 0;
+    mutable std::unordered_map<std::string, LoweredTargets, PathHash, std::equal_to<>>
+        lowered_targets_;
+};
 
 }  // namespace vault

@@ -30,8 +30,9 @@ class TempDir {
         std::ofstream(file, std::ios::binary) << bytes;
         return file;
     }
-    std::string read(std::string_view name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
+    std::string read(std::string_view name) const { return read_file(path_ / name); }
+    static std::string read_file(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 

@@ -133,7 +133,7 @@ FrameOutput Context::end_frame() {
 
     for (int o = 0; o < order_count; ++o) {
         for (Id id : order_[o]) {
-            const AreaState& area = areas_[id];
+            AreaState& area = areas_[id];
             if (area.shown_now) output_.draw_lists.push_back(&area.list->list());
         }
         if (layer_used_[o]) output_.draw_lists.push_back(&layer_lists_[o]->list());

@@ -93,7 +93,7 @@ struct PointerState {
 };
 
 struct FrameOutput {
-    std::vector<const ImDrawList*> draw_lists;  // bottom to top
+    std::vector<ImDrawList*> draw_lists;  // bottom to top
     std::vector<WindowCommand> commands;
     CursorShape cursor = CursorShape::Default;
     bool close = false;  // a close request was made and not cancelled
@@ -104,20 +104,20 @@ struct FrameOutput {
 
 // Repaint requests, which any thread may make; the runner waits until the earliest one.
 class RepaintRequests {
-  public:
+public:
     void set_waker(std::function<void()> wake);
     void at(double time);
     std::optional<double> take();
     std::optional<double> peek() const;
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::optional<double> earliest_;
     std::function<void()> wake_;
 };
 
 class Context {
-  public:
+public:
     explicit Context(Textures& textures);
     ~Context();
     Context(const Context&) = delete;
@@ -221,7 +221,7 @@ class Context {
     Textures& textures() { return textures_; }
     DrawShared& draw_shared() { return shared_; }
 
-  private:
+private:
     struct Registration {
         Id id;
         Rect rect;

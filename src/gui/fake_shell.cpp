@@ -9,21 +9,22 @@ void FakeShell::schedule(double at, Event event) {
     scheduled_.insert(later, {at, std::move(event)});
 }
 
-void FakeShell::wait(std::optional<double> until, std::vector<Event>& out) {
+bool FakeShell::wait(std::optional<double> until, std::vector<Event>& out) {
     ++waits_;
     if (!scheduled_.empty() && (!until || scheduled_.front().at <= *until)) {
         time_ = std::max(time_, scheduled_.front().at);
     } else if (until) {
         time_ = std::max(time_, *until);
     }
-    poll(out);
+    return poll(out);
 }
 
-void FakeShell::poll(std::vector<Event>& out) {
+bool FakeShell::poll(std::vector<Event>& out) {
     while (!scheduled_.empty() && scheduled_.front().at <= time_) {
         out.push_back(std::move(scheduled_.front().event));
         scheduled_.pop_front();
     }
+    return false;
 }
 
 void FakeShell::apply(const WindowCommand& command) {

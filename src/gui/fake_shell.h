@@ -9,15 +9,15 @@
 namespace gui {
 
 class FakeShell final : public Shell {
-  public:
+public:
     explicit FakeShell(Vec2 size = {800, 600}) : size_(size) {}
 
     double now() const override { return time_; }
     // Moves the clock to the next scheduled event or to `until`, whichever is first, and
     // hands over the events due by then. With neither, it returns at once with nothing, where
     // a real window would sleep.
-    void wait(std::optional<double> until, std::vector<Event>& out) override;
-    void poll(std::vector<Event>& out) override;
+    bool wait(std::optional<double> until, std::vector<Event>& out) override;
+    bool poll(std::vector<Event>& out) override;
     void wake() override { ++wakes_; }
     void apply(const WindowCommand& command) override;
     float display_scale() const override { return scale_; }
@@ -39,7 +39,7 @@ class FakeShell final : public Shell {
     const std::string& title() const { return title_; }
     CursorShape cursor() const { return cursor_; }
 
-  private:
+private:
     struct Scheduled {
         double at;
         Event event;

@@ -9,7 +9,7 @@
 namespace gui {
 
 class Id {
-  public:
+public:
     constexpr Id() = default;
     static constexpr Id from_value(std::uint64_t value) { return Id(value); }
 
@@ -32,7 +32,7 @@ class Id {
     constexpr bool operator==(const Id&) const = default;
     constexpr auto operator<=>(const Id&) const = default;
 
-  private:
+private:
     static constexpr std::uint64_t offset = 0xcbf29ce484222325ull;
     static constexpr std::uint64_t prime = 0x100000001b3ull;
 

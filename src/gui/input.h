@@ -172,7 +172,7 @@ struct EventRef {
 };
 
 class Events {
-  public:
+public:
     Events() = default;
     explicit Events(std::vector<Event> events);
 
@@ -214,7 +214,7 @@ class Events {
     bool key_pressed(Key key) const;
     std::size_t count_presses(Key key) const;
 
-  private:
+private:
     struct Slot {
         Event event;
         bool consumed = false;

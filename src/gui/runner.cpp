@@ -15,9 +15,11 @@ Runner::~Runner() {
 bool Runner::step(const Ui& ui) {
     if (closed_) return false;
     auto due = context_.repaint_requests()->peek();
-    if (pending_.empty() && !(due && *due <= shell_.now())) shell_.wait(due, pending_);
+    bool needs_frame =
+        pending_.empty() && !(due && *due <= shell_.now()) ? shell_.wait(due, pending_) : true;
     due = context_.repaint_requests()->peek();
-    if (pending_.empty() && !(due && *due <= shell_.now())) return false;
+    needs_frame = needs_frame || !pending_.empty() || (due && *due <= shell_.now());
+    if (!needs_frame) return false;
     frame(ui);
     return true;
 }
@@ -34,7 +36,7 @@ Event Runner::to_points(Event event, float ppp) const {
 }
 
 void Runner::frame(const Ui& ui) {
-    shell_.poll(pending_);
+    (void)shell_.poll(pending_);
     const auto due = context_.repaint_requests()->peek();
     if (due && *due <= shell_.now()) context_.repaint_requests()->take();
     const float ppp = shell_.display_scale() * context_.zoom();

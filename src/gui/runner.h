@@ -12,14 +12,14 @@ namespace gui {
 
 // Draws a frame's draw lists; also reads a frame back when asked.
 class Renderer {
-  public:
+public:
     virtual ~Renderer() = default;
     virtual void render(const FrameOutput& frame, Vec2 pixel_size, float pixels_per_point,
                         Image* capture) = 0;
 };
 
 class Runner {
-  public:
+public:
     using Ui = std::function<void(Context&)>;
 
     Runner(Shell& shell, Context& context, Renderer* renderer = nullptr);
@@ -36,7 +36,7 @@ class Runner {
     int frames() const { return frames_; }
     const FrameOutput& last_output() const { return last_; }
 
-  private:
+private:
     void carry_out(FrameOutput& output);
     Event to_points(Event event, float pixels_per_point) const;
 

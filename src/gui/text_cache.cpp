@@ -127,6 +127,7 @@ std::shared_ptr<const Paragraph> LayoutCache::paragraph(Fonts& fonts, const Para
             entry.pixels_per_point == pixels_per_point && entry.wrap == wrap) {
             entry.frame = frame_;
             hint_ = found + 1;
+            prefetch(hint_ + 8);
             ++counts_.paragraphs_reused;
             return entry.paragraph;
         }
@@ -149,6 +150,15 @@ std::shared_ptr<const Paragraph> LayoutCache::paragraph(Fonts& fonts, const Para
     }
     ++counts_.paragraphs_laid_out;
     return laid_out;
+}
+
+// Entries are used in order, but their paragraphs and texts lie scattered on the heap: asking
+// for the ones a few entries ahead hides the memory latency that dominates reuse.
+void LayoutCache::prefetch(std::size_t entry) const {
+    if (entry >= entries_.size()) return;
+    // The reference count sits just before a paragraph made by make_shared.
+    __builtin_prefetch(reinterpret_cast<const char*>(entries_[entry].paragraph.get()) - 16, 1);
+    __builtin_prefetch(entries_[entry].text.data());
 }
 
 std::size_t LayoutCache::find(std::uint64_t hash) const {

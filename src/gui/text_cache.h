@@ -45,6 +45,7 @@ private:
                                                const TextWrapping& wrap, std::size_t max_rows,
                                                bool more_text_after, float pixels_per_point);
     std::size_t find(std::uint64_t hash) const;
+    void prefetch(std::size_t entry) const;
     void index(std::size_t entry);
     void rebuild_table();
 

@@ -105,16 +105,17 @@ struct WindowOptions {
 };
 
 class Shell {
-  public:
+public:
     virtual ~Shell() = default;
 
     // Seconds since the shell started; the frame time.
     virtual double now() const = 0;
     // Waits until an event arrives, `until` (a time of `now`) passes, or `wake` is called, and
-    // appends the events that arrived, positions in pixels of the window.
-    virtual void wait(std::optional<double> until, std::vector<Event>& out) = 0;
-    // Appends the events that have arrived, without waiting.
-    virtual void poll(std::vector<Event>& out) = 0;
+    // appends the events that arrived, positions in pixels of the window. True when the
+    // window needs drawing even without an event (it was uncovered or resized).
+    virtual bool wait(std::optional<double> until, std::vector<Event>& out) = 0;
+    // Appends the events that have arrived, without waiting; true as for `wait`.
+    virtual bool poll(std::vector<Event>& out) = 0;
     // Safe from any thread: ends a wait early.
     virtual void wake() = 0;
     virtual void apply(const WindowCommand& command) = 0;

@@ -121,7 +121,8 @@ Result<std::string> read_bounded(const fs::path& path, std::size_t limit) {
     std::string bytes;
     const std::size_t wanted = limit + 1;
     std::size_t filled = 0;
-    bytes.resize(std::min<std::size_t>(wanted, 64 * 1024));
+    // Small first: most files are notes of a few KiB, and every byte of the buffer is zeroed.
+    bytes.resize(std::min<std::size_t>(wanted, 4 * 1024));
     while (filled < wanted) {
         if (filled == bytes.size()) bytes.resize(std::min(wanted, bytes.size() * 2));
         auto got = file->read_some(bytes.data() + filled, bytes.size() - filled);
@@ -308,6 +309,18 @@ Status remove_file(const fs::path& path) {
 Status remove_dir(const fs::path& path) {
     if (auto fault = injected(FsOp::Remove, path)) return std::unexpected(*fault);
     return check(::rmdir(path.c_str()));
+}
+
+Status remove_tree(const fs::path& path) {
+    auto info = lstat(path);
+    if (!info) return std::unexpected(info.error());
+    if (!info->is_dir()) return remove_file(path);
+    auto entries = list_dir(path);
+    if (!entries) return std::unexpected(entries.error());
+    for (const DirEntry& entry : *entries) {
+        if (auto removed = remove_tree(path / entry.name); !removed) return removed;
+    }
+    return remove_dir(path);
 }
 
 Status create_dir(const fs::path& path) {

@@ -97,6 +97,8 @@ Status move_by_link(const std::filesystem::path& from, const std::filesystem::pa
 }  // namespace detail
 Status remove_file(const std::filesystem::path& path);
 Status remove_dir(const std::filesystem::path& path);  // empty folders only
+// A folder with everything in it, or a single file; links inside are removed, never followed.
+Status remove_tree(const std::filesystem::path& path);
 Status create_dir(const std::filesystem::path& path);  // one level; AlreadyExists when present
 Status create_dirs(const std::filesystem::path& path);  // every missing level
 Status set_modified(const std::filesystem::path& path, FileTime time);

@@ -13,7 +13,7 @@
 namespace gui::testing {
 
 class Harness {
-  public:
+public:
     explicit Harness(Vec2 size = {800, 600}) : shell(size), context(textures) {}
 
     // Runs one frame of `ui` with the input pushed since the previous frame.

@@ -15,7 +15,7 @@ Rect vertex_bounds(const ImDrawList& list, std::uint8_t min_alpha = 1) {
 }
 
 class PainterTest : public ::testing::Test {
-  protected:
+protected:
     DrawShared shared;
     DrawList list{shared};
     void SetUp() override { list.reset({{0, 0}, {400, 300}}); }

@@ -1,0 +1,380 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vault_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::vector<std::string> keys(const vault::EntryMap& entries) {
+    std::vector<std::string> out;
+    for (const auto& [path, entry] : entries) out.push_back(path);
+    return out;
+}
+
+using VaultOpen = VaultFixture;
+
+TEST_F(VaultOpen, ListsVisibleItemsAndLoadsTextDocuments) {
+    put("Nota.md", "# Título\n[[Outra]]\n");
+    put("Pasta/Sub/Fundo.txt", "texto");
+    put("Pasta/quadro.canvas", "{}");
+    put("Pasta/tabela.base", "x");
+    put("foto.png", "png");
+    put(".hidden.md", "oculto");
+    put(".git/config", "x");
+    put("node_modules/pacote/index.md", "x");
+    put("target/saida.md", "x");
+    put("Target/entrado.md", "x");
+    put("longe/fora.md", "x");
+    fs::create_symlink(dir / "longe", dir / "atalho");
+    fs::create_symlink(dir / "Nota.md", dir / "link.md");
+
+    vault::Vault vault = open();
+    EXPECT_THAT(
+        keys(vault.entries()),
+        ElementsAre("Nota.md", "Pasta", "Pasta/Sub", "Pasta/Sub/Fundo.txt", "Pasta/quadro.canvas",
+                    "Pasta/tabela.base", "Target", "Target/entrado.md", "foto.png", "longe",
+                    "longe/fora.md", "node_modules", "target"));
+    EXPECT_TRUE(vault.is_dir("node_modules"));
+    EXPECT_TRUE(vault.is_dir(""));
+    EXPECT_FALSE(vault.exists(""));
+    EXPECT_FALSE(vault.is_dir("Nota.md"));
+    EXPECT_EQ(vault.entries().at("Nota.md").size, 20u);
+    EXPECT_EQ(vault.entries().at("Pasta").size, 0u);
+
+    EXPECT_EQ(vault.docs().size(), 6u);
+    EXPECT_FALSE(vault.doc("foto.png"));
+    const vault::Doc* note = vault.doc("Nota.md");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->raw, "# Título\n[[Outra]]\n");
+    EXPECT_EQ(note->meta.links, (std::vector<vault::Link>{{"Outra", 1}}));
+    EXPECT_EQ(vault.markdown_files(),
+              (std::vector<std::string>{"Nota.md", "Target/entrado.md", "longe/fora.md"}));
+    EXPECT_EQ(vault.version(), 1u);
+}
+
+TEST_F(VaultOpen, ItemsOfOtherKindsAreNotListed) {
+    put("a.md", "x");
+    ASSERT_EQ(::mkfifo((dir / "fila.md").c_str(), 0600), 0);
+    vault::Vault vault = open();
+    EXPECT_THAT(keys(vault.entries()), ElementsAre("a.md"));
+}
+
+TEST_F(VaultOpen, LoadsNotesUpToFourMebibytesExactly) {
+    put("exato.md", std::string(vault::max_doc_bytes, 'a'));
+    put("grande.md", std::string(vault::max_doc_bytes + 1, 'a'));
+    vault::Vault vault = open();
+    EXPECT_TRUE(vault.exists("grande.md"));
+    EXPECT_FALSE(vault.doc("grande.md"));
+    ASSERT_TRUE(vault.doc("exato.md"));
+    EXPECT_EQ(vault.doc("exato.md")->text.size(), vault::max_doc_bytes);
+}
+
+TEST_F(VaultOpen, AFileThatGrewPastTheLimitSinceTheListingIsNotLoaded) {
+    put("cresce.md", "pouco");
+    // The listing saw a small file; by the time it is read it has grown past the limit.
+    platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
+        if (op == platform::FsOp::Open && path.filename() == "cresce.md") {
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                << std::string(vault::max_doc_bytes + 1, 'b');
+        }
+        return std::optional<platform::OsError>();
+    });
+    vault::Vault vault = open();
+    EXPECT_TRUE(vault.exists("cresce.md"));
+    EXPECT_FALSE(vault.doc("cresce.md"));
+}
+
+TEST_F(VaultOpen, StopsListingAtFortyThousandEntries) {
+    // 4 folders of 10,000 files, walked from the last: "d0" comes last, and its final five
+    // names (the note among them) no longer fit.
+    for (int folder = 0; folder < 4; ++folder) {
+        const fs::path path = dir / ("d" + std::to_string(folder));
+        fs::create_directory(path);
+        for (int file = 0; file < 10'000; ++file) {
+            std::ofstream(path / ("f" + std::to_string(file)));
+        }
+    }
+    put("d0/zz.md", "uma nota listada por último");
+    vault::Vault vault = open();
+    EXPECT_EQ(vault.entries().size(), vault::max_entries);
+    EXPECT_FALSE(vault.exists("d0/zz.md"));
+    EXPECT_TRUE(vault.exists("d0/f9995"));
+    EXPECT_FALSE(vault.exists("d0/f9999"));
+}
+
+TEST_F(VaultOpen, RescanCountsChangesExactly) {
+    put("a.md", "um");
+    put("b.md", "dois");
+    vault::Vault vault = open();
+    const std::uint64_t gen_a = vault.gen("a.md");
+    const std::uint64_t version = vault.version();
+    const std::uint64_t stamp = vault.stamp();
+
+    // Nothing changed: nothing is read, nothing moves.
+    EXPECT_FALSE(vault.rescan());
+    EXPECT_EQ(vault.version(), version);
+    EXPECT_EQ(vault.stamp(), stamp);
+
+    // A touched time with the same bytes: the table changed, the document did not.
+    touch("a.md");
+    EXPECT_TRUE(vault.rescan());
+    EXPECT_EQ(vault.version(), version + 1);
+    EXPECT_EQ(vault.stamp(), stamp + 1);
+    EXPECT_EQ(vault.gen("a.md"), gen_a);
+
+    // New bytes: a new document with a greater generation.
+    put("a.md", "um, reescrito");
+    EXPECT_TRUE(vault.rescan());
+    EXPECT_GT(vault.gen("a.md"), gen_a);
+    EXPECT_EQ(*vault.text("a.md"), "um, reescrito");
+    EXPECT_EQ(vault.last_gen(), vault.gen("a.md"));
+
+    // A deleted clean note leaves the documents.
+    fs::remove(dir / "b.md");
+    EXPECT_TRUE(vault.rescan());
+    EXPECT_FALSE(vault.doc("b.md"));
+    EXPECT_EQ(vault.version(), version + 3);
+}
+
+TEST_F(VaultOpen, ADirtyDocumentSurvivesExternalChangesAndDeletion) {
+    put("a.md", "um");
+    put("b.md", "dois");
+    vault::Vault vault = open();
+    ASSERT_FALSE(vault.set_text("a.md", "meu texto"));
+    ASSERT_FALSE(vault.set_text("b.md", "meu texto também"));
+    const std::uint64_t gen_a = vault.gen("a.md");
+
+    put("a.md", "de outro programa");
+    fs::remove(dir / "b.md");
+    EXPECT_TRUE(vault.rescan());
+    EXPECT_EQ(*vault.text("a.md"), "meu texto");
+    EXPECT_EQ(vault.gen("a.md"), gen_a);
+    EXPECT_EQ(vault.entries().at("a.md").size, 17u);
+    EXPECT_EQ(*vault.text("b.md"), "meu texto também");
+    EXPECT_FALSE(vault.exists("b.md"));
+}
+
+TEST_F(VaultOpen, AnUnreadableFileIsTriedAgainAtTheNextRescan) {
+    put("a.md", "um");
+    platform::set_fault_hook([](platform::FsOp op, const fs::path&) {
+        return op == platform::FsOp::Open ? std::optional(platform::os_error(EIO)) : std::nullopt;
+    });
+    vault::Vault vault = open();
+    EXPECT_TRUE(vault.exists("a.md"));
+    EXPECT_FALSE(vault.doc("a.md"));
+    platform::set_fault_hook({});
+    EXPECT_FALSE(vault.rescan());
+    ASSERT_TRUE(vault.doc("a.md"));
+    EXPECT_EQ(vault.version(), 1u);
+}
+
+TEST_F(VaultOpen, DocumentsRememberHowTheFileWasWritten) {
+    put("crlf.md", "\xEF\xBB\xBFum\r\ndois\r\n");
+    put("latin.md", "ol\xE1");
+    vault::Vault vault = open();
+    const vault::Doc& crlf = *vault.doc("crlf.md");
+    EXPECT_EQ(crlf.text, "um\ndois\n");
+    EXPECT_TRUE(crlf.crlf);
+    EXPECT_TRUE(crlf.bom);
+    EXPECT_FALSE(crlf.not_utf8);
+    const vault::Doc& latin = *vault.doc("latin.md");
+    EXPECT_TRUE(latin.not_utf8);
+    EXPECT_EQ(latin.text, "ol\xEF\xBF\xBD");
+}
+
+TEST_F(VaultOpen, OpenRefusesWhatIsNotAFolder) {
+    put("arquivo.md", "x");
+    for (const fs::path& path : {dir / "nada", dir / "arquivo.md", fs::path()}) {
+        auto opened = vault::Vault::open(path, services());
+        ASSERT_FALSE(opened) << path;
+        EXPECT_EQ(opened.error().kind, platform::ErrorKind::NotFound);
+        EXPECT_EQ(opened.error().message, "pasta não encontrada");
+    }
+}
+
+TEST_F(VaultOpen, PathsOutsideTheVaultAreRefused) {
+    TempDir outside;
+    fs::create_directory_symlink(outside.path(), dir / "fora");
+    vault::Vault vault = open();
+    EXPECT_EQ(*vault.abs(""), dir.path());
+    EXPECT_EQ(*vault.abs("a/b.md"), dir / "a/b.md");
+    EXPECT_EQ(vault.abs("fora/x.md").error(),
+              "O caminho aponta para fora do cofre (link simbólico ou junção).");
+    EXPECT_EQ(vault.rel_to_path("fora/x.md").value(), dir / "fora/x.md");
+    EXPECT_EQ(vault.abs("a//b").error(),
+              "Caminho inválido (barra no início, no fim ou repetida): a//b");
+    EXPECT_EQ(vault::Vault::ensure_inside(vault.root_canon(), outside / "x"),
+              "O caminho aponta para fora do cofre (link simbólico ou junção).");
+    EXPECT_FALSE(vault::Vault::ensure_inside(vault.root_canon(), dir / "novo/x.md"));
+}
+
+TEST_F(VaultOpen, AvailableCountsWhatIsOnDisk) {
+    put("Sem título.md", "");
+    put("Sem título 1.md", "");
+    put(".oculto.md", "");
+    vault::Vault vault = open();
+    EXPECT_EQ(vault.available("", "Sem título", "md"), "Sem título 2.md");
+    EXPECT_EQ(vault.available("", "Sem título", ""), "Sem título");
+    EXPECT_EQ(vault.available("", ".oculto", "md"), ".oculto 1.md");
+    EXPECT_EQ(vault.available("Nova", "Nota", "md"), "Nova/Nota.md");
+    EXPECT_EQ(vault.available("", "", "").error(),
+              "Caminho vazio: escolha um arquivo ou pasta do cofre.");
+    EXPECT_EQ(vault.available("", "con", "md").error(),
+              "Caminho inválido (nome reservado pelo Windows): con.md");
+}
+
+TEST_F(VaultOpen, NameIsTheRootFoldersLastComponent) {
+    mkdir("Meu Cofre");
+    auto opened = vault::Vault::open(dir / "Meu Cofre/", services());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->name(), "Meu Cofre");
+    // A vault at the file-system root; its walk is cut short so as not to list the machine.
+    platform::set_fault_hook([](platform::FsOp op, const fs::path&) {
+        return op == platform::FsOp::List ? std::optional(platform::os_error(EACCES))
+                                          : std::nullopt;
+    });
+    auto root = vault::Vault::open("/", services());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->name(), "cofre");
+}
+
+TEST_F(VaultOpen, NamesInAFolderAreListedAsSpelled) {
+    put("Nota.md", "");
+    put(".oculto", "");
+    mkdir("Pasta");
+    EXPECT_EQ(vault::nomes_no_diretorio(dir.path()),
+              (std::vector<std::string>{".oculto", "Nota.md", "Pasta"}));
+    EXPECT_THAT(vault::nomes_no_diretorio(dir / "nada"), IsEmpty());
+}
+
+// ---- The one-file form
+
+class OneFile : public VaultFixture {
+  protected:
+    std::string open_error(const fs::path& path) {
+        auto opened = vault::Vault::open_arquivo(path, services());
+        EXPECT_FALSE(opened) << path;
+        return opened ? std::string() : opened.error();
+    }
+};
+
+TEST_F(OneFile, OpensTheFileAloneInItsFolder) {
+    put("Pasta/Nota.md", "# Só esta\n");
+    put("Pasta/Vizinha.md", "não carregada");
+    auto opened = vault::Vault::open_arquivo(dir / "Pasta/Nota.md", services());
+    ASSERT_TRUE(opened) << opened.error();
+    auto& [vault, name] = *opened;
+    EXPECT_EQ(name, "Nota.md");
+    EXPECT_EQ(vault.single_file(), "Nota.md");
+    EXPECT_EQ(vault.root(), dir / "Pasta");
+    EXPECT_THAT(keys(vault.entries()), ElementsAre("Nota.md"));
+    EXPECT_EQ(vault.docs().size(), 1u);
+    EXPECT_EQ(*vault.text("Nota.md"), "# Só esta\n");
+    EXPECT_EQ(vault.stamp(), 1u);
+    EXPECT_EQ(vault.gen("Nota.md"), 1u);
+    EXPECT_EQ(vault.version(), 0u);
+    EXPECT_FALSE(vault.arquivo_sumiu());
+}
+
+TEST_F(OneFile, RelativePathsAreTakenFromTheCurrentFolder) {
+    put("Nota.markdown", "x");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    auto opened = vault::Vault::open_arquivo("Nota.markdown", services());
+    fs::current_path(previous);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(opened->first.root(), dir.path());
+}
+
+TEST_F(OneFile, RefusesWithItsMessages) {
+    put("nota.txt", "x");
+    mkdir("x.md");
+    put("grande.md", std::string(5 * 1024 * 1024, 'a'));
+    put("aux.md", "x");
+    put("alvo.md", "x");
+    fs::create_symlink(dir / "alvo.md", dir / "link.md");
+    const std::string root = dir.path().string();
+    EXPECT_EQ(open_error(""), "Caminho inválido:  (Invalid argument)");
+    EXPECT_EQ(open_error(dir / "nota.txt"),
+              "O Quick Editor só abre arquivos .md e .markdown: " + root + "/nota.txt");
+    EXPECT_EQ(open_error(dir / "x.md"), "Não é um arquivo: " + root + "/x.md");
+    EXPECT_EQ(
+        open_error(dir / "grande.md"),
+        "Arquivo grande demais para o Quick Editor (limite de 4 MiB): " + root + "/grande.md");
+    EXPECT_EQ(open_error(dir / "link.md"),
+              "O arquivo é um link simbólico e não é aberto: " + root + "/link.md");
+    EXPECT_EQ(open_error(dir / "aux.md"),
+              "Nome de arquivo recusado pelas regras do cofre: " + root +
+                  "/aux.md. Caminho inválido (nome reservado pelo Windows): aux.md");
+    EXPECT_EQ(open_error(dir / "falta.md"), "Arquivo não encontrado: " + root + "/falta.md");
+    EXPECT_EQ(open_error(dir / "ol\xE1.md"),
+              "O nome do arquivo não é texto válido: " + root + "/ol\xEF\xBF\xBD.md");
+    EXPECT_EQ(open_error(dir / "x.md/"),
+              "O nome do arquivo não é texto válido: " + root + "/x.md/");
+}
+
+TEST_F(OneFile, RefusesAFileThatGrewPastTheLimitWhileOpening) {
+    put("cresce.md", "pouco");
+    platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
+        if (op == platform::FsOp::Open) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                << std::string(vault::max_doc_bytes + 1, 'b');
+        }
+        return std::optional<platform::OsError>();
+    });
+    EXPECT_EQ(open_error(dir / "cresce.md"),
+              "Arquivo grande demais para o Quick Editor (limite de 4 MiB): " +
+                  (dir / "cresce.md").string());
+}
+
+TEST_F(OneFile, RescanFollowsTheOneFile) {
+    put("Nota.md", "um");
+    auto opened = vault::Vault::open_arquivo(dir / "Nota.md", services());
+    ASSERT_TRUE(opened);
+    vault::Vault& vault = opened->first;
+    put("Outra.md", "não é da conta deste formulário");
+
+    EXPECT_FALSE(vault.rescan());
+    EXPECT_EQ(vault.stamp(), 1u);
+
+    touch("Nota.md");
+    EXPECT_TRUE(vault.rescan());
+    EXPECT_EQ(vault.stamp(), 2u);
+    EXPECT_EQ(vault.gen("Nota.md"), 1u);  // same bytes: same document
+    EXPECT_EQ(vault.version(), 1u);
+
+    put("Nota.md", "dois");
+    EXPECT_TRUE(vault.rescan());
+    EXPECT_EQ(*vault.text("Nota.md"), "dois");
+    EXPECT_EQ(vault.gen("Nota.md"), 2u);
+
+    fs::remove(dir / "Nota.md");
+    EXPECT_TRUE(vault.rescan());
+    EXPECT_FALSE(vault.exists("Nota.md"));
+    EXPECT_TRUE(vault.arquivo_sumiu());
+    EXPECT_EQ(*vault.text("Nota.md"), "dois");
+    EXPECT_FALSE(vault.rescan());
+    EXPECT_THAT(keys(vault.entries()), IsEmpty());
+}
+
+TEST_F(OneFile, ADirtyTextIsKeptWhenTheFileChanges) {
+    put("Nota.md", "um");
+    auto opened = vault::Vault::open_arquivo(dir / "Nota.md", services());
+    ASSERT_TRUE(opened);
+    vault::Vault& vault = opened->first;
+    ASSERT_FALSE(vault.set_text("Nota.md", "meu"));
+    put("Nota.md", "de fora");
+    EXPECT_TRUE(vault.rescan());
+    EXPECT_EQ(*vault.text("Nota.md"), "meu");
+    EXPECT_EQ(vault.entries().at("Nota.md").size, 7u);
+}
+
+}  // namespace
