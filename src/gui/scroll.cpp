@@ -83,7 +83,7 @@ struct Bar {
             const bool on_handle = p >= handle_lo && p <= handle_lo + handle_len;
             state.grab[a] = on_handle ? p - handle_lo : handle_len / 2;
         }
-        if ((bar.held || bar.dragged) && bar.interact_pointer_pos && room > 0) {
+        if (bar.interact_pointer_pos && room > 0) {
             const float lo = along(*bar.interact_pointer_pos, a) - state.grab[a];
             offset = std::clamp((lo - track_lo) / room, 0.0f, 1.0f) * max_offset;
             ui.ctx().request_repaint();

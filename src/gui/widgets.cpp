@@ -158,7 +158,7 @@ ValueResponse slider(Ui& ui, float& value, float min, float max, const SliderOpt
     const float before = value;
     const float span = max - min;
 
-    if ((r.held || r.dragged) && r.interact_pointer_pos && rail_max > rail_min) {
+    if (r.interact_pointer_pos && rail_max > rail_min) {
         const float t = (r.interact_pointer_pos->x - rail_min) / (rail_max - rail_min);
         value = min + std::clamp(t, 0.0f, 1.0f) * span;
     }
@@ -330,16 +330,16 @@ ValueResponse color_picker_rgb(Ui& ui, Color& color) {
     ui.vertical([&](Ui& col) {
         const Response square =
             col.allocate_response({side, side}, Sense::click_and_drag(), id.with("sv"));
-        const bool on_square = square.held || square.dragged;
-        if (on_square && square.interact_pointer_pos) {
+        const bool on_square = square.interact_pointer_pos.has_value();
+        if (on_square) {
             const Vec2 p = *square.interact_pointer_pos - square.rect.min;
             hsv.s = std::clamp(p.x / side, 0.0f, 1.0f);
             hsv.v = 1 - std::clamp(p.y / side, 0.0f, 1.0f);
         }
         const Response hue =
             col.allocate_response({side, bar}, Sense::click_and_drag(), id.with("hue"));
-        const bool on_hue = hue.held || hue.dragged;
-        if (on_hue && hue.interact_pointer_pos) {
+        const bool on_hue = hue.interact_pointer_pos.has_value();
+        if (on_hue) {
             hsv.h =
                 std::clamp((hue.interact_pointer_pos->x - hue.rect.min.x) / side, 0.0f, 0.9999f) *
                 360;
