@@ -1,5 +1,6 @@
 // The program's own Markdown reader: the prefix of a line, the blocks of a note text, pipe tables
-// with the byte position of every row, pipe and cell, callout titles and the word count.
+// with the byte position of every row, pipe and cell, callout titles, the word count, and the
+// inline spans of a line or block text (styles, markup and links).
 // Every function is a pure function of its text arguments: no state, no I/O, no failure.
 // Positions are byte offsets into the text passed in; line indexes count its lines from 0.
 // Front matter is not handled here: callers pass the text after `frontmatter::split`.
@@ -214,5 +215,95 @@ std::string titulo_exibido(std::string_view type, std::string_view title);
 std::string titulo_do_callout(std::string_view rest);
 // The word count shown in the status bar; each CJK character counts as a word.
 std::size_t word_count(std::string_view text);
+
+// [SECTION] Inline spans
+
+// The style of a span's bytes; the empty style has every flag false.
+struct SpanStyle {
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool highlight = false;
+    bool code = false;
+    bool block_id = false;
+    bool comment = false;
+    bool operator==(const SpanStyle&) const = default;
+};
+
+namespace link_kinds {
+// A wikilink or embed (target as written, up to the alias), or a Markdown link or image whose
+// target is no address (target percent-decoded).
+struct Note {
+    std::string target;
+    bool operator==(const Note&) const = default;
+};
+// A bare "http://" or "https://" address, or a Markdown link or image whose target contains
+// "://" or begins with "mailto:" (target as written).
+struct Url {
+    std::string target;
+    bool operator==(const Url&) const = default;
+};
+// A tag; the target is its name without the '#'.
+struct Tag {
+    std::string target;
+    bool operator==(const Tag&) const = default;
+};
+}  // namespace link_kinds
+
+// The link that a span's text belongs to. Equal when the kind and the target bytes are equal.
+struct LinkKind : std::variant<link_kinds::Note, link_kinds::Url, link_kinds::Tag> {
+    using Note = link_kinds::Note;
+    using Url = link_kinds::Url;
+    using Tag = link_kinds::Tag;
+    using variant::variant;
+
+    template <class Kind>
+    bool is() const {
+        return std::holds_alternative<Kind>(*this);
+    }
+    const std::string& target() const {
+        return std::visit([](const auto& kind) -> const std::string& { return kind.target; },
+                          static_cast<const variant&>(*this));
+    }
+    bool operator==(const LinkKind&) const = default;
+};
+
+// The link written as the target of a Markdown link or image "[label](target)".
+LinkKind link_of_target(std::string_view target);
+
+// A run of bytes [start, end) of a scanned text with one style and one link.
+struct Span {
+    std::optional<LinkKind> link;
+    std::size_t start = 0;
+    std::size_t end = 0;  // always greater than `start`
+    bool marker = false;  // the bytes are markup: delimiters, brackets, link syntax, a comment
+    SpanStyle style;
+    bool operator==(const Span&) const = default;
+};
+
+// The spans of a scan in order of position. A span that continues the last one with the same
+// attributes extends it, so a run of plain text always comes out as one span.
+class Builder {
+  public:
+    // Adds [start, end); nothing when `start` is not below `end`.
+    void push(std::size_t start, std::size_t end, bool marker, SpanStyle style,
+              std::optional<LinkKind> link);
+    const std::vector<Span>& spans() const { return spans_; }
+    std::vector<Span> take() { return std::move(spans_); }
+
+  private:
+    std::vector<Span> spans_;
+};
+
+// Appends to `builder` the spans that partition the bytes [from, to) of `text`: emphasis, strike,
+// highlight, comments, code, wikilinks and embeds, Markdown links and images, bare addresses,
+// tags and block ids, inside which `style` and `link` are inherited (the empty style and no link
+// at the top level). `from` and `to` lie on character boundaries of valid UTF-8, `to` at most at
+// the end of `text`; nothing is appended unless `from` is below `to`. Takes time linear in the
+// length of the range whatever the text.
+void scan(std::string_view text, std::size_t from, std::size_t to, SpanStyle style,
+          std::optional<LinkKind> link, Builder& builder);
+// The spans of `text` from `from` to its end, with the empty style and no link.
+std::vector<Span> inline_spans(std::string_view text, std::size_t from = 0);
 
 }  // namespace markdown

@@ -902,11 +902,12 @@ Outcome Vault::set_text_based(std::string_view path, std::string text, std::uint
     const std::string bytes = docstore::codificar(text, current->crlf, current->bom);
     auto copy = write_copy(path, bytes);
     if (!copy) return copy.error();
+    const std::string key(path);  // the rescan may drop the key it views into
     (void)rescan();
     return fmt::format(
         "Conflito em {}: o arquivo mudou no disco desde que você começou a editar. O arquivo do "
         "disco foi mantido; seu texto foi salvo em \"{}\".",
-        path, *copy);
+        key, *copy);
 }
 
 Outcome Vault::flush() {
@@ -1099,7 +1100,8 @@ Outcome Vault::create_folder(std::string_view path) {
     return std::nullopt;
 }
 
-std::expected<std::string, std::string> Vault::duplicate(std::string_view path) {
+std::expected<std::string, std::string> Vault::duplicate(std::string_view source_path) {
+    const std::string path(source_path);  // the saves below may drop the key it views into
     // The copy must hold the latest text.
     if (auto failed = flush()) return std::unexpected(std::move(*failed));
     if (path.empty() || (exists(path) && is_dir(path))) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/fs.h"
 #include "platform/unicode.h"
 
 namespace gui {
@@ -22,6 +23,13 @@ FaceData FaceData::from_bytes(std::vector<std::uint8_t> bytes, FaceTweak tweak) 
     face.owner = std::move(owned);
     face.tweak = tweak;
     return face;
+}
+
+std::optional<FaceData> FaceData::from_file(const std::filesystem::path& path, FaceTweak tweak) {
+    constexpr std::size_t largest_font_file = 64u << 20;
+    const platform::Result<std::string> read = platform::read_bounded(path, largest_font_file);
+    if (!read || read->size() > largest_font_file) return std::nullopt;
+    return from_bytes(std::vector<std::uint8_t>(read->begin(), read->end()), tweak);
 }
 
 FaceData FaceData::from_static(std::span<const std::uint8_t> bytes, FaceTweak tweak) {

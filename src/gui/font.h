@@ -8,8 +8,10 @@
 
 #include <compare>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +36,9 @@ struct FaceData {
     FaceTweak tweak;
 
     static FaceData from_bytes(std::vector<std::uint8_t> bytes, FaceTweak tweak = {});
+    // The whole file; nothing when it cannot be read (missing, no access, or over 64 MiB).
+    static std::optional<FaceData> from_file(const std::filesystem::path& path,
+                                             FaceTweak tweak = {});
     static FaceData from_static(std::span<const std::uint8_t> bytes, FaceTweak tweak = {});
 };
 

@@ -121,7 +121,8 @@ Result<std::string> read_bounded(const fs::path& path, std::size_t limit) {
     std::string bytes;
     const std::size_t wanted = limit + 1;
     std::size_t filled = 0;
-    bytes.resize(std::min<std::size_t>(wanted, 64 * 1024));
+    // Small first: most files are notes of a few KiB, and every byte of the buffer is zeroed.
+    bytes.resize(std::min<std::size_t>(wanted, 4 * 1024));
     while (filled < wanted) {
         if (filled == bytes.size()) bytes.resize(std::min(wanted, bytes.size() * 2));
         auto got = file->read_some(bytes.data() + filled, bytes.size() - filled);

@@ -74,6 +74,16 @@ bool is_numeric(char32_t c) {
     }
 }
 
+bool is_emoji(char32_t c) {
+    const auto code = static_cast<UChar32>(c);
+    return u_hasBinaryProperty(code, UCHAR_EMOJI) ||
+           u_hasBinaryProperty(code, UCHAR_EXTENDED_PICTOGRAPHIC);
+}
+
+bool is_default_ignorable(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
 std::string to_lower(std::string_view utf8) {
     return map_case(utf8, &ucasemap_utf8ToLower);
 }

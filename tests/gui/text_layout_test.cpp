@@ -232,4 +232,33 @@ TEST(TextLayout, InvalidUtf8IsOneCharacterPerBadByte) {
     EXPECT_EQ(galley->row(0).row->glyphs[1].chr, U'\uFFFD');
 }
 
+TEST(Fonts, FacesFromFilesTakeTheirScaleAndShiftAndFallBackInOrder) {
+    const auto bold = gui::FaceData::from_file(
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", {1.5f, 0.25f});
+    ASSERT_TRUE(bold);
+    EXPECT_FALSE(gui::FaceData::from_file("/no/such/font.ttf"));
+
+    gui::FontDefinitions definitions = gui::FontDefinitions::builtin();
+    definitions.faces["bold"] = *bold;
+    definitions.families[FontFamily::named("bold")] = {"bold", "Symbola"};
+    Fonts own(definitions);
+    const FontFamily family = FontFamily::named("bold");
+    const auto& a = own.glyph(family, U'a');
+    EXPECT_TRUE(a.covered);
+    EXPECT_FLOAT_EQ(a.shift_down_em, 0.25f);
+    EXPECT_GT(a.advance_em, 1.4f * advance(U'a', 1.0f));
+    EXPECT_NE(own.glyph(family, U'\U0001F680').face, a.face);  // a rocket: from Symbola
+    EXPECT_TRUE(own.has_glyph(family, U'\U0001F680'));
+
+    // The shift moves glyphs down, not the row.
+    const auto shifted =
+        gui::layout(own, LayoutJob::single_section("a", TextFormat::simple({20, family})), 1.0f);
+    const auto plain = gui::layout(fonts(), LayoutJob::single_section("a", sized(20)), 1.0f);
+    EXPECT_GT(shifted->row(0).row->glyphs[0].baseline, plain->row(0).row->glyphs[0].baseline);
+
+    // An unknown family falls back to the proportional one.
+    EXPECT_EQ(own.glyph(FontFamily::named("missing"), U'a').face,
+              own.glyph(FontFamily::proportional(), U'a').face);
+}
+
 }  // namespace

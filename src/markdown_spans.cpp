@@ -1,0 +1,456 @@
+// Inline spans of the Markdown reader (declared in markdown.h).
+//
+// Several constructs look ahead for a closing text: "]]" after "[[", "](" and ')' after '[', an
+// emphasis closer after its opener. Searching afresh from every opener costs the square of the
+// line's length on hostile lines ("[[[[…", "*a *a *a …"), so each of those searches goes to a
+// list of positions gathered in one pass over the scanned range on first use. An emphasis closer
+// is accepted or rejected by the bytes around it alone, so its list holds only accepted closers:
+// the first accepted one after a position is what a walk over the rejected ones would reach.
+// The other searches ('`', "%%", '[' inside a label) stop at the first byte that could begin the
+// next attempt, so they cost no more than one pass per scanned range.
+//
+// Nesting is shallow whatever the text: an emphasis can hold no emphasis of its own marker (the
+// inner closer would have closed the outer one), and a link label holds no '[', so no link.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "markdown.h"
+#include "platform/unicode.h"
+
+namespace markdown {
+
+namespace unicode = platform::unicode;
+
+void Builder::push(std::size_t start, std::size_t end, bool marker, SpanStyle style,
+                   std::optional<LinkKind> link) {
+    if (start >= end) return;
+    if (!spans_.empty()) {
+        Span& last = spans_.back();
+        if (last.end == start && last.marker == marker && last.style == style &&
+            last.link == link) {
+            last.end = end;
+            return;
+        }
+    }
+    spans_.push_back(Span{
+        .link = std::move(link), .start = start, .end = end, .marker = marker, .style = style});
+}
+
+namespace {
+
+constexpr std::size_t none = std::string_view::npos;
+
+// [SECTION] Characters
+
+// Bytes that begin no construct, stepped over without trying any rule. The bytes of non-ASCII
+// characters are among them: every construct begins with an ASCII character.
+constexpr std::array<bool, 256> inert_bytes = [] {
+    std::array<bool, 256> inert{};
+    inert.fill(true);
+    for (const char c : std::string_view("\\`%[!h*_~=#^"))
+        inert[static_cast<unsigned char>(c)] = false;
+    return inert;
+}();
+
+bool is_ascii_alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_ascii_punctuation(char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
+           (c >= '{' && c <= '~');
+}
+
+bool is_white_space(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+    return unicode::is_white_space(c);
+}
+
+bool is_alphanumeric(char32_t c) {
+    if (c < 0x80) return is_ascii_alnum(static_cast<char>(c));
+    return unicode::is_alphabetic(c) || unicode::is_numeric(c);
+}
+
+bool is_numeric(char32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return unicode::is_numeric(c);
+}
+
+char32_t character_at(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    return byte < 0x80 ? byte : unicode::decode_at(text, at).value;
+}
+
+// The character that ends at byte `at`; none at the start of the text.
+std::optional<char32_t> character_before(std::string_view text, std::size_t at) {
+    if (at == 0) return std::nullopt;
+    const auto byte = static_cast<unsigned char>(text[at - 1]);
+    if (byte < 0x80) return byte;
+    return unicode::decode_at(text, unicode::previous_boundary(text, at)).value;
+}
+
+bool white_space_before(std::string_view text, std::size_t at) {
+    const auto c = character_before(text, at);
+    return c && is_white_space(*c);
+}
+
+// [SECTION] Emphasis markers
+
+struct Marker {
+    std::string_view text;
+    SpanStyle flags;  // added to the content's style
+};
+
+// In the order they are tried: a longer run of a character before a shorter one.
+constexpr std::array<Marker, 7> markers{{
+    {"***", {.bold = true, .italic = true}},
+    {"**", {.bold = true}},
+    {"__", {.bold = true}},
+    {"~~", {.strike = true}},
+    {"==", {.highlight = true}},
+    {"*", {.italic = true}},
+    {"_", {.italic = true}},
+}};
+
+SpanStyle with_flags(SpanStyle style, const SpanStyle& flags) {
+    style.bold |= flags.bold;
+    style.italic |= flags.italic;
+    style.strike |= flags.strike;
+    style.highlight |= flags.highlight;
+    style.code |= flags.code;
+    style.block_id |= flags.block_id;
+    style.comment |= flags.comment;
+    return style;
+}
+
+// Whether an occurrence of `marker` at `k` may close an emphasis: not after white space, and a
+// one-character marker not next to another of its character.
+bool accepts_closer(std::string_view text, std::size_t k, std::string_view marker) {
+    if (white_space_before(text, k)) return false;
+    if (marker.size() > 1) return true;
+    const char c = marker.front();
+    return !(k > 0 && text[k - 1] == c) && !(k + 1 < text.size() && text[k + 1] == c);
+}
+
+// [SECTION] Occurrence lists
+
+// Ascending positions of one pattern in the scanned range.
+class Occurrences {
+  public:
+    // Every start of `pattern` (overlapping ones included) lying wholly in [from, to) of `text`
+    // and kept by `keep`.
+    template <class Keep>
+    Occurrences(std::string_view text, std::size_t from, std::size_t to, std::string_view pattern,
+                Keep&& keep) {
+        const std::string_view range = text.substr(0, to);
+        for (std::size_t at = range.find(pattern, from); at != none;
+             at = range.find(pattern, at + 1)) {
+            if (keep(at)) positions_.push_back(at);
+        }
+    }
+
+    // The first position at or after `at`, or `none`.
+    std::size_t first_from(std::size_t at) const {
+        const auto found = std::ranges::lower_bound(positions_, at);
+        return found == positions_.end() ? none : *found;
+    }
+
+  private:
+    std::vector<std::size_t> positions_;
+};
+
+// [SECTION] Scanner
+
+// One top-level scan: the text, the range of the outermost call, and the occurrence lists it
+// has needed so far (shared by the nested scans of emphasis contents and link labels).
+class Scanner {
+  public:
+    Scanner(std::string_view text, std::size_t from, std::size_t to, Builder& builder)
+        : text_(text), from_(from), to_(to), builder_(builder) {}
+
+    void scan(std::size_t from, std::size_t to, SpanStyle style,
+              const std::optional<LinkKind>& link) {
+        Level level{.to = to, .style = style, .link = link, .plain = from};
+        std::size_t i = from;
+        while (i < to) {
+            if (inert_bytes[static_cast<unsigned char>(text_[i])]) {
+                ++i;
+                continue;
+            }
+            const std::size_t end = construct_at(level, i);
+            if (end == none) {
+                ++i;
+            } else {
+                i = end;
+                level.plain = end;
+            }
+        }
+        push_plain(level, to);
+    }
+
+  private:
+    // One scan call: its range's end, the inherited attributes and the start of the pending
+    // plain text.
+    struct Level {
+        std::size_t to;
+        SpanStyle style;
+        const std::optional<LinkKind>& link;
+        std::size_t plain;
+    };
+
+    // The end of the construct that begins at `i` after pushing its spans, or `none`.
+    std::size_t construct_at(Level& level, std::size_t i) {
+        switch (text_[i]) {
+            case '\\':
+                return escape(level, i);
+            case '`':
+                return code(level, i);
+            case '%':
+                return comment(level, i);
+            case '[':
+            case '!': {
+                const std::size_t end = wikilink(level, i);
+                return end != none ? end : markdown_link(level, i);
+            }
+            case 'h':
+                return address(level, i);
+            case '#':
+                return tag(level, i);
+            case '^':
+                return block_id(level, i);
+            default:
+                return emphasis(level, i);
+        }
+    }
+
+    std::size_t escape(Level& level, std::size_t i) {
+        if (i + 1 >= level.to || !is_ascii_punctuation(text_[i + 1])) return none;
+        push_plain(level, i);
+        builder_.push(i, i + 1, true, level.style, std::nullopt);
+        builder_.push(i + 1, i + 2, false, level.style, level.link);
+        return i + 2;
+    }
+
+    std::size_t code(Level& level, std::size_t i) {
+        const void* found = std::memchr(text_.data() + i + 1, '`', level.to - i - 1);
+        if (found == nullptr) return none;
+        const auto k = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+        push_plain(level, i);
+        builder_.push(i, i + 1, true, level.style, std::nullopt);
+        builder_.push(i + 1, k, false, with_flags(level.style, {.code = true}), level.link);
+        builder_.push(k, k + 1, true, level.style, std::nullopt);
+        return k + 1;
+    }
+
+    std::size_t comment(Level& level, std::size_t i) {
+        if (!begins_with(level, i, "%%")) return none;
+        const std::size_t k = text_.substr(0, level.to).find("%%", i + 2);
+        if (k == none) return none;
+        push_plain(level, i);
+        builder_.push(i, k + 2, true, with_flags(level.style, {.comment = true}), std::nullopt);
+        return k + 2;
+    }
+
+    std::size_t wikilink(Level& level, std::size_t i) {
+        const std::string_view opener = text_[i] == '!' ? "![[" : "[[";
+        if (!begins_with(level, i, opener)) return none;
+        const std::size_t inner = i + opener.size();
+        const std::size_t k = closing_brackets().first_from(inner);
+        if (k == none || k + 2 > level.to || k == inner) return none;
+        if (std::memchr(text_.data() + inner, '[', k - inner) != nullptr) return none;
+
+        // The target ends at the first '|' not after a backslash; failing that at the first '|',
+        // without its backslash (a pipe inside a table cell is written "\|").
+        const std::string_view inside = text_.substr(inner, k - inner);
+        std::size_t pipe = none;
+        for (std::size_t at = inside.find('|'); at != none; at = inside.find('|', at + 1)) {
+            if (at == 0 || inside[at - 1] != '\\') {
+                pipe = at;
+                break;
+            }
+        }
+        std::string_view target = inside;
+        std::size_t shown = inner;
+        if (pipe != none) {
+            target = inside.substr(0, pipe);
+        } else if (const std::size_t any = inside.find('|'); any != none) {
+            pipe = any;
+            target = inside.substr(0, any - 1);
+        }
+        if (pipe != none) shown = inner + pipe + 1;
+
+        const std::optional<LinkKind> link = LinkKind::Note{std::string(target)};
+        push_plain(level, i);
+        builder_.push(i, shown, true, level.style, link);
+        builder_.push(shown, k, false, level.style, link);
+        builder_.push(k, k + 2, true, level.style, link);
+        return k + 2;
+    }
+
+    std::size_t markdown_link(Level& level, std::size_t i) {
+        if (text_[i] == '!' && !begins_with(level, i, "![")) return none;
+        const std::size_t label = text_[i] == '!' ? i + 2 : i + 1;
+        const std::size_t middle = link_middles().first_from(label);
+        if (middle == none || middle >= level.to) return none;
+        if (std::memchr(text_.data() + label, '[', middle - label) != nullptr) return none;
+        const std::size_t close = closing_parens().first_from(middle + 2);
+        if (close == none || close >= level.to) return none;
+
+        const std::optional<LinkKind> link =
+            link_of_target(text_.substr(middle + 2, close - middle - 2));
+        push_plain(level, i);
+        builder_.push(i, label, true, level.style, link);
+        scan(label, middle, level.style, link);
+        builder_.push(middle, close + 1, true, level.style, link);
+        return close + 1;
+    }
+
+    std::size_t address(Level& level, std::size_t i) {
+        if (level.link ||
+            !(begins_with(level, i, "https://") || begins_with(level, i, "http://"))) {
+            return none;
+        }
+        std::size_t end = i;
+        while (end < level.to) {
+            const char c = text_[end];
+            if (c == ')' || c == '<') break;
+            const auto decoded = unicode::decode_at(text_, end);
+            if (is_white_space(decoded.value)) break;
+            end = std::min(end + decoded.length, level.to);
+        }
+        push_plain(level, i);
+        builder_.push(i, end, false, level.style,
+                      LinkKind::Url{std::string(text_.substr(i, end - i))});
+        return end;
+    }
+
+    std::size_t emphasis(Level& level, std::size_t i) {
+        for (std::size_t index = 0; index < markers.size(); ++index) {
+            const std::string_view marker = markers[index].text;
+            if (!begins_with(level, i, marker)) continue;
+            // No emphasis inside words with underscores.
+            if (marker.front() == '_' && alphanumeric_before(i)) return none;
+            if (marker.size() == 1 && i + 1 < text_.size() && text_[i + 1] == marker.front()) {
+                continue;
+            }
+            const std::size_t content = i + marker.size();
+            if (content == level.to || white_space_at(content)) return none;
+            const std::size_t after_first = unicode::next_boundary(text_, content);
+            const std::size_t k = closers(index).first_from(after_first);
+            if (k == none || k + marker.size() > level.to) continue;
+
+            push_plain(level, i);
+            builder_.push(i, content, true, level.style, level.link);
+            scan(content, k, with_flags(level.style, markers[index].flags), level.link);
+            builder_.push(k, k + marker.size(), true, level.style, level.link);
+            return k + marker.size();
+        }
+        return none;
+    }
+
+    std::size_t tag(Level& level, std::size_t i) {
+        if (level.link || (i > 0 && !white_space_before(text_, i))) return none;
+        std::size_t end = i + 1;
+        bool only_numeric = true;
+        while (end < level.to) {
+            const auto decoded = unicode::decode_at(text_, end);
+            const char32_t c = decoded.value;
+            if (!(is_alphanumeric(c) || c == '-' || c == '/' || c == '_')) break;
+            only_numeric = only_numeric && is_numeric(c);
+            end = std::min(end + decoded.length, level.to);
+        }
+        if (only_numeric) return none;  // also an empty name
+        push_plain(level, i);
+        builder_.push(i, end, false, level.style,
+                      LinkKind::Tag{std::string(text_.substr(i + 1, end - i - 1))});
+        return end;
+    }
+
+    std::size_t block_id(Level& level, std::size_t i) {
+        if (level.to - i < 2 || (i > 0 && !white_space_before(text_, i))) return none;
+        if (level.to != text_end_without_white_space()) return none;
+        for (std::size_t at = i + 1; at < level.to; ++at) {
+            if (!is_ascii_alnum(text_[at]) && text_[at] != '-') return none;
+        }
+        push_plain(level, i);
+        builder_.push(i, level.to, false, with_flags(level.style, {.block_id = true}),
+                      std::nullopt);
+        return level.to;
+    }
+
+    void push_plain(const Level& level, std::size_t end) {
+        builder_.push(level.plain, end, false, level.style, level.link);
+    }
+
+    bool begins_with(const Level& level, std::size_t i, std::string_view pattern) const {
+        return i + pattern.size() <= level.to && text_.compare(i, pattern.size(), pattern) == 0;
+    }
+
+    bool white_space_at(std::size_t at) const { return is_white_space(character_at(text_, at)); }
+
+    bool alphanumeric_before(std::size_t at) const {
+        const auto c = character_before(text_, at);
+        return c && is_alphanumeric(*c);
+    }
+
+    std::size_t text_end_without_white_space() {
+        if (!text_end_) {
+            std::size_t end = text_.size();
+            while (end > 0) {
+                const std::size_t start = unicode::previous_boundary(text_, end);
+                if (!white_space_at(start)) break;
+                end = start;
+            }
+            text_end_ = end;
+        }
+        return *text_end_;
+    }
+
+    const Occurrences& closing_brackets() { return every(closing_brackets_, "]]"); }
+    const Occurrences& link_middles() { return every(link_middles_, "]("); }
+    const Occurrences& closing_parens() { return every(closing_parens_, ")"); }
+
+    const Occurrences& every(std::optional<Occurrences>& list, std::string_view pattern) {
+        if (!list) list.emplace(text_, from_, to_, pattern, [](std::size_t) { return true; });
+        return *list;
+    }
+
+    const Occurrences& closers(std::size_t index) {
+        auto& list = closers_[index];
+        if (!list) {
+            const std::string_view marker = markers[index].text;
+            list.emplace(text_, from_, to_, marker,
+                         [&](std::size_t k) { return accepts_closer(text_, k, marker); });
+        }
+        return *list;
+    }
+
+    std::string_view text_;
+    std::size_t from_;
+    std::size_t to_;
+    Builder& builder_;
+    std::optional<std::size_t> text_end_;
+    std::optional<Occurrences> closing_brackets_;
+    std::optional<Occurrences> link_middles_;
+    std::optional<Occurrences> closing_parens_;
+    std::array<std::optional<Occurrences>, markers.size()> closers_;
+};
+
+}  // namespace
+
+void scan(std::string_view text, std::size_t from, std::size_t to, SpanStyle style,
+          std::optional<LinkKind> link, Builder& builder) {
+    to = std::min(to, text.size());
+    if (from >= to) return;
+    Scanner(text, from, to, builder).scan(from, to, style, link);
+}
+
+std::vector<Span> inline_spans(std::string_view text, std::size_t from) {
+    Builder builder;
+    scan(text, from, text.size(), {}, std::nullopt, builder);
+    return builder.take();
+}
+
+}  // namespace markdown
