@@ -8,11 +8,19 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <unistd.h>
+
 #include <future>
 #include <thread>
 
 namespace gui {
 namespace {
+
+// A selection of this test process alone, so that tests running at the same time on the
+// same X server do not take it from each other.
+std::string private_selection() {
+    return "VELLUMARK_TEST_" + std::to_string(getpid());
+}
 
 class Owner {
 public:
@@ -20,8 +28,9 @@ public:
 
     Owner(std::string text, Mode mode) : text_(std::move(text)), mode_(mode) {
         display_ = XOpenDisplay(nullptr);
+        if (display_ == nullptr) return;
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-        clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+        clipboard_ = XInternAtom(display_, private_selection().c_str(), False);
         utf8_ = XInternAtom(display_, "UTF8_STRING", False);
         incr_ = XInternAtom(display_, "INCR", False);
         XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
@@ -29,11 +38,13 @@ public:
         thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
     }
     ~Owner() {
+        if (display_ == nullptr) return;
         thread_.request_stop();
         thread_.join();
         XDestroyWindow(display_, window_);
         XCloseDisplay(display_);
     }
+    bool connected() const { return display_ != nullptr; }
     std::future<void> asked() { return asked_.get_future(); }
     int pieces() const { return pieces_; }
 
@@ -55,7 +66,7 @@ private:
         }
     }
     void answer(const XSelectionRequestEvent& request) {
-        asked_.set_value();
+        if (!asked_once_.exchange(true)) asked_.set_value();
         if (mode_ == Mode::Silent) return;
         requestor_ = request.requestor;
         property_ = request.property;
@@ -86,14 +97,15 @@ private:
 
     std::string text_;
     Mode mode_;
-    Display* display_;
-    Window window_;
+    Display* display_ = nullptr;
+    Window window_ = 0;
     Atom clipboard_, utf8_, incr_;
     Window requestor_ = 0;
     Atom property_ = 0;
     std::size_t sent_ = 0;
     std::atomic<int> pieces_ = 0;
     std::promise<void> asked_;
+    std::atomic<bool> asked_once_ = false;
     std::jthread thread_;
 };
 
@@ -106,8 +118,10 @@ TEST_F(X11Clipboard, LargeTextArrivesWholeThroughIncrementalTransfer) {
     std::string text;
     while (text.size() < 1'000'000) text += "linha de uma nota com acentuação: ção, ü, €\n";
     Owner owner(text, Owner::Mode::Incremental);
+    ASSERT_TRUE(owner.connected()) << "needs an X display";
     std::promise<std::string> got;
-    X11ClipboardReader reader([&](std::string t) { got.set_value(std::move(t)); });
+    X11ClipboardReader reader([&](std::string t) { got.set_value(std::move(t)); },
+                              private_selection());
     reader.request();
     auto result = got.get_future();
     ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
@@ -117,10 +131,11 @@ TEST_F(X11Clipboard, LargeTextArrivesWholeThroughIncrementalTransfer) {
 
 TEST_F(X11Clipboard, OwnerThatNeverAnswersGivesNothingAndDoesNotHoldUpClosing) {
     Owner owner("nunca", Owner::Mode::Silent);
+    ASSERT_TRUE(owner.connected()) << "needs an X display";
     auto asked = owner.asked();
     bool delivered = false;
     {
-        X11ClipboardReader reader([&](std::string) { delivered = true; });
+        X11ClipboardReader reader([&](std::string) { delivered = true; }, private_selection());
         reader.request();
         ASSERT_EQ(asked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     }  // the reader stops its worker here instead of waiting for the owner
