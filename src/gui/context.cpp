@@ -390,6 +390,9 @@ Painter Context::begin_area(Id id, const AreaOptions& options) {
     area.shown_now = true;
     area.interactable = options.interactable;
     area.above = options.above;
+    if (!area.above && !area_stack_.empty() && area_stack_.back() != root_) {
+        area.above = area_stack_.back();
+    }
     area.sized_by_content = !options.size;
     const Vec2 size = options.size.value_or(area.content_size);
     Vec2 origin = options.position - Vec2{options.pivot.x * size.x, options.pivot.y * size.y};

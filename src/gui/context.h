@@ -73,7 +73,8 @@ struct AreaOptions {
     std::optional<Vec2> size;
     bool interactable = true;
     bool keep_inside_screen = true;
-    // Kept directly above this area (a popup over its opener, a confirmation over a window).
+    // Kept directly above this area (a confirmation over a window). An area begun inside
+    // another one (a popup inside the window that opens it) is kept above that one.
     std::optional<Id> above;
 };
 
