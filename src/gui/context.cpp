@@ -68,6 +68,7 @@ void Context::set_zoom(float zoom) {
 }
 
 void Context::begin_frame(RawInput raw) {
+    ++frame_number_;
     input_.delta_time = std::max(0.0, raw.time - last_time_);
     last_time_ = raw.time;
     input_.time = raw.time;
@@ -389,6 +390,9 @@ Painter Context::begin_area(Id id, const AreaOptions& options) {
     area.shown_now = true;
     area.interactable = options.interactable;
     area.above = options.above;
+    if (!area.above && !area_stack_.empty() && area_stack_.back() != root_) {
+        area.above = area_stack_.back();
+    }
     area.sized_by_content = !options.size;
     const Vec2 size = options.size.value_or(area.content_size);
     Vec2 origin = options.position - Vec2{options.pivot.x * size.x, options.pivot.y * size.y};
