@@ -68,6 +68,7 @@ void Context::set_zoom(float zoom) {
 }
 
 void Context::begin_frame(RawInput raw) {
+    ++frame_number_;
     input_.delta_time = std::max(0.0, raw.time - last_time_);
     last_time_ = raw.time;
     input_.time = raw.time;

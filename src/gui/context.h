@@ -131,6 +131,8 @@ public:
     Input& input() { return input_; }
     const Input& input() const { return input_; }
     double time() const { return input_.time; }
+    // Counts frames from 1; what keeps state per frame compares it.
+    std::uint64_t frame_number() const { return frame_number_; }
     const PointerState& pointer() const { return pointer_; }
     Rect screen() const { return input_.screen; }
 
@@ -274,6 +276,7 @@ private:
     WindowInfo window_;
     FrameOutput output_;
     float zoom_ = 1;
+    std::uint64_t frame_number_ = 0;
     double last_time_ = 0;
     Vec2 unprocessed_scroll_;
 
