@@ -142,6 +142,10 @@ public:
 
     // [Interaction]
     Response interact(Rect rect, Id id, Sense sense, bool enabled = true);
+    // Widgets are hit only inside this rectangle (a scrolled region's visible part); each
+    // area starts with the whole screen. Returns the rectangle it replaces.
+    Rect set_interact_clip(Rect clip);
+    Rect interact_clip() const { return interact_clip_; }
     // Ids registered twice in this frame; a mark is shown on them in debug builds.
     const std::vector<Id>& duplicate_ids() const { return duplicates_; }
     bool is_dragging() const { return active_ && dragging_; }
@@ -282,6 +286,8 @@ private:
     std::unordered_map<Id, AreaState, IdHash> areas_;
     std::array<std::vector<Id>, order_count> order_;
     std::vector<Id> area_stack_;
+    std::vector<Rect> saved_clips_;
+    Rect interact_clip_;
     std::array<std::unique_ptr<DrawList>, order_count> layer_lists_;
     std::array<bool, order_count> layer_used_{};
 
