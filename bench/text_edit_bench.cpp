@@ -90,15 +90,16 @@ void BM_KeystrokeInOneMiBNote(benchmark::State& state) {
     options.multiline = true;
     options.frame = false;
     options.margin = Margin{};
-    options.layouter = [&](std::string_view t, float wrap) { return style_every_line(ctx, t, wrap); };
+    options.layouter = [&](std::string_view t, float wrap) {
+        return style_every_line(ctx, t, wrap);
+    };
 
     auto frame = [&] {
         runner.frame([&](Context& c) {
             show_area(c, Id::make("bench-area"), {.position = {0, 0}, .size = Vec2{1000, 800}},
                       [&](Ui& ui) {
-                          ScrollArea{}.salt("body").show(ui, [&](Ui& inner) {
-                              text_edit(inner, id, text, options);
-                          });
+                          ScrollArea{}.salt("body").show(
+                              ui, [&](Ui& inner) { text_edit(inner, id, text, options); });
                       });
         });
     };

@@ -27,7 +27,7 @@ struct ShownText {
 // One frame of one widget: lays the text out, turns the pointer and the frame's events into
 // edits and moves, feeds the undo history and paints.
 class Editor {
-  public:
+public:
     Editor(Ui& ui, Id id, std::string& text, const TextEditOptions& options)
         : ui_(ui),
           ctx_(ui.ctx()),
@@ -41,7 +41,7 @@ class Editor {
 
     TextEditOutput run();
 
-  private:
+private:
     // [Layout]
     const Galley& galley();
     // The text as the layouter makes it for this frame, laid out once unless edits came after.
@@ -129,9 +129,8 @@ std::size_t Editor::snapped(std::size_t index, float x) {
 // [SECTION] Frame
 
 TextEditOutput Editor::run() {
-    const float width = o_.desired_width.value_or(std::isfinite(ui_.available_width())
-                                                      ? ui_.available_width()
-                                                      : fallback_width);
+    const float width = o_.desired_width.value_or(
+        std::isfinite(ui_.available_width()) ? ui_.available_width() : fallback_width);
     wrap_width_ = o_.multiline ? std::max(0.0f, width - margin_.sum().x) : unlimited_width;
     if (shown_.galley && shown_.wrap_width == wrap_width_ && shown_.galley->text() == text_) {
         galley_ = shown_.galley;
@@ -154,8 +153,8 @@ TextEditOutput Editor::run() {
         state_.scroll_x = 0;
     }
     auto place_text = [&] {
-        text_rect_ = Rect{rect.min + margin_.left_top(),
-                          rect.max - Vec2{margin_.right, margin_.bottom}};
+        text_rect_ =
+            Rect{rect.min + margin_.left_top(), rect.max - Vec2{margin_.right, margin_.bottom}};
         galley_pos_ = text_rect_.min - Vec2{state_.scroll_x, 0};
     };
     place_text();
@@ -206,7 +205,12 @@ TextEditOutput Editor::run() {
 
 void Editor::take_pointer(const Response& r) {
     const PointerState& p = ctx_.pointer();
-    const bool shift = ctx_.input().modifiers.shift;
+    // Shift as it was held when the button went down, else as it is held now.
+    bool shift = ctx_.input().modifiers.shift;
+    ctx_.input().events.for_each([&](EventRef, const Event& e) {
+        const auto* b = std::get_if<event::PointerButton>(&e);
+        if (b && b->pressed && b->button == PointerButton::Primary) shift |= b->modifiers.shift;
+    });
     auto index_at = [&](Vec2 screen) {
         const Vec2 at = to_galley(screen);
         return snapped(galley().nearest_index(at.x, at.y), at.x);
@@ -323,9 +327,10 @@ void Editor::move_vertically(float direction, bool by_page, bool extend) {
 bool Editor::take_key(const event::Key& k) {
     const Modifiers m = k.modifiers;
     const bool extend = m.shift;
-    const bool clipboard_key = (m.ctrl && (k.key == Key::C || k.key == Key::X || k.key == Key::V)) ||
-                               (m.ctrl && k.key == Key::Insert) ||
-                               (m.shift && (k.key == Key::Insert || k.key == Key::Delete));
+    const bool clipboard_key =
+        (m.ctrl && (k.key == Key::C || k.key == Key::X || k.key == Key::V)) ||
+        (m.ctrl && k.key == Key::Insert) ||
+        (m.shift && (k.key == Key::Insert || k.key == Key::Delete));
     // Copy, cut and paste arrive as their own events; their keys are someone else's.
     if (clipboard_key || m.alt) return false;
     state_.last_activity = ctx_.time();

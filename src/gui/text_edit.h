@@ -27,11 +27,11 @@ using TextLayouter = std::function<GalleyRef(std::string_view text, float wrap_w
 
 struct TextEditOptions {
     bool multiline = false;
-    TextLayouter layouter;  // none: the whole text in `font` and `text_color`
-    std::string hint;       // shown, faint, while the text is empty
-    std::optional<FontId> font;       // the style's body font by default
-    std::optional<Color> text_color;  // the style's text colour by default
-    std::optional<Margin> margin;     // between the frame and the text
+    TextLayouter layouter;               // none: the whole text in `font` and `text_color`
+    std::string hint;                    // shown, faint, while the text is empty
+    std::optional<FontId> font;          // the style's body font by default
+    std::optional<Color> text_color;     // the style's text colour by default
+    std::optional<Margin> margin;        // between the frame and the text
     std::optional<float> desired_width;  // the room left in the region by default
     std::size_t desired_rows = 0;        // the least height, in rows: 1 or 4 by default
     bool frame = true;

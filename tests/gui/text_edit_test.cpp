@@ -395,8 +395,8 @@ TEST(TextEdit, TheLayoutersTextIsWhatIsDrawnAndClicked) {
         LayoutJob job;
         job.wrap.max_width = wrap_width;
         const std::size_t first_line = std::min(text.find('\n'), text.size());
-        job.append(text.substr(0, first_line),
-                   0, TextFormat::simple(FontId{40, FontFamily::proportional()}, red));
+        job.append(text.substr(0, first_line), 0,
+                   TextFormat::simple(FontId{40, FontFamily::proportional()}, red));
         job.append(text.substr(first_line), 0,
                    TextFormat::simple(FontId{10, FontFamily::monospace()}, red));
         laid_out = text_engine(f.h.context).layout(std::move(job));
