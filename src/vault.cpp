@@ -500,8 +500,6 @@ namespace vault {
 
 namespace {
 
-constexpr std::string_view empty_path_message =
-    "Caminho vazio: escolha um arquivo ou pasta do cofre.";
 constexpr std::string_view outside_message =
     "O caminho aponta para fora do cofre (link simbólico ou junção).";
 constexpr std::string_view only_files_message = "Só arquivos podem ser duplicados.";
@@ -655,7 +653,9 @@ std::expected<std::pair<Vault, std::string>, std::string> Vault::open_arquivo(co
 }
 
 bool Vault::rescan() {
-    return single_file_ ? rescan_single_file() : rescan_vault();
+    const bool changed = single_file_ ? rescan_single_file() : rescan_vault();
+    if (changed) ++table_version_;
+    return changed;
 }
 
 EntryMap Vault::walk() const {

@@ -3,6 +3,7 @@
 //
 // Sections:
 //   Paths and names  pure helpers over vault paths, names and link targets
+//   Links            resolution of link targets, mentions of a note, rewriting of moved links
 //   Note analysis    links, properties, headings and tags of a note text; the shared patterns
 //   The open vault   the entry table, loaded documents, saving with conflict copies, creating,
 //                    duplicating and deleting files
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -74,6 +76,99 @@ std::string erro_de_leitura_arquivo(const platform::OsError& error, std::string_
 // judged by its nearest existing ancestor-or-self (a dangling link exists), with links resolved.
 // False on any file-system error.
 bool inside_root(const std::filesystem::path& root_canon, const std::filesystem::path& path);
+
+// ---- Links
+//
+// What a written link target names, how other notes mention a note, and how links are
+// rewritten when the file they name moves. Targets are matched against the vault's files
+// through a `PathIndex`, built once per entry table, so that resolving many links costs map
+// lookups rather than walks of the whole table.
+
+// A vault path written as a Markdown link target: percent-escapes "%", "(", ")", the
+// backslash, "#" and every White_Space character (each byte of it), so that the link reads
+// back as the same target. Every Markdown link the program writes to a vault file uses it.
+std::string escape_markdown_target(std::string_view path);
+
+// The files of an entry table (not its folders), arranged for link resolution.
+class PathIndex {
+public:
+    PathIndex() = default;
+    // `files` in ascending byte-wise order, as the entry table keeps them.
+    explicit PathIndex(std::vector<std::string> files);
+
+    // The file that `target` names when written in the note `from`: first an exact match of
+    // the target or the target with ".md", at the top or in the note's folder; else a match of
+    // a whole path or a path's ending, ignoring letter case, preferring the note's folder, then
+    // the shorter path, then the earlier one. A target left empty once trimmed of white space
+    // and leading slashes names `from` itself. The view lives as long as the index and `from`.
+    std::optional<std::string_view> resolve(std::string_view target, std::string_view from) const;
+
+    bool is_file(std::string_view path) const { return by_path_.contains(path); }
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    struct File {
+        std::string path;
+        std::string lowered;
+    };
+
+    std::optional<std::string_view> exact(std::string_view t, std::string_view folder) const;
+    std::optional<std::string_view> ignoring_case(std::string_view t,
+                                                  std::string_view folder) const;
+
+    std::vector<File> files_;  // ascending, so a smaller ordinal is an earlier path
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> by_path_;
+    // The lower-cased last component of each file, with the ordinals of the files that end so.
+    std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>
+        by_lowered_name_;
+};
+
+// Finds the lines of a note body that name a note by its stem without linking it: the stem as
+// literal text in any letter case, with no letter or number right before or after it, outside
+// every wikilink. Markdown links, fenced code and inline code are not excluded.
+class MentionFinder {
+public:
+    // A stem of fewer than two characters is never looked for.
+    explicit MentionFinder(std::string_view stem);
+    ~MentionFinder();
+    MentionFinder(MentionFinder&&) noexcept;
+    MentionFinder& operator=(MentionFinder&&) noexcept;
+
+    // The first `limit` mentioning lines of `body`, each trimmed of white space.
+    std::vector<std::string> lines(std::string_view body, std::size_t limit) const;
+
+private:
+    std::unique_ptr<re2::RE2> pattern_;
+    // With no space in the stem, removing wikilinks cannot make a mention, so a body in which
+    // the pattern finds nothing at all can be passed over whole.
+    bool body_search_decides_ = false;
+};
+
+// How the links to a moved file are rewritten in a note text. Links inside fenced code and
+// inside closed inline code spans stay as written; text after an unclosed backquote does not
+// count as code here. Front-matter lines are rewritten like the body.
+struct Rewritten {
+    std::string text;
+    std::size_t replaced = 0;  // links rewritten
+};
+
+// Wikilinks and embeds whose trimmed target is exactly `old_target` get `new_target`,
+// keeping their "!", "#heading" and "|alias" parts.
+Rewritten rewrite_wikilinks(std::string_view text, std::string_view old_target,
+                            std::string_view new_target);
+// Markdown links and images whose percent-decoded target (before any "#") is exactly
+// `old_target` get `new_path`, escaped by `escape_markdown_target`, keeping the fragment.
+Rewritten rewrite_markdown_links(std::string_view text, std::string_view old_target,
+                                 std::string_view new_path);
+
+// True when `target` written inside "[[" and "]]" reads back as itself: no "#", "|", square
+// bracket or line feed, and no white space at either end.
+bool writable_in_wikilink(std::string_view target);
 
 // ---- Note analysis
 //
@@ -201,8 +296,37 @@ struct Services {
 // Nothing on success, else the message to show.
 using Outcome = std::optional<std::string>;
 
+// The answer to an operation given the vault root or no path at all.
+inline constexpr std::string_view empty_path_message =
+    "Caminho vazio: escolha um arquivo ou pasta do cofre.";
+
+// A note that links to another one, with the body line of each such link (0 for a link in its
+// front matter), in the order of its links.
+struct Backlink {
+    std::string path;
+    std::vector<std::size_t> lines;
+    bool operator==(const Backlink&) const = default;
+};
+
+// A note whose body names another note without linking it: its first mentioning lines.
+struct Mention {
+    std::string path;
+    std::vector<std::string> lines;  // trimmed
+    bool operator==(const Mention&) const = default;
+};
+
+// At most this many lines of each mentioning note are kept.
+inline constexpr std::size_t max_mention_lines = 5;
+
+// What a rename that took place did to the notes linking to what moved.
+struct RenameOutcome {
+    std::size_t updated = 0;  // notes whose links were rewritten and saved
+    // Notes whose links could not be rewritten, each with its message, in processing order.
+    std::vector<std::pair<std::string, std::string>> failures;
+};
+
 class Vault {
-  public:
+public:
     // The folder opened as a vault and scanned once. Fails with a not-found error ("pasta não
     // encontrada") when the path is not an existing folder.
     static platform::Result<Vault> open(const std::filesystem::path& folder,
@@ -281,6 +405,30 @@ class Vault {
     // documents concerned is written first; when that does not end cleanly nothing is deleted.
     Outcome remove(std::string_view path, std::string_view mode);
 
+    // ---- Links
+    //
+    // Read-only queries that give written link targets their meaning. Views cache their
+    // answers by the vault's counters; underneath, the path index is rebuilt only when the
+    // entry table changes, and each note's lower-cased targets only when its text does.
+
+    // The file `target` names when written in the note `from` (see `PathIndex::resolve`).
+    std::optional<std::string> resolve(std::string_view target, std::string_view from) const;
+    // Every other Markdown note with a link that resolves to `note`, in path order.
+    std::vector<Backlink> backlinks(std::string_view note) const;
+    // Every other Markdown note whose body names the stem of `note` outside a wikilink.
+    std::vector<Mention> unlinked_mentions(std::string_view note) const;
+    // How often each front-matter key occurs across the loaded documents.
+    std::map<std::string, std::size_t, std::less<>> all_properties() const;
+
+    // ---- Renaming and moving
+
+    // Renames or moves the file or folder `from` to the full vault path `to`, never replacing
+    // anything, and carries loaded documents along. With `update_links`, the links of other
+    // notes that named moved files are rewritten and saved one note at a time. A message when
+    // nothing was renamed; once the move is made, failures of single notes are only listed.
+    std::expected<RenameOutcome, std::string> rename(std::string_view from, std::string_view to,
+                                                     bool update_links);
+
     const std::filesystem::path& root() const { return root_; }
     const std::filesystem::path& root_canon() const { return root_canon_; }
     const std::optional<std::string>& single_file() const { return single_file_; }
@@ -290,7 +438,7 @@ class Vault {
     std::uint64_t version() const { return version_; }
     std::uint64_t last_gen() const { return last_gen_; }
 
-  private:
+private:
     Vault(std::filesystem::path root, Services services);
 
     bool rescan_vault();
@@ -307,6 +455,25 @@ class Vault {
                                                       std::string_view source_path);
     Outcome move_to_vault_trash(std::string_view path, const std::filesystem::path& absolute);
 
+    struct LoweredTargets {
+        std::uint64_t gen = 0;
+        std::uint64_t stamp = 0;
+        std::vector<std::string> targets;  // of the document's links, in the same order
+    };
+    struct NoteRewrite {
+        std::string note;                                          // its path after the move
+        std::vector<std::pair<std::string, std::string>> targets;  // as written, new file path
+    };
+    const PathIndex& path_index() const;
+    const std::vector<std::string>& lowered_targets(const std::string& path, const Doc& doc) const;
+    Outcome rename_clash(std::string_view from, std::string_view to,
+                         const std::filesystem::path& target) const;
+    std::vector<std::pair<std::string, std::string>> move_list(std::string_view from,
+                                                               std::string_view to) const;
+    std::vector<NoteRewrite> plan_rewrites(
+        const std::vector<std::pair<std::string, std::string>>& moves) const;
+    void rewrite_note(const NoteRewrite& rewrite, RenameOutcome& outcome);
+
     std::filesystem::path root_;
     std::filesystem::path root_canon_;
     std::optional<std::string> single_file_;
@@ -316,6 +483,12 @@ class Vault {
     std::uint64_t version_ = 0;
     std::uint64_t last_gen_ = 0;
     Services services_;
+
+    std::uint64_t table_version_ = 0;  // advanced whenever a rescan changes the entry table
+    mutable std::optional<PathIndex> path_index_;
+    mutable std::uint64_t path_index_version_ = 0;
+    mutable std::unordered_map<std::string, LoweredTargets, PathHash, std::equal_to<>>
+        lowered_targets_;
 };
 
 }  // namespace vault

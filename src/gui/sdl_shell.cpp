@@ -489,6 +489,10 @@ void SdlShell::apply(const WindowCommand& command) {
         command);
 }
 
+Modifiers SdlShell::modifiers() const {
+    return modifiers_of(SDL_GetModState());
+}
+
 float SdlShell::display_scale() const {
     return window_to_pixels();
 }

@@ -149,13 +149,16 @@ TEST(Capture, ClipboardTextComesBackAsAPasteEvent) {
         if (!asked) {
             ctx.send(command::CopyText{text});
             ctx.send(command::RequestPaste{});
+            ctx.request_repaint_after(10);  // only a guard: the arriving text wakes the loop
             asked = true;
         }
         for (auto& p : ctx.input().events.of_kind<event::Paste>()) pasted = p.text;
-        ctx.request_repaint_after(0.02);
     };
-    for (int i = 0; i < 300 && !pasted; ++i) w.runner().step(ui);
+    w.runner().frame(ui);
+    const double asked_at = w.shell().now();
+    while (!pasted && w.shell().now() < asked_at + 10) w.runner().step(ui);
     ASSERT_TRUE(pasted);
+    EXPECT_LT(w.shell().now(), asked_at + 5);
     EXPECT_EQ(*pasted, text);
 }
 

@@ -1,0 +1,123 @@
+// Full-text search over the vault's loaded documents, and the fuzzy score that ranks the rows of
+// the pickers and the link suggestions.
+//
+// There is no index: a query scans the text of every loaded document (notes, plain texts, bases
+// and canvases alike), so callers run it only when the query, the case flag or the vault's
+// documents change. A `Cache` keeps each document's lower-cased forms by the document's version,
+// so that a new query does not lower-case an unchanged vault again.
+//
+// The query language: words (all required), phrases in double quotes, "-" before a token to
+// exclude it, "OR" between alternatives, and the operators "file:", "path:", "tag:" and "line:"
+// (with "line:(a b)" for several words on one line).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "vault.h"
+
+namespace search {
+
+// ---- Queries
+
+// What one condition looks for.
+struct Term {
+    enum class Kind {
+        Word,  // in the text, or else in the file name (both in the search's case)
+        File,  // in the lower-cased file name
+        Path,  // in the lower-cased vault path
+        Tag,   // a lower-cased tag equal to it, or beginning with it and "/"
+        Line,  // every word on one single line of the text
+    };
+    Kind kind = Kind::Word;
+    std::string text;                // Word, File, Path, Tag (lower case but for a
+                                     // case-sensitive Word)
+    std::vector<std::string> words;  // Line
+    bool operator==(const Term&) const = default;
+};
+
+// A negated clause holds exactly when its term does not.
+struct Clause {
+    Term term;
+    bool negated = false;
+    bool operator==(const Clause&) const = default;
+};
+
+// A document matches a group when all its clauses hold, and the query when any group matches.
+using Group = std::vector<Clause>;
+
+// The query's groups in order, none of them empty; none at all for a query without conditions.
+// With `case_sensitive` the words (also those of "line:") are kept as written.
+std::vector<Group> parse(std::string_view query, bool case_sensitive);
+
+// ---- Searching
+
+inline constexpr std::size_t max_hit_lines = 8;
+inline constexpr std::size_t max_snippet_chars = 160;
+
+struct HitLine {
+    std::size_t index = 0;  // 0-based over the whole text, front matter included
+    std::string snippet;    // the line as written, trimmed, cut to its first 160 characters
+    bool operator==(const HitLine&) const = default;
+};
+
+struct Hit {
+    std::string path;
+    std::vector<HitLine> lines;  // the first matching lines, at most `max_hit_lines`
+    // Occurrences of the highlight words over every line of the document, also beyond the
+    // lines kept.
+    std::size_t matches = 0;
+    bool operator==(const Hit&) const = default;
+};
+
+// The lower-cased forms of one document that queries compare against.
+struct Folded {
+    std::uint64_t gen = 0;  // the version of the document they were made from
+    std::uint64_t stamp = 0;
+    std::size_t size = 0;
+    std::string name;                 // lower-cased file name
+    std::string path;                 // lower-cased vault path
+    std::vector<std::string> tags;    // lower-cased tags
+    std::optional<std::string> text;  // lower-cased text, made on the first case-blind query
+};
+
+// The folded forms of one vault's documents by vault path. A document whose generation or stamp
+// moved is folded again; documents no longer loaded are dropped at the next search.
+class Cache {
+public:
+    // The forms of `doc`, loaded under `path`; with `need_text` also its lower-cased text.
+    const Folded& of(std::string_view path, const vault::Doc& doc, bool need_text);
+    // Drops the forms of every path not loaded in `docs`.
+    void keep_only(const vault::DocMap& docs);
+    std::size_t size() const { return folded_.size(); }
+
+private:
+    std::unordered_map<std::string, Folded, vault::PathHash, std::equal_to<>> folded_;
+};
+
+// The documents matching `query`, sorted by their lower-cased vault paths (byte-wise, stable).
+// Only reads the vault; never fails. The overload without a cache folds every document anew.
+std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool case_sensitive);
+std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool case_sensitive,
+                        Cache& cache);
+std::vector<Hit> search(const vault::DocMap& docs, std::string_view query, bool case_sensitive,
+                        Cache& cache);
+
+// ---- Fuzzy score
+
+// The score of `query` against `candidate`, higher for a better match; nothing when the
+// query's characters (white space aside) do not all occur in order. An empty query scores 0.
+std::optional<std::int32_t> fuzzy(std::string_view query, std::string_view candidate);
+
+namespace detail {
+// `fuzzy` computed through the full Unicode lower-casing of both texts, without fast paths.
+std::optional<std::int32_t> fuzzy_unicode(std::string_view query, std::string_view candidate);
+}  // namespace detail
+
+}  // namespace search

@@ -1,0 +1,106 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vault.h"
+#include "vault_fixture.h"
+
+namespace vault {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Pair;
+
+class VaultLinks : public VaultFixture {};
+
+TEST_F(VaultLinks, ResolvesAgainstTheEntryTable) {
+    put("a/x.md", "");
+    put("b/x.md", "");
+    put("nota.md", "");
+    mkdir("pasta");
+    Vault vault = open();
+    EXPECT_EQ(vault.resolve("x", "b/n.md"), "b/x.md");
+    EXPECT_EQ(vault.resolve("x", "c/n.md"), "a/x.md");
+    EXPECT_EQ(vault.resolve("NOTA", "a/x.md"), "nota.md");
+    EXPECT_EQ(vault.resolve("pasta", "nota.md"), std::nullopt);
+    EXPECT_EQ(vault.resolve(" ", "a/x.md"), "a/x.md");
+
+    // A file that appears after a rescan is found: the index follows the entry table.
+    put("x.md", "");
+    EXPECT_TRUE(vault.rescan());
+    EXPECT_EQ(vault.resolve("x", "c/n.md"), "x.md");
+}
+
+TEST_F(VaultLinks, BacklinksListTheLinkingNotesWithTheLinesOfTheirLinks) {
+    put("a.md", "[[a]] is not its own backlink\n");
+    put("n.md",
+        "---\n"
+        "rel: \"[[a]]\"\n"
+        "---\n"
+        "zero\n"
+        "um\n"
+        "dois\n"
+        "tres [[A]] e [[a#x|y]]\n"
+        "quatro [[ab]]\n"
+        "cinco\n"
+        "seis\n"
+        "sete [x](a.md)\n");
+    put("sub/a.md", "");
+    // "a.md" at the top is an exact candidate before the note's own folder.
+    put("sub/m.md", "[[/a]]\n[[sub/a]]\n");
+    put("t.txt", "[[a]]\n");
+    Vault vault = open();
+    EXPECT_THAT(vault.backlinks("a.md"),
+                ElementsAre(Backlink{"n.md", {0, 3, 3, 7}}, Backlink{"sub/m.md", {0}}));
+    EXPECT_THAT(vault.backlinks("sub/a.md"), ElementsAre(Backlink{"sub/m.md", {1}}));
+    EXPECT_THAT(vault.backlinks("n.md"), IsEmpty());
+}
+
+TEST_F(VaultLinks, BacklinksFollowEditsOfTheLinkingNotes) {
+    put("alvo.md", "");
+    put("n.md", "nada\n");
+    Vault vault = open();
+    EXPECT_THAT(vault.backlinks("alvo.md"), IsEmpty());
+    ASSERT_FALSE(vault.set_text("n.md", "nada\n[[Alvo]]\n"));
+    EXPECT_THAT(vault.backlinks("alvo.md"), ElementsAre(Backlink{"n.md", {1}}));
+    ASSERT_FALSE(vault.set_text("n.md", "[[outro]]\n"));
+    EXPECT_THAT(vault.backlinks("alvo.md"), IsEmpty());
+}
+
+TEST_F(VaultLinks, UnlinkedMentionsOfOtherMarkdownNotes) {
+    put("Projeto.md", "o projeto fala de si\n");
+    put("a.md",
+        "---\n"
+        "titulo: projeto\n"
+        "---\n"
+        "o projeto novo\n"
+        "projetos e subprojeto\n"
+        "meu_projeto\n"
+        "[[Projeto]]\n"
+        "[Projeto](Projeto.md)\n");
+    put("b.md", "projeto 1\nprojeto 2\nprojeto 3\nprojeto 4\nprojeto 5\nprojeto 6\n");
+    put("c.txt", "projeto\n");
+    put("A.md", "");
+    put("d.md", "a b a\n");
+    Vault vault = open();
+    EXPECT_THAT(
+        vault.unlinked_mentions("Projeto.md"),
+        ElementsAre(
+            Mention{"a.md", {"o projeto novo", "meu_projeto", "[Projeto](Projeto.md)"}},
+            Mention{"b.md", {"projeto 1", "projeto 2", "projeto 3", "projeto 4", "projeto 5"}}));
+    EXPECT_THAT(vault.unlinked_mentions("A.md"), IsEmpty());
+}
+
+TEST_F(VaultLinks, AllPropertiesCountEveryOccurrence) {
+    put("a.md", "---\nstatus: x\ntags: [a]\n---\n");
+    put("b.md", "---\nstatus: y\nstatus: z\n---\n");
+    put("c.canvas", "{}");
+    Vault vault = open();
+    EXPECT_THAT(vault.all_properties(), ElementsAre(Pair("status", 3), Pair("tags", 1)));
+}
+
+}  // namespace
+}  // namespace vault
