@@ -207,8 +207,10 @@ public:
     }
     void clear_drag_payload() { payload_.reset(); }
 
-    // [Repaint]
+    // [Repaint] A frame as soon as possible; safe from any thread.
     void request_repaint() { repaint_.at(0); }
+    // A frame `seconds` after this frame's time (a caret blink, a tooltip delay); UI thread
+    // only. Other threads use `repaint_requests()->at(time)`.
     void request_repaint_after(double seconds) { repaint_.at(input_.time + seconds); }
     const std::shared_ptr<RepaintRequests>& repaint_requests() const { return repaint_ptr_; }
 

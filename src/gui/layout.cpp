@@ -34,7 +34,8 @@ Ui::Ui(Context& ctx, Id area, Id id, Painter painter, Rect max_rect, Layout layo
       painter_(painter),
       style_(gui::style(ctx)),
       layout_(layout),
-      max_rect_(max_rect) {
+      max_rect_(max_rect),
+      room_bottom_(max_rect.max.y) {
     const float start_x = layout.main == Direction::RightToLeft ? max_rect.max.x : max_rect.min.x;
     cursor_ = {start_x, max_rect.min.y};
     row_top_ = max_rect.min.y;
@@ -247,7 +248,11 @@ Ui Ui::child_in_available(Layout layout, float initial_height) {
     if (layout_.main == Direction::TopDown && initial_height > 0) {
         room.max.y = room.min.y + initial_height;
     }
-    return make_child(room, layout, clip_rect());
+    if (layout_.horizontal() && !layout.horizontal())
+        room.max.y = std::max(room.max.y, room_bottom_);
+    Ui child = make_child(room, layout, clip_rect());
+    child.room_bottom_ = std::max(room.max.y, room_bottom_);
+    return child;
 }
 
 void Ui::allocate_child(const Ui& child) {

@@ -197,6 +197,9 @@ private:
     Layout layout_;
     Rect max_rect_;
     Rect min_rect_;
+    // How far down the room reaches, beyond the height of a row: where a column opened in a
+    // row may grow to.
+    float room_bottom_ = 0;
     Vec2 cursor_;           // top-left (left to right, top down) or top-right (right to left)
     float row_top_ = 0;     // top of the current row of a horizontal region
     float row_height_ = 0;  // tallest item of the current row

@@ -142,7 +142,7 @@ public:
         row_.glyphs.reserve(source.text.size());  // most paragraphs are one row
     }
 
-    std::shared_ptr<const Paragraph> run(bool more_text_after) {
+    Paragraph run(bool more_text_after) {
         const std::string_view text = source_.text;
         std::size_t section = 0;
         for (std::size_t at = 0; at < text.size();) {
@@ -273,7 +273,7 @@ private:
 
     // The text goes on past the last allowed row: end that row with the overflow character,
     // dropping glyphs until it fits.
-    std::shared_ptr<const Paragraph> finish_elided() {
+    Paragraph finish_elided() {
         if (!row_.glyphs.empty() || row_.ends_with_newline) finish_row();
         paragraph_.elided = true;
         Row& last = paragraph_.rows.back();
@@ -306,9 +306,7 @@ private:
         return finish();
     }
 
-    std::shared_ptr<const Paragraph> finish() {
-        return std::make_shared<const Paragraph>(std::move(paragraph_));
-    }
+    Paragraph finish() { return std::move(paragraph_); }
 
     Fonts& fonts_;
     const ParagraphSource& source_;
@@ -326,9 +324,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const Paragraph> layout_paragraph(Fonts& fonts, const ParagraphSource& source,
-                                                  const TextWrapping& wrap, std::size_t max_rows,
-                                                  bool more_text_after, float pixels_per_point) {
+Paragraph layout_paragraph(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
+                           std::size_t max_rows, bool more_text_after, float pixels_per_point) {
     return RowBreaker(fonts, source, wrap, max_rows, pixels_per_point).run(more_text_after);
 }
 
@@ -342,35 +339,38 @@ GalleyRef layout_paragraphs(std::shared_ptr<const LayoutJob> job,
         if (!sources[i].text.empty()) last_with_text = i;
     }
     const std::size_t max_rows = std::max<std::size_t>(job->wrap.max_rows, 1);
+    const bool limited = max_rows != std::numeric_limits<std::size_t>::max();
     std::vector<Galley::Placed> placed;
+    std::vector<std::shared_ptr<const void>> owners;
     placed.reserve(sources.size());
     std::size_t rows = 0, chars = 0;
     float y = 0.0f;
     for (std::size_t i = 0; i < sources.size() && rows < max_rows; ++i) {
-        const bool limited = max_rows != std::numeric_limits<std::size_t>::max();
         const bool more_text_after = limited && i < last_with_text;
-        auto paragraph = lay(sources[i], limited ? max_rows - rows : max_rows, more_text_after);
-        const float height = paragraph->height;
-        const std::size_t paragraph_rows = paragraph->rows.size();
-        const std::size_t paragraph_chars = paragraph->char_count;
-        const bool elided = paragraph->elided;
-        placed.push_back({std::move(paragraph), y, chars, rows});
-        y += height;
-        rows += paragraph_rows;
-        chars += paragraph_chars;
-        if (elided) break;
+        const OwnedParagraph laid =
+            lay(sources[i], limited ? max_rows - rows : max_rows, more_text_after);
+        if (owners.empty() || owners.back() != *laid.owner) owners.push_back(*laid.owner);
+        const Paragraph& paragraph = *laid.paragraph;
+        placed.push_back({&paragraph, y, chars, rows});
+        y += paragraph.height;
+        rows += paragraph.rows.size();
+        chars += paragraph.char_count;
+        if (paragraph.elided) break;
     }
-    return std::make_shared<const Galley>(std::move(job), std::move(placed));
+    return std::make_shared<const Galley>(std::move(job), std::move(placed), std::move(owners));
 }
 
 GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
     auto shared = std::make_shared<const LayoutJob>(std::move(job));
     const Paragraphs paragraphs = split_paragraphs(*shared);
+    auto laid_out = std::make_shared<std::deque<Paragraph>>();
+    const std::shared_ptr<const void> owner = laid_out;
     return layout_paragraphs(
         shared, paragraphs.list,
         [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
-            return layout_paragraph(fonts, source, shared->wrap, max_rows, more_text_after,
-                                    pixels_per_point);
+            laid_out->push_back(layout_paragraph(fonts, source, shared->wrap, max_rows,
+                                                 more_text_after, pixels_per_point));
+            return OwnedParagraph{&laid_out->back(), &owner};
         });
 }
 

@@ -196,7 +196,7 @@ Response combo_box(Ui& ui, std::string_view id_salt, const WidgetText& selected,
     Context& ctx = ui.ctx();
     const Spacing& sp = ui.spacing();
     const Id id = Id::make("gui.combo", id_salt);
-    const Id popup_id = id.with("popup");
+    const Id popup_id = combo_popup_id(id_salt);
     const float arrow = sp.icon_width;
     const float height = sp.interact_size.y;
     const float text_room =
@@ -235,6 +235,10 @@ Response combo_box(Ui& ui, std::string_view id_salt, const WidgetText& selected,
             });
     });
     return r;
+}
+
+Id combo_popup_id(std::string_view id_salt) {
+    return Id::make("gui.combo.popup", id_salt);
 }
 
 // [SECTION] Colour picker
@@ -306,8 +310,10 @@ struct PickerState {
 void paint_gradient(const Painter& painter, Rect rect, Color left, Color right, Color bottom_left,
                     Color bottom_right) {
     ImDrawList* list = painter.draw_list();
-    const Rect clip = painter.clip_rect().intersect(rect);
-    if (!clip.is_positive()) return;
+    // Clipped by the painter alone: a clip at each rectangle's own fractional edges would leave
+    // seams between neighbouring gradients.
+    const Rect clip = painter.clip_rect();
+    if (!clip.intersects(rect)) return;
     list->PushClipRect(to_im(clip.min), to_im(clip.max));
     list->AddRectFilledMultiColor(to_im(rect.min), to_im(rect.max), to_im(left), to_im(right),
                                   to_im(bottom_right), to_im(bottom_left));

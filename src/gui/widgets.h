@@ -59,6 +59,8 @@ ValueResponse slider(Ui& ui, float& value, float min, float max, const SliderOpt
 // the list among the window's widgets. The content usually holds selectables.
 Response combo_box(Ui& ui, std::string_view id_salt, const WidgetText& selected, float width,
                    const std::function<void(Ui&)>& content);
+// The pop-up id of the list of the drop-down `id_salt`.
+Id combo_popup_id(std::string_view id_salt);
 
 // An opaque colour chosen on a saturation and value square and a hue bar, with a sample.
 ValueResponse color_picker_rgb(Ui& ui, Color& color);

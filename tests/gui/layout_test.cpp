@@ -177,17 +177,21 @@ TEST(Layout, WidthsSetOnAChildAreWhatItsParentAllocates) {
     Harness h;
     Rect column;
     float room = 0;
+    float room_below = 0;
     in_area(h, [&](Ui& ui) {
         ui.horizontal([&](Ui& row) {
             row.vertical([&](Ui& col) {
                 col.set_width(row.available_width() - 230);
                 room = col.available_width();
+                room_below = col.available_height();
                 column = col.min_rect();
             });
         });
     });
     EXPECT_FLOAT_EQ(room, 70);
     EXPECT_FLOAT_EQ(column.width(), 70);
+    // A column opened in a row may grow down to the bottom of the region, not just the row.
+    EXPECT_FLOAT_EQ(room_below, 400);
 }
 
 TEST(Layout, FrameSurroundsItsContentWithTheInnerMargin) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "gui/runner.h"
 #include "gui/sdl_shell.h"
 
 namespace gui {
@@ -107,6 +108,22 @@ TEST_F(SdlEvents, WakeFromAnotherThreadEndsTheWait) {
     shell->wait(before + 10, out);
     waker.join();
     EXPECT_LT(shell->now() - before, 5);
+}
+
+TEST_F(SdlEvents, IdleLoopSleepsUntilTheRequestedTime) {
+    RecordingTextures textures;
+    Context context(textures);
+    Runner runner(*shell, context);
+    std::vector<double> frame_times;
+    auto ui = [&](Context& ctx) {
+        frame_times.push_back(ctx.time());
+        if (frame_times.size() == 1) ctx.request_repaint_after(0.15);
+    };
+    runner.step(ui);
+    std::vector<Event> pending;
+    shell->poll(pending);  // whatever the window manager sent at start
+    while (frame_times.size() < 2) runner.step(ui);
+    EXPECT_GE(frame_times[1] - frame_times[0], 0.15 - 0.002);
 }
 
 }  // namespace
