@@ -105,8 +105,16 @@ struct Fonts::Family {
     std::unordered_map<char32_t, GlyphSource> high;
 };
 
-Fonts::Fonts(FontDefinitions definitions)
-    : library_(std::make_unique<Library>()), definitions_(std::move(definitions)) {
+Fonts::Fonts(FontDefinitions definitions) {
+    install(std::move(definitions));
+}
+
+void Fonts::install(FontDefinitions definitions) {
+    atlas_.clear();
+    families_.clear();
+    ids_.clear();
+    library_ = std::make_unique<Library>();
+    definitions_ = std::move(definitions);
     for (const auto& [name, data] : definitions_.faces) library_->load(name, data);
 }
 

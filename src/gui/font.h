@@ -93,6 +93,10 @@ public:
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
 
+    // Replaces the faces and families. Texts laid out before must be laid out again (their
+    // glyphs name faces of the old definitions): clear the layout caches too.
+    void install(FontDefinitions definitions);
+
     // The face that draws `c` in the family. A character no face has is drawn as the first
     // face's missing-glyph box, except emoji, which get an invisible advance of one em (room for
     // a colour image), and ignorable characters (joiners, variation selectors), which get none.

@@ -217,6 +217,14 @@ void LayoutCache::rebuild_table() {
     }
 }
 
+void LayoutCache::clear() {
+    texts_.clear();
+    entries_.clear();
+    table_.clear();
+    hint_ = 0;
+    block_.reset();
+}
+
 void LayoutCache::end_frame() {
     auto stale = [&](const auto& entry) { return entry.frame != frame_; };
     for (auto it = texts_.begin(); it != texts_.end();) {

@@ -19,6 +19,7 @@ class LayoutCache {
 public:
     GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point);
     void end_frame();
+    void clear();  // after the fonts changed
 
     struct Counts {
         std::size_t texts_reused = 0;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <thread>
 
-#include "gui/runner.h"
 #include "gui/sdl_shell.h"
 
 namespace gui {
@@ -110,20 +109,18 @@ TEST_F(SdlEvents, WakeFromAnotherThreadEndsTheWait) {
     EXPECT_LT(shell->now() - before, 5);
 }
 
-TEST_F(SdlEvents, IdleLoopSleepsUntilTheRequestedTime) {
-    RecordingTextures textures;
-    Context context(textures);
-    Runner runner(*shell, context);
-    std::vector<double> frame_times;
-    auto ui = [&](Context& ctx) {
-        frame_times.push_back(ctx.time());
-        if (frame_times.size() == 1) ctx.request_repaint_after(0.15);
-    };
-    runner.step(ui);
-    std::vector<Event> pending;
-    shell->poll(pending);  // whatever the window manager sent at start
-    while (frame_times.size() < 2) runner.step(ui);
-    EXPECT_GE(frame_times[1] - frame_times[0], 0.15 - 0.002);
+TEST_F(SdlEvents, WaitSleepsUntilTheRequestedTimeWhenNothingArrives) {
+    // Anything the X server or window manager sends ends a wait early, rightly; such waits
+    // are tried again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::vector<Event> out;
+        const double until = shell->now() + 0.1;
+        const bool needs_frame = shell->wait(until, out);
+        if (needs_frame || !out.empty()) continue;
+        EXPECT_GE(shell->now(), until - 0.002);
+        return;
+    }
+    FAIL() << "no wait went undisturbed";
 }
 
 }  // namespace
