@@ -10,6 +10,7 @@ namespace {
 struct ScrollState {
     Vec2 offset;
     Vec2 content_size;
+    Vec2 view_size;
     float grab[2] = {0, 0};  // where on the handle the pointer holds it
 };
 
@@ -90,7 +91,7 @@ struct Bar {
         }
 
         const bool interacting = bar.hovered || bar.held || bar.dragged;
-        const float width = interacting ? sc.bar_width : sc.floating_width;
+        const float width = interacting || !sc.floating ? sc.bar_width : sc.floating_width;
         const float bg_opacity = interacting    ? sc.interact_background_opacity
                                  : area_hovered ? sc.active_background_opacity
                                                 : sc.dormant_background_opacity;
@@ -141,10 +142,17 @@ ScrollOutput show_area(const ScrollArea& options, Ui& ui, Id id,
     const Rect view_max = Rect::from_size(room.min, max_size);
     const Response hover = ui.interact(view_max, id.with("viewport"), Sense::hover());
 
+    // Bars that do not float take their room from the content while last frame needed them.
+    const ScrollStyle& sc = ui.spacing().scroll;
+    const float bar_room = sc.floating ? sc.floating_allocated_width
+                                       : sc.bar_inner_margin + sc.bar_width + sc.bar_outer_margin;
+    const bool vertical_bar = options.vertical && state.content_size.y > state.view_size.y;
+    const bool horizontal_bar = options.horizontal && state.content_size.x > state.view_size.x;
     const Vec2 origin = view_max.min - state.offset;
     constexpr float unbounded = std::numeric_limits<float>::infinity();
-    const Vec2 content_room{options.horizontal ? unbounded : max_size.x,
-                            options.vertical ? unbounded : max_size.y};
+    const Vec2 content_room{
+        options.horizontal ? unbounded : max_size.x - (vertical_bar ? bar_room : 0),
+        options.vertical ? unbounded : max_size.y - (horizontal_bar ? bar_room : 0)};
     Ui inner = ui.child_at(Rect::from_size(origin, content_room), Layout::top_down());
     inner.set_clip_rect(inner.clip_rect().intersect(view_max));
     ScrollTarget target;
@@ -153,8 +161,10 @@ ScrollOutput show_area(const ScrollArea& options, Ui& ui, Id id,
 
     const Vec2 used = inner.min_rect().max - origin;
     const Vec2 content_size{std::max(0.0f, used.x), std::max(0.0f, used.y)};
-    const Vec2 view_size{options.shrink_width ? std::min(max_size.x, content_size.x) : max_size.x,
-                         options.shrink_height ? std::min(max_size.y, content_size.y) : max_size.y};
+    const Vec2 wanted{content_size.x + (vertical_bar ? bar_room : 0),
+                      content_size.y + (horizontal_bar ? bar_room : 0)};
+    const Vec2 view_size{options.shrink_width ? std::min(max_size.x, wanted.x) : max_size.x,
+                         options.shrink_height ? std::min(max_size.y, wanted.y) : max_size.y};
     const Rect viewport = Rect::from_size(view_max.min, view_size);
 
     Vec2& wheel = ctx.input().smooth_scroll;
@@ -188,6 +198,7 @@ ScrollOutput show_area(const ScrollArea& options, Ui& ui, Id id,
         axis(state.offset, a) = std::clamp(along(state.offset, a), 0.0f, max_offset);
     }
     state.content_size = content_size;
+    state.view_size = view_size;
     ui.advance_past(viewport);
     return {id, state.offset, content_size, viewport};
 }

@@ -61,26 +61,30 @@ void sample_dialog(Context& ctx, Sample& s) {
                       "Ajustes que valem para todas as notas do cofre. Um texto longo quebra na "
                       "largura do diálogo, sem passar por baixo dos controles.");
                 separator(d);
-                checkbox(d, s.show_line_numbers, "Mostrar números de linha");
-                d.horizontal([&](Ui& row) {
-                    label(row, "Zoom");
-                    slider(row, s.zoom, 0, 1);
-                });
-                d.horizontal([&](Ui& row) {
-                    label(row, "Ordenar por");
-                    const char* options[][2] = {{"nome", "Nome"},
-                                                {"modificado", "Data de modificação"},
-                                                {"criado", "Data de criação"}};
-                    std::string shown;
-                    for (auto& o : options) {
-                        if (s.sort == o[0]) shown = o[1];
-                    }
-                    // Shown open, to see its list too.
-                    open_popup(ctx, combo_popup_id("ordem"));
-                    combo_box(row, "ordem", shown, 200, [&](Ui& list) {
+                // A group inside the dialog's frame: frames nest.
+                Frame::group(d.style()).show(d, [&](Ui& g) {
+                    g.set_width(d.available_width() - 12);
+                    checkbox(g, s.show_line_numbers, "Mostrar números de linha");
+                    g.horizontal([&](Ui& row) {
+                        label(row, "Zoom");
+                        slider(row, s.zoom, 0, 1);
+                    });
+                    g.horizontal([&](Ui& row) {
+                        label(row, "Ordenar por");
+                        const char* options[][2] = {{"nome", "Nome"},
+                                                    {"modificado", "Data de modificação"},
+                                                    {"criado", "Data de criação"}};
+                        std::string shown;
                         for (auto& o : options) {
-                            if (selectable(list, s.sort == o[0], o[1]).clicked) s.sort = o[0];
+                            if (s.sort == o[0]) shown = o[1];
                         }
+                        // Shown open, to see its list too.
+                        open_popup(ctx, combo_popup_id("ordem"));
+                        combo_box(row, "ordem", shown, 200, [&](Ui& list) {
+                            for (auto& o : options) {
+                                if (selectable(list, s.sort == o[0], o[1]).clicked) s.sort = o[0];
+                            }
+                        });
                     });
                 });
                 d.horizontal_wrapped([&](Ui& row) {

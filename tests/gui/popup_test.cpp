@@ -123,6 +123,40 @@ TEST(Popup, AboveItsOpenerItsBottomMeetsTheOpenersTop) {
     EXPECT_FLOAT_EQ(rect->min.x, p.opener.rect.min.x);
 }
 
+TEST(Popup, ALongPopupStopsShortOfTheScreenHeightAndScrolls) {
+    Harness h;  // 600 high
+    Response opener;
+    Rect last;
+    auto frame = [&] {
+        in_area(h, [&](Ui& ui) {
+            opener = button(ui, "Abrir");
+            if (opener.clicked) toggle_popup(ui.ctx(), popup_id);
+            popup_for(ui, popup_id, opener, {}, [&](Ui& inner) {
+                for (int i = 0; i < 100; ++i)
+                    last = label(inner, "Linha " + std::to_string(i)).rect;
+            });
+        });
+    };
+    frame();
+    h.click(opener.rect.center());
+    frame();
+    frame();
+    const auto rect = h.context.area_rect(popup_id);
+    ASSERT_TRUE(rect);
+    EXPECT_FLOAT_EQ(rect->height(), 600 - 8);
+    EXPECT_FLOAT_EQ(rect->max.y, 600);  // kept on the screen, so it moved up over its opener
+    EXPECT_GT(last.max.y, 600);
+
+    h.move(rect->center());
+    h.shell.push(event::Scroll{{0, 100000}, {}});
+    for (int i = 0; i < 60; ++i) {
+        frame();
+        h.advance(1.0 / 60);
+    }
+    EXPECT_LE(last.max.y, rect->max.y);
+    EXPECT_GT(last.max.y, rect->max.y - 40);
+}
+
 // A field with a context menu: "Copiar", a submenu "Mais" holding "Colar", and "Excluir".
 struct Menu {
     Harness h;

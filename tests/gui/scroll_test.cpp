@@ -148,5 +148,65 @@ TEST(Scroll, DraggingTheBarMovesTheContent) {
     rows.frame();
 }
 
+TEST(Scroll, HorizontalAreasRevealAndTakeTheWheel) {
+    Harness h;
+    ScrollOutput out;
+    bool reveal = false;
+    auto frame = [&] {
+        h.frame([&](Context& ctx) {
+            show_area(ctx, area_id, {.position = {0, 0}, .size = Vec2{300, 500}}, [&](Ui& ui) {
+                out = ScrollArea::horizontal_only().salt("wide").show(ui, [&](Ui& inner) {
+                    inner.horizontal([&](Ui& row) {
+                        for (int i = 0; i < 20; ++i) {
+                            const Rect r = row.allocate_space({92, 20});
+                            if (reveal && i == 10) row.scroll_to_rect(r);
+                        }
+                    });
+                });
+            });
+        });
+    };
+    frame();
+    EXPECT_FLOAT_EQ(out.viewport.width(), 300);
+    EXPECT_FLOAT_EQ(out.content_size.x, 20 * 100 - 8);
+    reveal = true;  // 1000 to 1092
+    frame();
+    EXPECT_FLOAT_EQ(out.offset.x, 1092 - 300);
+    reveal = false;
+    // A plain wheel turns a horizontal-only area.
+    h.move({100, 10});
+    h.shell.push(event::Scroll{{0, -2000}, {}});
+    for (int i = 0; i < 60; ++i) {
+        frame();
+        h.advance(1.0 / 60);
+    }
+    EXPECT_FLOAT_EQ(out.offset.x, 0);
+}
+
+TEST(Scroll, BarsThatDoNotFloatTakeRoomFromTheContent) {
+    Harness h;
+    float room = 0;
+    ScrollOutput out;
+    auto frame = [&] {
+        h.frame([&](Context& ctx) {
+            Style style;
+            style.spacing.scroll.floating = false;
+            set_style(ctx, style);
+            show_area(ctx, area_id, {.position = {0, 0}, .size = Vec2{300, 500}}, [&](Ui& ui) {
+                out = ScrollArea{.max_height = 100}.salt("tall").show(ui, [&](Ui& inner) {
+                    room = inner.available_width();
+                    inner.allocate_space({50, 400});
+                });
+            });
+        });
+    };
+    frame();
+    EXPECT_FLOAT_EQ(room, 300);
+    frame();
+    const ScrollStyle sc;
+    EXPECT_FLOAT_EQ(room, 300 - sc.bar_inner_margin - sc.bar_width - sc.bar_outer_margin);
+    EXPECT_FLOAT_EQ(out.viewport.width(), 50 + sc.bar_inner_margin + sc.bar_width);
+}
+
 }  // namespace
 }  // namespace gui
