@@ -90,14 +90,17 @@ struct LayoutJob {
 
 // [SECTION] Laid-out text
 
+// Kept small: a long note holds one per character.
 struct Glyph {
     char32_t chr = 0;
     float x = 0.0f;  // left edge, relative to the text
     float advance = 0.0f;
     float baseline = 0.0f;  // relative to the row's top
-    float height = 0.0f;    // height of the glyph's font box
     std::uint32_t section = 0;
-    GlyphSource source;
+    std::uint32_t glyph_index = 0;  // in its face
+    std::uint16_t face = 0;
+    bool visible = true;
+    GlyphSource source() const { return {glyph_index, face, visible}; }
 };
 
 struct Row {

@@ -208,7 +208,10 @@ private:
         glyph.x = x_ + leading;
         glyph.advance = advance;
         glyph.section = section;
-        glyph.source = source;
+        glyph.glyph_index = source.glyph;
+        glyph.face = source.face;
+        glyph.visible = source.visible;
+        glyph.baseline = source.shift_down_em * r.size;  // until the row's height is known
         row_.glyphs.push_back(glyph);
         leading_.push_back(leading);
         x_ = glyph.x + advance + r.spacing;
@@ -251,11 +254,10 @@ private:
         const float top_pixel = std::round(row.top * pixels_per_point_);
         for (Glyph& glyph : row.glyphs) {
             const Resolved& r = resolved_[glyph.section];
-            glyph.height = r.font_height;
             const float box_top = r.valign == VAlign::top      ? 0.0f
-                                  : r.valign == VAlign::center ? (height - glyph.height) * 0.5f
-                                                               : height - glyph.height;
-            const float baseline = box_top + r.ascent + glyph.source.shift_down_em * r.size;
+                                  : r.valign == VAlign::center ? (height - r.font_height) * 0.5f
+                                                               : height - r.font_height;
+            const float baseline = box_top + r.ascent + glyph.baseline;
             // Baselines on whole pixels keep glyphs crisp at every scale.
             glyph.baseline = (std::round((row.top + baseline) * pixels_per_point_) - top_pixel) /
                              pixels_per_point_;
@@ -295,9 +297,10 @@ private:
                 last.glyphs.empty() ? 0.0f : last.glyphs.back().x + last.glyphs.back().advance;
             glyph.advance = advance;
             glyph.section = section;
-            glyph.source = source;
-            glyph.height = r.font_height;
-            glyph.baseline = last.glyphs.empty() ? last.bottom - last.top - glyph.height + r.ascent
+            glyph.glyph_index = source.glyph;
+            glyph.face = source.face;
+            glyph.visible = source.visible;
+            glyph.baseline = last.glyphs.empty() ? last.bottom - last.top - r.font_height + r.ascent
                                                  : last.glyphs.back().baseline;
             last.glyphs.push_back(glyph);
         }
