@@ -43,10 +43,11 @@ Ui::Ui(Context& ctx, Id area, Id id, Painter painter, Rect max_rect, Layout layo
 }
 
 Style& Ui::style_mut() {
-    auto own = std::make_shared<Style>(*style_);
-    Style& ref = *own;
-    style_ = std::move(own);
-    return ref;
+    if (!owned_style_ || owned_style_ != style_) {
+        owned_style_ = std::make_shared<Style>(*style_);
+        style_ = owned_style_;
+    }
+    return *owned_style_;
 }
 
 void Ui::set_clip_rect(Rect clip) {
@@ -221,8 +222,7 @@ void Ui::add_space(float amount) {
 
 Response Ui::interact(Rect rect, Id id, Sense sense) {
     const Rect seen = rect.intersect(clip_rect());
-    Response r = ctx_->interact(seen.is_positive() ? seen : Rect::from_size(rect.min, {0, 0}), id,
-                                sense, enabled_);
+    Response r = ctx_->interact(seen.is_positive() ? seen : Rect::nothing(), id, sense, enabled_);
     r.rect = rect;
     return r;
 }

@@ -77,7 +77,10 @@ public:
     const std::shared_ptr<const Style>& style_ptr() const { return style_; }
     // This region's own copy, shared with nothing else from now on.
     Style& style_mut();
-    void set_style(std::shared_ptr<const Style> style) { style_ = std::move(style); }
+    void set_style(std::shared_ptr<const Style> style) {
+        style_ = std::move(style);
+        owned_style_.reset();
+    }
     const Visuals& visuals() const { return style_->visuals; }
     const Spacing& spacing() const { return style_->spacing; }
 
@@ -194,6 +197,7 @@ private:
     Id id_;
     Painter painter_;
     std::shared_ptr<const Style> style_;
+    std::shared_ptr<Style> owned_style_;  // this region's own copy, once it changed its style
     Layout layout_;
     Rect max_rect_;
     Rect min_rect_;

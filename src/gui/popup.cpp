@@ -126,7 +126,14 @@ bool show_popup(Ui& ui, Id id, Vec2 position, Vec2 pivot, const PopupOptions& op
                 float min_width, const std::function<void(Ui&)>& content) {
     Context& ctx = ui.ctx();
     if (slot(ctx).open != id) return false;
-    const bool first_frame = slot(ctx).opened_frame == ctx.frame_number();
+    const std::uint64_t opened = slot(ctx).opened_frame;
+    const bool first_frame = opened == ctx.frame_number();
+    // A pop-up its owner stopped showing is closed, rather than coming back when the owner
+    // shows up again (its owner may show it first in the frame after opening it).
+    if (opened + 1 < ctx.frame_number() && !ctx.area_rect(id)) {
+        close_popup(ctx);
+        return false;
+    }
     show_floating(ui, id, position, pivot, min_width, ctx.screen().width(), Sizing::ToContent,
                   Order::Foreground, content);
 

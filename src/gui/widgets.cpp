@@ -168,7 +168,10 @@ ValueResponse slider(Ui& ui, float& value, float min, float max, const SliderOpt
         while (events.consume_key({}, Key::ArrowRight)) value += step;
         while (events.consume_key({}, Key::ArrowLeft)) value -= step;
     }
-    value = span >= 0 ? std::clamp(value, min, max) : std::clamp(value, max, min);
+    // Only what the user does is held within the range; a value set elsewhere stays as it is.
+    if (value != before) {
+        value = span >= 0 ? std::clamp(value, min, max) : std::clamp(value, max, min);
+    }
     r.changed = value != before;
     if (!ui.is_visible(r.rect)) return r;
 

@@ -48,20 +48,23 @@ struct WidgetText {
     std::optional<FontId> font;
     std::optional<Color> color;
 
-    WidgetText(std::string_view t) : text(t) {}        // NOLINT: widgets take plain texts too
-    WidgetText(const char* t) : text(t) {}             // NOLINT
-    WidgetText(std::string t) : text(std::move(t)) {}  // NOLINT
-    WidgetText& with_font(FontId f) {
-        font = std::move(f);
-        return *this;
+    // Implicit, so that widgets take plain texts.
+    WidgetText(std::string_view t) : text(t) {}
+    WidgetText(const char* t) : text(t) {}
+    WidgetText(std::string t) : text(std::move(t)) {}
+
+    WidgetText with_font(FontId f) const {
+        WidgetText copy = *this;
+        copy.font = std::move(f);
+        return copy;
     }
-    WidgetText& with_size(float size, FontFamily family = FontFamily::proportional()) {
-        font = FontId{size, std::move(family)};
-        return *this;
+    WidgetText with_size(float size, FontFamily family = FontFamily::proportional()) const {
+        return with_font(FontId{size, std::move(family)});
     }
-    WidgetText& with_color(Color c) {
-        color = c;
-        return *this;
+    WidgetText with_color(Color c) const {
+        WidgetText copy = *this;
+        copy.color = c;
+        return copy;
     }
 };
 

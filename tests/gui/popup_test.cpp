@@ -111,6 +111,37 @@ TEST(Popup, OpeningAnotherPopupClosesTheFirst) {
     EXPECT_FALSE(p.shown);
 }
 
+TEST(Popup, APopupItsOwnerStoppedShowingStaysClosed) {
+    ButtonWithPopup p;
+    p.open();
+    in_area(p.h, [](Ui&) {});  // the owner is not drawn in this frame
+    p.frame();
+    EXPECT_FALSE(p.shown);
+    EXPECT_FALSE(any_popup_open(p.h.context));
+}
+
+TEST(Popup, MayFirstShowInTheFrameAfterItWasOpened) {
+    Harness h;
+    bool shown = false;
+    Response opener;
+    auto frame = [&] {
+        in_area(h, [&](Ui& ui) {
+            // Drawn before its opener, as an overlay would be.
+            shown = popup_for(ui, popup_id, opener, {}, [](Ui& inner) { label(inner, "Lista"); });
+            opener = button(ui, "Abrir");
+            if (opener.clicked) open_popup(ui.ctx(), popup_id);
+        });
+    };
+    frame();
+    h.click(opener.rect.center());
+    frame();
+    EXPECT_FALSE(shown);
+    frame();
+    EXPECT_TRUE(shown);
+    frame();
+    EXPECT_TRUE(shown);
+}
+
 TEST(Popup, AboveItsOpenerItsBottomMeetsTheOpenersTop) {
     ButtonWithPopup p;
     p.options.placement = PopupPlacement::Above;
