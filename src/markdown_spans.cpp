@@ -2,12 +2,13 @@
 //
 // Several constructs look ahead for a closing text: "]]" after "[[", "](" and ')' after '[', an
 // emphasis closer after its opener. Searching afresh from every opener costs the square of the
-// line's length on hostile lines ("[[[[…", "*a *a *a …"), so each of those searches goes to a
-// list of positions gathered in one pass over the scanned range on first use. An emphasis closer
-// is accepted or rejected by the bytes around it alone, so its list holds only accepted closers:
-// the first accepted one after a position is what a walk over the rejected ones would reach.
+// line's length on hostile lines ("[[[[…", "*a *a *a …"), so each of those searches remembers
+// its last answer: the first match at or after a position is also the first one after any later
+// position up to it. An emphasis closer is accepted or rejected by the bytes around it alone, so
+// the search for one walks over the rejected ones once and remembers the accepted one. Openers
+// are met in increasing order, nested scans included, so each search walks the range only once.
 // The other searches ('`', "%%", '[' inside a label) stop at the first byte that could begin the
-// next attempt, so they cost no more than one pass per scanned range.
+// next attempt, so they too cost no more than one pass per scanned range.
 //
 // Nesting is shallow whatever the text: an emphasis can hold no emphasis of its own marker (the
 // inner closer would have closed the outer one), and a link label holds no '[', so no link.
@@ -34,6 +35,8 @@ void Builder::push(std::size_t start, std::size_t end, bool marker, SpanStyle st
             return;
         }
     }
+    // A line of Markdown rarely gives more spans than this; growing from nothing costs more.
+    if (spans_.empty()) spans_.reserve(8);
     spans_.push_back(Span{
         .link = std::move(link), .start = start, .end = end, .marker = marker, .style = style});
 }
@@ -78,9 +81,21 @@ bool is_numeric(char32_t c) {
     return unicode::is_numeric(c);
 }
 
-char32_t character_at(std::string_view text, std::size_t at) {
+struct Character {
+    char32_t value;
+    std::size_t length;  // in bytes
+};
+
+// The character that begins at byte `at`, decoded in place when it is ASCII.
+Character character_from(std::string_view text, std::size_t at) {
     const auto byte = static_cast<unsigned char>(text[at]);
-    return byte < 0x80 ? byte : unicode::decode_at(text, at).value;
+    if (byte < 0x80) return {byte, 1};
+    const auto decoded = unicode::decode_at(text, at);
+    return {decoded.value, static_cast<std::size_t>(decoded.length)};
+}
+
+char32_t character_at(std::string_view text, std::size_t at) {
+    return character_from(text, at).value;
 }
 
 // The character that ends at byte `at`; none at the start of the text.
@@ -134,41 +149,74 @@ bool accepts_closer(std::string_view text, std::size_t k, std::string_view marke
     return !(k > 0 && text[k - 1] == c) && !(k + 1 < text.size() && text[k + 1] == c);
 }
 
-// [SECTION] Occurrence lists
+// [SECTION] Remembered searches
 
-// Ascending positions of one pattern in the scanned range.
-class Occurrences {
+// The first occurrence of a pattern at or after a position, among those lying wholly before the
+// end of the scanned range and kept by a test of the bytes around them. It remembers its last
+// answer: no kept occurrence starts in [known_from_, found_), and `found_` is kept (or there is
+// none at all from `known_from_` on).
+template <class Keep>
+class Lookahead {
   public:
-    // Every start of `pattern` (overlapping ones included) lying wholly in [from, to) of `text`
-    // and kept by `keep`.
-    template <class Keep>
-    Occurrences(std::string_view text, std::size_t from, std::size_t to, std::string_view pattern,
-                Keep&& keep) {
-        const std::string_view range = text.substr(0, to);
-        for (std::size_t at = range.find(pattern, from); at != none;
-             at = range.find(pattern, at + 1)) {
-            if (keep(at)) positions_.push_back(at);
-        }
-    }
+    Lookahead(std::string_view text, std::size_t end, std::string_view pattern, Keep keep)
+        : range_(text.substr(0, end)), pattern_(pattern), keep_(keep), known_from_(end) {}
 
-    // The first position at or after `at`, or `none`.
-    std::size_t first_from(std::size_t at) const {
-        const auto found = std::ranges::lower_bound(positions_, at);
-        return found == positions_.end() ? none : *found;
+    std::size_t first_from(std::size_t at) {
+        if (at >= known_from_ && (found_ == none || at <= found_)) return found_;
+        if (at < known_from_) {
+            const std::size_t earlier = search(at, known_from_);
+            if (earlier != none) found_ = earlier;
+        } else {
+            found_ = search(at, range_.size());
+        }
+        known_from_ = at;
+        return found_;
     }
 
   private:
-    std::vector<std::size_t> positions_;
+    // The first kept occurrence starting in [from, before).
+    std::size_t search(std::size_t from, std::size_t before) const {
+        const std::string_view window =
+            range_.substr(0, std::min(range_.size(), before + pattern_.size() - 1));
+        for (std::size_t at = window.find(pattern_, from); at != none;
+             at = window.find(pattern_, at + 1)) {
+            if (keep_(at)) return at;
+        }
+        return none;
+    }
+
+    std::string_view range_;
+    std::string_view pattern_;
+    Keep keep_;
+    std::size_t known_from_;
+    std::size_t found_ = none;
+};
+
+struct KeepAll {
+    bool operator()(std::size_t) const { return true; }
+};
+
+// Keeps the occurrences of a marker that may close an emphasis.
+struct KeepCloser {
+    std::string_view text;
+    std::string_view marker;
+    bool operator()(std::size_t k) const { return accepts_closer(text, k, marker); }
 };
 
 // [SECTION] Scanner
 
-// One top-level scan: the text, the range of the outermost call, and the occurrence lists it
-// has needed so far (shared by the nested scans of emphasis contents and link labels).
+// One top-level scan: the text and the remembered searches, shared by the nested scans of
+// emphasis contents and link labels.
 class Scanner {
   public:
-    Scanner(std::string_view text, std::size_t from, std::size_t to, Builder& builder)
-        : text_(text), from_(from), to_(to), builder_(builder) {}
+    Scanner(std::string_view text, std::size_t to, Builder& builder)
+        : text_(text),
+          builder_(builder),
+          closing_brackets_(text, to, "]]", {}),
+          link_middles_(text, to, "](", {}),
+          closing_parens_(text, to, ")", {}),
+          closers_{closer(to, 0), closer(to, 1), closer(to, 2), closer(to, 3),
+                   closer(to, 4), closer(to, 5), closer(to, 6)} {}
 
     void scan(std::size_t from, std::size_t to, SpanStyle style,
               const std::optional<LinkKind>& link) {
@@ -257,7 +305,7 @@ class Scanner {
         const std::string_view opener = text_[i] == '!' ? "![[" : "[[";
         if (!begins_with(level, i, opener)) return none;
         const std::size_t inner = i + opener.size();
-        const std::size_t k = closing_brackets().first_from(inner);
+        const std::size_t k = closing_brackets_.first_from(inner);
         if (k == none || k + 2 > level.to || k == inner) return none;
         if (std::memchr(text_.data() + inner, '[', k - inner) != nullptr) return none;
 
@@ -292,10 +340,10 @@ class Scanner {
     std::size_t markdown_link(Level& level, std::size_t i) {
         if (text_[i] == '!' && !begins_with(level, i, "![")) return none;
         const std::size_t label = text_[i] == '!' ? i + 2 : i + 1;
-        const std::size_t middle = link_middles().first_from(label);
+        const std::size_t middle = link_middles_.first_from(label);
         if (middle == none || middle >= level.to) return none;
         if (std::memchr(text_.data() + label, '[', middle - label) != nullptr) return none;
-        const std::size_t close = closing_parens().first_from(middle + 2);
+        const std::size_t close = closing_parens_.first_from(middle + 2);
         if (close == none || close >= level.to) return none;
 
         const std::optional<LinkKind> link =
@@ -314,11 +362,9 @@ class Scanner {
         }
         std::size_t end = i;
         while (end < level.to) {
-            const char c = text_[end];
-            if (c == ')' || c == '<') break;
-            const auto decoded = unicode::decode_at(text_, end);
-            if (is_white_space(decoded.value)) break;
-            end = std::min(end + decoded.length, level.to);
+            const Character c = character_from(text_, end);
+            if (c.value == ')' || c.value == '<' || is_white_space(c.value)) break;
+            end = std::min(end + c.length, level.to);
         }
         push_plain(level, i);
         builder_.push(i, end, false, level.style,
@@ -337,8 +383,8 @@ class Scanner {
             }
             const std::size_t content = i + marker.size();
             if (content == level.to || white_space_at(content)) return none;
-            const std::size_t after_first = unicode::next_boundary(text_, content);
-            const std::size_t k = closers(index).first_from(after_first);
+            const std::size_t after_first = content + character_from(text_, content).length;
+            const std::size_t k = closers_[index].first_from(after_first);
             if (k == none || k + marker.size() > level.to) continue;
 
             push_plain(level, i);
@@ -355,11 +401,12 @@ class Scanner {
         std::size_t end = i + 1;
         bool only_numeric = true;
         while (end < level.to) {
-            const auto decoded = unicode::decode_at(text_, end);
-            const char32_t c = decoded.value;
-            if (!(is_alphanumeric(c) || c == '-' || c == '/' || c == '_')) break;
-            only_numeric = only_numeric && is_numeric(c);
-            end = std::min(end + decoded.length, level.to);
+            const Character c = character_from(text_, end);
+            if (!(is_alphanumeric(c.value) || c.value == '-' || c.value == '/' || c.value == '_')) {
+                break;
+            }
+            only_numeric = only_numeric && is_numeric(c.value);
+            end = std::min(end + c.length, level.to);
         }
         if (only_numeric) return none;  // also an empty name
         push_plain(level, i);
@@ -408,34 +455,18 @@ class Scanner {
         return *text_end_;
     }
 
-    const Occurrences& closing_brackets() { return every(closing_brackets_, "]]"); }
-    const Occurrences& link_middles() { return every(link_middles_, "]("); }
-    const Occurrences& closing_parens() { return every(closing_parens_, ")"); }
-
-    const Occurrences& every(std::optional<Occurrences>& list, std::string_view pattern) {
-        if (!list) list.emplace(text_, from_, to_, pattern, [](std::size_t) { return true; });
-        return *list;
-    }
-
-    const Occurrences& closers(std::size_t index) {
-        auto& list = closers_[index];
-        if (!list) {
-            const std::string_view marker = markers[index].text;
-            list.emplace(text_, from_, to_, marker,
-                         [&](std::size_t k) { return accepts_closer(text_, k, marker); });
-        }
-        return *list;
+    Lookahead<KeepCloser> closer(std::size_t to, std::size_t index) const {
+        const std::string_view marker = markers[index].text;
+        return Lookahead<KeepCloser>(text_, to, marker, KeepCloser{text_, marker});
     }
 
     std::string_view text_;
-    std::size_t from_;
-    std::size_t to_;
     Builder& builder_;
     std::optional<std::size_t> text_end_;
-    std::optional<Occurrences> closing_brackets_;
-    std::optional<Occurrences> link_middles_;
-    std::optional<Occurrences> closing_parens_;
-    std::array<std::optional<Occurrences>, markers.size()> closers_;
+    Lookahead<KeepAll> closing_brackets_;
+    Lookahead<KeepAll> link_middles_;
+    Lookahead<KeepAll> closing_parens_;
+    std::array<Lookahead<KeepCloser>, markers.size()> closers_;
 };
 
 }  // namespace
@@ -444,7 +475,7 @@ void scan(std::string_view text, std::size_t from, std::size_t to, SpanStyle sty
           std::optional<LinkKind> link, Builder& builder) {
     to = std::min(to, text.size());
     if (from >= to) return;
-    Scanner(text, from, to, builder).scan(from, to, style, link);
+    Scanner(text, to, builder).scan(from, to, style, link);
 }
 
 std::vector<Span> inline_spans(std::string_view text, std::size_t from) {

@@ -892,6 +892,7 @@ Outcome Vault::set_text(std::string_view path, std::string text) {
     doc->dirty = true;
     doc->stamp = stamp_;
     ++version_;
+    text_changed(path);
     return std::nullopt;
 }
 

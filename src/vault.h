@@ -455,17 +455,43 @@ private:
                                                       std::string_view source_path);
     Outcome move_to_vault_trash(std::string_view path, const std::filesystem::path& absolute);
 
-    struct LoweredTargets {
+    // A Markdown note of the entry table with a loaded document: its link targets lower-cased,
+    // each followed by a line feed, as of the text the document had at `stamp`.
+    struct NoteTargets {
+        std::string path;
         std::uint64_t gen = 0;
         std::uint64_t stamp = 0;
-        std::vector<std::string> targets;  // of the document's links, in the same order
+        std::string joined;
+        std::vector<std::size_t> ends;  // where each target ends in `joined`
+    };
+    // The Markdown notes in path order, kept in one array so that a query over the whole vault
+    // reads memory in sequence. Rebuilt when the entry table or the set of documents changes;
+    // a note's record alone when its text is edited.
+    struct NoteTable {
+        std::uint64_t table_version = 0;
+        std::uint64_t last_gen = 0;
+        std::size_t docs = 0;
+        std::vector<NoteTargets> notes;
+        std::unordered_map<std::string, std::size_t, PathHash, std::equal_to<>> position;
     };
     struct NoteRewrite {
         std::string note;                                          // its path after the move
         std::vector<std::pair<std::string, std::string>> targets;  // as written, new file path
     };
     const PathIndex& path_index() const;
-    const std::vector<std::string>& lowered_targets(const std::string& path, const Doc& doc) const;
+    // The mentioning lines of each note found for the stem last asked about, by the note's
+    // generation, as of its text at `stamp`: typing in the note whose mentions are shown
+    // changes no other note, so asking again searches nothing.
+    struct FoundMentions {
+        std::uint64_t stamp = 0;
+        std::vector<std::string> lines;
+    };
+    struct MentionCache {
+        std::string stem;
+        std::unordered_map<std::uint64_t, FoundMentions> by_gen;
+    };
+    const NoteTable& note_table() const;
+    void text_changed(std::string_view path);
     Outcome rename_clash(std::string_view from, std::string_view to,
                          const std::filesystem::path& target) const;
     std::vector<std::pair<std::string, std::string>> move_list(std::string_view from,
@@ -487,8 +513,9 @@ private:
     std::uint64_t table_version_ = 0;  // advanced whenever a rescan changes the entry table
     mutable std::optional<PathIndex> path_index_;
     mutable std::uint64_t path_index_version_ = 0;
-    mutable std::unordered_map<std::string, LoweredTargets, PathHash, std::equal_to<>>
-        lowered_targets_;
+    mutable std::optional<NoteTable> note_table_;
+    mutable MentionCache mention_cache_;
+    mutable std::vector<std::string> edited_;  // texts changed since the note table last looked
 };
 
 }  // namespace vault

@@ -4,6 +4,8 @@
 
 #include <re2/re2.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <span>
 #include <unordered_set>
@@ -51,6 +53,11 @@ void for_each_line(std::string_view text, bool keep_line_feed, Visit&& visit) {
         if (!keep_line_feed && line.ends_with('\n')) line.remove_suffix(1);
         if (!visit(line)) return;
     }
+}
+
+// glibc's search beats `std::string::find` when the needle's first letter is common.
+bool contains(std::string_view haystack, std::string_view needle) {
+    return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
 }
 
 std::string_view view(const re2::StringPiece& piece) {
@@ -323,24 +330,62 @@ const PathIndex& Vault::path_index() const {
         }
         path_index_.emplace(std::move(files));
         path_index_version_ = table_version_;
-        std::erase_if(lowered_targets_,
-                      [this](const auto& item) { return !docs_.contains(item.first); });
     }
     return *path_index_;
 }
 
-// A document's text changes only together with its stamp or its generation.
-const std::vector<std::string>& Vault::lowered_targets(const std::string& path,
-                                                       const Doc& doc) const {
-    auto [found, fresh] = lowered_targets_.try_emplace(path);
-    LoweredTargets& cached = found->second;
-    if (fresh || cached.gen != doc.gen || cached.stamp != doc.stamp) {
-        cached.gen = doc.gen;
-        cached.stamp = doc.stamp;
-        cached.targets.clear();
-        for (const Link& link : doc.meta.links) cached.targets.push_back(lower(link.target));
+namespace {
+
+template <class Record>
+void fill_targets(Record& record, const Doc& doc) {
+    record.gen = doc.gen;
+    record.stamp = doc.stamp;
+    record.joined.clear();
+    record.ends.clear();
+    for (const Link& link : doc.meta.links) {
+        record.joined.append(lower(link.target));
+        record.ends.push_back(record.joined.size());
+        record.joined.push_back('\n');
     }
-    return cached.targets;
+}
+
+}  // namespace
+
+// A document's text changes in place only through `set_text`, which reports it here; every
+// other change of the documents installs, drops or renames one, which the table's key sees.
+void Vault::text_changed(std::string_view path) {
+    if (!note_table_) return;
+    if (edited_.size() >= note_table_->notes.size() / 2 + 16) {
+        note_table_.reset();
+        edited_.clear();
+        return;
+    }
+    if (edited_.empty() || edited_.back() != path) edited_.emplace_back(path);
+}
+
+const Vault::NoteTable& Vault::note_table() const {
+    if (!note_table_ || note_table_->table_version != table_version_ ||
+        note_table_->last_gen != last_gen_ || note_table_->docs != docs_.size()) {
+        NoteTable table{table_version_, last_gen_, docs_.size(), {}, {}};
+        for (const auto& [path, entry] : entries_) {
+            if (entry.is_dir || !is_markdown(path)) continue;
+            const auto doc = docs_.find(path);
+            if (doc == docs_.end()) continue;
+            table.position.emplace(path, table.notes.size());
+            fill_targets(table.notes.emplace_back(NoteTargets{path, 0, 0, {}, {}}), doc->second);
+        }
+        note_table_ = std::move(table);
+        edited_.clear();
+    }
+    for (const std::string& path : edited_) {
+        const auto position = note_table_->position.find(path);
+        const auto doc = docs_.find(path);
+        if (position != note_table_->position.end() && doc != docs_.end()) {
+            fill_targets(note_table_->notes[position->second], doc->second);
+        }
+    }
+    edited_.clear();
+    return *note_table_;
 }
 
 std::optional<std::string> Vault::resolve(std::string_view target, std::string_view from) const {
@@ -353,35 +398,45 @@ std::vector<Backlink> Vault::backlinks(std::string_view note) const {
     const std::string wanted = lower(stem(note));
     const PathIndex& index = path_index();
     std::vector<Backlink> found;
-    for (const auto& [path, entry] : entries_) {
-        if (entry.is_dir || path == note || !is_markdown(path)) continue;
-        const auto doc = docs_.find(path);
-        if (doc == docs_.end()) continue;
-        const std::vector<std::string>& lowered = lowered_targets(path, doc->second);
-        const std::vector<Link>& links = doc->second.meta.links;
-        Backlink backlink{path, {}};
+    for (const NoteTargets& record : note_table().notes) {
+        // Only a target that holds the note's stem can name it; most are never resolved.
+        if (record.path == note || !contains(record.joined, wanted)) continue;
+        const Doc* doc = this->doc(record.path);
+        if (!doc) continue;
+        const std::vector<Link>& links = doc->meta.links;
+        std::vector<std::size_t> lines;
+        std::size_t start = 0;
         for (std::size_t i = 0; i < links.size(); ++i) {
-            // Only a target that holds the note's stem can name it; most are never resolved.
-            if (lowered[i].find(wanted) == std::string::npos) continue;
-            if (index.resolve(links[i].target, path) == note) {
-                backlink.lines.push_back(links[i].line);
+            const std::string_view target(record.joined.data() + start, record.ends[i] - start);
+            start = record.ends[i] + 1;
+            if (contains(target, wanted) && index.resolve(links[i].target, record.path) == note) {
+                lines.push_back(links[i].line);
             }
         }
-        if (!backlink.lines.empty()) found.push_back(std::move(backlink));
+        if (!lines.empty()) found.push_back({record.path, std::move(lines)});
     }
     return found;
 }
 
 std::vector<Mention> Vault::unlinked_mentions(std::string_view note) const {
-    const MentionFinder finder(stem(note));
+    const std::string_view wanted = stem(note);
+    const NoteTable& table = note_table();
+    if (mention_cache_.stem != wanted || mention_cache_.by_gen.size() > 2 * table.notes.size()) {
+        mention_cache_ = MentionCache{std::string(wanted), {}};
+    }
+    std::optional<MentionFinder> finder;
     std::vector<Mention> found;
-    for (const auto& [path, entry] : entries_) {
-        if (entry.is_dir || path == note || !is_markdown(path)) continue;
-        const auto doc = docs_.find(path);
-        if (doc == docs_.end()) continue;
-        const std::string_view body = frontmatter::split(doc->second.text).body;
-        std::vector<std::string> lines = finder.lines(body, max_mention_lines);
-        if (!lines.empty()) found.push_back({path, std::move(lines)});
+    for (const NoteTargets& record : table.notes) {
+        if (record.path == note) continue;
+        auto [cached, fresh] = mention_cache_.by_gen.try_emplace(record.gen);
+        if (fresh || cached->second.stamp != record.stamp) {
+            const Doc* doc = this->doc(record.path);
+            if (!doc) continue;
+            if (!finder) finder.emplace(wanted);
+            const std::string_view body = frontmatter::split(doc->text).body;
+            cached->second = {record.stamp, finder->lines(body, max_mention_lines)};
+        }
+        if (!cached->second.lines.empty()) found.push_back({record.path, cached->second.lines});
     }
     return found;
 }
@@ -507,13 +562,13 @@ std::vector<Vault::NoteRewrite> Vault::plan_rewrites(
     for (const auto& [old_path, new_path] : moves) moved.emplace(old_path, new_path);
     const PathIndex& index = path_index();
     std::vector<NoteRewrite> plan;
-    for (const auto& [path, entry] : entries_) {
-        if (entry.is_dir || !is_markdown(path)) continue;
-        const auto doc = docs_.find(path);
-        if (doc == docs_.end()) continue;
+    for (const NoteTargets& record : note_table().notes) {
+        const std::string& path = record.path;
+        const Doc* doc = this->doc(path);
+        if (!doc) continue;
         std::unordered_set<std::string_view> seen;
         NoteRewrite rewrite;
-        for (const Link& link : doc->second.meta.links) {
+        for (const Link& link : doc->meta.links) {
             if (link.target.empty() || !seen.insert(link.target).second) continue;
             const auto resolved = index.resolve(link.target, path);
             if (!resolved) continue;

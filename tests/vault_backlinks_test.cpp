@@ -70,6 +70,29 @@ TEST_F(VaultLinks, BacklinksFollowEditsOfTheLinkingNotes) {
     EXPECT_THAT(vault.backlinks("alvo.md"), IsEmpty());
 }
 
+TEST_F(VaultLinks, AnswersFollowEditsReloadsNewNotesAndDeletions) {
+    put("alvo.md", "");
+    put("n.md", "nada\n");
+    Vault vault = open();
+    EXPECT_THAT(vault.backlinks("alvo.md"), IsEmpty());
+    EXPECT_THAT(vault.unlinked_mentions("alvo.md"), IsEmpty());
+
+    ASSERT_FALSE(vault.set_text("n.md", "o alvo\n[[alvo]]\n"));
+    EXPECT_THAT(vault.backlinks("alvo.md"), ElementsAre(Backlink{"n.md", {1}}));
+    EXPECT_THAT(vault.unlinked_mentions("alvo.md"), ElementsAre(Mention{"n.md", {"o alvo"}}));
+    ASSERT_FALSE(vault.flush());
+
+    put("m.md", "alvo\n[[alvo]]\n");
+    put("n.md", "nada\n");
+    ASSERT_TRUE(vault.rescan());
+    EXPECT_THAT(vault.backlinks("alvo.md"), ElementsAre(Backlink{"m.md", {1}}));
+    EXPECT_THAT(vault.unlinked_mentions("alvo.md"), ElementsAre(Mention{"m.md", {"alvo"}}));
+
+    ASSERT_FALSE(vault.remove("m.md", "permanent"));
+    EXPECT_THAT(vault.backlinks("alvo.md"), IsEmpty());
+    EXPECT_THAT(vault.unlinked_mentions("alvo.md"), IsEmpty());
+}
+
 TEST_F(VaultLinks, UnlinkedMentionsOfOtherMarkdownNotes) {
     put("Projeto.md", "o projeto fala de si\n");
     put("a.md",

@@ -68,6 +68,7 @@ void Context::set_zoom(float zoom) {
 }
 
 void Context::begin_frame(RawInput raw) {
+    ++frame_number_;
     input_.delta_time = std::max(0.0, raw.time - last_time_);
     last_time_ = raw.time;
     input_.time = raw.time;
@@ -101,9 +102,12 @@ void Context::begin_frame(RawInput raw) {
     }
     layer_used_ = {};
     area_stack_.clear();
+    saved_clips_.clear();
+    interact_clip_ = raw.screen;
     output_ = {};
 
     read_events();
+    input_.modifiers = raw.modifiers;
     update_drag_start();
     hover_area_ = pointer_.hover ? top_area_at(*pointer_.hover) : std::nullopt;
     auto hit = pointer_.hover ? hit_at(*pointer_.hover) : std::nullopt;
@@ -270,7 +274,7 @@ std::optional<Context::Registration> Context::hit_at(Vec2 p) const {
 
 Response Context::interact(Rect rect, Id id, Sense sense, bool enabled) {
     const Id area = area_stack_.back();
-    rect = rect.intersect(input_.screen);
+    rect = rect.intersect(interact_clip_);
     if (seen_now_.contains(id)) {
         duplicates_.push_back(id);
         mark_duplicate(rect);
@@ -315,6 +319,10 @@ Response Context::interact(Rect rect, Id id, Sense sense, bool enabled) {
     r.gained_focus = r.has_focus && focus_prev_ != id;
     r.lost_focus = focus_prev_ == id && !r.has_focus;
     return r;
+}
+
+Rect Context::set_interact_clip(Rect clip) {
+    return std::exchange(interact_clip_, clip.intersect(input_.screen));
 }
 
 void Context::mark_duplicate([[maybe_unused]] const Rect& rect) {
@@ -389,6 +397,9 @@ Painter Context::begin_area(Id id, const AreaOptions& options) {
     area.shown_now = true;
     area.interactable = options.interactable;
     area.above = options.above;
+    if (!area.above && !area_stack_.empty() && area_stack_.back() != root_) {
+        area.above = area_stack_.back();
+    }
     area.sized_by_content = !options.size;
     const Vec2 size = options.size.value_or(area.content_size);
     Vec2 origin = options.position - Vec2{options.pivot.x * size.x, options.pivot.y * size.y};
@@ -400,6 +411,7 @@ Painter Context::begin_area(Id id, const AreaOptions& options) {
     area.rect = Rect::from_size(origin, size);
     area.list->reset(input_.screen);
     area_stack_.push_back(id);
+    saved_clips_.push_back(std::exchange(interact_clip_, input_.screen));
     return Painter(&area.list->list(), input_.screen);
 }
 
@@ -407,6 +419,8 @@ void Context::end_area(Rect content) {
     if (area_stack_.empty()) return;
     AreaState& area = areas_[area_stack_.back()];
     area_stack_.pop_back();
+    interact_clip_ = saved_clips_.back();
+    saved_clips_.pop_back();
     area.content_size = content.size();
     if (area.sized_by_content) area.rect = Rect::from_size(area.rect.min, content.size());
 }

@@ -73,7 +73,8 @@ struct AreaOptions {
     std::optional<Vec2> size;
     bool interactable = true;
     bool keep_inside_screen = true;
-    // Kept directly above this area (a popup over its opener, a confirmation over a window).
+    // Kept directly above this area (a confirmation over a window). An area begun inside
+    // another one (a popup inside the window that opens it) is kept above that one.
     std::optional<Id> above;
 };
 
@@ -130,6 +131,8 @@ public:
     Input& input() { return input_; }
     const Input& input() const { return input_; }
     double time() const { return input_.time; }
+    // Counts frames from 1; what keeps state per frame compares it.
+    std::uint64_t frame_number() const { return frame_number_; }
     const PointerState& pointer() const { return pointer_; }
     Rect screen() const { return input_.screen; }
 
@@ -139,6 +142,10 @@ public:
 
     // [Interaction]
     Response interact(Rect rect, Id id, Sense sense, bool enabled = true);
+    // Widgets are hit only inside this rectangle (a scrolled region's visible part); each
+    // area starts with the whole screen. Returns the rectangle it replaces.
+    Rect set_interact_clip(Rect clip);
+    Rect interact_clip() const { return interact_clip_; }
     // Ids registered twice in this frame; a mark is shown on them in debug builds.
     const std::vector<Id>& duplicate_ids() const { return duplicates_; }
     bool is_dragging() const { return active_ && dragging_; }
@@ -200,8 +207,10 @@ public:
     }
     void clear_drag_payload() { payload_.reset(); }
 
-    // [Repaint]
+    // [Repaint] A frame as soon as possible; safe from any thread.
     void request_repaint() { repaint_.at(0); }
+    // A frame `seconds` after this frame's time (a caret blink, a tooltip delay); UI thread
+    // only. Other threads use `repaint_requests()->at(time)`.
     void request_repaint_after(double seconds) { repaint_.at(input_.time + seconds); }
     const std::shared_ptr<RepaintRequests>& repaint_requests() const { return repaint_ptr_; }
 
@@ -269,6 +278,7 @@ private:
     WindowInfo window_;
     FrameOutput output_;
     float zoom_ = 1;
+    std::uint64_t frame_number_ = 0;
     double last_time_ = 0;
     Vec2 unprocessed_scroll_;
 
@@ -278,6 +288,8 @@ private:
     std::unordered_map<Id, AreaState, IdHash> areas_;
     std::array<std::vector<Id>, order_count> order_;
     std::vector<Id> area_stack_;
+    std::vector<Rect> saved_clips_;
+    Rect interact_clip_;
     std::array<std::unique_ptr<DrawList>, order_count> layer_lists_;
     std::array<bool, order_count> layer_used_{};
 

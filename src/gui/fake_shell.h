@@ -20,6 +20,7 @@ public:
     bool poll(std::vector<Event>& out) override;
     void wake() override { ++wakes_; }
     void apply(const WindowCommand& command) override;
+    Modifiers modifiers() const override { return modifiers_; }
     float display_scale() const override { return scale_; }
     Vec2 pixel_size() const override { return size_; }
     WindowInfo info(float pixels_per_point) const override;
@@ -30,6 +31,7 @@ public:
     void set_time(double time) { time_ = time; }
     void set_display_scale(float scale) { scale_ = scale; }
     void set_focused(bool focused) { focused_ = focused; }
+    void set_modifiers(Modifiers modifiers) { modifiers_ = modifiers; }
 
     const std::vector<WindowCommand>& commands() const { return commands_; }
     void clear_commands() { commands_.clear(); }
@@ -48,6 +50,7 @@ private:
     float scale_ = 1;
     double time_ = 0;
     bool focused_ = true;
+    Modifiers modifiers_;
     bool maximized_ = false;
     std::string title_;
     CursorShape cursor_ = CursorShape::Default;

@@ -105,21 +105,24 @@ struct Fonts::Family {
     std::unordered_map<char32_t, GlyphSource> high;
 };
 
-Fonts::Fonts(FontDefinitions definitions)
-    : library_(std::make_unique<Library>()), definitions_(std::move(definitions)) {
+Fonts::Fonts(FontDefinitions definitions) {
+    install(std::move(definitions));
+}
+
+void Fonts::install(FontDefinitions definitions) {
+    atlas_.clear();
+    families_.clear();
+    ids_.clear();
+    library_ = std::make_unique<Library>();
+    definitions_ = std::move(definitions);
     for (const auto& [name, data] : definitions_.faces) library_->load(name, data);
 }
 
 Fonts::~Fonts() = default;
 
-Fonts::Family& Fonts::family(const FontFamily& key) {
-    if (last_family_ && key == last_key_) return *last_family_;
-    auto it = families_.find(key);
-    if (it != families_.end()) {
-        last_key_ = key;
-        last_family_ = it->second.get();
-        return *last_family_;
-    }
+Fonts::FamilyId Fonts::family_id(const FontFamily& key) {
+    const auto known = ids_.find(key);
+    if (known != ids_.end()) return known->second;
     auto made = std::make_unique<Family>();
     auto names = definitions_.families.find(key);
     if (names == definitions_.families.end()) {
@@ -135,7 +138,10 @@ Fonts::Family& Fonts::family(const FontFamily& key) {
         for (std::uint16_t i = 0; i < library_->faces.size(); ++i) made->faces.push_back(i);
     }
     if (!made->faces.empty()) made->metrics = library_->faces[made->faces.front()].metrics;
-    return *families_.emplace(key, std::move(made)).first->second;
+    families_.push_back(std::move(made));
+    const auto id = static_cast<FamilyId>(families_.size() - 1);
+    ids_.emplace(key, id);
+    return id;
 }
 
 GlyphSource Fonts::resolve(const Family& family, char32_t c) {
@@ -179,8 +185,8 @@ GlyphSource Fonts::resolve(const Family& family, char32_t c) {
     return source;
 }
 
-const GlyphSource& Fonts::glyph(const FontFamily& key, char32_t c) {
-    Family& f = family(key);
+const GlyphSource& Fonts::glyph(FamilyId id, char32_t c) {
+    Family& f = *families_[id];
     if (c < Family::low_count) {
         if (!f.low_known[c]) {
             f.low[c] = resolve(f, c);
@@ -193,12 +199,8 @@ const GlyphSource& Fonts::glyph(const FontFamily& key, char32_t c) {
     return it->second;
 }
 
-bool Fonts::has_glyph(const FontFamily& family, char32_t c) {
-    return glyph(family, c).covered;
-}
-
-FamilyMetrics Fonts::metrics(const FontFamily& key) {
-    return family(key).metrics;
+FamilyMetrics Fonts::metrics(FamilyId id) const {
+    return families_[id]->metrics;
 }
 
 const AtlasGlyph& Fonts::glyph_image(const GlyphSource& source, float pixel_size) {

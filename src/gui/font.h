@@ -93,12 +93,24 @@ public:
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
 
+    // Replaces the faces and families. Texts laid out before must be laid out again (their
+    // glyphs name faces of the old definitions): clear the layout caches too.
+    void install(FontDefinitions definitions);
+
     // The face that draws `c` in the family. A character no face has is drawn as the first
     // face's missing-glyph box, except emoji, which get an invisible advance of one em (room for
     // a colour image), and ignorable characters (joiners, variation selectors), which get none.
-    const GlyphSource& glyph(const FontFamily& family, char32_t c);
-    bool has_glyph(const FontFamily& family, char32_t c);
-    FamilyMetrics metrics(const FontFamily& family);
+    const GlyphSource& glyph(const FontFamily& family, char32_t c) {
+        return glyph(family_id(family), c);
+    }
+    bool has_glyph(const FontFamily& family, char32_t c) { return glyph(family, c).covered; }
+    FamilyMetrics metrics(const FontFamily& family) { return metrics(family_id(family)); }
+
+    // A family looked up once, for code that asks about many characters of it.
+    using FamilyId = std::uint32_t;
+    FamilyId family_id(const FontFamily& family);
+    const GlyphSource& glyph(FamilyId family, char32_t c);
+    FamilyMetrics metrics(FamilyId family) const;
     float row_height(const FontId& font) { return metrics(font.family).height_em * font.size; }
 
     // The raster of a glyph at a pixel size, placed in the atlas on first use.
@@ -110,13 +122,11 @@ public:
 private:
     struct Library;
     struct Family;
-    Family& family(const FontFamily& family);
     GlyphSource resolve(const Family& family, char32_t c);
 
     std::unique_ptr<Library> library_;
-    std::map<FontFamily, std::unique_ptr<Family>> families_;
-    FontFamily last_key_;
-    Family* last_family_ = nullptr;  // the family asked for last: layout asks run after run
+    std::vector<std::unique_ptr<Family>> families_;
+    std::map<FontFamily, FamilyId> ids_;
     FontDefinitions definitions_;
     FontAtlas atlas_;
 };

@@ -108,9 +108,9 @@ AtlasGlyph FontAtlas::place(int width, int height) {
     return glyph;
 }
 
-void FontAtlas::trim() {
-    if (!over_budget()) return;
+void FontAtlas::clear() {
     glyphs_.clear();
+    if (pages_.empty()) return;
     while (page_count() > 1) {
         if (textures_ && pages_.back().texture) textures_->release(*pages_.back().texture);
         pages_.pop_back();

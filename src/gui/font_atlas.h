@@ -54,7 +54,10 @@ public:
     // Pages outgrow the budget only within a frame (glyphs already in a draw list must stay put);
     // `trim` drops every raster when the budget is exceeded, so it belongs at a frame's start.
     bool over_budget() const { return page_count() > page_budget_; }
-    void trim();
+    void trim() {
+        if (over_budget()) clear();
+    }
+    void clear();  // every raster, keeping the first page's texture
 
     // Textures: `texture` creates a page's texture on first use (so it can go into draw
     // commands); `upload` sends the regions changed since the last upload, and belongs after

@@ -228,6 +228,7 @@ struct RawInput {
     Rect screen;  // inner rectangle of the window, in points
     float pixels_per_point = 1;
     bool focused = true;
+    Modifiers modifiers;  // held now, also when only a modifier key was pressed
     std::vector<Event> events;
 };
 

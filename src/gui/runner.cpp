@@ -48,6 +48,7 @@ void Runner::frame(const Ui& ui) {
     pending_.clear();
     const WindowInfo info = shell_.info(ppp);
     raw.focused = info.focused;
+    raw.modifiers = shell_.modifiers();
     context_.set_window_info(info);
 
     context_.begin_frame(std::move(raw));

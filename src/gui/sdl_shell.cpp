@@ -229,6 +229,8 @@ std::expected<std::unique_ptr<SdlShell>, std::string> SdlShell::open(const Windo
     }
     SDL_GL_MakeCurrent(shell->window_, shell->gl_);
     SDL_GL_SetSwapInterval(1);
+    // SDL starts with text input on; it is turned on while a text field has the keyboard.
+    SDL_StopTextInput();
     shell->start_ = SDL_GetPerformanceCounter();
     shell->wake_event_ = SDL_RegisterEvents(1);
     SdlShell* raw = shell.get();
@@ -487,6 +489,10 @@ void SdlShell::apply(const WindowCommand& command) {
             }
         },
         command);
+}
+
+Modifiers SdlShell::modifiers() const {
+    return modifiers_of(SDL_GetModState());
 }
 
 float SdlShell::display_scale() const {

@@ -28,6 +28,7 @@ public:
     bool poll(std::vector<Event>& out) override;
     void wake() override;
     void apply(const WindowCommand& command) override;
+    Modifiers modifiers() const override;
     float display_scale() const override;
     Vec2 pixel_size() const override;
     WindowInfo info(float pixels_per_point) const override;

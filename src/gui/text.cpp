@@ -39,8 +39,9 @@ bool is_word_char(char32_t c) {
 
 }  // namespace
 
-Galley::Galley(std::shared_ptr<const LayoutJob> job, std::vector<Placed> paragraphs)
-    : job_(std::move(job)), paragraphs_(std::move(paragraphs)) {
+Galley::Galley(std::shared_ptr<const LayoutJob> job, std::vector<Placed> paragraphs,
+               std::vector<std::shared_ptr<const void>> owners)
+    : job_(std::move(job)), paragraphs_(std::move(paragraphs)), owners_(std::move(owners)) {
     for (const Placed& placed : paragraphs_) {
         rect_.max.x = std::max(rect_.max.x, placed.paragraph->width);
         rect_.max.y = placed.y + placed.paragraph->height;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -89,14 +90,17 @@ struct LayoutJob {
 
 // [SECTION] Laid-out text
 
+// Kept small: a long note holds one per character.
 struct Glyph {
     char32_t chr = 0;
     float x = 0.0f;  // left edge, relative to the text
     float advance = 0.0f;
     float baseline = 0.0f;  // relative to the row's top
-    float height = 0.0f;    // height of the glyph's font box
     std::uint32_t section = 0;
-    GlyphSource source;
+    std::uint32_t glyph_index = 0;  // in its face
+    std::uint16_t face = 0;
+    bool visible = true;
+    GlyphSource source() const { return {glyph_index, face, visible}; }
 };
 
 struct Row {
@@ -131,13 +135,15 @@ struct RowRef {
 class Galley {
 public:
     struct Placed {
-        std::shared_ptr<const Paragraph> paragraph;
+        const Paragraph* paragraph = nullptr;
         float y = 0.0f;
         std::size_t char_start = 0;
         std::size_t row_start = 0;
     };
 
-    Galley(std::shared_ptr<const LayoutJob> job, std::vector<Placed> paragraphs);
+    // `owners` keep the paragraphs alive (several paragraphs may share one owner).
+    Galley(std::shared_ptr<const LayoutJob> job, std::vector<Placed> paragraphs,
+           std::vector<std::shared_ptr<const void>> owners);
 
     const LayoutJob& job() const { return *job_; }
     std::string_view text() const { return job_->text; }
@@ -180,6 +186,7 @@ private:
 
     std::shared_ptr<const LayoutJob> job_;
     std::vector<Placed> paragraphs_;
+    std::vector<std::shared_ptr<const void>> owners_;
     Rect rect_;
     std::size_t char_count_ = 0;
     std::size_t row_count_ = 0;
@@ -219,14 +226,19 @@ Paragraphs split_paragraphs(const LayoutJob& job);
 // Lays one paragraph out. `max_rows` bounds its rows; when the text goes on after them (in this
 // paragraph or, with `more_text_after`, in a later one) the last row ends with the overflow
 // character.
-std::shared_ptr<const Paragraph> layout_paragraph(Fonts& fonts, const ParagraphSource& source,
-                                                  const TextWrapping& wrap, std::size_t max_rows,
-                                                  bool more_text_after, float pixels_per_point);
+Paragraph layout_paragraph(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
+                           std::size_t max_rows, bool more_text_after, float pixels_per_point);
+
+// A laid-out paragraph and what keeps it alive.
+struct OwnedParagraph {
+    const Paragraph* paragraph = nullptr;
+    const std::shared_ptr<const void>* owner = nullptr;
+};
 
 // Lays a job's paragraphs out one by one through `lay` (which may take them from a cache) and
 // joins them into a text, stopping at the job's row limit.
-using ParagraphLayouter = std::function<std::shared_ptr<const Paragraph>(
-    const ParagraphSource& source, std::size_t max_rows, bool more_text_after)>;
+using ParagraphLayouter = std::function<OwnedParagraph(const ParagraphSource& source,
+                                                       std::size_t max_rows, bool more_text_after)>;
 GalleyRef layout_paragraphs(std::shared_ptr<const LayoutJob> job,
                             const std::vector<ParagraphSource>& sources,
                             const ParagraphLayouter& lay);

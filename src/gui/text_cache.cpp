@@ -48,18 +48,27 @@ public:
         number(static_cast<std::uint64_t>(w.break_anywhere));
         number(static_cast<std::uint64_t>(w.overflow_character.value_or(0xFFFFFFFF)));
     }
-    std::uint64_t value() const { return state_ ^ (state_ >> 29); }
+    std::uint64_t value() const {
+        const std::uint64_t joined =
+            (lanes_[0] ^ (lanes_[1] >> 17 | lanes_[1] << 47)) * 0xBF58476D1CE4E5B9ull;
+        return joined ^ (joined >> 31);
+    }
 
 private:
     template <class T>
     static std::uint64_t bits(T value) {
         return std::bit_cast<std::uint32_t>(value);
     }
+    // Two lanes taking words in turn, so that consecutive multiplications do not wait on
+    // each other.
     void mix(std::uint64_t word) {
-        state_ = (state_ ^ word) * 0x9E3779B97F4A7C15ull;
-        state_ ^= state_ >> 32;
+        std::uint64_t& lane = lanes_[next_];
+        lane = (lane ^ word) * 0x9E3779B97F4A7C15ull;
+        lane ^= lane >> 32;
+        next_ ^= 1;
     }
-    std::uint64_t state_ = 0x243F6A8885A308D3ull;
+    std::uint64_t lanes_[2] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull};
+    unsigned next_ = 0;
 };
 
 }  // namespace
@@ -69,19 +78,20 @@ private:
 GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
     auto shared = std::make_shared<const LayoutJob>(std::move(job));
     const Paragraphs paragraphs = split_paragraphs(*shared);
-    std::vector<std::shared_ptr<const Paragraph>> laid_out;
+    std::vector<const Paragraph*> laid_out;
     laid_out.reserve(paragraphs.list.size());
     GalleyRef galley = layout_paragraphs(
         shared, paragraphs.list,
         [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
-            laid_out.push_back(paragraph(fonts, source, shared->wrap, max_rows, more_text_after,
-                                         pixels_per_point));
-            return laid_out.back();
+            const OwnedParagraph owned =
+                paragraph(fonts, source, shared->wrap, max_rows, more_text_after, pixels_per_point);
+            laid_out.push_back(owned.paragraph);
+            return owned;
         });
 
     // Every paragraph was checked against the job, so equal paragraph lists mean an equal text.
     Hasher hasher;
-    for (const auto& p : laid_out) hasher.number(reinterpret_cast<std::uintptr_t>(p.get()));
+    for (const Paragraph* p : laid_out) hasher.number(reinterpret_cast<std::uintptr_t>(p));
     hasher.wrap(shared->wrap);
     std::vector<TextEntry>& texts = texts_[hasher.value()];
     for (TextEntry& entry : texts) {
@@ -101,10 +111,23 @@ GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_poin
     return galley;
 }
 
-std::shared_ptr<const Paragraph> LayoutCache::paragraph(Fonts& fonts, const ParagraphSource& source,
-                                                        const TextWrapping& wrap,
-                                                        std::size_t max_rows, bool more_text_after,
-                                                        float pixels_per_point) {
+std::string_view LayoutCache::Block::keep(std::string_view text) {
+    constexpr std::size_t chunk_size = 64 * 1024;
+    if (text.empty()) return {};
+    if (chunks.empty() || text.size() > capacity - used) {
+        capacity = std::max(chunk_size, text.size());
+        chunks.push_back(std::make_unique<char[]>(capacity));
+        used = 0;
+    }
+    char* kept = chunks.back().get() + used;
+    std::copy(text.begin(), text.end(), kept);
+    used += text.size();
+    return {kept, text.size()};
+}
+
+OwnedParagraph LayoutCache::paragraph(Fonts& fonts, const ParagraphSource& source,
+                                      const TextWrapping& wrap, std::size_t max_rows,
+                                      bool more_text_after, float pixels_per_point) {
     // The text is compared in full; the formats, which the program makes from a few styles,
     // are known by their hash alone, so a reuse never has to reach into the laid-out paragraph.
     Hasher hasher;
@@ -129,35 +152,36 @@ std::shared_ptr<const Paragraph> LayoutCache::paragraph(Fonts& fonts, const Para
             hint_ = found + 1;
             prefetch(hint_ + 8);
             ++counts_.paragraphs_reused;
-            return entry.paragraph;
+            return {entry.paragraph, &entry.block};
         }
     }
-    auto laid_out =
-        layout_paragraph(fonts, source, wrap, max_rows, more_text_after, pixels_per_point);
+    if (!block_) block_ = std::make_shared<Block>();
+    block_->paragraphs.push_back(
+        layout_paragraph(fonts, source, wrap, max_rows, more_text_after, pixels_per_point));
     ParagraphEntry entry{hash,
-                         std::string(source.text),
+                         block_->keep(source.text),
                          wrap,
                          max_rows,
                          more_text_after,
                          pixels_per_point,
-                         laid_out,
+                         &block_->paragraphs.back(),
+                         block_,
                          frame_};
     if (found < entries_.size()) {
         entries_[found] = std::move(entry);
     } else {
         entries_.push_back(std::move(entry));
         index(entries_.size() - 1);
+        found = entries_.size() - 1;
     }
     ++counts_.paragraphs_laid_out;
-    return laid_out;
+    return {entries_[found].paragraph, &entries_[found].block};
 }
 
-// Entries are used in order, but their paragraphs and texts lie scattered on the heap: asking
-// for the ones a few entries ahead hides the memory latency that dominates reuse.
+// Entries are used in order, but blocks of different frames lie apart: asking for the texts a
+// few entries ahead hides the memory latency that dominates reuse.
 void LayoutCache::prefetch(std::size_t entry) const {
     if (entry >= entries_.size()) return;
-    // The reference count sits just before a paragraph made by make_shared.
-    __builtin_prefetch(reinterpret_cast<const char*>(entries_[entry].paragraph.get()) - 16, 1);
     __builtin_prefetch(entries_[entry].text.data());
 }
 
@@ -193,6 +217,14 @@ void LayoutCache::rebuild_table() {
     }
 }
 
+void LayoutCache::clear() {
+    texts_.clear();
+    entries_.clear();
+    table_.clear();
+    hint_ = 0;
+    block_.reset();
+}
+
 void LayoutCache::end_frame() {
     auto stale = [&](const auto& entry) { return entry.frame != frame_; };
     for (auto it = texts_.begin(); it != texts_.end();) {
@@ -203,6 +235,7 @@ void LayoutCache::end_frame() {
     std::erase_if(entries_, stale);
     if (entries_.size() != before) rebuild_table();
     hint_ = 0;
+    block_.reset();
     ++frame_;
 }
 

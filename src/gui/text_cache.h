@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +19,7 @@ class LayoutCache {
 public:
     GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point);
     void end_frame();
+    void clear();  // after the fonts changed
 
     struct Counts {
         std::size_t texts_reused = 0;
@@ -31,19 +34,29 @@ private:
         GalleyRef galley;
         std::uint64_t frame = 0;
     };
+    // Paragraphs laid out in one frame, with copies of their texts, live together: a text
+    // reusing many paragraphs holds a few blocks rather than one reference per paragraph, and
+    // the copies lie in order for the comparisons of the next frames.
+    struct Block {
+        std::deque<Paragraph> paragraphs;
+        std::vector<std::unique_ptr<char[]>> chunks;
+        std::size_t used = 0, capacity = 0;  // of the last chunk
+        std::string_view keep(std::string_view text);
+    };
     struct ParagraphEntry {
         std::uint64_t hash = 0;
-        std::string text;
+        std::string_view text;  // in its block
         TextWrapping wrap;
         std::size_t max_rows = 0;
         bool more_text_after = false;
         float pixels_per_point = 0.0f;
-        std::shared_ptr<const Paragraph> paragraph;
+        const Paragraph* paragraph = nullptr;
+        std::shared_ptr<const void> block;
         std::uint64_t frame = 0;
     };
-    std::shared_ptr<const Paragraph> paragraph(Fonts& fonts, const ParagraphSource& source,
-                                               const TextWrapping& wrap, std::size_t max_rows,
-                                               bool more_text_after, float pixels_per_point);
+    // The owner it gives stays valid until the next call.
+    OwnedParagraph paragraph(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
+                             std::size_t max_rows, bool more_text_after, float pixels_per_point);
     std::size_t find(std::uint64_t hash) const;
     void prefetch(std::size_t entry) const;
     void index(std::size_t entry);
@@ -57,6 +70,7 @@ private:
     std::vector<ParagraphEntry> entries_;
     std::vector<std::uint32_t> table_;  // open addressing: entry number + 1, 0 when free
     std::size_t hint_ = 0;
+    std::shared_ptr<Block> block_;  // where this frame's new paragraphs go
     std::uint64_t frame_ = 0;
     Counts counts_;
 };

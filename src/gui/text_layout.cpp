@@ -134,12 +134,15 @@ public:
           max_rows_(std::max<std::size_t>(max_rows, 1)),
           pixels_per_point_(pixels_per_point > 0.0f ? pixels_per_point : 1.0f) {
         paragraph_.sections.reserve(source.section_count());
+        resolved_.reserve(source.section_count());
         for (std::size_t i = 0; i < source.section_count(); ++i) {
             paragraph_.sections.push_back(source.section(i));
+            resolved_.push_back(resolve(source.format(i)));
         }
+        row_.glyphs.reserve(source.text.size());  // most paragraphs are one row
     }
 
-    std::shared_ptr<const Paragraph> run(bool more_text_after) {
+    Paragraph run(bool more_text_after) {
         const std::string_view text = source_.text;
         std::size_t section = 0;
         for (std::size_t at = 0; at < text.size();) {
@@ -166,15 +169,35 @@ public:
     }
 
 private:
-    const TextFormat& format(std::uint32_t section) const {
-        return paragraph_.sections[section].format;
+    // What layout needs of a section's format, looked up once per section.
+    struct Resolved {
+        Fonts::FamilyId family = 0;
+        float size = 0.0f;
+        float spacing = 0.0f;
+        float font_height = 0.0f;
+        float ascent = 0.0f;
+        float line_height = 0.0f;
+        VAlign valign = VAlign::bottom;
+    };
+
+    Resolved resolve(const TextFormat& f) {
+        Resolved r;
+        r.family = fonts_.family_id(f.font.family);
+        r.size = f.font.size;
+        r.spacing = f.extra_letter_spacing;
+        const FamilyMetrics metrics = fonts_.metrics(r.family);
+        r.font_height = metrics.height_em * r.size;
+        r.ascent = metrics.ascent_em * r.size;
+        r.line_height = f.line_height.value_or(r.font_height);
+        r.valign = f.valign;
+        return r;
     }
 
     // Places one character; false when the row limit cut the text before it.
     bool add(char32_t c, float leading, std::uint32_t section) {
-        const TextFormat& f = format(section);
-        const GlyphSource& source = fonts_.glyph(f.font.family, c);
-        const float advance = source.advance_em * f.font.size;
+        const Resolved& r = resolved_[section];
+        const GlyphSource& source = fonts_.glyph(r.family, c);
+        const float advance = source.advance_em * r.size;
         const bool whitespace = allows_break_after(c);
         if (!whitespace && !row_.glyphs.empty() && x_ + leading + advance > wrap_.max_width) {
             if (paragraph_.rows.size() + 1 >= max_rows_) return false;
@@ -185,10 +208,13 @@ private:
         glyph.x = x_ + leading;
         glyph.advance = advance;
         glyph.section = section;
-        glyph.source = source;
+        glyph.glyph_index = source.glyph;
+        glyph.face = source.face;
+        glyph.visible = source.visible;
+        glyph.baseline = source.shift_down_em * r.size;  // until the row's height is known
         row_.glyphs.push_back(glyph);
         leading_.push_back(leading);
-        x_ = glyph.x + advance + f.extra_letter_spacing;
+        x_ = glyph.x + advance + r.spacing;
         if (whitespace) break_at_ = row_.glyphs.size();
         return true;
     }
@@ -218,8 +244,7 @@ private:
         Row& row = row_;
         float height = 0.0f;
         auto take_height = [&](std::uint32_t section) {
-            const TextFormat& f = format(section);
-            height = std::max(height, f.line_height.value_or(fonts_.row_height(f.font)));
+            height = std::max(height, resolved_[section].line_height);
         };
         for (const Glyph& glyph : row.glyphs) take_height(glyph.section);
         if (row.ends_with_newline) take_height(newline_section_);
@@ -228,14 +253,11 @@ private:
         row.bottom = row.top + height;
         const float top_pixel = std::round(row.top * pixels_per_point_);
         for (Glyph& glyph : row.glyphs) {
-            const TextFormat& f = format(glyph.section);
-            const FamilyMetrics metrics = fonts_.metrics(f.font.family);
-            glyph.height = metrics.height_em * f.font.size;
-            const float box_top = f.valign == VAlign::top      ? 0.0f
-                                  : f.valign == VAlign::center ? (height - glyph.height) * 0.5f
-                                                               : height - glyph.height;
-            const float baseline =
-                box_top + (metrics.ascent_em + glyph.source.shift_down_em) * f.font.size;
+            const Resolved& r = resolved_[glyph.section];
+            const float box_top = r.valign == VAlign::top      ? 0.0f
+                                  : r.valign == VAlign::center ? (height - r.font_height) * 0.5f
+                                                               : height - r.font_height;
+            const float baseline = box_top + r.ascent + glyph.baseline;
             // Baselines on whole pixels keep glyphs crisp at every scale.
             glyph.baseline = (std::round((row.top + baseline) * pixels_per_point_) - top_pixel) /
                              pixels_per_point_;
@@ -245,6 +267,7 @@ private:
         paragraph_.height = row.bottom;
         paragraph_.width = std::max(paragraph_.width, row.right);
         paragraph_.char_count += row.char_count();
+        if (row.glyphs.capacity() > 2 * row.glyphs.size() + 16) row.glyphs.shrink_to_fit();
         paragraph_.rows.push_back(std::move(row));
         row_ = Row{};
         leading_.clear();
@@ -252,7 +275,7 @@ private:
 
     // The text goes on past the last allowed row: end that row with the overflow character,
     // dropping glyphs until it fits.
-    std::shared_ptr<const Paragraph> finish_elided() {
+    Paragraph finish_elided() {
         if (!row_.glyphs.empty() || row_.ends_with_newline) finish_row();
         paragraph_.elided = true;
         Row& last = paragraph_.rows.back();
@@ -261,9 +284,9 @@ private:
         if (wrap_.overflow_character) {
             const std::uint32_t section =
                 last.glyphs.empty() ? newline_section_ : last.glyphs.back().section;
-            const TextFormat& f = format(section);
-            const GlyphSource& source = fonts_.glyph(f.font.family, *wrap_.overflow_character);
-            const float advance = source.advance_em * f.font.size;
+            const Resolved& r = resolved_[section];
+            const GlyphSource& source = fonts_.glyph(r.family, *wrap_.overflow_character);
+            const float advance = source.advance_em * r.size;
             while (!last.glyphs.empty() &&
                    last.glyphs.back().x + last.glyphs.back().advance + advance > wrap_.max_width) {
                 last.glyphs.pop_back();
@@ -274,11 +297,10 @@ private:
                 last.glyphs.empty() ? 0.0f : last.glyphs.back().x + last.glyphs.back().advance;
             glyph.advance = advance;
             glyph.section = section;
-            glyph.source = source;
-            const FamilyMetrics metrics = fonts_.metrics(f.font.family);
-            glyph.height = metrics.height_em * f.font.size;
-            glyph.baseline = last.glyphs.empty() ? last.bottom - last.top - glyph.height +
-                                                       metrics.ascent_em * f.font.size
+            glyph.glyph_index = source.glyph;
+            glyph.face = source.face;
+            glyph.visible = source.visible;
+            glyph.baseline = last.glyphs.empty() ? last.bottom - last.top - r.font_height + r.ascent
                                                  : last.glyphs.back().baseline;
             last.glyphs.push_back(glyph);
         }
@@ -287,9 +309,7 @@ private:
         return finish();
     }
 
-    std::shared_ptr<const Paragraph> finish() {
-        return std::make_shared<const Paragraph>(std::move(paragraph_));
-    }
+    Paragraph finish() { return std::move(paragraph_); }
 
     Fonts& fonts_;
     const ParagraphSource& source_;
@@ -297,6 +317,7 @@ private:
     std::size_t max_rows_;
     float pixels_per_point_;
     Paragraph paragraph_;
+    std::vector<Resolved> resolved_;  // one per section
     Row row_;
     std::vector<float> leading_;  // leading space before each glyph of the current row
     std::size_t break_at_ = 0;    // glyphs the row keeps when it breaks at its last space
@@ -306,9 +327,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const Paragraph> layout_paragraph(Fonts& fonts, const ParagraphSource& source,
-                                                  const TextWrapping& wrap, std::size_t max_rows,
-                                                  bool more_text_after, float pixels_per_point) {
+Paragraph layout_paragraph(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
+                           std::size_t max_rows, bool more_text_after, float pixels_per_point) {
     return RowBreaker(fonts, source, wrap, max_rows, pixels_per_point).run(more_text_after);
 }
 
@@ -322,35 +342,38 @@ GalleyRef layout_paragraphs(std::shared_ptr<const LayoutJob> job,
         if (!sources[i].text.empty()) last_with_text = i;
     }
     const std::size_t max_rows = std::max<std::size_t>(job->wrap.max_rows, 1);
+    const bool limited = max_rows != std::numeric_limits<std::size_t>::max();
     std::vector<Galley::Placed> placed;
+    std::vector<std::shared_ptr<const void>> owners;
     placed.reserve(sources.size());
     std::size_t rows = 0, chars = 0;
     float y = 0.0f;
     for (std::size_t i = 0; i < sources.size() && rows < max_rows; ++i) {
-        const bool limited = max_rows != std::numeric_limits<std::size_t>::max();
         const bool more_text_after = limited && i < last_with_text;
-        auto paragraph = lay(sources[i], limited ? max_rows - rows : max_rows, more_text_after);
-        const float height = paragraph->height;
-        const std::size_t paragraph_rows = paragraph->rows.size();
-        const std::size_t paragraph_chars = paragraph->char_count;
-        const bool elided = paragraph->elided;
-        placed.push_back({std::move(paragraph), y, chars, rows});
-        y += height;
-        rows += paragraph_rows;
-        chars += paragraph_chars;
-        if (elided) break;
+        const OwnedParagraph laid =
+            lay(sources[i], limited ? max_rows - rows : max_rows, more_text_after);
+        if (owners.empty() || owners.back() != *laid.owner) owners.push_back(*laid.owner);
+        const Paragraph& paragraph = *laid.paragraph;
+        placed.push_back({&paragraph, y, chars, rows});
+        y += paragraph.height;
+        rows += paragraph.rows.size();
+        chars += paragraph.char_count;
+        if (paragraph.elided) break;
     }
-    return std::make_shared<const Galley>(std::move(job), std::move(placed));
+    return std::make_shared<const Galley>(std::move(job), std::move(placed), std::move(owners));
 }
 
 GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
     auto shared = std::make_shared<const LayoutJob>(std::move(job));
     const Paragraphs paragraphs = split_paragraphs(*shared);
+    auto laid_out = std::make_shared<std::deque<Paragraph>>();
+    const std::shared_ptr<const void> owner = laid_out;
     return layout_paragraphs(
         shared, paragraphs.list,
         [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
-            return layout_paragraph(fonts, source, shared->wrap, max_rows, more_text_after,
-                                    pixels_per_point);
+            laid_out->push_back(layout_paragraph(fonts, source, shared->wrap, max_rows,
+                                                 more_text_after, pixels_per_point));
+            return OwnedParagraph{&laid_out->back(), &owner};
         });
 }
 

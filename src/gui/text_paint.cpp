@@ -68,11 +68,11 @@ private:
     void glyphs(const Galley::Placed& placed, const RowRef& row) {
         ImDrawList* list = painter_.draw_list();
         for (const Glyph& glyph : row.row->glyphs) {
-            if (!glyph.source.visible) continue;
+            if (!glyph.visible) continue;
             const TextFormat& format = galley_.format(placed, glyph);
             const Color color = faded(format.color.value_or(paint_.fallback));
             if (color.is_transparent()) continue;
-            const AtlasGlyph& image = fonts_.glyph_image(glyph.source, format.font.size * ppp_);
+            const AtlasGlyph& image = fonts_.glyph_image(glyph.source(), format.font.size * ppp_);
             if (image.width == 0) continue;
             const std::optional<TextureId> texture = fonts_.atlas().texture(image.page);
             if (!texture) return;

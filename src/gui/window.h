@@ -119,6 +119,8 @@ public:
     // Safe from any thread: ends a wait early.
     virtual void wake() = 0;
     virtual void apply(const WindowCommand& command) = 0;
+    // The modifier keys held now.
+    virtual Modifiers modifiers() const = 0;
     // The scale of the display; the program's zoom multiplies it.
     virtual float display_scale() const = 0;
     // Window size in pixels of the drawable area.

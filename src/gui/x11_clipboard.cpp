@@ -88,8 +88,9 @@ Property take_property(Display* d, Window w, Atom property) {
 
 }  // namespace
 
-X11ClipboardReader::X11ClipboardReader(std::function<void(std::string)> deliver)
-    : deliver_(std::move(deliver)) {}
+X11ClipboardReader::X11ClipboardReader(std::function<void(std::string)> deliver,
+                                       std::string selection)
+    : deliver_(std::move(deliver)), selection_(std::move(selection)) {}
 
 X11ClipboardReader::~X11ClipboardReader() {
     std::lock_guard lock(mutex_);
@@ -111,7 +112,7 @@ void X11ClipboardReader::read_once(std::stop_token stop) {
     if (x.display() == nullptr) return;
     Display* d = x.display();
     const Window w = x.window();
-    const Atom clipboard = x.atom("CLIPBOARD");
+    const Atom clipboard = x.atom(selection_.c_str());
     const Atom utf8 = x.atom("UTF8_STRING");
     const Atom incr = x.atom("INCR");
     const Atom target = x.atom("VELLUMARK_PASTE");

@@ -16,8 +16,10 @@ namespace gui {
 
 class X11ClipboardReader {
 public:
-    // `deliver` runs on the worker thread with the text read.
-    explicit X11ClipboardReader(std::function<void(std::string)> deliver);
+    // `deliver` runs on the worker thread with the text read. The selection is the clipboard
+    // unless another is named.
+    explicit X11ClipboardReader(std::function<void(std::string)> deliver,
+                                std::string selection = "CLIPBOARD");
     ~X11ClipboardReader();
     X11ClipboardReader(const X11ClipboardReader&) = delete;
     X11ClipboardReader& operator=(const X11ClipboardReader&) = delete;
@@ -29,6 +31,7 @@ private:
     void read_once(std::stop_token stop);
 
     std::function<void(std::string)> deliver_;
+    std::string selection_;
     std::mutex mutex_;
     struct Worker {
         std::shared_ptr<std::atomic<bool>> done;

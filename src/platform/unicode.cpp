@@ -205,15 +205,35 @@ std::size_t count_chars(std::string_view utf8) {
     return count;
 }
 
+namespace {
+
+bool is_ascii_white_space(unsigned char byte) {
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+}  // namespace
+
 std::string_view trim(std::string_view utf8) {
+    // ASCII ends, the usual case, are settled without decoding.
+    const auto byte_at = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
     std::size_t begin = 0;
     while (begin < utf8.size()) {
+        if (byte_at(begin) < 0x80) {
+            if (!is_ascii_white_space(byte_at(begin))) break;
+            ++begin;
+            continue;
+        }
         const Decoded decoded = decode_at(utf8, begin);
         if (!decoded.valid || !is_white_space(decoded.value)) break;
         begin += static_cast<std::size_t>(decoded.length);
     }
     std::size_t end = utf8.size();
     while (end > begin) {
+        if (byte_at(end - 1) < 0x80) {
+            if (!is_ascii_white_space(byte_at(end - 1))) break;
+            --end;
+            continue;
+        }
         const std::size_t start = previous_boundary(utf8, end);
         const Decoded decoded = decode_at(utf8, start);
         if (!decoded.valid || !is_white_space(decoded.value)) break;

@@ -35,6 +35,12 @@ std::string decode_lossy(std::string_view bytes);
 void append_utf8(std::string& out, char32_t c);
 std::size_t count_chars(std::string_view utf8);
 
+// Boundaries of user-perceived characters (grapheme clusters: a letter with its combining
+// marks, an emoji sequence, CR LF), as byte offsets; `offset` lies on a character boundary.
+// Only the text near `offset` is looked at.
+std::size_t next_grapheme(std::string_view text, std::size_t offset);
+std::size_t previous_grapheme(std::string_view text, std::size_t offset);
+
 // Trims White_Space characters at both ends.
 std::string_view trim(std::string_view utf8);
 

@@ -54,6 +54,22 @@ TEST(Areas, KeptAboveEvenWhenTheLowerOneIsRaised) {
     EXPECT_TRUE(h.context.area_is_above(popup_id, window_id));
 }
 
+TEST(Areas, PopupBegunInsideItsOpenerStaysAboveIt) {
+    Harness h;
+    auto ui = [&](Context& ctx) {
+        ctx.begin_area(window_id, {.position = {0, 0}, .size = Vec2{200, 200}});
+        ctx.interact({{0, 0}, {200, 200}}, window_id.with(1), Sense::clickable());
+        area(ctx, popup_id, {{150, 150}, {250, 250}});
+        ctx.end_area({{0, 0}, {200, 200}});
+        area(ctx, other_id, {{300, 0}, {400, 100}});
+    };
+    h.frame(ui);
+    h.click({20, 20});
+    h.frame(ui);
+    EXPECT_TRUE(h.context.area_is_above(window_id, other_id));
+    EXPECT_TRUE(h.context.area_is_above(popup_id, window_id));
+}
+
 TEST(Areas, HigherOrderWinsWhateverTheRegistration) {
     Harness h;
     Response low, high;

@@ -119,6 +119,35 @@ TEST(Capture, BorderlessWindowWithTitleBarAndShapes) {
     }
 }
 
+TEST(Capture, DrawListBeyondSixteenBitIndicesIsDrawnWhole) {
+    auto window = NativeWindow::open({.size = {300, 200}, .below_others = true});
+    ASSERT_TRUE(window) << window.error();
+    NativeWindow& w = **window;
+    std::optional<Image> picture;
+    bool asked = false;
+    int vertices = 0;
+    auto ui = [&](Context& ctx) {
+        Painter p = ctx.painter();
+        p.rect_filled(ctx.screen(), {}, Color::black());
+        for (int i = 0; i < 30000; ++i) {
+            const float x = float(i % 150) * 2, y = float(i / 150) / 2;
+            p.rect_filled(Rect::from_size({x, y}, {1.5f, 0.4f}), Rounding::same(0.2f),
+                          Color::rgb(0, 200, 0));
+        }
+        p.rect_filled({{280, 180}, {300, 200}}, {}, Color::rgb(255, 0, 255));  // painted last
+        vertices = p.draw_list()->VtxBuffer.Size;
+        if (!asked) ctx.request_capture();
+        asked = true;
+        for (auto& shot : ctx.input().events.of_kind<event::Picture>()) picture = shot.image;
+    };
+    for (int i = 0; i < 4 && !picture; ++i) w.runner().frame(ui);
+    ASSERT_TRUE(picture);
+    EXPECT_GT(vertices, 65536);
+    expect_near(at(*picture, 290, 190), Color::rgb(255, 0, 255), 2, "last shape");
+    expect_near(at(*picture, 1, 150), Color::black(), 2, "below the rows");
+    EXPECT_GT(at(*picture, 149, 99).g, 20) << "the rows reach down to here";
+}
+
 TEST(Capture, WindowCommandsReachTheRealWindow) {
     auto window = NativeWindow::open({.size = {400, 300}, .below_others = true});
     ASSERT_TRUE(window) << window.error();
@@ -149,13 +178,16 @@ TEST(Capture, ClipboardTextComesBackAsAPasteEvent) {
         if (!asked) {
             ctx.send(command::CopyText{text});
             ctx.send(command::RequestPaste{});
+            ctx.request_repaint_after(10);  // only a guard: the arriving text wakes the loop
             asked = true;
         }
         for (auto& p : ctx.input().events.of_kind<event::Paste>()) pasted = p.text;
-        ctx.request_repaint_after(0.02);
     };
-    for (int i = 0; i < 300 && !pasted; ++i) w.runner().step(ui);
+    w.runner().frame(ui);
+    const double asked_at = w.shell().now();
+    while (!pasted && w.shell().now() < asked_at + 10) w.runner().step(ui);
     ASSERT_TRUE(pasted);
+    EXPECT_LT(w.shell().now(), asked_at + 5);
     EXPECT_EQ(*pasted, text);
 }
 

@@ -74,6 +74,29 @@ TEST(Overlap, AreaNotInteractableLetsThePointerThrough) {
     EXPECT_TRUE(a.clicked);
 }
 
+TEST(Overlap, WidgetIsHitOnlyInsideTheInteractionClip) {
+    Harness h;
+    Response a;
+    auto ui = [&](Context& ctx) {
+        const Rect old = ctx.set_interact_clip({{0, 0}, {100, 20}});  // a scrolled list
+        a = ctx.interact(a_rect, a_id, Sense::clickable());
+        ctx.set_interact_clip(old);
+    };
+    h.frame(ui);
+    h.click({10, 30});
+    h.frame(ui);
+    EXPECT_FALSE(a.clicked);
+    h.click({10, 10});
+    h.frame(ui);
+    EXPECT_TRUE(a.clicked);
+}
+
+TEST(Keys, ModifiersHeldAloneAreKnown) {
+    Harness h;
+    h.shell.set_modifiers(ctrl_key);
+    h.frame([](Context& ctx) { EXPECT_EQ(ctx.input().modifiers, ctrl_key); });
+}
+
 TEST(Clicks, PressAndReleaseInOneFrameAreBothSeen) {
     Harness h;
     Response a;

@@ -1,6 +1,10 @@
 #include "gui/painter.h"
 
+#include "gui/gl_renderer.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace gui {
 namespace {
@@ -96,6 +100,26 @@ TEST(Textures, BleedingColoursTransparentTexelsAndKeepsAlpha) {
         EXPECT_EQ(image.pixel(x, 0)[0], 250);
         EXPECT_EQ(image.pixel(x, 0)[1], 100);
         EXPECT_EQ(image.pixel(x, 0)[3], 0);
+    }
+}
+
+TEST(Colors, RendererTurnsPremultipliedVerticesStraight) {
+    DrawShared shared;
+    DrawList list(shared);
+    list.reset({{0, 0}, {100, 100}});
+    Painter p(&list.list(), {{0, 0}, {100, 100}});
+    p.rect_filled({{0, 0}, {10, 10}}, {}, Color::from_straight(255, 64, 0, 128));
+    p.rect_filled({{20, 0}, {30, 10}}, {}, Color::rgb(10, 20, 30));
+    premultiplied_to_straight(list.list());
+    std::set<ImU32> colours;
+    for (const ImDrawVert& v : list.list().VtxBuffer) colours.insert(v.col);
+    // The fills, and the anti-aliased fringes that keep their colour at alpha 0.
+    EXPECT_TRUE(colours.contains(IM_COL32(255, 64, 0, 128)));
+    EXPECT_TRUE(colours.contains(IM_COL32(10, 20, 30, 255)));
+    for (ImU32 c : colours) {
+        EXPECT_TRUE(c == IM_COL32(255, 64, 0, 128) || c == IM_COL32(10, 20, 30, 255) ||
+                    (c >> IM_COL32_A_SHIFT) == 0)
+            << std::hex << c;
     }
 }
 

@@ -71,6 +71,18 @@ TEST(LayoutCache, EntriesUnusedForAFrameAreDropped) {
     EXPECT_LE(cache.paragraph_count(), 4u);
 }
 
+TEST(LayoutCache, NewFontsLayTextOutAgain) {
+    gui::Fonts own;
+    gui::LayoutCache cache;
+    const LayoutJob job = LayoutJob::single_section("abc", TextFormat::simple({20, {}}));
+    const float before = cache.layout(own, job, 1.0f)->rect().width();
+    gui::FontDefinitions wide = gui::FontDefinitions::builtin();
+    for (auto& [name, face] : wide.faces) face.tweak.scale = 2.0f;
+    own.install(wide);
+    cache.clear();
+    EXPECT_NEAR(cache.layout(own, job, 1.0f)->rect().width(), 2 * before, 0.01f);
+}
+
 TEST(LayoutCache, RowLimitStillAppliesAcrossCachedParagraphs) {
     gui::LayoutCache cache;
     LayoutJob job = note(20, 1);

@@ -138,7 +138,7 @@ TEST(TextLayout, EmojiAndCharactersAboveTheBmpAreOneCharacterEach) {
 
     EXPECT_TRUE(fonts().has_glyph(FontFamily::proportional(), U'\U0001F600'));
     EXPECT_FALSE(fonts().has_glyph(FontFamily::proportional(), U'\U0001F970'));
-    EXPECT_FALSE(glyphs[3].source.visible);
+    EXPECT_FALSE(glyphs[3].visible);
     EXPECT_FLOAT_EQ(glyphs[3].advance, 20.0f);
     EXPECT_FLOAT_EQ(galley->caret_rect(4).min.x - galley->caret_rect(3).min.x, 20.0f);
 }
@@ -149,9 +149,9 @@ TEST(TextLayout, JoinersAndVariationSelectorsAreInvisibleCharactersWithoutRoom) 
     const auto galley = gui::layout(fonts(), LayoutJob::single_section(text, sized(20)), 1.0f);
     ASSERT_EQ(galley->char_count(), 5u);
     const auto& glyphs = galley->row(0).row->glyphs;
-    EXPECT_FALSE(glyphs[1].source.visible);
+    EXPECT_FALSE(glyphs[1].visible);
     EXPECT_FLOAT_EQ(glyphs[1].advance, 0.0f);
-    EXPECT_FALSE(glyphs[3].source.visible);
+    EXPECT_FALSE(glyphs[3].visible);
     EXPECT_FLOAT_EQ(glyphs[3].advance, 0.0f);
 }
 

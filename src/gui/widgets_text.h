@@ -1,0 +1,78 @@
+// Text as the widgets draw it: one font system and one layout cache per context, shared by
+// every widget of its window; a widget's text is laid out in one of the style's text styles
+// (or any font), measured, and painted through the region's painter.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "gui/layout.h"
+#include "gui/text.h"
+#include "gui/text_cache.h"
+
+namespace gui {
+
+class TextEngine {
+public:
+    TextEngine(Context& ctx, FontDefinitions definitions);
+    TextEngine(const TextEngine&) = delete;
+    TextEngine& operator=(const TextEngine&) = delete;
+
+    Fonts& fonts() { return fonts_; }
+    // Laid out at the context's pixels per point, through the cache.
+    GalleyRef layout(LayoutJob job);
+    void paint(const Painter& painter, const Galley& galley, Vec2 position, Color fallback,
+               float opacity = 1);
+
+private:
+    // The cache's and the atlas's upkeep, once per frame before the first text of the frame.
+    void begin_frame_if_new();
+
+    Context* ctx_;
+    Fonts fonts_;
+    LayoutCache cache_;
+    std::uint64_t frame_ = 0;
+};
+
+// The context's engine, made with the built-in faces on first use.
+TextEngine& text_engine(Context& ctx);
+// Replaces the context's fonts (the program's families); laid-out texts are laid out anew.
+void install_fonts(Context& ctx, FontDefinitions definitions);
+
+// What a widget shows as its text: the words and, when the caller chooses them, the font and
+// colour; otherwise the widget's own text style and state colour.
+struct WidgetText {
+    std::string text;
+    std::optional<FontId> font;
+    std::optional<Color> color;
+
+    // Implicit, so that widgets take plain texts.
+    WidgetText(std::string_view t) : text(t) {}
+    WidgetText(const char* t) : text(t) {}
+    WidgetText(std::string t) : text(std::move(t)) {}
+
+    WidgetText with_font(FontId f) const {
+        WidgetText copy = *this;
+        copy.font = std::move(f);
+        return copy;
+    }
+    WidgetText with_size(float size, FontFamily family = FontFamily::proportional()) const {
+        return with_font(FontId{size, std::move(family)});
+    }
+    WidgetText with_color(Color c) const {
+        WidgetText copy = *this;
+        copy.color = c;
+        return copy;
+    }
+};
+
+// `text` laid out for `ui` in `fallback_style` unless it names its own font; its colour, when
+// it has one, is part of the job, else the painter's fallback decides.
+GalleyRef layout_widget_text(Ui& ui, const WidgetText& text, TextStyle fallback_style,
+                             float wrap_width = unlimited_width, std::size_t max_rows = SIZE_MAX);
+Vec2 text_size(const Galley& galley);
+void paint_galley(Ui& ui, const Galley& galley, Vec2 position, Color fallback);
+
+}  // namespace gui
