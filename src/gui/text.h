@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -228,6 +227,17 @@ Paragraphs split_paragraphs(const LayoutJob& job);
 // character.
 Paragraph layout_paragraph(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
                            std::size_t max_rows, bool more_text_after, float pixels_per_point);
+
+// Laid-out paragraphs kept in chunks, so that walking them in order walks memory in order.
+class ParagraphStore {
+public:
+    const Paragraph& keep(Paragraph paragraph);
+
+private:
+    static constexpr std::size_t chunk_size = 64;
+    std::vector<std::unique_ptr<Paragraph[]>> chunks_;
+    std::size_t used_ = chunk_size;  // in the last chunk
+};
 
 // A laid-out paragraph and what keeps it alive.
 struct OwnedParagraph {

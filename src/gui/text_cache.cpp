@@ -156,7 +156,7 @@ OwnedParagraph LayoutCache::paragraph(Fonts& fonts, const ParagraphSource& sourc
         }
     }
     if (!block_) block_ = std::make_shared<Block>();
-    block_->paragraphs.push_back(
+    const Paragraph& laid_out = block_->paragraphs.keep(
         layout_paragraph(fonts, source, wrap, max_rows, more_text_after, pixels_per_point));
     ParagraphEntry entry{hash,
                          block_->keep(source.text),
@@ -164,7 +164,7 @@ OwnedParagraph LayoutCache::paragraph(Fonts& fonts, const ParagraphSource& sourc
                          max_rows,
                          more_text_after,
                          pixels_per_point,
-                         &block_->paragraphs.back(),
+                         &laid_out,
                          block_,
                          frame_};
     if (found < entries_.size()) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -38,7 +37,7 @@ private:
     // reusing many paragraphs holds a few blocks rather than one reference per paragraph, and
     // the copies lie in order for the comparisons of the next frames.
     struct Block {
-        std::deque<Paragraph> paragraphs;
+        ParagraphStore paragraphs;
         std::vector<std::unique_ptr<char[]>> chunks;
         std::size_t used = 0, capacity = 0;  // of the last chunk
         std::string_view keep(std::string_view text);

@@ -42,15 +42,6 @@ bool allows_break_after(char32_t c) {
 
 // [SECTION] Sections
 
-bool covers_in_order(const LayoutJob& job) {
-    std::size_t covered = 0;
-    for (const LayoutSection& section : job.sections) {
-        if (section.byte_range.start != covered || section.byte_range.end < covered) return false;
-        covered = section.byte_range.end;
-    }
-    return !job.sections.empty() && covered == job.text.size();
-}
-
 // The job's sections, clipped to the text and to each other, with the gaps between them given
 // the default format, so that every byte has exactly one section.
 std::vector<LayoutSection> covering_sections(const LayoutJob& job) {
@@ -85,13 +76,22 @@ LayoutSection ParagraphSource::section(std::size_t i) const {
     return {leading_space(i), range(i), sections[i].format};
 }
 
-Paragraphs split_paragraphs(const LayoutJob& job) {
-    Paragraphs result;
-    if (!covers_in_order(job)) result.covering = covering_sections(job);
-    const std::span<const LayoutSection> covering =
-        result.covering.empty() ? std::span<const LayoutSection>(job.sections)
-                                : std::span<const LayoutSection>(result.covering);
-    const std::string_view text = job.text;
+namespace {
+
+// Cuts the text into paragraphs over `sections`; false when the sections turn out not to cover
+// the text in order, edge to edge (checked on the way, each section once).
+bool split_over(std::string_view text, std::span<const LayoutSection> sections,
+                std::vector<ParagraphSource>& list) {
+    if (sections.empty()) return false;
+    std::size_t checked = 0;  // sections known to follow each other without gap or overlap
+    auto check_through = [&](std::size_t last) {
+        for (; checked <= last; ++checked) {
+            const ByteRange r = sections[checked].byte_range;
+            const std::size_t expected = checked == 0 ? 0 : sections[checked - 1].byte_range.end;
+            if (r.start != expected || r.end < r.start) return false;
+        }
+        return true;
+    };
     std::size_t first = 0;  // first section that may reach into the next paragraph
     std::size_t start = 0;
     while (true) {
@@ -100,22 +100,38 @@ Paragraphs split_paragraphs(const LayoutJob& job) {
                                : nullptr;
         const std::size_t end =
             feed ? static_cast<const char*>(feed) - text.data() + 1 : text.size();
-        ParagraphSource& paragraph = result.list.emplace_back();
+        ParagraphSource& paragraph = list.emplace_back();
         paragraph.text = text.substr(start, end - start);
         paragraph.start = start;
         if (start == end) {
             // The empty last row takes the format of the last section that starts at its place.
-            std::size_t last = covering.size() - 1;
-            while (last > 0 && covering[last].byte_range.start > start) --last;
-            paragraph.sections = covering.subspan(last, 1);
-            break;
+            if (!check_through(sections.size() - 1)) return false;
+            if (sections.back().byte_range.end != text.size()) return false;
+            std::size_t last = sections.size() - 1;
+            while (last > 0 && sections[last].byte_range.start > start) --last;
+            paragraph.sections = sections.subspan(last, 1);
+            return true;
         }
-        while (covering[first].byte_range.end <= start) ++first;  // the sections cover the text
+        while (first < sections.size() && sections[first].byte_range.end <= start) ++first;
         std::size_t past = first;
-        while (past < covering.size() && covering[past].byte_range.start < end) ++past;
-        paragraph.sections = covering.subspan(first, past - first);
+        while (past < sections.size() && sections[past].byte_range.start < end) ++past;
+        if (past == first || !check_through(past - 1)) return false;
+        paragraph.sections = sections.subspan(first, past - first);
         if (!feed) break;
         start = end;
+    }
+    return check_through(sections.size() - 1) && sections.back().byte_range.end == text.size();
+}
+
+}  // namespace
+
+Paragraphs split_paragraphs(const LayoutJob& job) {
+    Paragraphs result;
+    result.list.reserve(job.sections.size() / 4 + 1);
+    if (!split_over(job.text, job.sections, result.list)) {
+        result.list.clear();
+        result.covering = covering_sections(job);
+        split_over(job.text, result.covering, result.list);
     }
     return result;
 }
@@ -334,6 +350,16 @@ Paragraph layout_paragraph(Fonts& fonts, const ParagraphSource& source, const Te
 
 // [SECTION] Joining paragraphs
 
+const Paragraph& ParagraphStore::keep(Paragraph paragraph) {
+    if (used_ == chunk_size) {
+        chunks_.push_back(std::make_unique<Paragraph[]>(chunk_size));
+        used_ = 0;
+    }
+    Paragraph& kept = chunks_.back()[used_++];
+    kept = std::move(paragraph);
+    return kept;
+}
+
 GalleyRef layout_paragraphs(std::shared_ptr<const LayoutJob> job,
                             const std::vector<ParagraphSource>& sources,
                             const ParagraphLayouter& lay) {
@@ -366,14 +392,14 @@ GalleyRef layout_paragraphs(std::shared_ptr<const LayoutJob> job,
 GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
     auto shared = std::make_shared<const LayoutJob>(std::move(job));
     const Paragraphs paragraphs = split_paragraphs(*shared);
-    auto laid_out = std::make_shared<std::deque<Paragraph>>();
+    auto laid_out = std::make_shared<ParagraphStore>();
     const std::shared_ptr<const void> owner = laid_out;
     return layout_paragraphs(
         shared, paragraphs.list,
         [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
-            laid_out->push_back(layout_paragraph(fonts, source, shared->wrap, max_rows,
-                                                 more_text_after, pixels_per_point));
-            return OwnedParagraph{&laid_out->back(), &owner};
+            const Paragraph& kept = laid_out->keep(layout_paragraph(
+                fonts, source, shared->wrap, max_rows, more_text_after, pixels_per_point));
+            return OwnedParagraph{&kept, &owner};
         });
 }
 

@@ -1,6 +1,7 @@
 // A sample dialog holding every widget, in a real window under X (Xvfb in CI), captured in the
 // light and the dark style and checked at a few pixels. VELLUMARK_KEEP_CAPTURE names a folder
 // to keep the two pictures in ("dialogo-claro.png", "dialogo-escuro.png").
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
@@ -27,6 +28,7 @@ struct Sample {
 
     Rect dialog;
     Rect danger_button;
+    Rect disabled_button;
     Rect swatch;
 };
 
@@ -114,7 +116,9 @@ void sample_dialog(Context& ctx, Sample& s) {
                     button(row, "Cancelar");
                     small_button(row, "Ajuda");
                     row.disable();
-                    button(row, "Indisponível");
+                    const Response disabled = button(row, "Indisponível");
+                    s.disabled_button = disabled.rect;
+                    tooltip_on_hover(row, disabled, "Disponível depois de escolher uma nota.");
                 });
             });
         });
@@ -123,12 +127,21 @@ void sample_dialog(Context& ctx, Sample& s) {
 std::optional<Image> capture(NativeWindow& w, Sample& s, Visuals visuals) {
     Style style;
     style.visuals = std::move(visuals);
+    style.tooltip_delay = 0;  // the pointer is moved once, and the test does not wait
     std::optional<Image> picture;
     int frame = 0;
     auto ui = [&](Context& ctx) {
         set_style(ctx, style);
         sample_dialog(ctx, s);
-        if (++frame == 4) ctx.request_capture();
+        if (++frame == 2) {
+            // Over the disabled button, for its tooltip.
+            SDL_Event motion{};
+            motion.type = SDL_MOUSEMOTION;
+            motion.motion.x = static_cast<int>(s.disabled_button.center().x);
+            motion.motion.y = static_cast<int>(s.disabled_button.center().y);
+            SDL_PushEvent(&motion);
+        }
+        if (frame == 5) ctx.request_capture();
         for (auto& shot : ctx.input().events.of_kind<event::Picture>()) picture = shot.image;
     };
     for (int i = 0; i < 12 && !picture; ++i) w.runner().frame(ui);

@@ -222,6 +222,22 @@ TEST(TextLayout, EmptyTextHasOneRowOfItsFormatsHeight) {
     EXPECT_EQ(galley->nearest_index(50.0f, 50.0f), 0u);
 }
 
+TEST(TextLayout, TextOutsideSectionsTakesTheDefaultFormat) {
+    LayoutJob job;
+    job.text = "abcdefgh";
+    job.sections.push_back({0.0f, {2, 4}, sized(30)});
+    job.sections.push_back({0.0f, {3, 6}, sized(20)});  // overlaps: starts where the first ends
+    job.sections.push_back({0.0f, {7, 99}, sized(10)});
+    const auto galley = gui::layout(fonts(), job, 1.0f);
+    ASSERT_EQ(galley->char_count(), 8u);
+    const auto& glyphs = galley->row(0).row->glyphs;
+    const float default_size = TextFormat{}.font.size;
+    const float sizes[] = {default_size, default_size, 30, 30, 20, 20, default_size, 10};
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_FLOAT_EQ(glyphs[i].advance, advance(glyphs[i].chr, sizes[i])) << i;
+    }
+}
+
 TEST(TextLayout, InvalidUtf8IsOneCharacterPerBadByte) {
     const auto galley = gui::layout(fonts(),
                                     LayoutJob::single_section("a\xFF\xC3"
