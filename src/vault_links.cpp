@@ -472,12 +472,20 @@ std::string new_wikilink_target(const Vault& vault, std::string_view old_target,
     return std::string(without_md);
 }
 
-// Where names ignore letter case, the new spelling already names the item itself, so only a
-// plain rename can change the case; the clash check has made sure nothing else has that name.
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const auto first = platform::lstat(a);
+    const auto second = platform::lstat(b);
+    return first && second && first->device == second->device && first->inode == second->inode;
+}
+
+// Where names ignore letter case the new spelling already names the item itself, and only a
+// plain rename can change the case; it is made only while that name still finds the same file,
+// so nothing that appeared there meanwhile is replaced.
 platform::Status move_without_replacing(const std::filesystem::path& from,
                                         const std::filesystem::path& to, bool case_only) {
     auto moved = platform::rename_noreplace(from, to);
-    if (!moved && case_only && moved.error().kind == platform::ErrorKind::AlreadyExists) {
+    if (!moved && case_only && moved.error().kind == platform::ErrorKind::AlreadyExists &&
+        same_file(from, to)) {
         return platform::rename_over(from, to);
     }
     return moved;

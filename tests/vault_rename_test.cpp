@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
 
 #include "vault.h"
@@ -156,6 +157,27 @@ TEST_F(VaultRename, OnlyTheLetterCaseChanges) {
     EXPECT_EQ(read("Nota.md"), "texto\n");
     EXPECT_EQ(read("n.md"), "[[Nota]]\n");
     EXPECT_EQ(vault.text("Nota.md"), "texto\n");
+}
+
+TEST_F(VaultRename, ACaseOnlyRenameNeverReplacesAFileThatAppearedMeanwhile) {
+    put("nota.md", "minha\n");
+    Vault vault = open();
+    // Another program takes the new name between the check and the move.
+    bool first = true;
+    platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
+        if (op != platform::FsOp::Rename || path.filename() != "Nota.md" || !first) {
+            return std::optional<platform::OsError>();
+        }
+        first = false;
+        std::ofstream(path) << "de outro\n";
+        return std::optional(platform::os_error(EEXIST));
+    });
+    const auto outcome = vault.rename("nota.md", "Nota.md", true);
+    platform::set_fault_hook({});
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), "Não foi possível renomear: " + platform::os_error(EEXIST).message);
+    EXPECT_EQ(read("nota.md"), "minha\n");
+    EXPECT_EQ(read("Nota.md"), "de outro\n");
 }
 
 // Here names keep their letter case, so "B.md" is free beside "b.md"; where the file system

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,8 @@ FileInfo info_of(const struct statx& sx) {
     info.modified = nanoseconds(sx.stx_mtime);
     info.created = (sx.stx_mask & STATX_BTIME) ? nanoseconds(sx.stx_btime) : info.modified;
     info.permissions = sx.stx_mode & 0777;
+    info.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    info.inode = sx.stx_ino;
     return info;
 }
 

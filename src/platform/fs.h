@@ -42,6 +42,9 @@ struct FileInfo {
     FileTime modified = 0;
     FileTime created = 0;  // birth time where the file system keeps one, else `modified`
     mode_t permissions = 0;  // the read, write and execute bits (mode & 0777)
+    // Together, which file this is: two names with the same pair name the same file.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     bool is_dir() const { return type == FileType::Directory; }
     bool is_link() const { return type == FileType::Link; }
 };
