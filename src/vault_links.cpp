@@ -403,12 +403,17 @@ std::vector<Backlink> Vault::backlinks(std::string_view note) const {
         if (record.path == note || !contains(record.joined, wanted)) continue;
         const Doc* doc = this->doc(record.path);
         if (!doc) continue;
+        // A text changed behind the table's back is read afresh rather than trusted.
+        NoteTargets afresh;
+        const bool current = record.gen == doc->gen && record.stamp == doc->stamp;
+        if (!current) fill_targets(afresh, *doc);
+        const NoteTargets& targets = current ? record : afresh;
         const std::vector<Link>& links = doc->meta.links;
         std::vector<std::size_t> lines;
         std::size_t start = 0;
         for (std::size_t i = 0; i < links.size(); ++i) {
-            const std::string_view target(record.joined.data() + start, record.ends[i] - start);
-            start = record.ends[i] + 1;
+            const std::string_view target(targets.joined.data() + start, targets.ends[i] - start);
+            start = targets.ends[i] + 1;
             if (contains(target, wanted) && index.resolve(links[i].target, record.path) == note) {
                 lines.push_back(links[i].line);
             }
