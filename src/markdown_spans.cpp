@@ -6,7 +6,8 @@
 // its last answer: the first match at or after a position is also the first one after any later
 // position up to it. An emphasis closer is accepted or rejected by the bytes around it alone, so
 // the search for one walks over the rejected ones once and remembers the accepted one. Openers
-// are met in increasing order, nested scans included, so each search walks the range only once.
+// are met in increasing order, nested scans included (a marker's next opener always lies past
+// the first character after its last one), so each search walks the range only once.
 // The other searches ('`', "%%", '[' inside a label) stop at the first byte that could begin the
 // next attempt, so they too cost no more than one pass per scanned range.
 //
@@ -52,8 +53,9 @@ constexpr std::size_t none = std::string_view::npos;
 constexpr std::array<bool, 256> inert_bytes = [] {
     std::array<bool, 256> inert{};
     inert.fill(true);
-    for (const char c : std::string_view("\\`%[!h*_~=#^"))
+    for (const char c : std::string_view("\\`%[!h*_~=#^")) {
         inert[static_cast<unsigned char>(c)] = false;
+    }
     return inert;
 }();
 
@@ -154,7 +156,8 @@ bool accepts_closer(std::string_view text, std::size_t k, std::string_view marke
 // The first occurrence of a pattern at or after a position, among those lying wholly before the
 // end of the scanned range and kept by a test of the bytes around them. It remembers its last
 // answer: no kept occurrence starts in [known_from_, found_), and `found_` is kept (or there is
-// none at all from `known_from_` on).
+// none at all from `known_from_` on). Positions are asked in increasing order, so each search
+// starts past the last answer and the range is walked once.
 template <class Keep>
 class Lookahead {
   public:
@@ -162,24 +165,17 @@ class Lookahead {
         : range_(text.substr(0, end)), pattern_(pattern), keep_(keep), known_from_(end) {}
 
     std::size_t first_from(std::size_t at) {
-        if (at >= known_from_ && (found_ == none || at <= found_)) return found_;
-        if (at < known_from_) {
-            const std::size_t earlier = search(at, known_from_);
-            if (earlier != none) found_ = earlier;
-        } else {
-            found_ = search(at, range_.size());
+        if (at < known_from_ || (found_ != none && at > found_)) {
+            found_ = search(at);
+            known_from_ = at;
         }
-        known_from_ = at;
         return found_;
     }
 
   private:
-    // The first kept occurrence starting in [from, before).
-    std::size_t search(std::size_t from, std::size_t before) const {
-        const std::string_view window =
-            range_.substr(0, std::min(range_.size(), before + pattern_.size() - 1));
-        for (std::size_t at = window.find(pattern_, from); at != none;
-             at = window.find(pattern_, at + 1)) {
+    std::size_t search(std::size_t from) const {
+        for (std::size_t at = range_.find(pattern_, from); at != none;
+             at = range_.find(pattern_, at + 1)) {
             if (keep_(at)) return at;
         }
         return none;

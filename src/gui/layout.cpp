@@ -28,11 +28,15 @@ Rect align_rect(Rect frame, Vec2 size, Align x, Align y) {
 }
 
 Ui::Ui(Context& ctx, Id area, Id id, Painter painter, Rect max_rect, Layout layout)
+    : Ui(ctx, area, id, painter, max_rect, layout, gui::style(ctx)) {}
+
+Ui::Ui(Context& ctx, Id area, Id id, Painter painter, Rect max_rect, Layout layout,
+       std::shared_ptr<const Style> style)
     : ctx_(&ctx),
       area_(area),
       id_(id),
       painter_(painter),
-      style_(gui::style(ctx)),
+      style_(std::move(style)),
       layout_(layout),
       max_rect_(max_rect),
       room_bottom_(max_rect.max.y) {
@@ -231,8 +235,7 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
 
 Ui Ui::make_child(Rect max_rect, Layout layout, Rect clip) {
     Ui child(*ctx_, area_, id_.with("child").with(child_count_++),
-             Painter(painter_.draw_list(), clip), max_rect, layout);
-    child.style_ = style_;
+             Painter(painter_.draw_list(), clip), max_rect, layout, style_);
     child.enabled_ = enabled_;
     child.wrap_text_ = wrap_text_;
     child.scroll_target_ = scroll_target_;

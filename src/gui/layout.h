@@ -172,6 +172,8 @@ public:
     ScrollTarget* scroll_target() const { return scroll_target_; }
 
 private:
+    Ui(Context& ctx, Id area, Id id, Painter painter, Rect max_rect, Layout layout,
+       std::shared_ptr<const Style> style);
     // The rectangle an item of `size` is placed in, before alignment across the direction.
     Rect next_frame(Vec2 size);
     Rect align_in_frame(Rect frame, Vec2 size) const;
