@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace platform::unicode {
@@ -84,7 +85,40 @@ bool is_default_ignorable(char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
+namespace {
+
+// In the root locale the full lower-case mapping of a character is its simple one-to-one
+// mapping, except for these two: the capital I with dot becomes two characters, and the capital
+// sigma takes its final form by its neighbours.
+bool lowers_on_its_own(char32_t c) {
+    return c != 0x0130 && c != 0x03A3;
+}
+
+// The full lower-case mapping worked out character by character, without building ICU's
+// buffers; nothing when a character needs the mapping of the whole text.
+std::optional<std::string> lower_each_character(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        if (byte < 0x80) {
+            out.push_back(
+                static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte));
+            ++at;
+            continue;
+        }
+        const Decoded decoded = decode_at(utf8, at);
+        if (!lowers_on_its_own(decoded.value)) return std::nullopt;
+        append_utf8(out, simple_lower(decoded.value));
+        at += static_cast<std::size_t>(decoded.length);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string to_lower(std::string_view utf8) {
+    if (std::optional<std::string> lowered = lower_each_character(utf8)) return std::move(*lowered);
     return map_case(utf8, &ucasemap_utf8ToLower);
 }
 
