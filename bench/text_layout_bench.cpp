@@ -96,4 +96,22 @@ void BM_RelayoutAfterKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_RelayoutAfterKeystroke)->Unit(benchmark::kMillisecond);
 
+// A frame of a busy window: five hundred short labels, each a job of its own, all cached.
+void BM_FrameOfLabels(benchmark::State& state) {
+    gui::Fonts fonts;
+    gui::LayoutCache cache;
+    std::vector<LayoutJob> labels;
+    for (int i = 0; i < 500; ++i) {
+        labels.push_back(LayoutJob::single_section("Nota número " + std::to_string(i) + ".md",
+                                                   format(13.5f, FontFamily::proportional())));
+    }
+    for (auto _ : state) {
+        for (const LayoutJob& label : labels) {
+            benchmark::DoNotOptimize(cache.layout(fonts, label, 1.0f));
+        }
+        cache.end_frame();
+    }
+}
+BENCHMARK(BM_FrameOfLabels)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
