@@ -39,6 +39,15 @@ TEST(PlatformCase, LowerCasesEveryCharacterAsTheFullMapping) {
     }
 }
 
+TEST(PlatformCase, LowerCasesLongAsciiRunsAtEveryAlignment) {
+    std::string ascii;
+    for (int c = 0; c < 128; ++c) ascii.push_back(static_cast<char>(c));
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        const std::string text = std::string(shift, 'Q') + ascii + ascii + "Ç" + ascii;
+        EXPECT_EQ(uc::to_lower(text), icu_lower(text)) << shift;
+    }
+}
+
 TEST(PlatformCase, LowerCasesTextsAsTheFullMapping) {
     const std::vector<std::string> pieces = {"A", "b",    " ",    "Σ",      "σ",  "İ", "I",
                                              "ǅ", "ẞ",    "Ω",    "\u0301", ".",  "'", "\u00AD",
