@@ -66,7 +66,7 @@ if(GUI_SOURCES)
 endif()
 
 # Benchmarks of the toolkit link it; every other benchmark links the core alone.
-set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench)
+set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

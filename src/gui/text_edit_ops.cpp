@@ -61,6 +61,15 @@ std::size_t previous_cluster(std::string_view text, std::size_t index) {
     return at.byte > 0 ? before(text, at).index : 0;
 }
 
+CursorRange cluster_around(std::string_view text, std::size_t index) {
+    const At at = at_char(text, index);
+    if (at.byte == 0 || at.byte == text.size()) return CursorRange::caret(at.index);
+    const At end = after(text, at);
+    const At start = before(text, end);
+    if (start.byte == at.byte) return CursorRange::caret(at.index);
+    return CursorRange::select(start.index, end.index);
+}
+
 std::size_t previous_word_start(std::string_view text, std::size_t index) {
     At at = at_char(text, index);
     while (at.byte > 0) {

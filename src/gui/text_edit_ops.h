@@ -18,6 +18,9 @@ namespace gui {
 // before `index`.
 std::size_t next_cluster(std::string_view text, std::size_t index);
 std::size_t previous_cluster(std::string_view text, std::size_t index);
+// The cluster `index` lies inside, as (start, end); an empty range at `index` when a cluster
+// begins there. Positions found by geometry (a click, a move between rows) are put on one end.
+CursorRange cluster_around(std::string_view text, std::size_t index);
 // Letters, digits and the underscore make words; a cluster counts by its first character.
 std::size_t previous_word_start(std::string_view text, std::size_t index);
 std::size_t next_word_end(std::string_view text, std::size_t index);

@@ -1,6 +1,5 @@
 #include "gui/text_edit_state.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -20,8 +19,9 @@ bool is_continuation(char byte) {
 std::size_t starts_in_word(const char* bytes) {
     std::uint64_t word;
     std::memcpy(&word, bytes, sizeof word);
-    const std::uint64_t continuation = word & ~(word << 1) & 0x8080808080808080ull;
-    return 8 - static_cast<std::size_t>(std::popcount(continuation));
+    // One bit per continuation byte at the bottom of its byte, summed into the top byte.
+    const std::uint64_t continuation = (word & ~(word << 1) & 0x8080808080808080ull) >> 7;
+    return 8 - static_cast<std::size_t>((continuation * 0x0101010101010101ull) >> 56);
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ struct TextEditState {
     std::optional<float> preferred_x;  // kept by vertical moves, in points
     std::optional<std::size_t> revealed_caret;
     std::optional<Composition> composition;
+    float scroll_x = 0;        // how far a one-line field's text is moved left to show the caret
     double last_activity = 0;  // the caret shows solid for a while after it moved
 
     // The state stored under `id`, none for an id never stored (a fresh widget).

@@ -62,6 +62,14 @@ TEST(TextEditMoving, ClustersKeepEmojiAndMarksWhole) {
     EXPECT_EQ(gui::previous_cluster("a\r\nb", 3), 1u);
 }
 
+TEST(TextEditMoving, PositionsInsideAClusterBelongToIt) {
+    EXPECT_EQ(gui::cluster_around(mixed, 4), CursorRange::select(3, 5));  // inside the thumbs
+    EXPECT_EQ(gui::cluster_around(mixed, 2), CursorRange::select(1, 3));  // before the accent
+    EXPECT_EQ(gui::cluster_around(mixed, 3), CursorRange::caret(3));
+    EXPECT_EQ(gui::cluster_around(mixed, 0), CursorRange::caret(0));
+    EXPECT_EQ(gui::cluster_around(mixed, 7), CursorRange::caret(7));
+}
+
 TEST(TextEditMoving, WordsSkipPunctuationAndTakeMarksAlong) {
     const std::string text = "olá, cafe\u0301 _x1 👍 fim";
     // Characters: o l á , ␠ c a f e ◌́ ␠ _ x 1 ␠ 👍 ␠ f i m

@@ -1,0 +1,150 @@
+// One keystroke in a 1 MiB note: a whole frame of the multi-line text-edit widget (input,
+// layout through a layouter that styles every line, undo bookkeeping, painting what is in
+// view), typing a character and deleting it again in turn, once the caches are warm.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "gui/fake_shell.h"
+#include "gui/runner.h"
+#include "gui/scroll.h"
+#include "gui/text_edit.h"
+#include "gui/widgets_text.h"
+
+namespace {
+
+using namespace gui;
+
+TextFormat format(float size, FontFamily family, std::optional<Color> color = std::nullopt) {
+    TextFormat f = TextFormat::simple(FontId{size, std::move(family)}, color);
+    f.line_height = 21.0f;
+    return f;
+}
+
+// Styles like a live Markdown layout: headings, "**" markers shrunk away, bold words and
+// inline code, found by scanning every line of the text it is given.
+GalleyRef style_every_line(Context& ctx, std::string_view text, float wrap_width) {
+    static const TextFormat body = format(14, FontFamily::proportional());
+    static const TextFormat strong = format(14.5f, FontFamily::proportional());
+    static const TextFormat code = format(12.25f, FontFamily::monospace());
+    static const TextFormat marker = format(0.1f, FontFamily::proportional(), Color{});
+    static const TextFormat heading = format(22, FontFamily::proportional());
+    LayoutJob job;
+    job.wrap.max_width = wrap_width;
+    job.text.assign(text);
+    job.sections.reserve(text.size() / 8);  // this note holds about one section in eleven bytes
+    auto section = [&](std::size_t from, std::size_t to, const TextFormat& f) {
+        if (to > from) job.sections.push_back({0.0f, {from, to}, f});
+    };
+    std::size_t line = 0;
+    while (line <= text.size()) {
+        std::size_t end = text.find('\n', line);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view row = text.substr(line, end - line);
+        if (row.starts_with("## ")) {
+            section(line, line + 3, marker);
+            section(line + 3, end, heading);
+        } else {
+            std::size_t at = line;
+            bool in_bold = false, in_code = false;
+            for (std::size_t i = line; i < end; ++i) {
+                const bool star = text[i] == '*' && i + 1 < end && text[i + 1] == '*';
+                if (!star && text[i] != '`') continue;
+                section(at, i, in_code ? code : in_bold ? strong : body);
+                const std::size_t width = star ? 2 : 1;
+                section(i, i + width, marker);
+                (star ? in_bold : in_code) = !(star ? in_bold : in_code);
+                at = i + width;
+                i += width - 1;
+            }
+            section(at, end, body);
+        }
+        if (end == text.size()) break;
+        line = end;
+    }
+    return text_engine(ctx).layout(std::move(job));
+}
+
+std::string note_of(std::size_t bytes) {
+    std::string note;
+    for (std::size_t line = 0; note.size() < bytes; ++line) {
+        if (line % 20 == 0) {
+            note += "## Seção " + std::to_string(line / 20) + "\n";
+            continue;
+        }
+        note += "Parágrafo " + std::to_string(line) +
+                " com texto comum, **negrito** e `código()` que segue até quebrar a linha, de "
+                "novo.\n";
+    }
+    return note;
+}
+
+void BM_KeystrokeInOneMiBNote(benchmark::State& state) {
+    FakeShell shell({1000, 800});
+    RecordingTextures textures;
+    Context ctx(textures);
+    Runner runner(shell, ctx);
+    std::string text = note_of(1 << 20);
+    const Id id = Id::make("bench-body");
+    TextEditOptions options;
+    options.multiline = true;
+    options.frame = false;
+    options.margin = Margin{};
+    options.layouter = [&](std::string_view t, float wrap) {
+        return style_every_line(ctx, t, wrap);
+    };
+
+    auto frame = [&] {
+        runner.frame([&](Context& c) {
+            show_area(c, Id::make("bench-area"), {.position = {0, 0}, .size = Vec2{1000, 800}},
+                      [&](Ui& ui) {
+                          ScrollArea{}.salt("body").show(
+                              ui, [&](Ui& inner) { text_edit(inner, id, text, options); });
+                      });
+        });
+    };
+    // The caret in the middle of the note, then warm frames.
+    frame();
+    TextEditState edit = TextEditState::load(ctx, id).value_or(TextEditState{});
+    edit.cursor = CursorRange::caret(char_count(text) / 2);
+    edit.store(ctx, id);
+    ctx.request_focus(id);
+    for (int i = 0; i < 3; ++i) frame();
+
+    bool type = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (type) {
+            shell.push(event::Text{"x"});
+        } else {
+            shell.push(event::Key{Key::Backspace});
+        }
+        shell.set_time(shell.now() + 0.1);
+        type = !type;
+        state.ResumeTiming();
+        frame();
+    }
+    state.counters["note_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_KeystrokeInOneMiBNote)->Unit(benchmark::kMillisecond);
+
+// The layouter alone on the same note, typed into in turn the same way: what a frame costs
+// before the widget does anything, so that the widget's own share is the difference.
+void BM_LayouterAloneOnOneMiBNote(benchmark::State& state) {
+    FakeShell shell({1000, 800});
+    RecordingTextures textures;
+    Context ctx(textures);
+    Runner runner(shell, ctx);
+    const std::string texts[2] = {note_of(1 << 20), note_of(1 << 20).insert(1 << 19, "x")};
+    std::size_t frame = 0;
+    auto lay_out = [&] {
+        runner.frame([&](Context& c) {
+            benchmark::DoNotOptimize(style_every_line(c, texts[frame++ % 2], 1000));
+        });
+    };
+    for (int i = 0; i < 3; ++i) lay_out();
+    for (auto _ : state) lay_out();
+}
+BENCHMARK(BM_LayouterAloneOnOneMiBNote)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,502 @@
+// The text-edit widget driven by scripted input in the headless harness: typing, pasting and
+// deleting keep the bytes exact; carets and selections move right over emoji and wrapped rows;
+// one-line fields report Enter, Escape and Tab; undo follows the clock; the state and history
+// are set from outside; the layouter's laid-out text is what is drawn and clicked.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "gui/scroll.h"
+#include "gui/text_edit.h"
+#include "gui/widgets_text.h"
+#include "harness.h"
+
+namespace gui {
+namespace {
+
+using testing::Harness;
+
+const Id area_id = Id::make("test-area");
+
+// One widget (or more) in an area at the window's top-left corner.
+struct Fixture {
+    Harness h;
+    std::string text;
+    TextEditOptions options;
+    TextEditOutput out;
+    Id id = Id::make("edit");
+    std::function<void(Context&)> before;  // runs first in each frame
+    std::function<void(Ui&)> after;        // more widgets after the edit
+
+    void frame() {
+        h.frame([&](Context& ctx) {
+            if (before) before(ctx);
+            show_area(ctx, area_id, {.position = {0, 0}, .size = Vec2{400, 600}}, [&](Ui& ui) {
+                out = text_edit(ui, id, text, options);
+                if (after) after(ui);
+            });
+        });
+    }
+    void focus() {
+        before = [this](Context& ctx) { ctx.request_focus(id); };
+        frame();
+        before = nullptr;
+    }
+    void key(Key k, Modifiers m = {}) {
+        h.key(k, m);
+        frame();
+    }
+    void type(std::string t) {
+        h.text(std::move(t));
+        frame();
+    }
+    std::optional<CursorRange> cursor() {
+        auto state = TextEditState::load(h.context, id);
+        return state ? state->cursor : std::nullopt;
+    }
+    // Where the caret in front of character `index` is, on the screen, in the middle of its row.
+    Vec2 point_of(std::size_t index) const {
+        const Rect caret = out.galley->caret_rect(index);
+        return out.galley_pos + Vec2{caret.min.x, caret.center().y};
+    }
+    std::vector<std::string> copied() const {
+        std::vector<std::string> texts;
+        for (const WindowCommand& c : h.shell.commands()) {
+            if (auto* copy = std::get_if<command::CopyText>(&c)) texts.push_back(copy->text);
+        }
+        return texts;
+    }
+};
+
+// "a", "é" as e + U+0301, "👍🏽" (two scalars), "𝄞" (U+1D11E).
+const std::string accent = "e\u0301";
+const std::string thumbs = "\U0001F44D\U0001F3FD";
+const std::string clef = "\U0001D11E";
+
+TEST(TextEdit, TypingPastingAndDeletingKeepTheBytesExact) {
+    Fixture f;
+    f.frame();
+    f.focus();
+    f.type("a");
+    f.type(accent);
+    f.type(thumbs);
+    f.type(clef);
+    EXPECT_EQ(f.text, "a" + accent + thumbs + clef);
+    EXPECT_EQ(f.cursor(), CursorRange::caret(6));
+    EXPECT_TRUE(f.out.changed);
+
+    f.h.shell.push(event::Paste{"|" + thumbs + "\U0001F600|"});
+    f.frame();
+    EXPECT_EQ(f.text, "a" + accent + thumbs + clef + "|" + thumbs + "\U0001F600|");
+    EXPECT_EQ(f.cursor(), CursorRange::caret(11));
+
+    // Backspace removes whole clusters: "|", "😀", then the skin-toned thumbs at once.
+    for (int i = 0; i < 3; ++i) f.key(Key::Backspace);
+    EXPECT_EQ(f.text, "a" + accent + thumbs + clef + "|");
+    // Delete in front of "é" takes the letter with its mark.
+    f.key(Key::Home);
+    f.key(Key::ArrowRight);
+    f.key(Key::Delete);
+    EXPECT_EQ(f.text, "a" + thumbs + clef + "|");
+    EXPECT_EQ(f.cursor(), CursorRange::caret(1));
+
+    // Selecting the emoji with Shift+Right, copying and cutting give its exact bytes.
+    f.key(Key::ArrowRight, shift_key);
+    EXPECT_EQ(f.cursor(), (CursorRange{3, 1}));
+    f.h.shell.push(event::Copy{});
+    f.frame();
+    f.h.shell.push(event::Cut{});
+    f.frame();
+    EXPECT_EQ(f.copied(), (std::vector<std::string>{thumbs, thumbs}));
+    EXPECT_EQ(f.text, "a" + clef + "|");
+    f.frame();
+    EXPECT_FALSE(f.out.changed);  // a frame without input changes nothing
+}
+
+TEST(TextEdit, ClipboardKeysAreLeftToTheWindowAndConsumedKeysNeverArrive) {
+    Fixture f;
+    f.text = "abc";
+    f.frame();
+    f.focus();
+    // Ctrl+V and Ctrl+X as keys do nothing here: the window turns them into events.
+    f.key(Key::A, ctrl_key);
+    f.key(Key::X, ctrl_key);
+    f.key(Key::V, ctrl_key);
+    EXPECT_EQ(f.text, "abc");
+    EXPECT_TRUE(f.copied().empty());
+
+    // A caller that takes Backspace and the typed text first leaves the widget nothing.
+    f.before = [](Context& ctx) {
+        ctx.input().events.consume_key({}, Key::Backspace);
+        ctx.input().events.take<event::Text>();
+    };
+    f.h.key(Key::Backspace);
+    f.h.text("z");
+    f.frame();
+    EXPECT_EQ(f.text, "abc");
+    EXPECT_EQ(f.cursor(), (CursorRange{3, 0}));
+}
+
+TEST(TextEdit, OneLineFieldsTurnPastedLineBreaksIntoSpaces) {
+    Fixture f;
+    f.frame();
+    f.focus();
+    f.h.shell.push(event::Paste{"um\r\ndois\ntrês"});
+    f.frame();
+    EXPECT_EQ(f.text, "um dois três");
+}
+
+TEST(TextEdit, CaretMovesOverEmojiAndWords) {
+    Fixture f;
+    f.text = "ab " + thumbs + " cd" + accent;  // a b ␠ 👍 🏽 ␠ c d e ◌́
+    f.frame();
+    f.focus();
+    EXPECT_EQ(f.cursor(), CursorRange::caret(10));  // focus puts the caret at the end
+    f.key(Key::ArrowLeft);
+    EXPECT_EQ(f.cursor(), CursorRange::caret(8));  // over "é" at once
+    f.key(Key::ArrowLeft, ctrl_key);
+    EXPECT_EQ(f.cursor(), CursorRange::caret(6));
+    f.key(Key::ArrowLeft);
+    f.key(Key::ArrowLeft);
+    EXPECT_EQ(f.cursor(), CursorRange::caret(3));  // before the thumbs, never inside it
+    f.key(Key::ArrowRight, shift_key);
+    EXPECT_EQ(f.cursor(), (CursorRange{5, 3}));
+    f.key(Key::ArrowLeft);  // a selection collapses to its start
+    EXPECT_EQ(f.cursor(), CursorRange::caret(3));
+    f.key(Key::End, shift_key);
+    f.key(Key::Home, shift_key);
+    EXPECT_EQ(f.cursor(), (CursorRange{0, 3}));
+    f.key(Key::ArrowRight, ctrl_key);
+    EXPECT_EQ(f.cursor(), CursorRange::caret(2));
+}
+
+// A multi-line editor narrow enough that each line of words wraps.
+struct Wrapped : Fixture {
+    Wrapped() {
+        options.multiline = true;
+        options.desired_width = 120;
+        options.margin = Margin{};
+        text = "alpha beta gamma delta epsilon zeta\n" + thumbs + " eta theta iota kappa";
+        frame();
+        focus();
+    }
+    std::size_t row_of(std::size_t index) const { return out.galley->row_of_char(index).index; }
+};
+
+TEST(TextEdit, RowsOfWrappedTextMoveTheCaret) {
+    Wrapped f;
+    ASSERT_GE(f.out.galley->row_count(), 4u);
+    f.key(Key::Home, ctrl_key);
+    EXPECT_EQ(f.cursor(), CursorRange::caret(0));
+
+    // End stays on the wrapped row, before the space it broke at; Home comes back.
+    f.key(Key::End);
+    const std::size_t end_of_first = f.cursor()->primary;
+    EXPECT_EQ(f.row_of(end_of_first), 0u);
+    EXPECT_EQ(f.text[end_of_first], ' ');
+    EXPECT_EQ(f.out.caret_rect->min.y, f.point_of(0).y - f.out.caret_rect->height() / 2);
+    f.key(Key::Home);
+    EXPECT_EQ(f.cursor(), CursorRange::caret(0));
+
+    // Down keeps the horizontal place across rows, also past a shorter row.
+    f.key(Key::ArrowRight);
+    f.key(Key::ArrowRight);
+    const float x = f.out.caret_rect->min.x;
+    std::size_t row = 0;
+    while (f.row_of(f.cursor()->primary) + 1 < f.out.galley->row_count()) {
+        f.key(Key::ArrowDown);
+        EXPECT_EQ(f.row_of(f.cursor()->primary), ++row);
+    }
+    f.key(Key::ArrowDown);
+    EXPECT_EQ(f.cursor(), CursorRange::caret(gui::char_count(f.text)));
+    f.key(Key::ArrowUp);
+    f.key(Key::ArrowUp, shift_key);
+    EXPECT_NEAR(f.out.caret_rect->min.x, x, 12);
+    EXPECT_LT(f.cursor()->primary, f.cursor()->secondary);
+}
+
+TEST(TextEdit, ClicksDragsAndMultipleClicksSelectOnWrappedRows) {
+    Wrapped f;
+    // The emoji of two scalars starts the second line: a click anywhere on it puts the caret
+    // before or after it, never between its scalars.
+    const std::size_t emoji = 36;
+    const float left = f.point_of(emoji).x, right = f.point_of(emoji + 2).x;
+    const float y = f.point_of(emoji).y;
+    f.h.click({right - 1, y});
+    f.frame();
+    EXPECT_EQ(f.cursor(), CursorRange::caret(emoji + 2));
+    f.h.advance(1);
+    f.h.click({f.point_of(emoji + 1).x + 1, y});
+    f.frame();
+    EXPECT_NE(f.cursor(), CursorRange::caret(emoji + 1));
+    f.h.advance(1);
+    f.h.click({left + 1, y});
+    f.frame();
+    EXPECT_EQ(f.cursor(), CursorRange::caret(emoji));
+
+    // Dragging from the first row's start to the middle of the third row selects across rows.
+    f.h.advance(1);
+    f.h.press(f.point_of(0));
+    f.frame();
+    const std::size_t target = f.out.galley->row(2).char_start + 2;
+    f.h.move(f.point_of(target));
+    f.frame();
+    f.h.release(f.point_of(target));
+    f.frame();
+    EXPECT_EQ(f.cursor(), (CursorRange{target, 0}));
+
+    // Shift+click extends from the anchor.
+    f.h.advance(1);
+    f.h.press(f.point_of(3), PointerButton::Primary, shift_key);
+    f.h.release(f.point_of(3), PointerButton::Primary, shift_key);
+    f.frame();
+    EXPECT_EQ(f.cursor(), (CursorRange{3, 0}));
+
+    // A double click selects the word, a third click its whole line.
+    f.h.advance(1);
+    const Vec2 in_beta = f.point_of(7);
+    f.h.click(in_beta);
+    f.frame();
+    f.h.click(in_beta);
+    f.frame();
+    EXPECT_EQ(f.cursor(), CursorRange::select(6, 10));
+    f.h.click(in_beta);
+    f.frame();
+    EXPECT_EQ(f.cursor(), CursorRange::select(0, 35));
+    EXPECT_TRUE(f.out.clicked);
+}
+
+TEST(TextEdit, OneLineFieldsReportEnterEscapeAndTab) {
+    for (Key end : {Key::Enter, Key::Escape, Key::Tab}) {
+        Fixture f;
+        const Id next = Id::make("next");
+        std::string other;
+        f.after = [&](Ui& ui) { text_edit(ui, next, other); };
+        f.frame();
+        f.focus();
+        bool seen_by_caller = false;
+        f.h.key(end);
+        f.h.text("x");  // typed after the key: no longer the field's
+        f.h.frame([&](Context& ctx) {
+            show_area(ctx, area_id, {.position = {0, 0}, .size = Vec2{400, 600}}, [&](Ui& ui) {
+                f.out = text_edit(ui, f.id, f.text, f.options);
+                f.after(ui);
+            });
+            seen_by_caller = ctx.input().events.key_pressed(end);
+        });
+        EXPECT_EQ(f.out.ended_by, end);
+        EXPECT_TRUE(f.out.response.lost_focus);
+        EXPECT_TRUE(seen_by_caller);
+        EXPECT_EQ(f.text, "");
+        // Tab hands the focus on to the next field; Enter and Escape leave it with nobody.
+        EXPECT_EQ(f.h.context.focused(), end == Key::Tab ? std::optional(next) : std::nullopt);
+    }
+}
+
+TEST(TextEdit, MultiLineEditorsTypeEnterAndTabWhenAsked) {
+    Fixture f;
+    f.options.multiline = true;
+    f.options.tab_inserts = true;
+    f.frame();
+    f.focus();
+    f.type("a");
+    f.key(Key::Enter);
+    f.key(Key::Tab);
+    f.type("b");
+    f.key(Key::Escape);
+    EXPECT_EQ(f.text, "a\n\tb");
+    EXPECT_FALSE(f.out.ended_by);
+    EXPECT_EQ(f.h.context.focused(), f.id);
+
+    f.options.tab_inserts = false;
+    f.key(Key::Tab);
+    EXPECT_EQ(f.out.ended_by, Key::Tab);
+    EXPECT_EQ(f.text, "a\n\tb");
+}
+
+TEST(TextEdit, UndoPointsFollowTheClock) {
+    Fixture f;
+    f.frame();
+    f.focus();
+    f.type("a");
+    f.h.advance(0.5);
+    f.type("b");
+    // Still for a second: the widget asked for a frame then, which makes "ab" a state.
+    const auto due = f.h.context.repaint_requests()->peek();
+    ASSERT_TRUE(due);
+    EXPECT_LE(*due, f.h.shell.now() + 1.0);
+    f.h.advance(1.0);
+    f.frame();
+    f.type("c");
+    f.h.advance(0.2);
+    f.type("d");
+    EXPECT_EQ(f.text, "abcd");
+
+    f.key(Key::Z, ctrl_key);
+    EXPECT_EQ(f.text, "ab");
+    EXPECT_EQ(f.cursor(), CursorRange::caret(2));
+    f.key(Key::Z, ctrl_key);
+    EXPECT_EQ(f.text, "");
+    f.key(Key::Z, ctrl_key);
+    EXPECT_EQ(f.text, "");
+    f.key(Key::Y, ctrl_key);
+    EXPECT_EQ(f.text, "ab");
+    f.key(Key::Z, ctrl_shift_key);
+    EXPECT_EQ(f.text, "abcd");
+    EXPECT_TRUE(f.out.changed);
+}
+
+TEST(TextEdit, StateSetFromOutsideBeforeTheWidgetRuns) {
+    Fixture f;
+    f.text = "um dois";
+    f.frame();
+    auto fresh = TextEditState::load(f.h.context, f.id);
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(fresh->cursor);  // never focused: no caret yet
+
+    // Caret placed and focus asked for in the same frame, before the widget.
+    f.before = [&](Context& ctx) {
+        TextEditState state = *TextEditState::load(ctx, f.id);
+        state.cursor = CursorRange::select(3, 7);
+        state.history = UndoHistory::holding({CursorRange::caret(0), "antes"});
+        state.store(ctx, f.id);
+        ctx.request_focus(f.id);
+    };
+    f.frame();
+    f.before = nullptr;
+    EXPECT_EQ(f.out.cursor, CursorRange::select(3, 7));
+    f.type("três");
+    EXPECT_EQ(f.text, "um três");
+
+    // The history rebuilt from outside is where undo goes.
+    f.key(Key::Z, ctrl_key);
+    EXPECT_EQ(f.text, "antes");
+    EXPECT_EQ(f.cursor(), CursorRange::caret(0));
+
+    // Unfocused, the cursor is still there to read; a new id is a fresh widget.
+    f.before = [&](Context& ctx) { ctx.surrender_focus(f.id); };
+    f.frame();
+    EXPECT_EQ(f.out.cursor, CursorRange::caret(0));
+    f.id = Id::make("edit", 2);
+    f.frame();
+    EXPECT_FALSE(f.out.cursor);
+}
+
+TEST(TextEdit, TheLayoutersTextIsWhatIsDrawnAndClicked) {
+    Fixture f;
+    const Color red = Color::rgb(255, 0, 0);
+    GalleyRef laid_out;
+    int calls = 0;
+    f.text = "grande\npequeno";
+    f.options.multiline = true;
+    f.options.layouter = [&](std::string_view text, float wrap_width) {
+        ++calls;
+        LayoutJob job;
+        job.wrap.max_width = wrap_width;
+        const std::size_t first_line = std::min(text.find('\n'), text.size());
+        job.append(text.substr(0, first_line), 0,
+                   TextFormat::simple(FontId{40, FontFamily::proportional()}, red));
+        job.append(text.substr(first_line), 0,
+                   TextFormat::simple(FontId{10, FontFamily::monospace()}, red));
+        laid_out = text_engine(f.h.context).layout(std::move(job));
+        return laid_out;
+    };
+    f.frame();
+    EXPECT_EQ(f.out.galley, laid_out);
+    EXPECT_GE(calls, 1);
+
+    // Its glyphs are the red ones painted.
+    bool red_vertex = false;
+    for (const ImDrawList* list : f.h.runner.last_output().draw_lists) {
+        for (const ImDrawVert& v : list->VtxBuffer) red_vertex |= v.col == to_im(red);
+    }
+    EXPECT_TRUE(red_vertex);
+
+    // A click lands by the layouter's geometry: the big first row is tall, the small one low.
+    f.h.click(f.point_of(10));
+    f.frame();
+    EXPECT_EQ(f.cursor(), CursorRange::caret(10));
+    f.h.advance(1);
+    f.key(Key::ArrowUp);
+    EXPECT_EQ(f.out.galley->row_of_char(f.cursor()->primary).index, 0u);
+    EXPECT_EQ(f.out.galley, laid_out);
+}
+
+TEST(TextEdit, ReadOnlySelectsAndCopiesButNeverEdits) {
+    Fixture f;
+    f.text = "fixo";
+    f.options.editable = false;
+    f.frame();
+    f.focus();
+    f.type("x");
+    f.key(Key::Backspace);
+    f.h.shell.push(event::Paste{"y"});
+    f.frame();
+    f.key(Key::A, ctrl_key);
+    f.h.shell.push(event::Cut{});
+    f.frame();
+    EXPECT_EQ(f.text, "fixo");
+    EXPECT_EQ(f.copied(), (std::vector<std::string>{"fixo"}));
+
+    f.options.interactive = false;
+    f.frame();
+    EXPECT_FALSE(f.h.context.has_focus(f.id));
+}
+
+TEST(TextEdit, CompositionShowsAtTheCaretUntilCommitted) {
+    Fixture f;
+    f.text = "ab";
+    f.frame();
+    f.focus();
+    f.h.shell.push(event::Composition{"ka"});
+    f.frame();
+    EXPECT_EQ(f.text, "ab");  // shown, not typed
+    EXPECT_TRUE(TextEditState::load(f.h.context, f.id)->composition);
+    ASSERT_TRUE(f.h.runner.last_output().ime_area);
+    EXPECT_EQ(*f.h.runner.last_output().ime_area, *f.out.caret_rect);
+
+    f.h.shell.push(event::Composition{""});
+    f.h.text("か");
+    f.frame();
+    EXPECT_EQ(f.text, "abか");
+    EXPECT_FALSE(TextEditState::load(f.h.context, f.id)->composition);
+}
+
+TEST(TextEdit, TheEnclosingScrollAreaFollowsTheCaretOnlyWhenItMoves) {
+    Fixture f;
+    for (int i = 0; i < 60; ++i) f.text += "linha " + std::to_string(i) + "\n";
+    f.options.multiline = true;
+    ScrollOutput scrolled;
+    auto frame = [&] {
+        f.h.frame([&](Context& ctx) {
+            if (f.before) f.before(ctx);
+            show_area(ctx, area_id, {.position = {0, 0}, .size = Vec2{400, 600}}, [&](Ui& ui) {
+                scrolled = ScrollArea{.max_height = 150}.salt("s").show(
+                    ui, [&](Ui& inner) { f.out = text_edit(inner, f.id, f.text, f.options); });
+            });
+        });
+    };
+    frame();
+    f.before = [&](Context& ctx) { ctx.request_focus(f.id); };
+    frame();  // focus puts the caret at the end, which comes into view
+    f.before = nullptr;
+    frame();
+    EXPECT_GT(scrolled.offset.y, 0);
+
+    set_scroll_offset(f.h.context, scrolled.id, {0, 0});
+    frame();
+    frame();
+    EXPECT_EQ(scrolled.offset.y, 0);  // the caret did not move: the view stays where it was put
+
+    f.h.key(Key::ArrowUp);
+    frame();
+    frame();
+    EXPECT_GT(scrolled.offset.y, 0);
+    const Rect caret = *f.out.caret_rect;
+    EXPECT_GE(caret.min.y, scrolled.viewport.min.y);
+    EXPECT_LE(caret.max.y, scrolled.viewport.max.y);
+}
+
+}  // namespace
+}  // namespace gui
