@@ -479,8 +479,14 @@ TEST(TextEdit, TheEnclosingScrollAreaFollowsTheCaretOnlyWhenItMoves) {
     };
     frame();
     f.before = [&](Context& ctx) { ctx.request_focus(f.id); };
-    frame();  // focus puts the caret at the end, which comes into view
+    frame();  // focus alone puts the caret at the end and leaves the view where it is
     f.before = nullptr;
+    frame();
+    EXPECT_EQ(scrolled.offset.y, 0);
+    EXPECT_EQ(f.cursor(), CursorRange::caret(gui::char_count(f.text)));
+
+    f.h.key(Key::ArrowLeft);  // a move brings the caret into view
+    frame();
     frame();
     EXPECT_GT(scrolled.offset.y, 0);
 
