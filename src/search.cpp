@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <span>
+#include <thread>
 #include <tuple>
 
 #ifdef __x86_64__
@@ -568,41 +570,81 @@ bool is_current(const Folded& folded, const vault::Doc& doc) {
     return folded.gen == doc.gen && folded.stamp == doc.stamp && folded.size == doc.text.size();
 }
 
-template <class Fold>
-std::vector<Hit> search_with(const vault::DocMap& docs, std::string_view query, bool case_sensitive,
-                             Fold&& fold) {
-    const std::vector<Group> groups = parse(query, case_sensitive);
-    if (groups.empty()) return {};
+// One loaded document to test, with its folded forms when a cache keeps them.
+struct Candidate {
+    std::string_view path;
+    const vault::Doc* doc = nullptr;
+    Folded* folded = nullptr;  // else folded afresh, and dropped after the test
+};
+
+using Found = std::vector<std::pair<std::string, Hit>>;
+
+// The query's verdict on one document: its hit, keyed by its lower-cased path, into `found`.
+void test_document(std::string_view path, const vault::Doc& doc, Folded& folded,
+                   const std::vector<Conditions>& prepared, bool case_sensitive, Found& found) {
+    const Subject subject{
+        .text = case_sensitive || !folded.text ? std::string_view(doc.text)
+                                               : std::string_view(*folded.text),
+        .name = case_sensitive ? vault::file_name(path) : std::string_view(folded.name),
+        .folded = folded,
+    };
+    const auto matching = std::find_if(
+        prepared.begin(), prepared.end(),
+        [&](const Conditions& conditions) { return group_holds(conditions, subject); });
+    if (matching == prepared.end()) return;
+    Hit hit{.path = std::string(path)};
+    const HitTexts texts{
+        .text = doc.text,
+        .searched = subject.text,
+        .lines_align = case_sensitive || folded.lines_align,
+        .well_formed = folded.well_formed,
+    };
+    collect_lines(texts, highlight_words(*matching), hit);
+    found.emplace_back(folded.path, std::move(hit));
+}
+
+// Below this many documents per thread, starting threads costs more than it saves.
+constexpr std::size_t documents_per_thread = 1024;
+constexpr std::size_t max_threads = 8;
+
+// Tests the candidates on a few threads, each taking a contiguous run of them and keeping its
+// hits apart; the runs joined in order give the hits in the order the documents were visited.
+// Each document's folded forms belong to exactly one thread.
+std::vector<Hit> search_candidates(std::span<const Candidate> candidates,
+                                   const std::vector<Group>& groups, bool case_sensitive) {
     const bool need_text = !case_sensitive && needs_folded_text(groups);
     const std::vector<Conditions> prepared = prepare(groups);
-    std::vector<std::pair<std::string, Hit>> found;
-    for (const auto& [path, doc] : docs) {
-        const Folded& folded = fold(path, doc, need_text);
-        const Subject subject{
-            .text = case_sensitive || !folded.text ? std::string_view(doc.text)
-                                                   : std::string_view(*folded.text),
-            .name = case_sensitive ? vault::file_name(path) : std::string_view(folded.name),
-            .folded = folded,
-        };
-        const auto matching = std::find_if(
-            prepared.begin(), prepared.end(),
-            [&](const Conditions& conditions) { return group_holds(conditions, subject); });
-        if (matching == prepared.end()) continue;
-        Hit hit{.path = path};
-        const HitTexts texts{
-            .text = doc.text,
-            .searched = subject.text,
-            .lines_align = case_sensitive || folded.lines_align,
-            .well_formed = folded.well_formed,
-        };
-        collect_lines(texts, highlight_words(*matching), hit);
-        found.emplace_back(folded.path, std::move(hit));
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::clamp<std::size_t>(candidates.size() / documents_per_thread, 1,
+                                                        std::min(hardware, max_threads));
+    std::vector<Found> found(threads);
+    const auto run = [&](std::size_t part) {
+        const std::size_t begin = candidates.size() * part / threads;
+        const std::size_t end = candidates.size() * (part + 1) / threads;
+        Folded scratch;
+        for (const Candidate& candidate : candidates.subspan(begin, end - begin)) {
+            Folded* folded = candidate.folded;
+            if (!folded) {
+                fold_names(scratch, candidate.path, *candidate.doc);
+                folded = &scratch;
+            }
+            if (need_text && !folded->text) fold_text(*folded, candidate.doc->text);
+            test_document(candidate.path, *candidate.doc, *folded, prepared, case_sensitive,
+                          found[part]);
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t part = 1; part < threads; ++part) workers.emplace_back(run, part);
+        run(0);
     }
-    std::stable_sort(found.begin(), found.end(),
+    Found all;
+    for (Found& part : found) std::move(part.begin(), part.end(), std::back_inserter(all));
+    std::stable_sort(all.begin(), all.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Hit> hits;
-    hits.reserve(found.size());
-    for (auto& [key, hit] : found) hits.push_back(std::move(hit));
+    hits.reserve(all.size());
+    for (auto& [key, hit] : all) hits.push_back(std::move(hit));
     return hits;
 }
 
@@ -762,12 +804,17 @@ std::vector<Group> parse(std::string_view query, bool case_sensitive) {
 
 // ---- Searching
 
-const Folded& Cache::of(std::string_view path, const vault::Doc& doc, bool need_text) {
+Folded& Cache::entry(std::string_view path, const vault::Doc& doc) {
     auto found = folded_.find(path);
     const bool fresh = found == folded_.end();
     if (fresh) found = folded_.emplace(std::string(path), Folded{}).first;
     Folded& folded = found->second;
     if (fresh || !is_current(folded, doc)) fold_names(folded, path, doc);
+    return folded;
+}
+
+const Folded& Cache::of(std::string_view path, const vault::Doc& doc, bool need_text) {
+    Folded& folded = entry(path, doc);
     if (need_text && !folded.text) fold_text(folded, doc.text);
     return folded;
 }
@@ -778,11 +825,14 @@ void Cache::keep_only(const vault::DocMap& docs) {
 
 std::vector<Hit> search(const vault::DocMap& docs, std::string_view query, bool case_sensitive,
                         Cache& cache) {
-    std::vector<Hit> hits = search_with(
-        docs, query, case_sensitive,
-        [&cache](std::string_view path, const vault::Doc& doc, bool need_text) -> const Folded& {
-            return cache.of(path, doc, need_text);
-        });
+    const std::vector<Group> groups = parse(query, case_sensitive);
+    if (groups.empty()) return {};
+    // The cache's table changes only here, before any thread reads it.
+    std::vector<Candidate> candidates;
+    candidates.reserve(docs.size());
+    for (const auto& [path, doc] : docs)
+        candidates.push_back({path, &doc, &cache.entry(path, doc)});
+    std::vector<Hit> hits = search_candidates(candidates, groups, case_sensitive);
     if (cache.size() > docs.size()) cache.keep_only(docs);
     return hits;
 }
@@ -793,15 +843,13 @@ std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool 
 }
 
 std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool case_sensitive) {
-    // One document's forms at a time: nothing is kept beyond the call.
-    Folded scratch;
-    return search_with(
-        vault.docs(), query, case_sensitive,
-        [&scratch](std::string_view path, const vault::Doc& doc, bool need_text) -> const Folded& {
-            fold_names(scratch, path, doc);
-            if (need_text) fold_text(scratch, doc.text);
-            return scratch;
-        });
+    const std::vector<Group> groups = parse(query, case_sensitive);
+    if (groups.empty()) return {};
+    // Each document's forms are made for its test and dropped: nothing is kept beyond the call.
+    std::vector<Candidate> candidates;
+    candidates.reserve(vault.docs().size());
+    for (const auto& [path, doc] : vault.docs()) candidates.push_back({path, &doc, nullptr});
+    return search_candidates(candidates, groups, case_sensitive);
 }
 
 // ---- Fuzzy score

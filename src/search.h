@@ -100,6 +100,11 @@ public:
     std::size_t size() const { return folded_.size(); }
 
 private:
+    friend std::vector<Hit> search(const vault::DocMap& docs, std::string_view query,
+                                   bool case_sensitive, Cache& cache);
+    // The entry of `doc` with its names and tags folded, its text not yet.
+    Folded& entry(std::string_view path, const vault::Doc& doc);
+
     std::unordered_map<std::string, Folded, vault::PathHash, std::equal_to<>> folded_;
 };
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "platform/unicode.h"
 
 #include "search.h"
@@ -288,6 +290,32 @@ TEST(SearchLines, AgreeWithTheLineByLineDefinitionOnRandomTexts) {
                 << testing::PrintToString(text) << " / " << testing::PrintToString(word);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SearchLarge, ManyDocumentsGiveTheSameHitsInPathOrder) {
+    vault::DocMap docs;
+    std::vector<search::Hit> expected;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string path = fmt::format("Pasta {}/N{:05}.md", i % 7, i);
+        vault::Doc doc;
+        doc.gen = static_cast<std::uint64_t>(i + 1);
+        doc.text = i % 3 == 0 ? fmt::format("linha\nÉ a Palavra {} e palavra\n", i) : "nada\n";
+        docs.emplace(path, doc);
+        if (i % 3 == 0) {
+            expected.push_back({path, {{1, fmt::format("É a Palavra {} e palavra", i)}}, 2});
+        }
+    }
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return platform::unicode::to_lower(a.path) < platform::unicode::to_lower(b.path);
+    });
+    search::Cache cache;
+    EXPECT_EQ(search::search(docs, "palavra", false, cache), expected);
+    EXPECT_EQ(search::search(docs, "palavra", false, cache), expected);
+    EXPECT_EQ(cache.size(), docs.size());
 }
 
 }  // namespace
