@@ -24,17 +24,20 @@ TextFormat format(float size, FontFamily family, std::optional<Color> color = st
 // Styles like a live Markdown layout: headings, "**" markers shrunk away, bold words and
 // inline code, found by scanning every line of the text it is given.
 GalleyRef style_every_line(Context& ctx, std::string_view text, float wrap_width) {
-    static const TextFormat body = format(14, FontFamily::proportional());
-    static const TextFormat strong = format(14.5f, FontFamily::proportional());
-    static const TextFormat code = format(12.25f, FontFamily::monospace());
-    static const TextFormat marker = format(0.1f, FontFamily::proportional(), Color{});
-    static const TextFormat heading = format(22, FontFamily::proportional());
+    // One finished section per style, copied and given its range: no format is built per line.
+    static const LayoutSection body{0, {}, format(14, FontFamily::proportional())};
+    static const LayoutSection strong{0, {}, format(14.5f, FontFamily::proportional())};
+    static const LayoutSection code{0, {}, format(12.25f, FontFamily::monospace())};
+    static const LayoutSection marker{0, {}, format(0.1f, FontFamily::proportional(), Color{})};
+    static const LayoutSection heading{0, {}, format(22, FontFamily::proportional())};
     LayoutJob job;
     job.wrap.max_width = wrap_width;
     job.text.assign(text);
     job.sections.reserve(text.size() / 8);  // this note holds about one section in eleven bytes
-    auto section = [&](std::size_t from, std::size_t to, const TextFormat& f) {
-        if (to > from) job.sections.push_back({0.0f, {from, to}, f});
+    auto section = [&](std::size_t from, std::size_t to, const LayoutSection& style) {
+        if (to <= from) return;
+        job.sections.push_back(style);
+        job.sections.back().byte_range = {from, to};
     };
     std::size_t line = 0;
     while (line <= text.size()) {
@@ -135,7 +138,8 @@ void BM_LayouterAloneOnOneMiBNote(benchmark::State& state) {
     RecordingTextures textures;
     Context ctx(textures);
     Runner runner(shell, ctx);
-    const std::string texts[2] = {note_of(1 << 20), note_of(1 << 20).insert(1 << 19, "x")};
+    const std::string note = note_of(1 << 20);
+    const std::string texts[2] = {note, std::string(note).insert(note.find('\n', 1 << 19), "x")};
     std::size_t frame = 0;
     auto lay_out = [&] {
         runner.frame([&](Context& c) {

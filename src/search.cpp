@@ -1,8 +1,17 @@
 #include "search.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <span>
+#include <thread>
+#include <tuple>
+
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 #include "platform/unicode.h"
 
@@ -103,18 +112,127 @@ bool is_empty(const Term& term) {
 
 // ---- Texts and lines
 
-bool contains(std::string_view haystack, std::string_view needle) {
-    return haystack.find(needle) != std::string_view::npos;
+constexpr std::size_t npos = std::string_view::npos;
+
+// How rarely a byte turns up in lower-cased Portuguese and English text, roughly: frequent
+// letters and the space least, the lead byte of accented Latin letters next, then the other
+// letters, digits and punctuation, and the other bytes of non-ASCII characters most.
+constexpr std::array<std::uint8_t, 256> rarities = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) table[byte] = byte < 0x80 ? 2 : 3;
+    table[0xC3] = 1;
+    for (const char c : std::string_view(" eaosrintdmulcphvg")) {
+        table[static_cast<unsigned char>(c)] = 0;
+    }
+    return table;
+}();
+
+int rarity(char byte) {
+    return rarities[static_cast<unsigned char>(byte)];
 }
 
-std::size_t count_occurrences(std::string_view line, std::string_view word) {
-    std::size_t count = 0;
-    for (std::size_t at = line.find(word); at != std::string_view::npos;
-         at = line.find(word, at + word.size())) {
-        ++count;
+// Two positions of the needle whose bytes are the rarest, in ascending order.
+std::pair<std::size_t, std::size_t> anchors(std::string_view needle) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < needle.size(); ++i) {
+        if (rarity(needle[i]) > rarity(needle[best])) best = i;
     }
-    return count;
+    std::size_t second = best == 0 ? 1 : 0;
+    for (std::size_t i = 0; i < needle.size(); ++i) {
+        if (i != best && rarity(needle[i]) > rarity(needle[second])) second = i;
+    }
+    return std::minmax(best, second);
 }
+
+// Where the needle may begin next: in `text` from `at` up to and including `last_start`, each
+// position tested for the needle's bytes at the offsets `a` and `b` before the whole needle.
+std::size_t find_from(const char* text, std::size_t at, std::size_t last_start,
+                      std::string_view needle, std::size_t a, std::size_t b) {
+    for (; at <= last_start; ++at) {
+        if (text[at + a] == needle[a] && text[at + b] == needle[b] &&
+            std::memcmp(text + at, needle.data(), needle.size()) == 0) {
+            return at;
+        }
+    }
+    return npos;
+}
+
+#ifdef __x86_64__
+// Thirty-two positions at a time, on processors that have the instructions.
+__attribute__((target("avx2"))) std::size_t find_wide(const char* text, std::size_t at,
+                                                      std::size_t last_start,
+                                                      std::string_view needle, std::size_t a,
+                                                      std::size_t b) {
+    const __m256i first = _mm256_set1_epi8(needle[a]);
+    const __m256i second = _mm256_set1_epi8(needle[b]);
+    for (; at + 32 <= last_start + 1; at += 32) {
+        const __m256i at_a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + a));
+        const __m256i at_b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + b));
+        auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(at_a, first), _mm256_cmpeq_epi8(at_b, second))));
+        while (mask != 0) {
+            const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (std::memcmp(text + candidate, needle.data(), needle.size()) == 0) {
+                return candidate;
+            }
+            mask &= mask - 1;
+        }
+    }
+    return find_from(text, at, last_start, needle, a, b);
+}
+
+#endif
+
+// The first occurrence of `needle` in `haystack` at or after `from`. Every loaded text is
+// scanned for every word of a query, so the scan tests many positions at once for the bytes at
+// the offsets `a` and `b` (two of the needle's rarest, see `anchors`) and compares the whole
+// needle only where both agree.
+std::size_t find(std::string_view haystack, std::string_view needle, std::size_t a, std::size_t b,
+                 std::size_t from) {
+    const std::size_t size = needle.size();
+    if (from > haystack.size() || size > haystack.size() - from) return npos;
+    if (size == 0) return from;
+    const char* const text = haystack.data();
+    if (size == 1) {
+        const void* at = std::memchr(text + from, needle[0], haystack.size() - from);
+        return at ? static_cast<const char*>(at) - text : npos;
+    }
+    const std::size_t last_start = haystack.size() - size;
+#ifdef __x86_64__
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return find_wide(text, from, last_start, needle, a, b);
+#endif
+    return find_from(text, from, last_start, needle, a, b);
+}
+
+// A word prepared for scanning many texts.
+class Needle {
+public:
+    explicit Needle(std::string_view text) : text_(text) {
+        if (text.size() >= 2) std::tie(a_, b_) = anchors(text);
+    }
+    std::string_view text() const { return text_; }
+
+    // The first occurrence at or after `from`.
+    std::size_t find_in(std::string_view haystack, std::size_t from = 0) const {
+        return find(haystack, text_, a_, b_, from);
+    }
+    bool in(std::string_view haystack) const { return find_in(haystack) != npos; }
+
+    // Every occurrence, left to right; each search resumes after the end of the previous one.
+    template <class Visit>
+    void for_each_in(std::string_view haystack, Visit&& visit) const {
+        for (std::size_t at = find_in(haystack); at != npos;
+             at = find_in(haystack, at + text_.size())) {
+            visit(at);
+        }
+    }
+
+private:
+    std::string_view text_;
+    std::size_t a_ = 0;
+    std::size_t b_ = 0;
+};
 
 // The lines of a text one after the other: cut at line feeds, a carriage return before a line
 // feed dropped, the empty text after a final line feed not a line.
@@ -125,12 +243,16 @@ public:
     bool next(std::string_view& line) {
         if (at_ >= text_.size()) return false;
         const std::size_t feed = text_.find('\n', at_);
-        std::size_t end = feed == std::string_view::npos ? text_.size() : feed;
-        const std::size_t next_at = feed == std::string_view::npos ? text_.size() : feed + 1;
-        if (feed != std::string_view::npos && end > at_ && text_[end - 1] == '\r') --end;
+        std::size_t end = feed == npos ? text_.size() : feed;
+        const std::size_t next_at = feed == npos ? text_.size() : feed + 1;
+        if (feed != npos && end > at_ && text_[end - 1] == '\r') --end;
         line = text_.substr(at_, end - at_);
         at_ = next_at;
         return true;
+    }
+    // Where the line last given ends in the text (before its carriage return and line feed).
+    std::size_t end_of(std::string_view line) const {
+        return static_cast<std::size_t>(line.data() - text_.data()) + line.size();
     }
 
 private:
@@ -138,13 +260,71 @@ private:
     std::size_t at_ = 0;
 };
 
-std::string snippet_of(std::string_view line) {
-    const std::string_view trimmed = uc::trim(line);
-    std::size_t end = 0;
-    for (std::size_t count = 0; count < max_snippet_chars && end < trimmed.size(); ++count) {
-        end = uc::next_boundary(trimmed, end);
+// The line around the offset `at`, which is not on a line feed; as `Lines` gives it.
+std::string_view line_around(std::string_view text, std::size_t at) {
+    const std::size_t previous_feed = at == 0 ? npos : text.rfind('\n', at - 1);
+    const std::size_t start = previous_feed == npos ? 0 : previous_feed + 1;
+    const std::size_t feed = text.find('\n', at);
+    std::size_t end = feed == npos ? text.size() : feed;
+    if (feed != npos && end > start && text[end - 1] == '\r') --end;
+    return text.substr(start, end - start);
+}
+
+// A word without line feeds or carriage returns never reaches across the end of a line, so its
+// occurrences in the whole text are exactly its occurrences line by line.
+bool stays_within_lines(std::string_view word) {
+    return word.find_first_of("\r\n") == npos;
+}
+
+bool is_ascii_white_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// `uc::trim`, without decoding when the line begins and ends with ASCII that is not white space.
+std::string_view trimmed_line(std::string_view line) {
+    const auto plain = [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && !is_ascii_white_space(c);
+    };
+    if (!line.empty() && plain(line.front()) && plain(line.back())) return line;
+    return uc::trim(line);
+}
+
+// Where the first `chars` characters of `text` end. In well-formed text every byte but the
+// continuation bytes begins a character, which eight bytes at a time can count; otherwise the
+// characters are decoded one by one.
+std::size_t end_of_first_chars(std::string_view text, std::size_t chars, bool well_formed) {
+    if (text.size() <= chars) return text.size();
+    if (!well_formed) {
+        std::size_t end = 0;
+        for (std::size_t count = 0; count < chars && end < text.size(); ++count) {
+            end = uc::next_boundary(text, end);
+        }
+        return end;
     }
-    return std::string(trimmed.substr(0, end));
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+    std::size_t at = 0;
+    std::size_t count = 0;
+    for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        // The top bit of each continuation byte, moved to the bottom and summed by a multiply.
+        const std::uint64_t continuations = (word & ~(word << 1) & high_bits) >> 7;
+        const auto starts =
+            8 - static_cast<std::size_t>((continuations * 0x0101010101010101ULL) >> 56);
+        if (count + starts > chars) break;
+        count += starts;
+    }
+    for (; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        if (count == chars) break;
+        ++count;
+    }
+    return at;
+}
+
+std::string snippet_of(std::string_view line, bool well_formed) {
+    const std::string_view trimmed = trimmed_line(line);
+    return std::string(
+        trimmed.substr(0, end_of_first_chars(trimmed, max_snippet_chars, well_formed)));
 }
 
 // ---- Testing a document
@@ -156,84 +336,201 @@ struct Subject {
     const Folded& folded;
 };
 
+// A clause ready to be tested on many documents: its text, or the words of its line, prepared
+// for scanning.
+struct Condition {
+    const Clause* clause = nullptr;
+    std::vector<Needle> needles;
+};
+using Conditions = std::vector<Condition>;
+
+std::vector<Conditions> prepare(const std::vector<Group>& groups) {
+    std::vector<Conditions> prepared;
+    for (const Group& group : groups) {
+        Conditions conditions;
+        for (const Clause& clause : group) {
+            Condition condition{&clause, {}};
+            if (clause.term.kind == Kind::Line) {
+                for (const std::string& word : clause.term.words) {
+                    condition.needles.emplace_back(word);
+                }
+            } else {
+                condition.needles.emplace_back(clause.term.text);
+            }
+            conditions.push_back(std::move(condition));
+        }
+        prepared.push_back(std::move(conditions));
+    }
+    return prepared;
+}
+
 bool tag_holds(const std::vector<std::string>& tags, std::string_view value) {
     return std::any_of(tags.begin(), tags.end(), [value](std::string_view tag) {
         return tag.starts_with(value) && (tag.size() == value.size() || tag[value.size()] == '/');
     });
 }
 
-bool some_line_holds_all(std::string_view text, const std::vector<std::string>& words) {
-    // A word missing from the whole text is on no line.
-    for (const std::string& word : words) {
-        if (!contains(text, word)) return false;
+// The words of "line:" never hold white space, so they stay within lines: only the lines
+// around occurrences of the first word need to be looked at, each once.
+bool some_line_holds_all(std::string_view text, const std::vector<Needle>& words) {
+    for (const Needle& word : words) {
+        if (!word.in(text)) return false;
     }
-    Lines lines(text);
-    for (std::string_view line; lines.next(line);) {
-        const bool all = std::all_of(words.begin(), words.end(), [line](const std::string& word) {
-            return contains(line, word);
-        });
+    for (std::size_t at = words.front().find_in(text); at != npos;) {
+        const std::string_view line = line_around(text, at);
+        const bool all = std::all_of(words.begin() + 1, words.end(),
+                                     [line](const Needle& word) { return word.in(line); });
         if (all) return true;
+        const std::size_t line_end =
+            static_cast<std::size_t>(line.data() - text.data()) + line.size();
+        at = words.front().find_in(text, line_end);
     }
     return false;
 }
 
-bool term_holds(const Term& term, const Subject& subject) {
+bool term_holds(const Condition& condition, const Subject& subject) {
+    const Term& term = condition.clause->term;
+    const Needle& needle = condition.needles.front();
     switch (term.kind) {
         case Kind::Word:
-            return contains(subject.text, term.text) || contains(subject.name, term.text);
+            return needle.in(subject.text) || needle.in(subject.name);
         case Kind::File:
-            return contains(subject.folded.name, term.text);
+            return needle.in(subject.folded.name);
         case Kind::Path:
-            return contains(subject.folded.path, term.text);
+            return needle.in(subject.folded.path);
         case Kind::Tag:
             return tag_holds(subject.folded.tags, term.text);
         case Kind::Line:
-            return some_line_holds_all(subject.text, term.words);
+            return some_line_holds_all(subject.text, condition.needles);
     }
     return false;
 }
 
-bool group_holds(const Group& group, const Subject& subject) {
-    return std::all_of(group.begin(), group.end(), [&subject](const Clause& clause) {
-        return term_holds(clause.term, subject) != clause.negated;
-    });
+bool scans_text(const Condition& condition) {
+    const Kind kind = condition.clause->term.kind;
+    return kind == Kind::Word || kind == Kind::Line;
 }
 
-std::vector<std::string_view> highlight_words(const Group& group) {
-    std::vector<std::string_view> words;
-    for (const Clause& clause : group) {
-        if (clause.negated) continue;
-        switch (clause.term.kind) {
-            case Kind::Word:
-            case Kind::Tag:
-                words.push_back(clause.term.text);
-                break;
-            case Kind::Line:
-                words.insert(words.end(), clause.term.words.begin(), clause.term.words.end());
-                break;
-            case Kind::File:
-            case Kind::Path:
-                break;
-        }
+// Every clause holds. All of them have to, so the cheap ones go first: those about the names
+// and tags, then those that scan the text.
+bool group_holds(const Conditions& conditions, const Subject& subject) {
+    const auto holds = [&subject](const Condition& condition) {
+        return term_holds(condition, subject) != condition.clause->negated;
+    };
+    for (const Condition& condition : conditions) {
+        if (!scans_text(condition) && !holds(condition)) return false;
+    }
+    for (const Condition& condition : conditions) {
+        if (scans_text(condition) && !holds(condition)) return false;
+    }
+    return true;
+}
+
+// The words whose occurrences a hit counts, in clause order.
+std::vector<const Needle*> highlight_words(const Conditions& conditions) {
+    std::vector<const Needle*> words;
+    for (const Condition& condition : conditions) {
+        const Kind kind = condition.clause->term.kind;
+        if (condition.clause->negated || kind == Kind::File || kind == Kind::Path) continue;
+        for (const Needle& needle : condition.needles) words.push_back(&needle);
     }
     return words;
 }
 
-// Walks the text and its search-case form line by line in step (case folding never makes or
-// removes a line feed), counting every occurrence and keeping the first matching lines.
-void collect_lines(std::string_view text, std::string_view searched_text,
-                   const std::vector<std::string_view>& words, Hit& hit) {
-    if (words.empty()) return;
-    Lines written(text);
-    Lines searched(searched_text);
+// A document's texts as a hit reads them.
+struct HitTexts {
+    std::string_view text;      // as written
+    std::string_view searched;  // in the search's case
+    bool lines_align;           // both have their line feeds at the same offsets
+    bool well_formed;           // `text` is valid UTF-8
+};
+
+// The lines of the text that hold a highlight word, found by walking the text and its
+// search-case form line by line in step (case folding never makes or removes a line feed).
+void collect_lines_one_by_one(const HitTexts& texts, const std::vector<const Needle*>& words,
+                              Hit& hit) {
+    Lines written(texts.text);
+    Lines searched(texts.searched);
     std::string_view line;
     std::string_view searched_line;
     for (std::size_t index = 0; written.next(line) && searched.next(searched_line); ++index) {
         std::size_t sum = 0;
-        for (std::string_view word : words) sum += count_occurrences(searched_line, word);
+        for (const Needle* word : words) {
+            word->for_each_in(searched_line, [&sum](std::size_t) { ++sum; });
+        }
         if (sum == 0) continue;
         hit.matches += sum;
-        if (hit.lines.size() < max_hit_lines) hit.lines.push_back({index, snippet_of(line)});
+        if (hit.lines.size() < max_hit_lines) {
+            hit.lines.push_back({index, snippet_of(line, texts.well_formed)});
+        }
+    }
+}
+
+// The lines of the text that hold an occurrence starting at one of the sorted offsets `starts`,
+// the texts' line feeds being at the same offsets: a line's index is the number of line feeds
+// before it, counted only as far as the last line kept.
+void keep_lines_at(const HitTexts& texts, std::span<const std::size_t> starts, Hit& hit) {
+    const std::string_view text = texts.text;
+    std::size_t index = 0;
+    std::size_t line_start = 0;
+    std::size_t counted_to = 0;
+    std::size_t kept_line_end = 0;
+    for (const std::size_t at : starts) {
+        if (!hit.lines.empty() && at < kept_line_end) continue;
+        if (hit.lines.size() == max_hit_lines) break;
+        for (std::size_t feed = text.find('\n', counted_to); feed < at;
+             feed = text.find('\n', feed + 1)) {
+            ++index;
+            line_start = feed + 1;
+        }
+        counted_to = at;
+        const std::size_t feed = text.find('\n', at);
+        std::size_t end = feed == npos ? text.size() : feed;
+        if (feed != npos && text[end - 1] == '\r') --end;
+        hit.lines.push_back(
+            {index, snippet_of(text.substr(line_start, end - line_start), texts.well_formed)});
+        kept_line_end = feed == npos ? text.size() : feed;
+    }
+}
+
+// The same from the occurrences in the whole text, when no word reaches across lines: every
+// occurrence counts, and only the lines up to the last one kept are walked.
+void collect_lines(const HitTexts& texts, const std::vector<const Needle*>& words, Hit& hit) {
+    if (words.empty()) return;
+    const bool within_lines = std::all_of(words.begin(), words.end(), [](const Needle* word) {
+        return stays_within_lines(word->text());
+    });
+    if (!within_lines) {
+        collect_lines_one_by_one(texts, words, hit);
+        return;
+    }
+    thread_local std::vector<std::size_t> starts;
+    starts.clear();
+    for (const Needle* word : words) {
+        word->for_each_in(texts.searched, [](std::size_t at) { starts.push_back(at); });
+    }
+    hit.matches = starts.size();
+    if (words.size() > 1) std::sort(starts.begin(), starts.end());
+    hit.lines.reserve(std::min(starts.size(), max_hit_lines));
+    if (texts.lines_align) {
+        keep_lines_at(texts, starts, hit);
+        return;
+    }
+    Lines written(texts.text);
+    Lines searched(texts.searched);
+    std::string_view line;
+    std::string_view searched_line;
+    std::size_t index = 0;
+    bool started = false;
+    for (const std::size_t at : starts) {
+        if (started && at < searched.end_of(searched_line)) continue;  // the line just kept
+        if (hit.lines.size() == max_hit_lines) break;
+        while (!started || searched.end_of(searched_line) <= at) {
+            if (!written.next(line) || !searched.next(searched_line)) return;
+            index += started ? 1 : 0;
+            started = true;
+        }
+        hit.lines.push_back({index, snippet_of(line, texts.well_formed)});
     }
 }
 
@@ -255,40 +552,99 @@ void fold_names(Folded& folded, std::string_view path, const vault::Doc& doc) {
     folded.tags.clear();
     for (const std::string& tag : doc.meta.tags) folded.tags.push_back(uc::to_lower(tag));
     folded.text.reset();
+    folded.well_formed = uc::is_valid_utf8(doc.text);
+}
+
+// The lower-cased text, and whether each of its line feeds is where the text has one.
+void fold_text(Folded& folded, std::string_view text) {
+    folded.text = uc::to_lower(text);
+    const std::string_view lowered = *folded.text;
+    folded.lines_align = lowered.size() == text.size();
+    for (std::size_t feed = text.find('\n'); folded.lines_align && feed != npos;
+         feed = text.find('\n', feed + 1)) {
+        folded.lines_align = lowered[feed] == '\n';
+    }
 }
 
 bool is_current(const Folded& folded, const vault::Doc& doc) {
     return folded.gen == doc.gen && folded.stamp == doc.stamp && folded.size == doc.text.size();
 }
 
-template <class Fold>
-std::vector<Hit> search_with(const vault::DocMap& docs, std::string_view query, bool case_sensitive,
-                             Fold&& fold) {
-    const std::vector<Group> groups = parse(query, case_sensitive);
-    if (groups.empty()) return {};
+// One loaded document to test, with its folded forms when a cache keeps them.
+struct Candidate {
+    std::string_view path;
+    const vault::Doc* doc = nullptr;
+    Folded* folded = nullptr;  // else folded afresh, and dropped after the test
+};
+
+using Found = std::vector<std::pair<std::string, Hit>>;
+
+// The query's verdict on one document: its hit, keyed by its lower-cased path, into `found`.
+void test_document(std::string_view path, const vault::Doc& doc, Folded& folded,
+                   const std::vector<Conditions>& prepared, bool case_sensitive, Found& found) {
+    const Subject subject{
+        .text = case_sensitive || !folded.text ? std::string_view(doc.text)
+                                               : std::string_view(*folded.text),
+        .name = case_sensitive ? vault::file_name(path) : std::string_view(folded.name),
+        .folded = folded,
+    };
+    const auto matching = std::find_if(
+        prepared.begin(), prepared.end(),
+        [&](const Conditions& conditions) { return group_holds(conditions, subject); });
+    if (matching == prepared.end()) return;
+    Hit hit{.path = std::string(path)};
+    const HitTexts texts{
+        .text = doc.text,
+        .searched = subject.text,
+        .lines_align = case_sensitive || folded.lines_align,
+        .well_formed = folded.well_formed,
+    };
+    collect_lines(texts, highlight_words(*matching), hit);
+    found.emplace_back(folded.path, std::move(hit));
+}
+
+// Below this many documents per thread, starting threads costs more than it saves.
+constexpr std::size_t documents_per_thread = 1024;
+constexpr std::size_t max_threads = 8;
+
+// Tests the candidates on a few threads, each taking a contiguous run of them and keeping its
+// hits apart; the runs joined in order give the hits in the order the documents were visited.
+// Each document's folded forms belong to exactly one thread.
+std::vector<Hit> search_candidates(std::span<const Candidate> candidates,
+                                   const std::vector<Group>& groups, bool case_sensitive) {
     const bool need_text = !case_sensitive && needs_folded_text(groups);
-    std::vector<std::pair<std::string, Hit>> found;
-    for (const auto& [path, doc] : docs) {
-        const Folded& folded = fold(path, doc, need_text);
-        const Subject subject{
-            .text = case_sensitive || !folded.text ? std::string_view(doc.text)
-                                                   : std::string_view(*folded.text),
-            .name = case_sensitive ? vault::file_name(path) : std::string_view(folded.name),
-            .folded = folded,
-        };
-        const auto matching = std::find_if(groups.begin(), groups.end(), [&](const Group& group) {
-            return group_holds(group, subject);
-        });
-        if (matching == groups.end()) continue;
-        Hit hit{.path = path};
-        collect_lines(doc.text, subject.text, highlight_words(*matching), hit);
-        found.emplace_back(folded.path, std::move(hit));
+    const std::vector<Conditions> prepared = prepare(groups);
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::clamp<std::size_t>(candidates.size() / documents_per_thread, 1,
+                                                        std::min(hardware, max_threads));
+    std::vector<Found> found(threads);
+    const auto run = [&](std::size_t part) {
+        const std::size_t begin = candidates.size() * part / threads;
+        const std::size_t end = candidates.size() * (part + 1) / threads;
+        Folded scratch;
+        for (const Candidate& candidate : candidates.subspan(begin, end - begin)) {
+            Folded* folded = candidate.folded;
+            if (!folded) {
+                fold_names(scratch, candidate.path, *candidate.doc);
+                folded = &scratch;
+            }
+            if (need_text && !folded->text) fold_text(*folded, candidate.doc->text);
+            test_document(candidate.path, *candidate.doc, *folded, prepared, case_sensitive,
+                          found[part]);
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t part = 1; part < threads; ++part) workers.emplace_back(run, part);
+        run(0);
     }
-    std::stable_sort(found.begin(), found.end(),
+    Found all;
+    for (Found& part : found) std::move(part.begin(), part.end(), std::back_inserter(all));
+    std::stable_sort(all.begin(), all.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Hit> hits;
-    hits.reserve(found.size());
-    for (auto& [key, hit] : found) hits.push_back(std::move(hit));
+    hits.reserve(all.size());
+    for (auto& [key, hit] : all) hits.push_back(std::move(hit));
     return hits;
 }
 
@@ -297,16 +653,19 @@ std::vector<Hit> search_with(const vault::DocMap& docs, std::string_view query, 
 constexpr std::int64_t contiguous_bonus = 20;
 
 bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::size_t at = 0;
+    for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
+    }
+    return true;
 }
 
 char ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool is_ascii_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 bool is_word_start_after(char32_t previous) {
@@ -320,19 +679,16 @@ std::int32_t final_score(std::int64_t points, std::size_t candidate_length) {
         score, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-// The points of the query's characters found in order in the candidate, both already
-// lower-cased (`lower` maps one unit of either to its lower-cased form); nothing when one is
-// missing.
+// The score of a lower-cased query against a candidate whose units `lower` lower-cases one by
+// one; nothing when a character of the query is missing.
 template <class Unit, class Lower, class IsSpace>
-std::optional<std::int64_t> ordered_points(std::span<const Unit> query,
-                                           std::span<const Unit> candidate, Lower lower,
-                                           IsSpace is_space) {
+std::optional<std::int32_t> score_of(std::span<const Unit> query, std::span<const Unit> candidate,
+                                     Lower lower, IsSpace is_space) {
     std::int64_t points = 0;
     std::size_t from = 0;
     std::optional<std::size_t> previous;
-    for (const Unit unit : query) {
-        if (is_space(unit)) continue;
-        const Unit wanted = lower(unit);
+    for (const Unit wanted : query) {
+        if (is_space(wanted)) continue;
         std::size_t at = from;
         while (at < candidate.size() && lower(candidate[at]) != wanted) ++at;
         if (at == candidate.size()) return std::nullopt;
@@ -343,23 +699,10 @@ std::optional<std::int64_t> ordered_points(std::span<const Unit> query,
         previous = at;
         from = at + 1;
     }
-    return points;
-}
-
-template <class Unit, class Lower>
-bool contains_run(std::span<const Unit> candidate, std::span<const Unit> query, Lower lower) {
-    const auto found = std::search(candidate.begin(), candidate.end(), query.begin(), query.end(),
-                                   [&lower](Unit a, Unit b) { return lower(a) == lower(b); });
-    return found != candidate.end() || query.empty();
-}
-
-std::optional<std::int32_t> fuzzy_ascii(std::string_view query, std::string_view candidate) {
-    const std::span<const char> q(query.data(), query.size());
-    const std::span<const char> c(candidate.data(), candidate.size());
-    auto points = ordered_points(q, c, ascii_lower, is_ascii_space);
-    if (!points) return std::nullopt;
-    if (contains_run(c, q, ascii_lower)) *points += contiguous_bonus;
-    return final_score(*points, candidate.size());
+    const auto run = std::search(candidate.begin(), candidate.end(), query.begin(), query.end(),
+                                 [&lower](Unit a, Unit b) { return lower(a) == b; });
+    if (run != candidate.end()) points += contiguous_bonus;
+    return final_score(points, candidate.size());
 }
 
 bool is_white_space_unit(char32_t c) {
@@ -393,24 +736,50 @@ bool lowers_one_to_one(char32_t c) {
 bool simple_lowered(std::string_view utf8, std::u32string& out) {
     out.clear();
     for (std::size_t at = 0; at < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        if (byte < 0x80) {
+            out.push_back(static_cast<char32_t>(ascii_lower(static_cast<char>(byte))));
+            ++at;
+            continue;
+        }
         const uc::Decoded decoded = uc::decode_at(utf8, at);
         if (!lowers_one_to_one(decoded.value)) return false;
-        out.push_back(decoded.value < 0x80
-                          ? static_cast<char32_t>(ascii_lower(static_cast<char>(decoded.value)))
-                          : uc::simple_lower(decoded.value));
+        out.push_back(uc::simple_lower(decoded.value));
         at += static_cast<std::size_t>(decoded.length);
     }
     return true;
 }
 
-std::optional<std::int32_t> fuzzy_lowered(const std::u32string& query,
-                                          const std::u32string& candidate) {
-    const std::span<const char32_t> q(query);
-    const std::span<const char32_t> c(candidate);
-    auto points = ordered_points(q, c, same, is_white_space_unit);
-    if (!points) return std::nullopt;
-    if (contains_run(c, q, same)) *points += contiguous_bonus;
-    return final_score(*points, candidate.size());
+std::optional<std::int32_t> fuzzy_lowered(std::u32string_view query,
+                                          std::u32string_view candidate) {
+    return score_of(std::span(query), std::span(candidate), same, is_white_space_unit);
+}
+
+// A picker scores one query against every name in a row, so what the query alone decides is
+// worked out once and kept until another query comes.
+struct QueryForm {
+    std::string query;
+    bool blank = true;   // empty once trimmed: every candidate scores 0
+    bool ascii = false;  // then `ascii_lowered` holds it lower-cased
+    std::string ascii_lowered;
+    bool one_to_one = false;  // then `lowered` holds its characters lower-cased one by one
+    std::u32string lowered;
+};
+
+const QueryForm& query_form(std::string_view query) {
+    thread_local QueryForm form;
+    thread_local bool filled = false;
+    if (filled && form.query == query) return form;
+    form.query.assign(query);
+    form.blank = uc::trim(query).empty();
+    form.ascii = is_ascii(query);
+    form.ascii_lowered.clear();
+    if (form.ascii) {
+        for (const char c : query) form.ascii_lowered.push_back(ascii_lower(c));
+    }
+    form.one_to_one = simple_lowered(query, form.lowered);
+    filled = true;
+    return form;
 }
 
 }  // namespace
@@ -435,13 +804,18 @@ std::vector<Group> parse(std::string_view query, bool case_sensitive) {
 
 // ---- Searching
 
-const Folded& Cache::of(std::string_view path, const vault::Doc& doc, bool need_text) {
+Folded& Cache::entry(std::string_view path, const vault::Doc& doc) {
     auto found = folded_.find(path);
     const bool fresh = found == folded_.end();
     if (fresh) found = folded_.emplace(std::string(path), Folded{}).first;
     Folded& folded = found->second;
     if (fresh || !is_current(folded, doc)) fold_names(folded, path, doc);
-    if (need_text && !folded.text) folded.text = uc::to_lower(doc.text);
+    return folded;
+}
+
+const Folded& Cache::of(std::string_view path, const vault::Doc& doc, bool need_text) {
+    Folded& folded = entry(path, doc);
+    if (need_text && !folded.text) fold_text(folded, doc.text);
     return folded;
 }
 
@@ -451,11 +825,14 @@ void Cache::keep_only(const vault::DocMap& docs) {
 
 std::vector<Hit> search(const vault::DocMap& docs, std::string_view query, bool case_sensitive,
                         Cache& cache) {
-    std::vector<Hit> hits = search_with(
-        docs, query, case_sensitive,
-        [&cache](std::string_view path, const vault::Doc& doc, bool need_text) -> const Folded& {
-            return cache.of(path, doc, need_text);
-        });
+    const std::vector<Group> groups = parse(query, case_sensitive);
+    if (groups.empty()) return {};
+    // The cache's table changes only here, before any thread reads it.
+    std::vector<Candidate> candidates;
+    candidates.reserve(docs.size());
+    for (const auto& [path, doc] : docs)
+        candidates.push_back({path, &doc, &cache.entry(path, doc)});
+    std::vector<Hit> hits = search_candidates(candidates, groups, case_sensitive);
     if (cache.size() > docs.size()) cache.keep_only(docs);
     return hits;
 }
@@ -466,26 +843,27 @@ std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool 
 }
 
 std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool case_sensitive) {
-    // One document's forms at a time: nothing is kept beyond the call.
-    Folded scratch;
-    return search_with(
-        vault.docs(), query, case_sensitive,
-        [&scratch](std::string_view path, const vault::Doc& doc, bool need_text) -> const Folded& {
-            fold_names(scratch, path, doc);
-            if (need_text) scratch.text = uc::to_lower(doc.text);
-            return scratch;
-        });
+    const std::vector<Group> groups = parse(query, case_sensitive);
+    if (groups.empty()) return {};
+    // Each document's forms are made for its test and dropped: nothing is kept beyond the call.
+    std::vector<Candidate> candidates;
+    candidates.reserve(vault.docs().size());
+    for (const auto& [path, doc] : vault.docs()) candidates.push_back({path, &doc, nullptr});
+    return search_candidates(candidates, groups, case_sensitive);
 }
 
 // ---- Fuzzy score
 
 std::optional<std::int32_t> fuzzy(std::string_view query, std::string_view candidate) {
-    if (uc::trim(query).empty()) return 0;
-    if (is_ascii(query) && is_ascii(candidate)) return fuzzy_ascii(query, candidate);
-    thread_local std::u32string lowered_query;
+    const QueryForm& form = query_form(query);
+    if (form.blank) return 0;
+    if (form.ascii && is_ascii(candidate)) {
+        return score_of(std::span(std::string_view(form.ascii_lowered)), std::span(candidate),
+                        ascii_lower, is_ascii_white_space);
+    }
     thread_local std::u32string lowered_candidate;
-    if (simple_lowered(query, lowered_query) && simple_lowered(candidate, lowered_candidate)) {
-        return fuzzy_lowered(lowered_query, lowered_candidate);
+    if (form.one_to_one && simple_lowered(candidate, lowered_candidate)) {
+        return fuzzy_lowered(form.lowered, lowered_candidate);
     }
     return detail::fuzzy_unicode(query, candidate);
 }

@@ -84,7 +84,9 @@ struct Folded {
     std::string name;                 // lower-cased file name
     std::string path;                 // lower-cased vault path
     std::vector<std::string> tags;    // lower-cased tags
+    bool well_formed = true;          // the document's text is valid UTF-8
     std::optional<std::string> text;  // lower-cased text, made on the first case-blind query
+    bool lines_align = false;         // `text` has its line feeds where the document has them
 };
 
 // The folded forms of one vault's documents by vault path. A document whose generation or stamp
@@ -98,6 +100,11 @@ public:
     std::size_t size() const { return folded_.size(); }
 
 private:
+    friend std::vector<Hit> search(const vault::DocMap& docs, std::string_view query,
+                                   bool case_sensitive, Cache& cache);
+    // The entry of `doc` with its names and tags folded, its text not yet.
+    Folded& entry(std::string_view path, const vault::Doc& doc);
+
     std::unordered_map<std::string, Folded, vault::PathHash, std::equal_to<>> folded_;
 };
 

@@ -1,8 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/unicode.h"
 
 #include "search.h"
 #include "vault_fixture.h"
@@ -194,6 +200,122 @@ TEST_F(SearchVault, CacheFoldsAChangedDocumentAgainAndForgetsDroppedOnes) {
     vault.rescan();
     EXPECT_THAT(search::search(vault, "milho", false, cache), IsEmpty());
     EXPECT_EQ(cache.size(), vault.docs().size());
+}
+
+std::u32string to_u32(std::string_view utf8) {
+    std::u32string out;
+    for (std::size_t at = 0; at < utf8.size(); at = platform::unicode::next_boundary(utf8, at)) {
+        out.push_back(platform::unicode::decode_at(utf8, at).value);
+    }
+    return out;
+}
+
+std::string to_utf8(std::u32string_view text) {
+    std::string out;
+    for (const char32_t c : text) platform::unicode::append_utf8(out, c);
+    return out;
+}
+
+TEST(SearchLines, CutSnippetsOfMalformedTextByDecodedCharacters) {
+    // A stray continuation byte is one character of its own.
+    std::string line;
+    for (int i = 0; i < 100; ++i) line += "a\x82";
+    vault::DocMap docs;
+    vault::Doc doc;
+    doc.text = line + "\n";
+    docs.emplace("n.md", doc);
+    search::Cache cache;
+    const auto hits = search::search(docs, "a", true, cache);
+    ASSERT_EQ(hits.size(), 1u);
+    ASSERT_EQ(hits[0].lines.size(), 1u);
+    EXPECT_EQ(hits[0].lines[0].snippet, line.substr(0, 160));
+    EXPECT_EQ(hits[0].matches, 100u);
+}
+
+// The lines and count of a one-word hit straight from their definition: the lines cut at line
+// feeds (a carriage return before one dropped), the occurrences counted line by line.
+search::Hit expected_hit(const std::string& path, std::string_view text, std::string_view word) {
+    search::Hit hit{path, {}, 0};
+    const std::string lowered = platform::unicode::to_lower(text);
+    std::size_t written_at = 0;
+    std::size_t lowered_at = 0;
+    for (std::size_t index = 0; written_at < text.size(); ++index) {
+        const auto next_line = [](std::string_view all, std::size_t& at) {
+            const std::size_t feed = std::min(all.find('\n', at), all.size());
+            std::string_view line = all.substr(at, feed - at);
+            if (feed < all.size() && line.ends_with('\r')) line.remove_suffix(1);
+            at = feed + 1;
+            return line;
+        };
+        const std::string_view line = next_line(text, written_at);
+        const std::string_view searched = next_line(lowered, lowered_at);
+        std::size_t count = 0;
+        for (std::size_t at = searched.find(word); at != std::string_view::npos;
+             at = searched.find(word, at + word.size())) {
+            ++count;
+        }
+        if (count == 0) continue;
+        hit.matches += count;
+        if (hit.lines.size() < search::max_hit_lines) {
+            const std::u32string trimmed = to_u32(platform::unicode::trim(line));
+            hit.lines.push_back({index, to_utf8(trimmed.substr(0, search::max_snippet_chars))});
+        }
+    }
+    return hit;
+}
+
+TEST(SearchLines, AgreeWithTheLineByLineDefinitionOnRandomTexts) {
+    const std::vector<std::string> pieces = {"ab", "a", "b", "ba", " ",         "\n",   "\r\n",
+                                             "\r", "é", "É", "x",  "xyzxyzxyz", "\n\n", "aab"};
+    const std::vector<std::string> words = {"a",   "ab",  "b",    "ba",  "é",    "aa",
+                                            "xyz", "b\r", "a\nb", "zxy", "abab", "\n"};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<std::size_t> length(0, 80);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (std::size_t i = length(random); i > 0; --i) text += pieces[piece(random)];
+        vault::DocMap docs;
+        vault::Doc doc;
+        doc.text = text;
+        docs.emplace("n.md", doc);
+        search::Cache cache;
+        const std::string& word = words[static_cast<std::size_t>(round) % words.size()];
+        const search::Hit expected = expected_hit("n.md", text, word);
+        const auto hits = search::search(docs, "\"" + word + "\"", false, cache);
+        if (platform::unicode::to_lower(text).find(word) == std::string::npos) {
+            EXPECT_THAT(hits, IsEmpty()) << testing::PrintToString(text);
+        } else {
+            EXPECT_THAT(hits, ElementsAre(expected))
+                << testing::PrintToString(text) << " / " << testing::PrintToString(word);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SearchLarge, ManyDocumentsGiveTheSameHitsInPathOrder) {
+    vault::DocMap docs;
+    std::vector<search::Hit> expected;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string path = fmt::format("Pasta {}/N{:05}.md", i % 7, i);
+        vault::Doc doc;
+        doc.gen = static_cast<std::uint64_t>(i + 1);
+        doc.text = i % 3 == 0 ? fmt::format("linha\nÉ a Palavra {} e palavra\n", i) : "nada\n";
+        docs.emplace(path, doc);
+        if (i % 3 == 0) {
+            expected.push_back({path, {{1, fmt::format("É a Palavra {} e palavra", i)}}, 2});
+        }
+    }
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return platform::unicode::to_lower(a.path) < platform::unicode::to_lower(b.path);
+    });
+    search::Cache cache;
+    EXPECT_EQ(search::search(docs, "palavra", false, cache), expected);
+    EXPECT_EQ(search::search(docs, "palavra", false, cache), expected);
+    EXPECT_EQ(cache.size(), docs.size());
 }
 
 }  // namespace

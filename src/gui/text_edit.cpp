@@ -163,7 +163,12 @@ TextEditOutput Editor::run() {
     if (state_.cursor) state_.cursor = state_.cursor->clamped(char_count(text_));
     if (focused_) {
         ctx_.set_wants_keyboard(id_);
-        if (!state_.cursor) state_.cursor = CursorRange::caret(char_count(text_));
+        if (!state_.cursor) {
+            // Focus alone puts the caret at the end without moving the view there: a note
+            // opened in a tab stays where it is shown until the caret really moves.
+            state_.cursor = CursorRange::caret(char_count(text_));
+            state_.revealed_caret = state_.cursor->primary;
+        }
         if (o_.editable && state_.history.empty()) state_.history.add({cursor(), text_});
         take_pointer(out.response);
         take_events();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace platform::unicode {
@@ -84,7 +85,65 @@ bool is_default_ignorable(char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
+namespace {
+
+// In the root locale the full lower-case mapping of a character is its simple one-to-one
+// mapping, except for these two: the capital I with dot becomes two characters, and the capital
+// sigma takes its final form by its neighbours.
+bool lowers_on_its_own(char32_t c) {
+    return c != 0x0130 && c != 0x03A3;
+}
+
+// Eight ASCII bytes lower-cased at once: a byte from "A" to "Z" gains 0x20. No byte is above
+// 0x7F, so the sums below never carry into the next byte.
+std::uint64_t lower_ascii_word(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    const std::uint64_t from_a = word + ones * (0x80 - 'A');       // top bit set from "A" on
+    const std::uint64_t after_z = word + ones * (0x80 - 'Z' - 1);  // top bit set after "Z"
+    return word | (((from_a ^ after_z) & (ones * 0x80)) >> 2);
+}
+
+// The full lower-case mapping worked out character by character on a copy of the text, each
+// character lower-casing in place to one of the same length; nothing when a character needs
+// the mapping of the whole text, or changes length, or the text is not well formed.
+std::optional<std::string> lower_in_place(std::string_view utf8) {
+    std::string out(utf8);
+    char* const bytes = out.data();
+    const std::size_t size = out.size();
+    for (std::size_t at = 0; at < size;) {
+        if (std::uint64_t word; at + 8 <= size) {
+            std::memcpy(&word, bytes + at, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                word = lower_ascii_word(word);
+                std::memcpy(bytes + at, &word, sizeof word);
+                at += 8;
+                continue;
+            }
+        }
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte < 0x80) {
+            if (byte >= 'A' && byte <= 'Z') bytes[at] = static_cast<char>(byte + ('a' - 'A'));
+            ++at;
+            continue;
+        }
+        const Decoded decoded = decode_at(out, at);
+        if (!decoded.valid || !lowers_on_its_own(decoded.value)) return std::nullopt;
+        const char32_t lowered = simple_lower(decoded.value);
+        if (lowered != decoded.value) {
+            std::string encoded;
+            append_utf8(encoded, lowered);
+            if (encoded.size() != static_cast<std::size_t>(decoded.length)) return std::nullopt;
+            std::memcpy(bytes + at, encoded.data(), encoded.size());
+        }
+        at += static_cast<std::size_t>(decoded.length);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string to_lower(std::string_view utf8) {
+    if (std::optional<std::string> lowered = lower_in_place(utf8)) return std::move(*lowered);
     return map_case(utf8, &ucasemap_utf8ToLower);
 }
 
