@@ -31,16 +31,16 @@ public:
         mix(bits(leading_space) | bits(f.font.size) << 32);
         mix(static_cast<std::uint64_t>(range.start) << 32 ^ range.end);
         const std::uint64_t flags = static_cast<std::uint64_t>(f.font.family.kind) |
+                                    static_cast<std::uint64_t>(f.font.family.name_id) << 32 |
                                     static_cast<std::uint64_t>(f.italics) << 8 |
                                     static_cast<std::uint64_t>(f.valign) << 16 |
                                     static_cast<std::uint64_t>(f.color.has_value()) << 24 |
                                     static_cast<std::uint64_t>(f.line_height.has_value()) << 25;
-        mix(flags | bits(f.extra_letter_spacing) << 32);
+        mix(flags);
         mix(bits(f.line_height.value_or(0.0f)) | bits(f.color.value_or(Color{})) << 32);
         mix(bits(f.background) | bits(f.underline.color) << 32);
         mix(bits(f.underline.width) | bits(f.strikethrough.width) << 32);
-        mix(bits(f.strikethrough.color));
-        if (!f.font.family.name.empty()) bytes(f.font.family.name);
+        mix(bits(f.strikethrough.color) | bits(f.extra_letter_spacing) << 32);
     }
     void wrap(const TextWrapping& w) {
         number(w.max_width);
