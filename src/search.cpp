@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -635,7 +636,14 @@ std::vector<Hit> search_candidates(std::span<const Candidate> candidates,
     };
     {
         std::vector<std::jthread> workers;
-        for (std::size_t part = 1; part < threads; ++part) workers.emplace_back(run, part);
+        for (std::size_t part = 1; part < threads; ++part) {
+            // Without a thread to spare, the part is tested here: a search never fails.
+            try {
+                workers.emplace_back(run, part);
+            } catch (const std::system_error&) {
+                run(part);
+            }
+        }
         run(0);
     }
     Found all;
