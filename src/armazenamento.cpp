@@ -1,5 +1,9 @@
 #include "armazenamento.h"
 
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
 #include "platform/unicode.h"
 #include "vault.h"
 
@@ -137,6 +141,20 @@ bool restaurar_preservado(const fs::path& pasta, const fs::path& arquivo, std::s
     // Should this fail, the content merely exists under both names.
     (void)platform::remove_file(copia);
     return true;
+}
+
+Versao ler_versao(const nlohmann::json& raiz, std::uint64_t atual,
+                  std::initializer_list<std::string_view> conhecidas) {
+    const auto versao = raiz.find("versao");
+    if (versao == raiz.end() || !versao->is_number_unsigned()) return {.algum_invalido = true};
+    const std::uint64_t numero = versao->get<std::uint64_t>();
+    if (numero != atual) return {.algum_invalido = true, .mais_nova = numero > atual};
+    for (const auto& item : raiz.items()) {
+        if (std::find(conhecidas.begin(), conhecidas.end(), item.key()) == conhecidas.end()) {
+            return {.algum_invalido = true};
+        }
+    }
+    return {};
 }
 
 namespace detail {

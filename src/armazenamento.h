@@ -11,8 +11,10 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include <variant>
 
 #include <fmt/format.h>
+#include <nlohmann/json_fwd.hpp>
 
 #include "docstore.h"
 #include "platform/clock.h"
@@ -66,6 +69,15 @@ struct Interpretado {
     bool algum_invalido = false;
     bool mais_nova = false;
 };
+
+// The format-version check both store files share: a "versao" other than exactly `atual` is
+// flagged (a larger one as newer), and so is any top-level key outside `conhecidas`.
+struct Versao {
+    bool algum_invalido = false;
+    bool mais_nova = false;
+};
+Versao ler_versao(const nlohmann::json& raiz, std::uint64_t atual,
+                  std::initializer_list<std::string_view> conhecidas);
 
 // The interface of a store's data type: `interpretar` gives nothing for a file that cannot be
 // used at all; `serializar` gives the bytes to write or a complete refusal message.

@@ -13,13 +13,6 @@ namespace {
 
 // [SECTION] Text helpers
 
-// The character at `at`; ASCII is decoded here, since it is most of any note.
-unicode::Decoded decode(std::string_view text, std::size_t at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) return {byte, 1, true};
-    return unicode::decode_at(text, at);
-}
-
 bool is_ascii_space(unsigned char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -50,7 +43,7 @@ bool is_space(char32_t c) {
 std::size_t leading_white_space(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
-        const auto decoded = decode(text, at);
+        const auto decoded = unicode::decode_at(text, at);
         if (!is_space(decoded.value)) break;
         at += decoded.length;
     }
@@ -100,7 +93,7 @@ std::string_view linguagem(std::string_view line) {
     info.remove_prefix(run_of(info, 0, '{'));
     std::size_t end = 0;
     while (end < info.size() && info[end] != '{' && info[end] != '}') {
-        const auto decoded = decode(info, end);
+        const auto decoded = unicode::decode_at(info, end);
         if (is_space(decoded.value)) break;
         end += decoded.length;
     }
@@ -314,7 +307,7 @@ bool is_alphanumeric(char32_t c) {
 bool white_space_before(std::string_view line, std::size_t at) {
     if (at == 0) return true;
     const std::size_t previous = unicode::previous_boundary(line, at);
-    return is_space(decode(line, previous).value);
+    return is_space(unicode::decode_at(line, previous).value);
 }
 
 // The end of the run of characters from `from` that `belongs` accepts.
@@ -322,7 +315,7 @@ template <class Belongs>
 std::size_t run_end(std::string_view line, std::size_t from, Belongs&& belongs) {
     std::size_t at = from;
     while (at < line.size()) {
-        const auto decoded = decode(line, at);
+        const auto decoded = unicode::decode_at(line, at);
         if (!belongs(decoded.value)) break;
         at += decoded.length;
     }
@@ -385,7 +378,7 @@ class Tokenizer {
             command_position_ = false;
             return end;
         }
-        const auto decoded = decode(line_, x);
+        const auto decoded = unicode::decode_at(line_, x);
         if (is_alphanumeric(decoded.value) || decoded.value == '_') {
             const std::size_t end = word_end(x);
             classify_word(x, end);

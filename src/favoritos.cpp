@@ -75,24 +75,6 @@ void ler_caminhos(const json& lista, Tomados& tomados, std::vector<std::string>&
     }
 }
 
-// The version decides the flags: anything but exactly 1 is flagged, 2 and above as newer.
-void ler_versao(const json& raiz, Interpretado<Favoritos>& lido) {
-    const auto versao = raiz.find("versao");
-    if (versao == raiz.end() || !versao->is_number_unsigned()) {
-        lido.algum_invalido = true;
-        return;
-    }
-    const std::uint64_t numero = versao->get<std::uint64_t>();
-    if (numero != kVersao) {
-        lido.algum_invalido = true;
-        lido.mais_nova = numero > kVersao;
-        return;
-    }
-    for (const auto& [chave, valor] : raiz.items()) {
-        if (chave != "versao" && chave != "soltos" && chave != "grupos") lido.algum_invalido = true;
-    }
-}
-
 // One element of "grupos"; nothing when the whole group is dropped.
 // One element of "grupos"; nothing when the whole group is dropped. `nomes` holds the
 // lower-cased names of the groups kept so far.
@@ -386,7 +368,9 @@ std::optional<Interpretado<Favoritos>> Favoritos::interpretar(std::string_view b
         return std::nullopt;
     }
     Interpretado<Favoritos> lido;
-    ler_versao(raiz, lido);
+    const armazenamento::Versao versao = armazenamento::ler_versao(raiz, kVersao, {"versao", "soltos", "grupos"});
+    lido.algum_invalido = versao.algum_invalido;
+    lido.mais_nova = versao.mais_nova;
     Tomados tomados;
     ler_caminhos(*soltos, tomados, lido.dados.soltos, lido.algum_invalido);
     std::unordered_set<std::string> nomes;

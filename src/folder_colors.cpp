@@ -25,23 +25,6 @@ int digito(char c) {
     return -1;
 }
 
-void ler_versao(const json& raiz, Interpretado<Cores>& lido) {
-    const auto versao = raiz.find("versao");
-    if (versao == raiz.end() || !versao->is_number_unsigned()) {
-        lido.algum_invalido = true;
-        return;
-    }
-    const std::uint64_t numero = versao->get<std::uint64_t>();
-    if (numero != kVersao) {
-        lido.algum_invalido = true;
-        lido.mais_nova = numero > kVersao;
-        return;
-    }
-    for (const auto& [chave, valor] : raiz.items()) {
-        if (chave != "cores" && chave != "versao") lido.algum_invalido = true;
-    }
-}
-
 float canal_linear(std::uint8_t v) {
     const float x = static_cast<float>(v) / 255.0f;
     return x <= 0.03928f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
@@ -79,7 +62,9 @@ std::optional<Interpretado<Cores>> Cores::interpretar(std::string_view bytes) {
     const auto cores = raiz.find("cores");
     if (cores == raiz.end() || !cores->is_object()) return std::nullopt;
     Interpretado<Cores> lido;
-    ler_versao(raiz, lido);
+    const armazenamento::Versao versao = armazenamento::ler_versao(raiz, kVersao, {"versao", "cores"});
+    lido.algum_invalido = versao.algum_invalido;
+    lido.mais_nova = versao.mais_nova;
     for (const auto& [caminho, valor] : cores->items()) {  // byte order of the keys
         const std::optional<Cor> cor =
             valor.is_string() ? parse_hex(valor.get_ref<const std::string&>()) : std::nullopt;

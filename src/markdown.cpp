@@ -13,13 +13,6 @@ namespace {
 
 // [SECTION] Text helpers
 
-// The character at `at`; ASCII is decoded here, since it is most of any note.
-unicode::Decoded decode(std::string_view text, std::size_t at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) return {byte, 1, true};
-    return unicode::decode_at(text, at);
-}
-
 bool is_ascii_space(unsigned char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -34,7 +27,7 @@ bool is_white_space_at(std::string_view text, std::size_t at, int& length) {
         length = 1;
         return is_ascii_space(byte);
     }
-    const auto decoded = decode(text, at);
+    const auto decoded = unicode::decode_at(text, at);
     length = decoded.length;
     return unicode::is_white_space(decoded.value);
 }
@@ -500,7 +493,7 @@ std::size_t word_count(std::string_view text) {
     bool in_word = false;
     char previous = 0;  // the previous character when it is ASCII
     for (std::size_t at = 0; at < text.size();) {
-        const auto decoded = decode(text, at);
+        const auto decoded = unicode::decode_at(text, at);
         const char32_t c = decoded.value;
         const std::size_t next = at + decoded.length;
         if (is_cjk(c)) {

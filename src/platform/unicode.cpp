@@ -170,9 +170,8 @@ Decoded decode_multibyte(const unsigned char* at, std::size_t available) {
 
 }  // namespace
 
-Decoded decode_at(std::string_view text, std::size_t offset) {
+Decoded decode_non_ascii(std::string_view text, std::size_t offset) {
     const auto* at = reinterpret_cast<const unsigned char*>(text.data()) + offset;
-    if (*at < 0x80) return {*at, 1, true};
     return decode_multibyte(at, text.size() - offset);
 }
 

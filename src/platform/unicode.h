@@ -24,8 +24,14 @@ struct Decoded {
     int length;       // bytes consumed: the whole character, or the maximal invalid subpart
     bool valid;
 };
-// Decodes the character starting at `offset` (which must be < text.size()).
-Decoded decode_at(std::string_view text, std::size_t offset);
+// Decodes the character starting at `offset` (which must be < text.size()). ASCII, most of any
+// note, is decoded inline; the rest goes through ICU.
+Decoded decode_non_ascii(std::string_view text, std::size_t offset);
+inline Decoded decode_at(std::string_view text, std::size_t offset) {
+    const auto byte = static_cast<unsigned char>(text[offset]);
+    if (byte < 0x80) return {byte, 1, true};
+    return decode_non_ascii(text, offset);
+}
 std::size_t next_boundary(std::string_view text, std::size_t offset);  // offset + length
 std::size_t previous_boundary(std::string_view text, std::size_t offset);
 

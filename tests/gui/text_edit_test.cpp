@@ -267,6 +267,32 @@ TEST(TextEdit, ClicksDragsAndMultipleClicksSelectOnWrappedRows) {
     EXPECT_TRUE(f.out.clicked);
 }
 
+TEST(TextEdit, PagesAndEndsOfTheTextAndTheSizeAsked) {
+    Fixture f;
+    f.options.multiline = true;
+    f.options.desired_width = 300;
+    f.options.desired_rows = 3;
+    f.options.margin = Margin::symmetric(5, 7);
+    f.frame();
+    const float row = f.out.galley->rect().height();  // one empty row
+    EXPECT_FLOAT_EQ(f.out.response.rect.height(), 3 * row + 14);
+    EXPECT_FLOAT_EQ(f.out.response.rect.width(), 300);
+    EXPECT_EQ(f.out.galley_pos, (f.out.response.rect.min + Vec2{5, 7}));
+
+    for (int i = 0; i < 40; ++i) f.text += "linha\n";
+    f.frame();
+    f.focus();
+    f.key(Key::Home, ctrl_key);
+    EXPECT_EQ(f.cursor(), CursorRange::caret(0));
+    // A page is the height shown: here the whole tall editor, so one page reaches the end.
+    f.key(Key::PageDown, shift_key);
+    EXPECT_EQ(f.cursor(), (CursorRange{gui::char_count(f.text), 0}));
+    f.key(Key::PageUp);
+    EXPECT_EQ(f.cursor(), CursorRange::caret(0));
+    f.key(Key::End, ctrl_key);
+    EXPECT_EQ(f.cursor(), CursorRange::caret(gui::char_count(f.text)));
+}
+
 TEST(TextEdit, OneLineFieldsReportEnterEscapeAndTab) {
     for (Key end : {Key::Enter, Key::Escape, Key::Tab}) {
         Fixture f;
