@@ -409,6 +409,26 @@ void collect_markdown_links(std::string_view text, std::size_t line, Meta& meta)
     });
 }
 
+bool is_ascii_name_char(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '/';
+}
+
+// A tag's "#" starts the line or follows a white space, and a name character follows it; a
+// line without such a "#" (a heading, "##", "a#b") needs no pattern search. A byte from 0x80
+// up may belong to either, so it never rules a "#" out.
+bool may_hold_tag(std::string_view text) {
+    for (std::size_t at = text.find('#'); at != std::string_view::npos && at + 1 < text.size();
+         at = text.find('#', at + 1)) {
+        const auto next = static_cast<unsigned char>(text[at + 1]);
+        const auto before = static_cast<unsigned char>(at == 0 ? ' ' : text[at - 1]);
+        const bool after_space =
+            before >= 0x80 || before == ' ' || (before >= '\t' && before <= '\r');
+        if (after_space && (next >= 0x80 || is_ascii_name_char(next))) return true;
+    }
+    return false;
+}
+
 // Links are spaced out first, so that a "#" inside one is no tag and one right after it is.
 void collect_tags(std::string_view text, Meta& meta, LineScratch& scratch) {
     if (text.find('#') == std::string_view::npos) return;
@@ -420,7 +440,7 @@ void collect_tags(std::string_view text, Meta& meta, LineScratch& scratch) {
         });
     }
     text = spaced_out(text, scratch.markdown_link_spans, scratch.without_links);
-    if (text.find('#') == std::string_view::npos) return;
+    if (!may_hold_tag(text)) return;
     platform::regex::for_each_whole_match(
         tag_re(), text, [&](std::string_view match) { add_tag(meta.tags, tag_name(match)); });
 }

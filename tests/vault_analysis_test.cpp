@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/regex.h"
 #include "vault.h"
 
 namespace vault {
@@ -83,6 +85,27 @@ TEST(VaultAnalysis, FindsTheTagsOfABodyLine) {
         {"#fim.", {"fim"}},
     };
     for (const LineCase& c : cases) EXPECT_EQ(tags(analyse(c.line)), c.expected) << c.line;
+}
+
+// Every line of up to four pieces: the tags found are exactly the pattern's own matches.
+TEST(VaultAnalysis, TagsAreThePatternMatchesOfEveryShortLine) {
+    const std::vector<std::string> pieces = {"#", "a", "1", " ",      "\t",     "\v", "-",   "/",
+                                             "_", ".", "é", "\u00A0", "\u3000", "(",  "\x80"};
+    std::vector<std::string> lines = {""};
+    for (int length = 0; length < 4; ++length) {
+        const std::size_t shorter = lines.size();
+        for (std::size_t i = 0; i < shorter; ++i) {
+            for (const std::string& piece : pieces) lines.push_back(lines[i] + piece);
+        }
+    }
+    for (const std::string& line : lines) {
+        std::set<std::string> expected;
+        platform::regex::for_each_whole_match(tag_re(), line, [&](std::string_view match) {
+            expected.emplace(match.substr(match.find('#') + 1));
+        });
+        EXPECT_EQ(tags(analyse(line)), std::vector<std::string>(expected.begin(), expected.end()))
+            << line;
+    }
 }
 
 TEST(VaultAnalysis, SpacesOutWikilinksBeforeLookingForMarkdownLinksAroundTags) {
