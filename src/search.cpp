@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -635,7 +636,14 @@ std::vector<Hit> search_candidates(std::span<const Candidate> candidates,
     };
     {
         std::vector<std::jthread> workers;
-        for (std::size_t part = 1; part < threads; ++part) workers.emplace_back(run, part);
+        for (std::size_t part = 1; part < threads; ++part) {
+            // Without a thread to spare, the part is tested here: a search never fails.
+            try {
+                workers.emplace_back(run, part);
+            } catch (const std::system_error&) {
+                run(part);
+            }
+        }
         run(0);
     }
     Found all;
@@ -664,8 +672,16 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
+constexpr std::array<char, 256> ascii_lowered_bytes = [] {
+    std::array<char, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        table[byte] = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+    }
+    return table;
+}();
+
 char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return ascii_lowered_bytes[static_cast<unsigned char>(c)];
 }
 
 bool is_word_start_after(char32_t previous) {
@@ -685,18 +701,16 @@ template <class Unit, class Lower, class IsSpace>
 std::optional<std::int32_t> score_of(std::span<const Unit> query, std::span<const Unit> candidate,
                                      Lower lower, IsSpace is_space) {
     std::int64_t points = 0;
-    std::size_t from = 0;
-    std::optional<std::size_t> previous;
+    std::size_t from = 0;  // just after the previous match; 0 before the first
     for (const Unit wanted : query) {
         if (is_space(wanted)) continue;
         std::size_t at = from;
         while (at < candidate.size() && lower(candidate[at]) != wanted) ++at;
         if (at == candidate.size()) return std::nullopt;
-        points += previous && at == *previous + 1 ? 7 : 1;
+        points += from > 0 && at == from ? 7 : 1;
         if (at == 0 || is_word_start_after(static_cast<char32_t>(lower(candidate[at - 1])))) {
             points += 4;
         }
-        previous = at;
         from = at + 1;
     }
     const auto run = std::search(candidate.begin(), candidate.end(), query.begin(), query.end(),
@@ -764,6 +778,8 @@ struct QueryForm {
     std::string ascii_lowered;
     bool one_to_one = false;  // then `lowered` holds its characters lower-cased one by one
     std::u32string lowered;
+    // Some character to look for is not ASCII, so no ASCII candidate can match.
+    bool wants_non_ascii = false;
 };
 
 const QueryForm& query_form(std::string_view query) {
@@ -778,6 +794,10 @@ const QueryForm& query_form(std::string_view query) {
         for (const char c : query) form.ascii_lowered.push_back(ascii_lower(c));
     }
     form.one_to_one = simple_lowered(query, form.lowered);
+    form.wants_non_ascii =
+        form.one_to_one && std::any_of(form.lowered.begin(), form.lowered.end(), [](char32_t c) {
+            return c >= 0x80 && !uc::is_white_space(c);
+        });
     filled = true;
     return form;
 }
@@ -857,7 +877,9 @@ std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool 
 std::optional<std::int32_t> fuzzy(std::string_view query, std::string_view candidate) {
     const QueryForm& form = query_form(query);
     if (form.blank) return 0;
-    if (form.ascii && is_ascii(candidate)) {
+    const bool ascii_candidate = is_ascii(candidate);
+    if (form.wants_non_ascii && ascii_candidate) return std::nullopt;
+    if (form.ascii && ascii_candidate) {
         return score_of(std::span(std::string_view(form.ascii_lowered)), std::span(candidate),
                         ascii_lower, is_ascii_white_space);
     }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/font_atlas.h"
@@ -43,15 +44,22 @@ struct FaceData {
 };
 
 // A family is an ordered list of face names; a character takes the first face that has it.
+// A named family holds its name as a small number given once per distinct name, so that formats
+// (one per section of every layout job) copy and compare without touching strings.
 struct FontFamily {
-    enum class Kind { proportional, monospace, named };
+    enum class Kind : std::uint8_t { proportional, monospace, named };
     Kind kind = Kind::proportional;
-    std::string name;  // only for Kind::named
+    std::uint32_t name_id = 0;  // only for Kind::named; 0 is the empty name
 
     static FontFamily proportional() { return {}; }
-    static FontFamily monospace() { return {Kind::monospace, {}}; }
-    static FontFamily named(std::string name) { return {Kind::named, std::move(name)}; }
+    static FontFamily monospace() { return {Kind::monospace, 0}; }
+    static FontFamily named(std::string_view name) { return {Kind::named, intern(name)}; }
+    const std::string& name() const;
+    // Ordered by the numbers given to names (the order they were first met), not by name.
     auto operator<=>(const FontFamily&) const = default;
+
+private:
+    static std::uint32_t intern(std::string_view name);
 };
 
 struct FontId {

@@ -9,48 +9,40 @@ namespace {
 
 // [SECTION] Hashing jobs
 
-// A fast 64-bit hash, word by word; equal keys are still compared in full before a reuse.
+// A fast 64-bit hash, two words at a time; equal keys are still compared in full before a reuse.
 class Hasher {
 public:
     void bytes(std::string_view data) {
         const char* p = data.data();
         std::size_t n = data.size();
-        for (; n >= 8; p += 8, n -= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            mix(word);
-        }
-        std::uint64_t tail = 0;
-        std::memcpy(&tail, p, n);
-        mix(tail ^ (static_cast<std::uint64_t>(data.size()) << 56));
+        for (; n >= 16; p += 16, n -= 16) mix(word_at(p), word_at(p + 8));
+        std::uint64_t tail[2] = {0, 0};
+        std::memcpy(tail, p, n);
+        mix(tail[0], tail[1] ^ (static_cast<std::uint64_t>(data.size()) << 56));
     }
-    void number(std::uint64_t value) { mix(value); }
-    void number(float value) { mix(bits(value)); }
-    // Fields are packed two to a word: a section costs a handful of mixing steps.
+    void numbers(std::uint64_t first, std::uint64_t second) { mix(first, second); }
+    // Fields are packed two to a word: a section costs four mixing steps.
     void section(float leading_space, ByteRange range, const TextFormat& f) {
-        mix(bits(leading_space) | bits(f.font.size) << 32);
-        mix(static_cast<std::uint64_t>(range.start) << 32 ^ range.end);
         const std::uint64_t flags = static_cast<std::uint64_t>(f.font.family.kind) |
+                                    static_cast<std::uint64_t>(f.font.family.name_id) << 32 |
                                     static_cast<std::uint64_t>(f.italics) << 8 |
                                     static_cast<std::uint64_t>(f.valign) << 16 |
                                     static_cast<std::uint64_t>(f.color.has_value()) << 24 |
                                     static_cast<std::uint64_t>(f.line_height.has_value()) << 25;
-        mix(flags | bits(f.extra_letter_spacing) << 32);
-        mix(bits(f.line_height.value_or(0.0f)) | bits(f.color.value_or(Color{})) << 32);
-        mix(bits(f.background) | bits(f.underline.color) << 32);
-        mix(bits(f.underline.width) | bits(f.strikethrough.width) << 32);
-        mix(bits(f.strikethrough.color));
-        if (!f.font.family.name.empty()) bytes(f.font.family.name);
+        mix(range.start, range.end);
+        mix(bits(leading_space) | bits(f.font.size) << 32, flags);
+        mix(bits(f.line_height.value_or(0.0f)) | bits(f.color.value_or(Color{})) << 32,
+            bits(f.background) | bits(f.underline.color) << 32);
+        mix(bits(f.underline.width) | bits(f.strikethrough.width) << 32,
+            bits(f.strikethrough.color) | bits(f.extra_letter_spacing) << 32);
     }
     void wrap(const TextWrapping& w) {
-        number(w.max_width);
-        number(static_cast<std::uint64_t>(w.max_rows));
-        number(static_cast<std::uint64_t>(w.break_anywhere));
-        number(static_cast<std::uint64_t>(w.overflow_character.value_or(0xFFFFFFFF)));
+        const std::uint64_t overflow = w.overflow_character.value_or(0xFFFFFFFF);
+        mix(bits(w.max_width) | overflow << 32, w.max_rows);
+        mix(w.break_anywhere, 0);
     }
     std::uint64_t value() const {
-        const std::uint64_t joined =
-            (lanes_[0] ^ (lanes_[1] >> 17 | lanes_[1] << 47)) * 0xBF58476D1CE4E5B9ull;
+        const std::uint64_t joined = (a_ ^ (b_ >> 17 | b_ << 47)) * 0xBF58476D1CE4E5B9ull;
         return joined ^ (joined >> 31);
     }
 
@@ -59,16 +51,20 @@ private:
     static std::uint64_t bits(T value) {
         return std::bit_cast<std::uint32_t>(value);
     }
-    // Two lanes taking words in turn, so that consecutive multiplications do not wait on
-    // each other.
-    void mix(std::uint64_t word) {
-        std::uint64_t& lane = lanes_[next_];
-        lane = (lane ^ word) * 0x9E3779B97F4A7C15ull;
-        lane ^= lane >> 32;
-        next_ ^= 1;
+    static std::uint64_t word_at(const char* p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        return word;
     }
-    std::uint64_t lanes_[2] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull};
-    unsigned next_ = 0;
+    // Two lanes, one word each, so that their multiplications do not wait on each other.
+    void mix(std::uint64_t first, std::uint64_t second) {
+        a_ = (a_ ^ first) * 0x9E3779B97F4A7C15ull;
+        a_ ^= a_ >> 32;
+        b_ = (b_ ^ second) * 0x9E3779B97F4A7C15ull;
+        b_ ^= b_ >> 32;
+    }
+    std::uint64_t a_ = 0x243F6A8885A308D3ull;
+    std::uint64_t b_ = 0x13198A2E03707344ull;
 };
 
 }  // namespace
@@ -91,7 +87,12 @@ GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_poin
 
     // Every paragraph was checked against the job, so equal paragraph lists mean an equal text.
     Hasher hasher;
-    for (const Paragraph* p : laid_out) hasher.number(reinterpret_cast<std::uintptr_t>(p));
+    for (std::size_t i = 0; i < laid_out.size(); i += 2) {
+        const auto address = [&](std::size_t at) {
+            return at < laid_out.size() ? reinterpret_cast<std::uintptr_t>(laid_out[at]) : 0;
+        };
+        hasher.numbers(address(i), address(i + 1));
+    }
     hasher.wrap(shared->wrap);
     std::vector<TextEntry>& texts = texts_[hasher.value()];
     for (TextEntry& entry : texts) {
@@ -135,10 +136,8 @@ OwnedParagraph LayoutCache::paragraph(Fonts& fonts, const ParagraphSource& sourc
     for (std::size_t i = 0; i < source.section_count(); ++i) {
         hasher.section(source.leading_space(i), source.range(i), source.format(i));
     }
-    hasher.number(wrap.max_width);
-    hasher.number(static_cast<std::uint64_t>(wrap.break_anywhere));
-    hasher.number(static_cast<std::uint64_t>(max_rows));
-    hasher.number(pixels_per_point);
+    hasher.wrap(wrap);
+    hasher.numbers(max_rows, std::bit_cast<std::uint32_t>(pixels_per_point));
     const std::uint64_t hash = hasher.value();
 
     std::size_t found =
