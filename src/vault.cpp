@@ -697,6 +697,7 @@ bool Vault::rescan_vault() {
     EntryMap fresh = walk();
     bool changed = fresh.size() != entries_.size();
     std::size_t docs_listed = 0;
+    FolderVerdicts verdicts;
     // Both tables are in key order: one pass over the old table finds every old entry.
     auto old = entries_.begin();
     for (const auto& [path, entry] : fresh) {
@@ -720,7 +721,7 @@ bool Vault::rescan_vault() {
             ++docs_listed;
             continue;
         }
-        if (load(path, loaded) || loaded) ++docs_listed;
+        if (load(path, loaded, verdicts) || loaded) ++docs_listed;
     }
     // Loads add only listed documents, so when every document was met above none is gone.
     if (docs_listed != docs_.size()) {
@@ -733,13 +734,22 @@ bool Vault::rescan_vault() {
     return changed;
 }
 
-bool Vault::load(const std::string& path, const Doc* loaded) {
+bool Vault::folder_inside(std::string_view folder, FolderVerdicts& verdicts) const {
+    const auto [verdict, added] = verdicts.try_emplace(folder, false);
+    if (added) {
+        verdict->second = inside_root(root_canon_, folder.empty() ? root_ : root_ / folder);
+    }
+    return verdict->second;
+}
+
+bool Vault::load(const std::string& path, const Doc* loaded, FolderVerdicts& verdicts) {
     ++stamp_;
-    auto absolute = abs(path);
-    if (!absolute) return false;
+    // The walk listed the file itself as no link; one that became a link since is refused by
+    // the read, so the file lies inside the vault exactly when its folder does.
+    if (check_rel(path) || !folder_inside(parent(path), verdicts)) return false;
     // A file that grew past the limit since it was listed is too large, not loaded in part;
     // a failed read is tried again at the next rescan.
-    auto bytes = platform::read_bounded(*absolute, max_doc_bytes);
+    auto bytes = platform::read_bounded(root_ / path, max_doc_bytes, platform::LastLink::Refuse);
     if (!bytes || bytes->size() > max_doc_bytes) return false;
     // The same bytes keep the document and its generation.
     if (loaded && loaded->raw == *bytes) return false;

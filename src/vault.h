@@ -444,9 +444,13 @@ private:
     bool rescan_vault();
     bool rescan_single_file();
     EntryMap walk() const;
+    // Whether each folder a rescan loads files from lies inside the vault, judged once per
+    // folder; keys are views of the paths in the rescan's fresh table.
+    using FolderVerdicts = std::unordered_map<std::string_view, bool>;
+    bool folder_inside(std::string_view folder, FolderVerdicts& verdicts) const;
     // Reads the file of `path` into a new document unless `loaded` holds the same bytes;
     // true when a new document was installed.
-    bool load(const std::string& path, const Doc* loaded);
+    bool load(const std::string& path, const Doc* loaded, FolderVerdicts& verdicts);
     std::expected<std::string, std::string> first_free(
         std::string_view folder, std::string_view base, std::string_view extension,
         const std::function<bool(std::string_view)>& also_taken) const;

@@ -92,6 +92,38 @@ TEST_F(VaultOpen, AFileThatGrewPastTheLimitSinceTheListingIsNotLoaded) {
     EXPECT_FALSE(vault.doc("cresce.md"));
 }
 
+// Each hook swaps an item for a link out of the vault once, after the walk judged it.
+TEST_F(VaultOpen, ItemsSwappedForLinksOutOfTheVaultAfterTheListingAreNotLoaded) {
+    TempDir outside;
+    std::ofstream(outside / "segredo.md") << "fora";
+    put("Pasta/a.md", "a");
+    put("nota.md", "nota");
+    put("outra.md", "outra");
+    bool swapped_folder = false;
+    bool swapped_file = false;
+    platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
+        if (op == platform::FsOp::List && path.filename() == "Pasta" && !swapped_folder) {
+            swapped_folder = true;
+            fs::rename(path, dir / ".Pasta");
+            fs::create_directory_symlink(outside.path(), path);
+        }
+        if (op == platform::FsOp::Open && path.filename() == "nota.md" && !swapped_file) {
+            swapped_file = true;
+            fs::rename(path, dir / ".nota.md");
+            fs::create_symlink(outside / "segredo.md", path);
+        }
+        return std::optional<platform::OsError>();
+    });
+    vault::Vault vault = open();
+    ASSERT_TRUE(swapped_folder && swapped_file);
+    EXPECT_TRUE(vault.exists("Pasta/segredo.md"));
+    EXPECT_FALSE(vault.doc("Pasta/segredo.md"));
+    EXPECT_TRUE(vault.exists("nota.md"));
+    EXPECT_FALSE(vault.doc("nota.md"));
+    ASSERT_TRUE(vault.doc("outra.md"));
+    EXPECT_EQ(vault.doc("outra.md")->raw, "outra");
+}
+
 TEST_F(VaultOpen, StopsListingAtFortyThousandEntries) {
     // 4 folders of 10,000 files, walked from the last: "d0" comes last, and its final five
     // names (the note among them) no longer fit.

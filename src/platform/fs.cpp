@@ -118,8 +118,8 @@ void set_fault_hook(FaultHook hook) {
     fault_hook() = std::move(hook);
 }
 
-Result<std::string> read_bounded(const fs::path& path, std::size_t limit) {
-    auto file = File::open_read(path);
+Result<std::string> read_bounded(const fs::path& path, std::size_t limit, LastLink last_link) {
+    auto file = File::open_read(path, last_link);
     if (!file) return std::unexpected(file.error());
     std::string bytes;
     const std::size_t wanted = limit + 1;
@@ -198,8 +198,9 @@ Result<File> File::create_exclusive(const fs::path& path, mode_t mode) {
     return File(*fd, path);
 }
 
-Result<File> File::open_read(const fs::path& path) {
-    auto fd = open_fd(FsOp::Open, path, O_RDONLY);
+Result<File> File::open_read(const fs::path& path, LastLink last_link) {
+    const int no_follow = last_link == LastLink::Refuse ? O_NOFOLLOW : 0;
+    auto fd = open_fd(FsOp::Open, path, O_RDONLY | no_follow);
     if (!fd) return std::unexpected(fd.error());
     return File(*fd, path);
 }

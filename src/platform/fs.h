@@ -54,8 +54,12 @@ struct DirEntry {
     FileInfo info;  // of the entry itself, links not followed
 };
 
+// Whether a link as the last component of a path is opened through or makes the opening fail.
+enum class LastLink { Follow, Refuse };
+
 // Reads at most `limit` + 1 bytes, so that a caller can tell "exactly at the limit" from "over it".
-Result<std::string> read_bounded(const std::filesystem::path& path, std::size_t limit);
+Result<std::string> read_bounded(const std::filesystem::path& path, std::size_t limit,
+                                 LastLink last_link = LastLink::Follow);
 
 Result<FileInfo> lstat(const std::filesystem::path& path);  // a link is reported as a link
 Result<FileInfo> stat(const std::filesystem::path& path);   // links followed
@@ -70,7 +74,8 @@ class File {
 public:
     // O_CREAT|O_EXCL|O_CLOEXEC: fails with AlreadyExists when anything has the name.
     static Result<File> create_exclusive(const std::filesystem::path& path, mode_t mode);
-    static Result<File> open_read(const std::filesystem::path& path);
+    static Result<File> open_read(const std::filesystem::path& path,
+                                  LastLink last_link = LastLink::Follow);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
