@@ -8,6 +8,7 @@
 // paragraphs an edit touched. Coordinates are in points, relative to the text's top-left corner.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -206,7 +207,11 @@ struct ParagraphSource {
 
     std::size_t section_count() const { return sections.size(); }
     LayoutSection section(std::size_t i) const;
-    ByteRange range(std::size_t i) const;
+    ByteRange range(std::size_t i) const {
+        const ByteRange r = sections[i].byte_range;
+        const std::size_t end = start + text.size();
+        return {std::max(r.start, start) - start, std::min(r.end, end) - start};
+    }
     float leading_space(std::size_t i) const {
         return sections[i].byte_range.start < start ? 0.0f : sections[i].leading_space;
     }

@@ -9,19 +9,23 @@ namespace {
 
 // [SECTION] Hashing jobs
 
-// A fast 64-bit hash, two words at a time; equal keys are still compared in full before a reuse.
+// A fast 64-bit hash, four words at a time; equal keys are still compared in full before a reuse.
 class Hasher {
 public:
     void bytes(std::string_view data) {
         const char* p = data.data();
         std::size_t n = data.size();
-        for (; n >= 16; p += 16, n -= 16) mix(word_at(p), word_at(p + 8));
-        std::uint64_t tail[2] = {0, 0};
+        for (; n >= 32; p += 32, n -= 32) {
+            mix(word_at(p), word_at(p + 8), word_at(p + 16), word_at(p + 24));
+        }
+        std::uint64_t tail[4] = {0, 0, 0, 0};
         std::memcpy(tail, p, n);
-        mix(tail[0], tail[1] ^ (static_cast<std::uint64_t>(data.size()) << 56));
+        mix(tail[0], tail[1], tail[2], tail[3] ^ (static_cast<std::uint64_t>(data.size()) << 40));
     }
-    void numbers(std::uint64_t first, std::uint64_t second) { mix(first, second); }
-    // Fields are packed two to a word: a section costs four mixing steps.
+    void numbers(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2 = 0, std::uint64_t w3 = 0) {
+        mix(w0, w1, w2, w3);
+    }
+    // Fields are packed two to a word: a section costs two mixing steps.
     void section(float leading_space, ByteRange range, const TextFormat& f) {
         const std::uint64_t flags = static_cast<std::uint64_t>(f.font.family.kind) |
                                     static_cast<std::uint64_t>(f.font.family.name_id) << 32 |
@@ -29,20 +33,19 @@ public:
                                     static_cast<std::uint64_t>(f.valign) << 16 |
                                     static_cast<std::uint64_t>(f.color.has_value()) << 24 |
                                     static_cast<std::uint64_t>(f.line_height.has_value()) << 25;
-        mix(range.start, range.end);
-        mix(bits(leading_space) | bits(f.font.size) << 32, flags);
+        mix(range.start, range.end, bits(leading_space) | bits(f.font.size) << 32, flags);
         mix(bits(f.line_height.value_or(0.0f)) | bits(f.color.value_or(Color{})) << 32,
-            bits(f.background) | bits(f.underline.color) << 32);
-        mix(bits(f.underline.width) | bits(f.strikethrough.width) << 32,
+            bits(f.background) | bits(f.underline.color) << 32,
+            bits(f.underline.width) | bits(f.strikethrough.width) << 32,
             bits(f.strikethrough.color) | bits(f.extra_letter_spacing) << 32);
     }
     void wrap(const TextWrapping& w) {
         const std::uint64_t overflow = w.overflow_character.value_or(0xFFFFFFFF);
-        mix(bits(w.max_width) | overflow << 32, w.max_rows);
-        mix(w.break_anywhere, 0);
+        mix(bits(w.max_width), overflow, w.max_rows, w.break_anywhere);
     }
     std::uint64_t value() const {
-        const std::uint64_t joined = (a_ ^ (b_ >> 17 | b_ << 47)) * 0xBF58476D1CE4E5B9ull;
+        const std::uint64_t lanes = a_ ^ rotate(b_, 17) ^ rotate(c_, 31) ^ rotate(d_, 47);
+        const std::uint64_t joined = lanes * 0xBF58476D1CE4E5B9ull;
         return joined ^ (joined >> 31);
     }
 
@@ -56,15 +59,24 @@ private:
         std::memcpy(&word, p, 8);
         return word;
     }
-    // Two lanes, one word each, so that their multiplications do not wait on each other.
-    void mix(std::uint64_t first, std::uint64_t second) {
-        a_ = (a_ ^ first) * 0x9E3779B97F4A7C15ull;
-        a_ ^= a_ >> 32;
-        b_ = (b_ ^ second) * 0x9E3779B97F4A7C15ull;
-        b_ ^= b_ >> 32;
+    static std::uint64_t rotate(std::uint64_t word, int by) {
+        return word >> by | word << (64 - by);
+    }
+    // Four lanes, one word each, so that their multiplications do not wait on each other.
+    static void step(std::uint64_t& lane, std::uint64_t word) {
+        lane = (lane ^ word) * 0x9E3779B97F4A7C15ull;
+        lane ^= lane >> 32;
+    }
+    void mix(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2, std::uint64_t w3) {
+        step(a_, w0);
+        step(b_, w1);
+        step(c_, w2);
+        step(d_, w3);
     }
     std::uint64_t a_ = 0x243F6A8885A308D3ull;
     std::uint64_t b_ = 0x13198A2E03707344ull;
+    std::uint64_t c_ = 0xA4093822299F31D0ull;
+    std::uint64_t d_ = 0x082EFA98EC4E6C89ull;
 };
 
 }  // namespace
@@ -87,11 +99,11 @@ GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_poin
 
     // Every paragraph was checked against the job, so equal paragraph lists mean an equal text.
     Hasher hasher;
-    for (std::size_t i = 0; i < laid_out.size(); i += 2) {
-        const auto address = [&](std::size_t at) {
-            return at < laid_out.size() ? reinterpret_cast<std::uintptr_t>(laid_out[at]) : 0;
-        };
-        hasher.numbers(address(i), address(i + 1));
+    const auto address = [&](std::size_t at) {
+        return at < laid_out.size() ? reinterpret_cast<std::uintptr_t>(laid_out[at]) : 0;
+    };
+    for (std::size_t i = 0; i < laid_out.size(); i += 4) {
+        hasher.numbers(address(i), address(i + 1), address(i + 2), address(i + 3));
     }
     hasher.wrap(shared->wrap);
     std::vector<TextEntry>& texts = texts_[hasher.value()];

@@ -66,12 +66,6 @@ std::vector<LayoutSection> covering_sections(const LayoutJob& job) {
 
 }  // namespace
 
-ByteRange ParagraphSource::range(std::size_t i) const {
-    const ByteRange r = sections[i].byte_range;
-    const std::size_t end = start + text.size();
-    return {std::max(r.start, start) - start, std::min(r.end, end) - start};
-}
-
 LayoutSection ParagraphSource::section(std::size_t i) const {
     return {leading_space(i), range(i), sections[i].format};
 }
