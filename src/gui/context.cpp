@@ -96,6 +96,7 @@ void Context::begin_frame(RawInput raw) {
     seen_now_.clear();
     duplicates_.clear();
     focus_order_.clear();
+    activation_keys_.clear();
     for (auto& [id, area] : areas_) {
         area.shown_prev = area.shown_now;
         area.shown_now = false;
@@ -153,9 +154,13 @@ bool Context::close_requested() const {
 // [SECTION] Pointer
 
 void Context::read_events() {
-    input_.events.for_each([&](EventRef, const Event& e) {
+    input_.events.for_each([&](EventRef ref, const Event& e) {
         if (auto* k = std::get_if<event::Key>(&e)) {
             input_.modifiers = k->modifiers;
+            if (k->pressed && k->modifiers == Modifiers{} &&
+                (k->key == Key::Enter || k->key == Key::Space)) {
+                activation_keys_.push_back({ref, focus_});
+            }
         } else if (auto* m = std::get_if<event::PointerMoved>(&e)) {
             on_move(m->position);
         } else if (auto* b = std::get_if<event::PointerButton>(&e)) {
@@ -312,10 +317,8 @@ Response Context::interact(Rect rect, Id id, Sense sense, bool enabled) {
     if (r.pressed || r.held || r.dragged || r.clicked) r.interact_pointer_pos = pointer_.position;
 
     r.has_focus = focus_ == id;
-    if (r.has_focus && sense.click && keyboard_owner_prev_ != id &&
-        (input_.events.consume_key({}, Key::Enter) || input_.events.consume_key({}, Key::Space))) {
-        r.clicked = true;
-    }
+    const bool wants_keys = keyboard_owner_now_ == id || keyboard_owner_prev_ == id;
+    if (r.has_focus && sense.click && !wants_keys && take_activation_key(id)) r.clicked = true;
     r.gained_focus = r.has_focus && focus_prev_ != id;
     r.lost_focus = focus_prev_ == id && !r.has_focus;
     return r;
@@ -348,6 +351,15 @@ void Context::set_wants_keyboard(Id id) {
 
 bool Context::wants_keyboard_input() const {
     return focus_ && (keyboard_owner_now_ == focus_ || keyboard_owner_prev_ == focus_);
+}
+
+bool Context::take_activation_key(Id id) {
+    for (const ActivationKey& key : activation_keys_) {
+        if (key.focus != id || input_.events.is_consumed(key.event)) continue;
+        input_.events.consume(key.event);
+        return true;
+    }
+    return false;
 }
 
 void Context::move_focus_by_tab() {

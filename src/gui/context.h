@@ -167,7 +167,8 @@ public:
     void surrender_focus(Id id);
     std::optional<Id> focused() const { return focus_; }
     bool has_focus(Id id) const { return focus_ == id; }
-    // A focused text field says so each frame; keys then belong to it.
+    // A focused text field says so each frame, before its interaction; keys then belong to
+    // it, Enter and Space included.
     void set_wants_keyboard(Id id);
     bool wants_keyboard_input() const;
 
@@ -268,6 +269,7 @@ private:
     void raise(Id area);
     void keep_constraints();
     void move_focus_by_tab();
+    bool take_activation_key(Id id);
     void mark_duplicate(const Rect& rect);
     AreaState& area_state(Id id);
 
@@ -324,6 +326,13 @@ private:
     bool focus_set_now_ = false;
     std::optional<Id> keyboard_owner_now_;
     std::optional<Id> keyboard_owner_prev_;
+    // Each plain Enter or Space press of the frame, with the widget that had the focus when
+    // it arrived: only that one may take it as an activation.
+    struct ActivationKey {
+        EventRef event;
+        std::optional<Id> focus;
+    };
+    std::vector<ActivationKey> activation_keys_;
     bool close_requested_ = false;
     bool close_cancelled_ = false;
     int clicked_count_ = 0;

@@ -145,6 +145,9 @@ TextEditOutput Editor::run() {
 
     const Sense sense = o_.interactive ? Sense::click_and_drag() : Sense::hover();
     TextEditOutput out;
+    // Said before the interaction, so that Enter or Space typed in the first frame of the
+    // focus reaches the text instead of activating the field.
+    if (o_.interactive && ctx_.has_focus(id_)) ctx_.set_wants_keyboard(id_);
     out.response = ui_.interact(rect, id_, sense);
     if (!o_.interactive) ctx_.surrender_focus(id_);
     focused_ = o_.interactive && ctx_.has_focus(id_);
@@ -162,7 +165,6 @@ TextEditOutput Editor::run() {
 
     if (state_.cursor) state_.cursor = state_.cursor->clamped(char_count(text_));
     if (focused_) {
-        ctx_.set_wants_keyboard(id_);
         if (!state_.cursor) {
             // Focus alone puts the caret at the end without moving the view there: a note
             // opened in a tab stays where it is shown until the caret really moves.

@@ -1,11 +1,17 @@
 // What the real window makes of SDL's events: clipboard keys, Ctrl+wheel zoom, text, drops
-// and the close request, fed in as synthetic SDL events under X.
+// and the close request, fed in as synthetic SDL events under X; and an answer to a window
+// that went away does not end the program.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <thread>
 
 #include "gui/sdl_shell.h"
+// After the test framework and our headers: Xlib's macros (None, Bool, CursorShape) would
+// break them.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace gui {
 namespace {
@@ -19,10 +25,18 @@ protected:
         std::vector<Event> startup;
         shell->poll(startup);
     }
+    // What the pushed event became. Windows of other programs on the same X server come and go
+    // above this one at any moment, taking the keyboard focus and the pointer from it; what
+    // that sends is no part of the event fed in.
     std::vector<Event> feed(SDL_Event e) {
         SDL_PushEvent(&e);
         std::vector<Event> out;
         shell->poll(out);
+        std::erase_if(out, [](const Event& got) {
+            return std::holds_alternative<event::WindowFocus>(got) ||
+                   std::holds_alternative<event::PointerMoved>(got) ||
+                   std::holds_alternative<event::PointerGone>(got);
+        });
         return out;
     }
     std::vector<Event> key(SDL_Keycode code, Uint16 mod) {
@@ -121,6 +135,33 @@ TEST_F(SdlEvents, WaitSleepsUntilTheRequestedTimeWhenNothingArrives) {
         return;
     }
     FAIL() << "no wait went undisturbed";
+}
+
+TEST_F(SdlEvents, RequestsAboutAWindowThatIsGoneDoNotEndTheProgram) {
+    // As when a program asks for the clipboard and quits before the answer is written to its
+    // window: the answer fails, and the window carries on.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window gone = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(other, gone);
+    XCloseDisplay(other);
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(shell->window(), &info));
+    Display* display = info.info.x11.display;
+    const char text[] = "nota";
+    XChangeProperty(display, gone, XA_PRIMARY, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text), 4);
+    XEvent notify{};
+    notify.xselection.type = SelectionNotify;
+    notify.xselection.requestor = gone;
+    XSendEvent(display, gone, False, 0, &notify);
+    XSync(display, False);
+
+    auto typed = key(SDLK_a, KMOD_NONE);
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(std::get<event::Key>(typed[0]).key, Key::A);
 }
 
 }  // namespace

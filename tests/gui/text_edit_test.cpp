@@ -341,6 +341,58 @@ TEST(TextEdit, MultiLineEditorsTypeEnterAndTabWhenAsked) {
     EXPECT_EQ(f.text, "a\n\tb");
 }
 
+TEST(TextEdit, EnterInTheFirstFrameOfFocusIsTypedAndAFocusedButtonIsStillActivated) {
+    const Id button_id = Id::make("salvar");
+    const Rect button_rect = Rect::from_size({0, 300}, {80, 24});
+    struct Case {
+        const char* focused_by;
+        std::function<void(Fixture&)> focus_and_press_enter;
+    };
+    const Case cases[] = {
+        {"the program, in the frame of the key",
+         [](Fixture& f) {
+             f.before = [&f](Context& ctx) { ctx.request_focus(f.id); };
+             f.key(Key::Enter);
+         }},
+        {"Tab from the button, in the frame before",
+         [&](Fixture& f) {
+             f.before = [&](Context& ctx) { ctx.request_focus(button_id); };
+             f.frame();
+             f.before = nullptr;
+             f.key(Key::Tab);
+             f.key(Key::Enter);
+         }},
+        {"a click just before the key",
+         [](Fixture& f) {
+             f.h.click(f.point_of(0));
+             f.key(Key::Enter);
+         }},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.options.multiline = true;
+        Response button;
+        f.after = [&](Ui& ui) { button = ui.interact(button_rect, button_id, Sense::clickable()); };
+        f.frame();
+        c.focus_and_press_enter(f);
+        EXPECT_EQ(f.text, "\n") << c.focused_by;
+        EXPECT_FALSE(button.clicked) << c.focused_by;
+        EXPECT_EQ(f.h.context.focused(), f.id) << c.focused_by;
+
+        // The button takes Enter and Space once it holds the focus, and only keys that
+        // arrived while it did.
+        f.before = [&](Context& ctx) { ctx.request_focus(button_id); };
+        f.key(Key::Enter);
+        EXPECT_FALSE(button.clicked) << c.focused_by;
+        f.before = nullptr;
+        for (Key activation : {Key::Enter, Key::Space}) {
+            f.key(activation);
+            EXPECT_TRUE(button.clicked) << c.focused_by;
+        }
+        EXPECT_EQ(f.text, "\n") << c.focused_by;
+    }
+}
+
 TEST(TextEdit, UndoPointsFollowTheClock) {
     Fixture f;
     f.frame();
