@@ -250,13 +250,19 @@ struct OwnedParagraph {
     const std::shared_ptr<const void>* owner = nullptr;
 };
 
+// A job's paragraphs placed one under another, with what keeps them alive: a text once given
+// to a `Galley`.
+struct PlacedParagraphs {
+    std::vector<Galley::Placed> placed;
+    std::vector<std::shared_ptr<const void>> owners;
+};
+
 // Lays a job's paragraphs out one by one through `lay` (which may take them from a cache) and
-// joins them into a text, stopping at the job's row limit.
+// places them, stopping at the job's row limit.
 using ParagraphLayouter = std::function<OwnedParagraph(const ParagraphSource& source,
                                                        std::size_t max_rows, bool more_text_after)>;
-GalleyRef layout_paragraphs(std::shared_ptr<const LayoutJob> job,
-                            const std::vector<ParagraphSource>& sources,
-                            const ParagraphLayouter& lay);
+PlacedParagraphs place_paragraphs(const LayoutJob& job, const std::vector<ParagraphSource>& sources,
+                                  const ParagraphLayouter& lay);
 
 // Lays a job out without any cache.
 GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point);

@@ -86,40 +86,40 @@ private:
 GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
     auto shared = std::make_shared<const LayoutJob>(std::move(job));
     const Paragraphs paragraphs = split_paragraphs(*shared);
-    std::vector<const Paragraph*> laid_out;
-    laid_out.reserve(paragraphs.list.size());
-    GalleyRef galley = layout_paragraphs(
-        shared, paragraphs.list,
+    PlacedParagraphs laid_out = place_paragraphs(
+        *shared, paragraphs.list,
         [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
-            const OwnedParagraph owned =
-                paragraph(fonts, source, shared->wrap, max_rows, more_text_after, pixels_per_point);
-            laid_out.push_back(owned.paragraph);
-            return owned;
+            return paragraph(fonts, source, shared->wrap, max_rows, more_text_after,
+                             pixels_per_point);
         });
+    const std::vector<Galley::Placed>& placed = laid_out.placed;
 
     // Every paragraph was checked against the job, so equal paragraph lists mean an equal text.
     Hasher hasher;
     const auto address = [&](std::size_t at) {
-        return at < laid_out.size() ? reinterpret_cast<std::uintptr_t>(laid_out[at]) : 0;
+        return at < placed.size() ? reinterpret_cast<std::uintptr_t>(placed[at].paragraph) : 0;
     };
-    for (std::size_t i = 0; i < laid_out.size(); i += 4) {
+    for (std::size_t i = 0; i < placed.size(); i += 4) {
         hasher.numbers(address(i), address(i + 1), address(i + 2), address(i + 3));
     }
     hasher.wrap(shared->wrap);
     std::vector<TextEntry>& texts = texts_[hasher.value()];
     for (TextEntry& entry : texts) {
         const auto& kept = entry.galley->paragraphs();
-        const bool same =
-            kept.size() == laid_out.size() && entry.galley->job().wrap == shared->wrap &&
-            std::equal(
-                kept.begin(), kept.end(), laid_out.begin(),
-                [](const Galley::Placed& placed, const auto& p) { return placed.paragraph == p; });
+        const bool same = kept.size() == placed.size() &&
+                          entry.galley->job().wrap == shared->wrap &&
+                          std::equal(kept.begin(), kept.end(), placed.begin(),
+                                     [](const Galley::Placed& a, const Galley::Placed& b) {
+                                         return a.paragraph == b.paragraph;
+                                     });
         if (same) {
             entry.frame = frame_;
             ++counts_.texts_reused;
             return entry.galley;
         }
     }
+    auto galley = std::make_shared<const Galley>(std::move(shared), std::move(laid_out.placed),
+                                                 std::move(laid_out.owners));
     texts.push_back({galley, frame_});
     return galley;
 }

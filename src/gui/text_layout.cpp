@@ -354,17 +354,17 @@ const Paragraph& ParagraphStore::keep(Paragraph paragraph) {
     return kept;
 }
 
-GalleyRef layout_paragraphs(std::shared_ptr<const LayoutJob> job,
-                            const std::vector<ParagraphSource>& sources,
-                            const ParagraphLayouter& lay) {
+PlacedParagraphs place_paragraphs(const LayoutJob& job, const std::vector<ParagraphSource>& sources,
+                                  const ParagraphLayouter& lay) {
     std::size_t last_with_text = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (!sources[i].text.empty()) last_with_text = i;
     }
-    const std::size_t max_rows = std::max<std::size_t>(job->wrap.max_rows, 1);
+    const std::size_t max_rows = std::max<std::size_t>(job.wrap.max_rows, 1);
     const bool limited = max_rows != std::numeric_limits<std::size_t>::max();
-    std::vector<Galley::Placed> placed;
-    std::vector<std::shared_ptr<const void>> owners;
+    PlacedParagraphs result;
+    std::vector<Galley::Placed>& placed = result.placed;
+    std::vector<std::shared_ptr<const void>>& owners = result.owners;
     placed.reserve(sources.size());
     std::size_t rows = 0, chars = 0;
     float y = 0.0f;
@@ -380,7 +380,7 @@ GalleyRef layout_paragraphs(std::shared_ptr<const LayoutJob> job,
         chars += paragraph.char_count;
         if (paragraph.elided) break;
     }
-    return std::make_shared<const Galley>(std::move(job), std::move(placed), std::move(owners));
+    return result;
 }
 
 GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
@@ -388,13 +388,15 @@ GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
     const Paragraphs paragraphs = split_paragraphs(*shared);
     auto laid_out = std::make_shared<ParagraphStore>();
     const std::shared_ptr<const void> owner = laid_out;
-    return layout_paragraphs(
-        shared, paragraphs.list,
+    PlacedParagraphs placed = place_paragraphs(
+        *shared, paragraphs.list,
         [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
             const Paragraph& kept = laid_out->keep(layout_paragraph(
                 fonts, source, shared->wrap, max_rows, more_text_after, pixels_per_point));
             return OwnedParagraph{&kept, &owner};
         });
+    return std::make_shared<const Galley>(std::move(shared), std::move(placed.placed),
+                                          std::move(placed.owners));
 }
 
 }  // namespace gui
