@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "docstore.h"
@@ -578,19 +582,199 @@ platform::Status copy_contents(const fs::path& source, platform::File& target, m
     return target.close();
 }
 
-}  // namespace
-
-Doc parse_doc(std::string_view bytes, std::uint64_t stamp) {
+Doc doc_of_bytes(std::string bytes, std::uint64_t stamp) {
     docstore::Decodificado decoded = docstore::decodificar(bytes);
     Doc doc;
     doc.meta = analyse(decoded.text);
     doc.text = std::move(decoded.text);
-    doc.raw = std::string(bytes);
+    doc.raw = std::move(bytes);
     doc.stamp = stamp;
     doc.crlf = decoded.crlf;
     doc.bom = decoded.bom;
     doc.not_utf8 = !decoded.utf8_ok;
     return doc;
+}
+
+// Threads a walk or a load may start besides the calling one, at most.
+constexpr std::size_t max_helper_threads = 8;
+
+std::size_t helper_threads(std::size_t wanted) {
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    return std::min({wanted, max_helper_threads, hardware});
+}
+
+// Runs `each(i)` for every i below `count`, on the calling thread and up to `helpers` more,
+// each taking the next few indices as it gets to them; all joined before returning. A thread
+// that cannot start leaves its share to the others.
+template <class Each>
+void for_each_index(std::size_t count, std::size_t helpers, const Each& each) {
+    constexpr std::size_t batch = 8;
+    std::atomic<std::size_t> next = 0;
+    const auto run = [&] {
+        for (std::size_t start; (start = next.fetch_add(batch)) < count;) {
+            for (std::size_t i = start; i < std::min(count, start + batch); ++i) each(i);
+        }
+    };
+    std::vector<std::jthread> workers;
+    for (std::size_t started = 0; started < helpers; ++started) {
+        try {
+            workers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    run();
+}
+
+// ---- The walk
+//
+// The folders the walk will enter are listed on a few threads, ahead of the moment the walk
+// takes them; the calling thread still takes each folder's items in exactly the order of a
+// walk on one thread, so the table and where the entry limit cuts it are the same.
+
+struct WaitingFolder;
+
+// An item of a listed folder that the walk stores, with the folder it enters if it is one.
+struct WalkItem {
+    std::string path;
+    Entry entry;
+    std::unique_ptr<WaitingFolder> folder;
+};
+
+struct WaitingFolder {
+    std::string path;  // its vault path
+    fs::path absolute;
+    // Guarded by the lister's lock: some thread took it to list, and that one has finished.
+    bool claimed = false;
+    bool listed = false;
+    std::vector<WalkItem> items;  // once listed
+};
+
+// The items of `folder` the walk stores, in listing order. Hidden items, links and anything
+// that is neither file nor folder are left out, and so is a folder that leads out of the
+// vault; build and package folders are stored but not entered.
+std::vector<WalkItem> walk_items(const WaitingFolder& folder, const fs::path& root,
+                                 const fs::path& root_canon) {
+    std::vector<WalkItem> items;
+    auto listed = platform::list_dir(folder.absolute);
+    if (!listed) return items;
+    items.reserve(listed->size());
+    for (const platform::DirEntry& item : *listed) {
+        // Dot-names are hidden: ".trash", ".vellumark", temporaries of atomic writes.
+        if (item.name.starts_with('.')) continue;
+        // Links are never listed or entered, wherever they point; pipes, sockets and
+        // devices are no vault content and could block a reader.
+        const platform::FileType type = item.info.type;
+        if (type != platform::FileType::File && type != platform::FileType::Directory) continue;
+        const bool is_folder = type == platform::FileType::Directory;
+        if (is_folder && !inside_root(root_canon, folder.absolute / item.name)) continue;
+        const std::string name = uc::decode_lossy(item.name);
+        WalkItem walked{join(folder.path, name), entry_of(item.info), nullptr};
+        if (is_folder && name != "target" && name != "node_modules") {
+            walked.folder = std::make_unique<WaitingFolder>(
+                WaitingFolder{.path = walked.path, .absolute = root / walked.path});
+        }
+        items.push_back(std::move(walked));
+    }
+    return items;
+}
+
+// Lists the folders found so far on helper threads, deepest and last found first (the order
+// in which the walk will want them), while the walk consumes them. Listing stops once the
+// folders listed hold as many items as the table may, and the destructor joins the helpers.
+class FolderLister {
+public:
+    FolderLister(const fs::path& root, const fs::path& root_canon)
+        : root_(root), root_canon_(root_canon) {}
+    ~FolderLister() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        work_ready_.notify_all();
+    }
+    FolderLister(const FolderLister&) = delete;
+    FolderLister& operator=(const FolderLister&) = delete;
+
+    // The items of `folder`, listed here unless a helper has taken it already.
+    std::vector<WalkItem>& items_of(WaitingFolder& folder) {
+        std::unique_lock lock(mutex_);
+        if (folder.claimed) {
+            listed_.wait(lock, [&] { return folder.listed; });
+            return folder.items;
+        }
+        folder.claimed = true;
+        lock.unlock();
+        list(folder);
+        add_helpers();
+        return folder.items;
+    }
+
+private:
+    void list(WaitingFolder& folder) {
+        std::vector<WalkItem> items = walk_items(folder, root_, root_canon_);
+        std::lock_guard lock(mutex_);
+        bool found_folders = false;
+        for (const WalkItem& item : items) {
+            if (!item.folder) continue;
+            waiting_.push_back(item.folder.get());
+            found_folders = true;
+        }
+        listed_items_ += items.size();
+        folder.items = std::move(items);
+        folder.listed = true;
+        listed_.notify_one();
+        if (found_folders) work_ready_.notify_all();
+    }
+
+    bool work_for_helpers() const { return listed_items_ < max_entries && !waiting_.empty(); }
+
+    void help() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            work_ready_.wait(lock, [&] { return stopping_ || work_for_helpers(); });
+            if (stopping_) return;
+            WaitingFolder* folder = waiting_.back();
+            waiting_.pop_back();
+            if (folder->claimed) continue;  // the walk got to it first
+            folder->claimed = true;
+            lock.unlock();
+            list(*folder);
+            lock.lock();
+        }
+    }
+
+    // One helper per waiting folder beyond the one the walk takes next, up to the limit.
+    void add_helpers() {
+        std::size_t wanted = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (work_for_helpers()) wanted = helper_threads(waiting_.size() - 1);
+        }
+        while (helpers_.size() < wanted) {
+            try {
+                helpers_.emplace_back([this] { help(); });
+            } catch (const std::system_error&) {
+                return;  // the walk lists what no helper takes
+            }
+        }
+    }
+
+    const fs::path& root_;
+    const fs::path& root_canon_;
+    std::mutex mutex_;
+    std::condition_variable work_ready_;
+    std::condition_variable listed_;
+    std::vector<WaitingFolder*> waiting_;  // found, perhaps claimed since by the walk
+    std::size_t listed_items_ = 0;
+    bool stopping_ = false;
+    std::vector<std::jthread> helpers_;  // last, so that they are joined first
+};
+
+}  // namespace
+
+Doc parse_doc(std::string_view bytes, std::uint64_t stamp) {
+    return doc_of_bytes(std::string(bytes), stamp);
 }
 
 std::vector<std::string> nomes_no_diretorio(const fs::path& folder) {
@@ -680,34 +864,19 @@ bool Vault::rescan() {
 
 EntryMap Vault::walk() const {
     EntryMap table;
-    std::vector<std::string> folders{std::string()};
+    WaitingFolder top{.path = {}, .absolute = root_};
+    FolderLister lister(root_, root_canon_);  // after `top`, so that it is gone first
+    std::vector<WaitingFolder*> folders{&top};
     while (!folders.empty()) {
-        const std::string folder = std::move(folders.back());
+        WaitingFolder& folder = *folders.back();
         folders.pop_back();
-        const fs::path absolute = folder.empty() ? root_ : root_ / folder;
-        auto listed = platform::list_dir(absolute);
-        if (!listed) continue;
         // A folder's items come sorted and nothing of it is in the table yet, so each one
         // belongs right after the one before: the hint makes every insertion constant time.
-        auto position = folder.empty() ? table.begin() : table.lower_bound(folder + '/');
-        for (const platform::DirEntry& item : *listed) {
+        auto position = folder.path.empty() ? table.begin() : table.lower_bound(folder.path + '/');
+        for (WalkItem& item : lister.items_of(folder)) {
             if (table.size() >= max_entries) return table;
-            // Dot-names are hidden: ".trash", ".vellumark", temporaries of atomic writes.
-            if (item.name.starts_with('.')) continue;
-            // Links are never listed or entered, wherever they point; pipes, sockets and
-            // devices are no vault content and could block a reader.
-            const platform::FileType type = item.info.type;
-            if (type != platform::FileType::File && type != platform::FileType::Directory) {
-                continue;
-            }
-            const bool is_folder = type == platform::FileType::Directory;
-            if (is_folder && !inside_root(root_canon_, absolute / item.name)) continue;
-            const std::string name = uc::decode_lossy(item.name);
-            std::string path = join(folder, name);
-            // Build and package folders are listed but not walked into.
-            if (is_folder && name != "target" && name != "node_modules") folders.push_back(path);
-            position =
-                std::next(table.emplace_hint(position, std::move(path), entry_of(item.info)));
+            if (item.folder) folders.push_back(item.folder.get());
+            position = std::next(table.emplace_hint(position, std::move(item.path), item.entry));
         }
     }
     return table;
@@ -717,7 +886,7 @@ bool Vault::rescan_vault() {
     EntryMap fresh = walk();
     bool changed = fresh.size() != entries_.size();
     std::size_t docs_listed = 0;
-    FolderVerdicts verdicts;
+    std::vector<PendingLoad> loads;
     // Both tables are in key order: one pass over the old table finds every old entry.
     auto old = entries_.begin();
     for (const auto& [path, entry] : fresh) {
@@ -741,8 +910,9 @@ bool Vault::rescan_vault() {
             ++docs_listed;
             continue;
         }
-        if (load(path, loaded, verdicts) || loaded) ++docs_listed;
+        loads.push_back(PendingLoad{.path = &path, .loaded = loaded, .stamp = ++stamp_});
     }
+    docs_listed += load_all(loads);
     // Loads add only listed documents, so when every document was met above none is gone.
     if (docs_listed != docs_.size()) {
         std::erase_if(docs_, [&fresh](const auto& item) {
@@ -762,19 +932,44 @@ bool Vault::folder_inside(std::string_view folder, FolderVerdicts& verdicts) con
     return verdict->second;
 }
 
-bool Vault::load(const std::string& path, const Doc* loaded, FolderVerdicts& verdicts) {
-    ++stamp_;
-    // The walk listed the file itself as no link; one that became a link since is refused by
+namespace {
+
+// Below this many files per thread, starting a thread costs more than it saves.
+constexpr std::size_t loads_per_thread = 64;
+
+}  // namespace
+
+std::size_t Vault::load_all(std::vector<PendingLoad>& loads) {
+    FolderVerdicts verdicts;
+    // The walk listed each file itself as no link; one that became a link since is refused by
     // the read, so the file lies inside the vault exactly when its folder does.
-    if (check_rel(path) || !folder_inside(parent(path), verdicts)) return false;
-    // A file that grew past the limit since it was listed is too large, not loaded in part;
-    // a failed read is tried again at the next rescan.
-    auto bytes = platform::read_bounded(root_ / path, max_doc_bytes, platform::LastLink::Refuse);
-    if (!bytes || bytes->size() > max_doc_bytes) return false;
-    // The same bytes keep the document and its generation.
-    if (loaded && loaded->raw == *bytes) return false;
-    install(path, parse_doc(*bytes, stamp_));
-    return true;
+    for (PendingLoad& load : loads) {
+        load.readable = !check_rel(*load.path) && folder_inside(parent(*load.path), verdicts);
+    }
+    // A file that grew past the limit since it was listed is too large, not loaded in part; a
+    // failed read is tried again at the next rescan; the same bytes keep the loaded document.
+    const auto read = [&](PendingLoad& load) {
+        if (!load.readable) return;
+        auto bytes =
+            platform::read_bounded(root_ / *load.path, max_doc_bytes, platform::LastLink::Refuse);
+        if (!bytes || bytes->size() > max_doc_bytes) return;
+        if (load.loaded && load.loaded->raw == *bytes) return;
+        load.doc = doc_of_bytes(std::move(*bytes), load.stamp);
+    };
+    // Reading and analysing touch nothing of the vault, so the files may go to any thread;
+    // the documents are installed here, in order, so generations follow the table.
+    for_each_index(loads.size(), helper_threads(loads.size() / loads_per_thread),
+                   [&](std::size_t i) { read(loads[i]); });
+    std::size_t with_document = 0;
+    for (PendingLoad& load : loads) {
+        if (load.doc) {
+            install(*load.path, std::move(*load.doc));
+            ++with_document;
+        } else if (load.loaded) {
+            ++with_document;
+        }
+    }
+    return with_document;
 }
 
 bool Vault::rescan_single_file() {

@@ -237,7 +237,8 @@ const re2::RE2& tag_re();
 // A folder opened as a vault: the table of every visible file and folder under the root, the
 // text documents loaded from it, and counters that tell views when something changed. There is
 // no file-system watcher: `rescan` walks the folder again, and the vault's own writing
-// operations rescan after they change the disk. Everything runs on the UI thread.
+// operations rescan after they change the disk. Everything runs on the UI thread; a rescan
+// lists folders and reads files on a few threads of its own, all joined before it returns.
 //
 // Nothing here ever overwrites text that another program or window wrote: a save writes only
 // when the file still holds the bytes last read or written, and otherwise puts the user's text
@@ -448,9 +449,17 @@ private:
     // folder; keys are views of the paths in the rescan's fresh table.
     using FolderVerdicts = std::unordered_map<std::string_view, bool>;
     bool folder_inside(std::string_view folder, FolderVerdicts& verdicts) const;
-    // Reads the file of `path` into a new document unless `loaded` holds the same bytes;
-    // true when a new document was installed.
-    bool load(const std::string& path, const Doc* loaded, FolderVerdicts& verdicts);
+    // A file a rescan (re)loads, in the fresh table's order, with the stamp it was given.
+    struct PendingLoad {
+        const std::string* path = nullptr;
+        const Doc* loaded = nullptr;  // the document loaded for the path before, if any
+        std::uint64_t stamp = 0;
+        bool readable = false;   // a valid path in a folder inside the vault
+        std::optional<Doc> doc;  // the new document, unless the read failed or met the same bytes
+    };
+    // Reads the files (on a few threads when they are many) and installs the new documents in
+    // order; the number of loads that end with a document for their path.
+    std::size_t load_all(std::vector<PendingLoad>& loads);
     std::expected<std::string, std::string> first_free(
         std::string_view folder, std::string_view base, std::string_view extension,
         const std::function<bool(std::string_view)>& also_taken) const;

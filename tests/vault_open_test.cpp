@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,6 +144,103 @@ TEST_F(VaultOpen, StopsListingAtFortyThousandEntries) {
     EXPECT_FALSE(vault.exists("d0/zz.md"));
     EXPECT_TRUE(vault.exists("d0/f9995"));
     EXPECT_FALSE(vault.exists("d0/f9999"));
+}
+
+// The walk written out plainly, on one thread: folders taken from a stack, each folder's items
+// in byte order, hidden items and links skipped, the limit applied as items are stored.
+std::vector<std::string> walked_alone(const fs::path& root,
+                                      const std::set<std::string>& unlistable) {
+    std::set<std::string> table;
+    std::vector<std::string> folders{""};
+    while (!folders.empty()) {
+        const std::string folder = folders.back();
+        folders.pop_back();
+        if (unlistable.contains(folder)) continue;
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(root / folder)) {
+            names.push_back(item.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            if (table.size() >= vault::max_entries) return {table.begin(), table.end()};
+            const fs::file_status status = fs::symlink_status(root / folder / name);
+            if (name.starts_with('.') ||
+                !(fs::is_regular_file(status) || fs::is_directory(status))) {
+                continue;
+            }
+            const std::string path = folder.empty() ? name : folder + "/" + name;
+            if (fs::is_directory(status) && name != "target" && name != "node_modules") {
+                folders.push_back(path);
+            }
+            table.insert(path);
+        }
+    }
+    return {table.begin(), table.end()};
+}
+
+// Folders are listed on several threads at once; the table, and where the limit cuts it,
+// must still be those of a walk that takes one folder after the other.
+TEST_F(VaultOpen, TheWalkKeepsItsOrderWhenFoldersAreListedAtOnce) {
+    for (int top = 0; top < 12; ++top) {
+        for (int sub = 0; sub < 8; ++sub) {
+            const fs::path folder = dir / fmt::format("A{:02}/B{}", top, sub);
+            fs::create_directories(folder);
+            for (int file = 0; file < 420; ++file)
+                std::ofstream(folder / fmt::format("{}.md", file));
+        }
+        put(fmt::format("A{:02}/nota.md", top), "x");
+        put(fmt::format("A{:02}/.oculta/escondida.md", top), "x");
+        put(fmt::format("A{:02}/node_modules/pacote.md", top), "x");
+        fs::create_directory_symlink(dir / "A00", dir / fmt::format("A{:02}/atalho", top));
+    }
+    {
+        vault::Vault vault = open();
+        ASSERT_EQ(vault.entries().size(), vault::max_entries);
+        EXPECT_EQ(keys(vault.entries()), walked_alone(dir.path(), {}));
+    }
+    // A folder that cannot be listed leaves room for later items, as it would on one thread.
+    platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
+        return op == platform::FsOp::List && path == dir / "A05/B3"
+                   ? std::optional(platform::os_error(EACCES))
+                   : std::nullopt;
+    });
+    vault::Vault vault = open();
+    EXPECT_TRUE(vault.exists("A05/B3"));
+    EXPECT_FALSE(vault.exists("A05/B3/0.md"));
+    EXPECT_EQ(keys(vault.entries()), walked_alone(dir.path(), {"A05/B3"}));
+}
+
+// Files are read and analysed on several threads at once; the documents, their stamps and
+// their generations must be those of loading one file after the other in table order.
+TEST_F(VaultOpen, DocumentsLoadedAtOnceFollowTheTableOrder) {
+    for (int note = 0; note < 600; ++note) {
+        put(fmt::format("P{}/n{:03}.md", note % 7, note),
+            fmt::format("---\ntags: [t{}]\n---\n# N {}\n[[n{:03}]] #x{}\n", note % 5, note,
+                        (note * 7) % 600, note % 3));
+    }
+    platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
+        return op == platform::FsOp::Open && path == dir / "P3/n311.md"
+                   ? std::optional(platform::os_error(EIO))
+                   : std::nullopt;
+    });
+    vault::Vault vault = open();
+    EXPECT_FALSE(vault.doc("P3/n311.md"));
+    std::uint64_t stamp = 0;
+    std::uint64_t gen = 0;
+    for (const auto& [path, entry] : vault.entries()) {
+        if (entry.is_dir) continue;
+        ++stamp;  // given also to the file that could not be read
+        const vault::Doc* doc = vault.doc(path);
+        if (!doc) continue;
+        const vault::Doc expected = vault::parse_doc(read(path), stamp);
+        EXPECT_EQ(doc->raw, expected.raw) << path;
+        EXPECT_EQ(doc->meta, expected.meta) << path;
+        EXPECT_EQ(doc->stamp, stamp) << path;
+        EXPECT_EQ(doc->gen, ++gen) << path;
+    }
+    EXPECT_EQ(vault.docs().size(), 599u);
+    EXPECT_EQ(vault.stamp(), 600u);
+    EXPECT_EQ(vault.last_gen(), 599u);
 }
 
 TEST_F(VaultOpen, RescanCountsChangesExactly) {
@@ -290,7 +391,7 @@ TEST_F(VaultOpen, NamesInAFolderAreListedAsSpelled) {
 // ---- The one-file form
 
 class OneFile : public VaultFixture {
-  protected:
+protected:
     std::string open_error(const fs::path& path) {
         auto opened = vault::Vault::open_arquivo(path, services());
         EXPECT_FALSE(opened) << path;

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -20,15 +22,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-FaultHook& fault_hook() {
-    static FaultHook hook;
-    return hook;
+// Operations may run on several threads at once (a walk lists folders in parallel), so the
+// hook is called under a lock: a test's hook keeps its state without locking it itself. The
+// lock is recursive because a hook may itself touch files through this layer.
+struct InstalledHook {
+    std::recursive_mutex mutex;
+    FaultHook hook;
+    std::atomic<bool> present = false;  // read without the lock on every operation
+};
+
+InstalledHook& fault_hook() {
+    static InstalledHook installed;
+    return installed;
 }
 
 std::optional<OsError> injected(FsOp op, const fs::path& path) {
-    const FaultHook& hook = fault_hook();
-    if (!hook) return std::nullopt;
-    return hook(op, path);
+    InstalledHook& installed = fault_hook();
+    if (!installed.present.load(std::memory_order_acquire)) return std::nullopt;
+    std::lock_guard lock(installed.mutex);
+    if (!installed.hook) return std::nullopt;
+    return installed.hook(op, path);
 }
 
 std::unexpected<OsError> last_error() {
@@ -115,7 +128,10 @@ OsError os_error(int code) {
 }
 
 void set_fault_hook(FaultHook hook) {
-    fault_hook() = std::move(hook);
+    InstalledHook& installed = fault_hook();
+    std::lock_guard lock(installed.mutex);
+    installed.present.store(static_cast<bool>(hook), std::memory_order_release);
+    installed.hook = std::move(hook);
 }
 
 Result<std::string> read_bounded(const fs::path& path, std::size_t limit, LastLink last_link) {

@@ -113,7 +113,8 @@ Status set_modified(const std::filesystem::path& path, FileTime time);
 
 // Failure injection for tests: the hook is asked before each operation and, when it returns
 // an error, the operation fails with it without touching the disk. Renames and links pass the
-// hook their destination. File::close is never failed.
+// hook their destination. File::close is never failed. Calls of the hook never overlap, also
+// when operations run on several threads.
 enum class FsOp {
     Read, Stat, Canonical, List, Create, Open, Write, Sync, Rename, Link, Remove, CreateDir,
     SetPermissions, SetTime
