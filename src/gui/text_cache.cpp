@@ -203,7 +203,7 @@ std::uint64_t LayoutCache::text_key(const std::vector<Galley::Placed>& placed,
 // A text made or met outside the lookup of `lay_out_through_paragraphs` is kept as used in this
 // frame all the same, so that it outlives the frame as every laid-out text does.
 void LayoutCache::keep_text(const GalleyRef& galley) {
-    std::vector<TextEntry>& texts = texts_[text_key(galley->paragraphs(), galley->job().wrap)];
+    std::vector<TextEntry>& texts = texts_[key_of(*galley)];
     for (TextEntry& entry : texts) {
         if (entry.galley == galley) {
             entry.frame = frame_;
@@ -211,6 +211,17 @@ void LayoutCache::keep_text(const GalleyRef& galley) {
         }
     }
     texts.push_back({galley, frame_});
+}
+
+void LayoutCache::forget_text(const GalleyRef& galley) {
+    const auto found = texts_.find(key_of(*galley));
+    if (found == texts_.end()) return;
+    std::erase_if(found->second, [&](const TextEntry& entry) { return entry.galley == galley; });
+    if (found->second.empty()) texts_.erase(found);
+}
+
+std::uint64_t LayoutCache::key_of(const Galley& galley) {
+    return text_key(galley.paragraphs(), galley.job().wrap);
 }
 
 GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
@@ -230,7 +241,12 @@ GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
             same_start + same_end < now.size() / 2) {
             continue;
         }
-        return lay_out_around_change(fonts, job, pixels_per_point, base, same_start, same_end);
+        GalleyRef galley =
+            lay_out_around_change(fonts, job, pixels_per_point, base, same_start, same_end);
+        // The new version takes the old one's place in the cache: whoever still shows the old
+        // one keeps it alive, and a caller that keeps neither finds the new one next frame.
+        if (galley && galley != base) forget_text(base);
+        return galley;
     }
     return nullptr;
 }

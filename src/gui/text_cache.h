@@ -75,7 +75,9 @@ private:
     void remember(const GalleyRef& galley, float pixels_per_point);
     static std::uint64_t text_key(const std::vector<Galley::Placed>& placed,
                                   const TextWrapping& wrap);
+    static std::uint64_t key_of(const Galley& galley);
     void keep_text(const GalleyRef& galley);
+    void forget_text(const GalleyRef& galley);
     // The owner it gives stays valid until the next call.
     OwnedParagraph paragraph(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
                              std::size_t max_rows, bool more_text_after, float pixels_per_point);
