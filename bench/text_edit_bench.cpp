@@ -23,7 +23,7 @@ TextFormat format(float size, FontFamily family, std::optional<Color> color = st
 
 // Styles like a live Markdown layout: headings, "**" markers shrunk away, bold words and
 // inline code, found by scanning every line of the text it is given.
-GalleyRef style_every_line(Context& ctx, std::string_view text, float wrap_width) {
+LayoutJob style_every_line(std::string_view text, float wrap_width) {
     // One finished section per style, copied and given its range: no format is built per line.
     static const LayoutSection body{0, {}, format(14, FontFamily::proportional())};
     static const LayoutSection strong{0, {}, format(14.5f, FontFamily::proportional())};
@@ -65,7 +65,7 @@ GalleyRef style_every_line(Context& ctx, std::string_view text, float wrap_width
         if (end == text.size()) break;
         line = end;
     }
-    return text_engine(ctx).layout(std::move(job));
+    return job;
 }
 
 std::string note_of(std::size_t bytes) {
@@ -94,7 +94,7 @@ void BM_KeystrokeInOneMiBNote(benchmark::State& state) {
     options.frame = false;
     options.margin = Margin{};
     options.layouter = [&](std::string_view t, float wrap) {
-        return style_every_line(ctx, t, wrap);
+        return text_engine(ctx).layout(style_every_line(t, wrap));
     };
 
     auto frame = [&] {
@@ -143,12 +143,21 @@ void BM_LayouterAloneOnOneMiBNote(benchmark::State& state) {
     std::size_t frame = 0;
     auto lay_out = [&] {
         runner.frame([&](Context& c) {
-            benchmark::DoNotOptimize(style_every_line(c, texts[frame++ % 2], 1000));
+            benchmark::DoNotOptimize(
+                text_engine(c).layout(style_every_line(texts[frame++ % 2], 1000)));
         });
     };
     for (int i = 0; i < 3; ++i) lay_out();
     for (auto _ : state) lay_out();
 }
 BENCHMARK(BM_LayouterAloneOnOneMiBNote)->Unit(benchmark::kMillisecond);
+
+// The layouter's own styling alone, without laying out: the share of a frame that is the
+// caller's, whatever the engine does.
+void BM_StylingOneMiBNoteWithoutLayout(benchmark::State& state) {
+    const std::string note = note_of(1 << 20);
+    for (auto _ : state) benchmark::DoNotOptimize(style_every_line(note, 1000));
+}
+BENCHMARK(BM_StylingOneMiBNoteWithoutLayout)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -40,7 +40,7 @@ bool is_word_char(char32_t c) {
 }  // namespace
 
 Galley::Galley(std::shared_ptr<const LayoutJob> job, std::vector<Placed> paragraphs,
-               std::vector<std::shared_ptr<const void>> owners)
+               std::vector<ParagraphOwner> owners)
     : job_(std::move(job)), paragraphs_(std::move(paragraphs)), owners_(std::move(owners)) {
     for (const Placed& placed : paragraphs_) {
         rect_.max.x = std::max(rect_.max.x, placed.paragraph->width);

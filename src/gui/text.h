@@ -132,6 +132,13 @@ struct RowRef {
     Rect rect() const { return {{row->left, top()}, {row->right, bottom()}}; }
 };
 
+// What keeps a run of a text's paragraphs alive: those from placed paragraph `first` up to the
+// next owner's first.
+struct ParagraphOwner {
+    std::shared_ptr<const void> owner;
+    std::size_t first = 0;
+};
+
 class Galley {
 public:
     struct Placed {
@@ -139,11 +146,12 @@ public:
         float y = 0.0f;
         std::size_t char_start = 0;
         std::size_t row_start = 0;
+        std::size_t byte_start = 0;  // in the job's text
     };
 
-    // `owners` keep the paragraphs alive (several paragraphs may share one owner).
+    // `owners` keep the paragraphs alive, in the order of the paragraphs they own.
     Galley(std::shared_ptr<const LayoutJob> job, std::vector<Placed> paragraphs,
-           std::vector<std::shared_ptr<const void>> owners);
+           std::vector<ParagraphOwner> owners);
 
     const LayoutJob& job() const { return *job_; }
     std::string_view text() const { return job_->text; }
@@ -152,6 +160,7 @@ public:
     std::size_t row_count() const { return row_count_; }
     bool elided() const { return elided_; }
     const std::vector<Placed>& paragraphs() const { return paragraphs_; }
+    const std::vector<ParagraphOwner>& owners() const { return owners_; }
     const TextFormat& format(const Placed& placed, const Glyph& glyph) const;
 
     RowRef row(std::size_t index) const;
@@ -186,7 +195,7 @@ private:
 
     std::shared_ptr<const LayoutJob> job_;
     std::vector<Placed> paragraphs_;
-    std::vector<std::shared_ptr<const void>> owners_;
+    std::vector<ParagraphOwner> owners_;
     Rect rect_;
     std::size_t char_count_ = 0;
     std::size_t row_count_ = 0;
@@ -226,6 +235,12 @@ struct Paragraphs {
 // Cuts a job into paragraphs: after each line feed, and one empty paragraph after a final one.
 // The result points into the job, which must outlive it.
 Paragraphs split_paragraphs(const LayoutJob& job);
+// The paragraphs of the job's text from byte `from` (where one starts) up to byte `to` (where a
+// later one starts, or the text's end), over the job's own sections from `first_section` (the
+// first that ends after `from`) on; false when the sections met do not cover the text in order,
+// edge to edge (the job then needs `split_paragraphs`).
+bool split_paragraphs_between(const LayoutJob& job, std::size_t from, std::size_t to,
+                              std::size_t first_section, std::vector<ParagraphSource>& list);
 
 // Lays one paragraph out. `max_rows` bounds its rows; when the text goes on after them (in this
 // paragraph or, with `more_text_after`, in a later one) the last row ends with the overflow
@@ -254,7 +269,7 @@ struct OwnedParagraph {
 // to a `Galley`.
 struct PlacedParagraphs {
     std::vector<Galley::Placed> placed;
-    std::vector<std::shared_ptr<const void>> owners;
+    std::vector<ParagraphOwner> owners;
 };
 
 // Lays a job's paragraphs out one by one through `lay` (which may take them from a cache) and

@@ -1,7 +1,10 @@
 #include "gui/text_cache.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <span>
 
 namespace gui {
 
@@ -81,11 +84,77 @@ private:
 
 }  // namespace
 
+// [SECTION] Comparing with a recent text
+
+namespace {
+
+// Texts shorter than this are laid out through their paragraphs alone.
+constexpr std::size_t long_text_bytes = 8 * 1024;
+// Long texts remembered: a few windows or tabs showing notes at once.
+constexpr std::size_t recent_texts = 4;
+
+// Bytes compared at once before the first difference is looked for byte by byte.
+constexpr std::size_t compare_block = 256;
+
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+    const std::size_t size = std::min(a.size(), b.size());
+    std::size_t at = 0;
+    while (at + compare_block <= size &&
+           std::memcmp(a.data() + at, b.data() + at, compare_block) == 0) {
+        at += compare_block;
+    }
+    while (at < size && a[at] == b[at]) ++at;
+    return at;
+}
+
+// The bytes that end both texts alike, at most `limit`.
+std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t limit) {
+    std::size_t n = 0;
+    while (n + compare_block <= limit &&
+           std::memcmp(a.data() + a.size() - n - compare_block,
+                       b.data() + b.size() - n - compare_block, compare_block) == 0) {
+        n += compare_block;
+    }
+    while (n < limit && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
+    return n;
+}
+
+// Equal but for byte ranges that lie `shift` bytes further on (modulo the word size, so that a
+// shrunk text shifts back).
+bool same_section(const LayoutSection& now, const LayoutSection& before, std::size_t shift) {
+    return now.byte_range.start == before.byte_range.start + shift &&
+           now.byte_range.end == before.byte_range.end + shift &&
+           now.leading_space == before.leading_space && now.format == before.format;
+}
+
+bool long_text(const LayoutJob& job) {
+    return job.text.size() >= long_text_bytes &&
+           job.wrap.max_rows == std::numeric_limits<std::size_t>::max();
+}
+
+}  // namespace
+
 // [SECTION] Cache
 
 GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
     auto shared = std::make_shared<const LayoutJob>(std::move(job));
+    if (long_text(*shared)) {
+        if (GalleyRef galley = lay_out_around_change(fonts, shared, pixels_per_point)) {
+            keep_text(galley);
+            remember(galley, pixels_per_point);
+            return galley;
+        }
+    }
+    return lay_out_through_paragraphs(fonts, std::move(shared), pixels_per_point);
+}
+
+GalleyRef LayoutCache::lay_out_through_paragraphs(Fonts& fonts,
+                                                  std::shared_ptr<const LayoutJob> shared,
+                                                  float pixels_per_point) {
     const Paragraphs paragraphs = split_paragraphs(*shared);
+    // Only a text cut over its job's own sections can be compared with later jobs section by
+    // section.
+    const bool comparable = long_text(*shared) && paragraphs.covering.empty();
     PlacedParagraphs laid_out = place_paragraphs(
         *shared, paragraphs.list,
         [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
@@ -94,16 +163,7 @@ GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_poin
         });
     const std::vector<Galley::Placed>& placed = laid_out.placed;
 
-    // Every paragraph was checked against the job, so equal paragraph lists mean an equal text.
-    Hasher hasher;
-    const auto address = [&](std::size_t at) {
-        return at < placed.size() ? reinterpret_cast<std::uintptr_t>(placed[at].paragraph) : 0;
-    };
-    for (std::size_t i = 0; i < placed.size(); i += 4) {
-        hasher.numbers(address(i), address(i + 1), address(i + 2), address(i + 3));
-    }
-    hasher.wrap(shared->wrap);
-    std::vector<TextEntry>& texts = texts_[hasher.value()];
+    std::vector<TextEntry>& texts = texts_[text_key(placed, shared->wrap)];
     for (TextEntry& entry : texts) {
         const auto& kept = entry.galley->paragraphs();
         const bool same = kept.size() == placed.size() &&
@@ -115,13 +175,214 @@ GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_poin
         if (same) {
             entry.frame = frame_;
             ++counts_.texts_reused;
+            if (comparable) remember(entry.galley, pixels_per_point);
             return entry.galley;
         }
     }
     auto galley = std::make_shared<const Galley>(std::move(shared), std::move(laid_out.placed),
                                                  std::move(laid_out.owners));
     texts.push_back({galley, frame_});
+    if (comparable) remember(galley, pixels_per_point);
     return galley;
+}
+
+// Every paragraph was checked against its job, so equal paragraph lists mean an equal text.
+std::uint64_t LayoutCache::text_key(const std::vector<Galley::Placed>& placed,
+                                    const TextWrapping& wrap) {
+    Hasher hasher;
+    const auto address = [&](std::size_t at) {
+        return at < placed.size() ? reinterpret_cast<std::uintptr_t>(placed[at].paragraph) : 0;
+    };
+    for (std::size_t i = 0; i < placed.size(); i += 4) {
+        hasher.numbers(address(i), address(i + 1), address(i + 2), address(i + 3));
+    }
+    hasher.wrap(wrap);
+    return hasher.value();
+}
+
+// A text made or met outside the lookup of `lay_out_through_paragraphs` is kept as used in this
+// frame all the same, so that it outlives the frame as every laid-out text does.
+void LayoutCache::keep_text(const GalleyRef& galley) {
+    std::vector<TextEntry>& texts = texts_[key_of(*galley)];
+    for (TextEntry& entry : texts) {
+        if (entry.galley == galley) {
+            entry.frame = frame_;
+            return;
+        }
+    }
+    texts.push_back({galley, frame_});
+}
+
+void LayoutCache::forget_text(const GalleyRef& galley) {
+    const auto found = texts_.find(key_of(*galley));
+    if (found == texts_.end()) return;
+    std::erase_if(found->second, [&](const TextEntry& entry) { return entry.galley == galley; });
+    if (found->second.empty()) texts_.erase(found);
+}
+
+std::uint64_t LayoutCache::key_of(const Galley& galley) {
+    return text_key(galley.paragraphs(), galley.job().wrap);
+}
+
+GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
+                                             const std::shared_ptr<const LayoutJob>& job,
+                                             float pixels_per_point) {
+    // The newest text first: usually the one this job is the next version of.
+    for (auto it = recent_.rbegin(); it != recent_.rend(); ++it) {
+        const GalleyRef base = it->galley.lock();
+        if (!base || it->pixels_per_point != pixels_per_point || base->job().wrap != job->wrap) {
+            continue;
+        }
+        const std::string_view now = job->text, before = base->text();
+        const std::size_t same_start = common_prefix(now, before);
+        const std::size_t same_end =
+            common_suffix(now, before, std::min(now.size(), before.size()));
+        if (std::max(same_start, same_end) < now.size() / 4 &&
+            same_start + same_end < now.size() / 2) {
+            continue;
+        }
+        GalleyRef galley =
+            lay_out_around_change(fonts, job, pixels_per_point, base, same_start, same_end);
+        // The new version takes the old one's place in the cache: whoever still shows the old
+        // one keeps it alive, and a caller that keeps neither finds the new one next frame.
+        if (galley && galley != base) forget_text(base);
+        return galley;
+    }
+    return nullptr;
+}
+
+// The paragraphs of `base` that lie wholly in the bytes and sections both jobs begin with stay
+// where they are; those that lie wholly in the bytes and sections both end with (moved by the
+// change in length) move down or up; the paragraphs between are laid out anew. Rows and positions
+// come out exactly as laying the whole job out makes them: the paragraphs are the same, placed
+// one under another by the same sums.
+GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
+                                             const std::shared_ptr<const LayoutJob>& job,
+                                             float pixels_per_point, const GalleyRef& base,
+                                             std::size_t same_start, std::size_t same_end) {
+    const LayoutJob& old = base->job();
+    const std::span<const LayoutSection> now = job->sections, before = old.sections;
+    if (now.empty()) return nullptr;
+    const std::size_t size = job->text.size();
+    const std::size_t shift = size - old.text.size();  // modulo the word size
+    const std::size_t both = std::min(now.size(), before.size());
+    std::size_t first_sections = 0;  // alike at the start
+    while (first_sections < both && same_section(now[first_sections], before[first_sections], 0)) {
+        ++first_sections;
+    }
+    if (same_start == size && size == old.text.size() && first_sections == now.size() &&
+        now.size() == before.size()) {
+        ++counts_.texts_reused;
+        return base;
+    }
+    std::size_t last_sections = 0;  // alike at the end, moved by `shift`
+    while (last_sections < both && same_section(now[now.size() - 1 - last_sections],
+                                                before[before.size() - 1 - last_sections], shift)) {
+        ++last_sections;
+    }
+    // Sections alike at either end follow each other as the old job's did; those between must
+    // join them edge to edge.
+    const std::size_t last_alike_from = now.size() - last_sections;
+    std::size_t expected = first_sections == 0 ? 0 : now[first_sections - 1].byte_range.end;
+    for (std::size_t i = first_sections; i <= std::min(last_alike_from, now.size() - 1); ++i) {
+        if (now[i].byte_range.start != expected || now[i].byte_range.end < expected) return nullptr;
+        expected = now[i].byte_range.end;
+    }
+    if (last_sections == 0 && now.back().byte_range.end != size) return nullptr;
+
+    // Kept at the start: the paragraphs that end, with their line feed, before the first
+    // difference of bytes or sections; that is all but the last one starting at or before it.
+    const std::vector<Galley::Placed>& placed = base->paragraphs();
+    const std::size_t sections_alike_until =
+        first_sections == 0 ? 0 : now[first_sections - 1].byte_range.end;
+    const std::size_t kept_until = std::min(same_start, sections_alike_until);
+    const std::size_t head = std::upper_bound(placed.begin(), placed.end(), kept_until,
+                                              [](std::size_t byte, const Galley::Placed& p) {
+                                                  return byte < p.byte_start;
+                                              }) -
+                             placed.begin() - 1;
+    const std::size_t changed_from = placed[head].byte_start;
+    // Kept at the end: the paragraphs after those, starting after a line feed both texts end
+    // with and in sections alike at the end.
+    std::size_t tail = placed.size();
+    if (last_sections > 0 && same_end > 0) {
+        const std::size_t from =
+            std::max({size - same_end + 1, changed_from, now[last_alike_from].byte_range.start});
+        tail = std::lower_bound(
+                   placed.begin() + head, placed.end(), from - shift,
+                   [](const Galley::Placed& p, std::size_t byte) { return p.byte_start < byte; }) -
+               placed.begin();
+    }
+    const std::size_t changed_to = tail < placed.size() ? placed[tail].byte_start + shift : size;
+
+    const std::size_t first_section =
+        std::partition_point(
+            now.begin(), now.begin() + first_sections,
+            [&](const LayoutSection& s) { return s.byte_range.end <= changed_from; }) -
+        now.begin();
+    std::vector<ParagraphSource> changed;
+    if (!split_paragraphs_between(*job, changed_from, changed_to, first_section, changed)) {
+        return nullptr;
+    }
+    auto laid_out = std::make_shared<std::vector<Paragraph>>();
+    laid_out->reserve(changed.size());
+    for (const ParagraphSource& source : changed) {
+        laid_out->push_back(layout_paragraph(fonts, source, job->wrap, job->wrap.max_rows, false,
+                                             pixels_per_point));
+    }
+
+    std::vector<Galley::Placed> now_placed;
+    now_placed.reserve(head + changed.size() + placed.size() - tail);
+    now_placed.assign(placed.begin(), placed.begin() + head);
+    float y = 0.0f;
+    std::size_t chars = 0, rows = 0;
+    if (head > 0) {
+        const Galley::Placed& last = placed[head - 1];
+        y = last.y + last.paragraph->height;
+        chars = last.char_start + last.paragraph->char_count;
+        rows = last.row_start + last.paragraph->rows.size();
+    }
+    auto place = [&](const Paragraph& paragraph, std::size_t byte_start) {
+        now_placed.push_back({&paragraph, y, chars, rows, byte_start});
+        y += paragraph.height;
+        chars += paragraph.char_count;
+        rows += paragraph.rows.size();
+    };
+    for (std::size_t i = 0; i < changed.size(); ++i) place((*laid_out)[i], changed[i].start);
+    for (std::size_t i = tail; i < placed.size(); ++i) {
+        place(*placed[i].paragraph, placed[i].byte_start + shift);
+    }
+
+    const std::vector<ParagraphOwner>& owners = base->owners();
+    std::vector<ParagraphOwner> now_owners;
+    std::size_t owner = 0;
+    for (; owner < owners.size() && owners[owner].first < head; ++owner) {
+        now_owners.push_back(owners[owner]);
+    }
+    if (!changed.empty()) now_owners.push_back({laid_out, head});
+    if (tail < placed.size()) {
+        owner = std::max<std::size_t>(owner, 1) - 1;
+        while (owner + 1 < owners.size() && owners[owner + 1].first <= tail) ++owner;
+        const std::size_t moved_to = head + changed.size();
+        for (; owner < owners.size(); ++owner) {
+            now_owners.push_back(
+                {owners[owner].owner, std::max(owners[owner].first, tail) - tail + moved_to});
+        }
+    }
+
+    ++counts_.texts_laid_out_around_a_change;
+    counts_.paragraphs_kept_around_a_change += head + placed.size() - tail;
+    counts_.paragraphs_laid_out += changed.size();
+    return std::make_shared<const Galley>(job, std::move(now_placed), std::move(now_owners));
+}
+
+void LayoutCache::remember(const GalleyRef& galley, float pixels_per_point) {
+    std::erase_if(recent_, [&](const Recent& r) {
+        const GalleyRef kept = r.galley.lock();
+        return !kept || kept == galley;
+    });
+    if (recent_.size() == recent_texts) recent_.erase(recent_.begin());
+    recent_.push_back({galley, pixels_per_point});
 }
 
 std::string_view LayoutCache::Block::keep(std::string_view text) {
@@ -230,6 +491,7 @@ void LayoutCache::rebuild_table() {
 
 void LayoutCache::clear() {
     texts_.clear();
+    recent_.clear();
     entries_.clear();
     table_.clear();
     hint_ = 0;

@@ -2,6 +2,10 @@
 // text whose job changes in one place (a keystroke, a caret move that restyles one line) is laid
 // out again only where it changed. A job met again unchanged gives the very same laid-out text.
 // Entries not used during a frame are dropped when the frame ends.
+//
+// A long text still shown somewhere (its laid-out text alive) is also compared with the next jobs
+// as a whole: a job that differs from it in one stretch takes its paragraphs before and after that
+// stretch as they are, moved to their new places, without looking at them one by one.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +28,8 @@ public:
         std::size_t texts_reused = 0;
         std::size_t paragraphs_reused = 0;
         std::size_t paragraphs_laid_out = 0;
+        std::size_t texts_laid_out_around_a_change = 0;
+        std::size_t paragraphs_kept_around_a_change = 0;
     };
     const Counts& counts() const { return counts_; }  // since the cache was made
     std::size_t paragraph_count() const { return entries_.size(); }
@@ -53,6 +59,25 @@ private:
         std::shared_ptr<const void> block;
         std::uint64_t frame = 0;
     };
+    // A long text laid out lately, and the scale it was laid out at.
+    struct Recent {
+        std::weak_ptr<const Galley> galley;
+        float pixels_per_point = 0.0f;
+    };
+    GalleyRef lay_out_through_paragraphs(Fonts& fonts, std::shared_ptr<const LayoutJob> job,
+                                         float pixels_per_point);
+    // Null when no recent text is close enough to the job to be worth starting from.
+    GalleyRef lay_out_around_change(Fonts& fonts, const std::shared_ptr<const LayoutJob>& job,
+                                    float pixels_per_point);
+    GalleyRef lay_out_around_change(Fonts& fonts, const std::shared_ptr<const LayoutJob>& job,
+                                    float pixels_per_point, const GalleyRef& base,
+                                    std::size_t same_start, std::size_t same_end);
+    void remember(const GalleyRef& galley, float pixels_per_point);
+    static std::uint64_t text_key(const std::vector<Galley::Placed>& placed,
+                                  const TextWrapping& wrap);
+    static std::uint64_t key_of(const Galley& galley);
+    void keep_text(const GalleyRef& galley);
+    void forget_text(const GalleyRef& galley);
     // The owner it gives stays valid until the next call.
     OwnedParagraph paragraph(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
                              std::size_t max_rows, bool more_text_after, float pixels_per_point);
@@ -70,6 +95,7 @@ private:
     std::vector<std::uint32_t> table_;  // open addressing: entry number + 1, 0 when free
     std::size_t hint_ = 0;
     std::shared_ptr<Block> block_;  // where this frame's new paragraphs go
+    std::vector<Recent> recent_;    // oldest first
     std::uint64_t frame_ = 0;
     Counts counts_;
 };

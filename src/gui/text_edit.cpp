@@ -165,6 +165,8 @@ TextEditOutput Editor::run() {
 
     if (state_.cursor) state_.cursor = state_.cursor->clamped(char_count(text_));
     if (focused_) {
+        // The caret shows at once when the focus arrives, whenever the last input was.
+        if (out.response.gained_focus) state_.last_activity = ctx_.time();
         if (!state_.cursor) {
             // Focus alone puts the caret at the end without moving the view there: a note
             // opened in a tab stays where it is shown until the caret really moves.

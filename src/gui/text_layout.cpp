@@ -72,12 +72,15 @@ LayoutSection ParagraphSource::section(std::size_t i) const {
 
 namespace {
 
-// Cuts the text into paragraphs over `sections`; false when the sections turn out not to cover
-// the text in order, edge to edge (checked on the way, each section once).
-bool split_over(std::string_view text, std::span<const LayoutSection> sections,
-                std::vector<ParagraphSource>& list) {
+// Cuts the text from byte `from` (where a paragraph starts) up to byte `to` (where a later one
+// starts, or the text's end, which takes the empty last paragraph of a text ending with a line
+// feed) into paragraphs over `sections`, starting at section `first` (the first that ends after
+// `from`); false when the sections met turn out not to follow each other edge to edge (checked on
+// the way, each section once) or, cutting up to the end, not to reach it.
+bool split_over(std::string_view text, std::span<const LayoutSection> sections, std::size_t from,
+                std::size_t to, std::size_t first, std::vector<ParagraphSource>& list) {
     if (sections.empty()) return false;
-    std::size_t checked = 0;  // sections known to follow each other without gap or overlap
+    std::size_t checked = first;  // sections known to follow each other without gap or overlap
     auto check_through = [&](std::size_t last) {
         for (; checked <= last; ++checked) {
             const ByteRange r = sections[checked].byte_range;
@@ -86,9 +89,9 @@ bool split_over(std::string_view text, std::span<const LayoutSection> sections,
         }
         return true;
     };
-    std::size_t first = 0;  // first section that may reach into the next paragraph
-    std::size_t start = 0;
-    while (true) {
+    const bool to_the_end = to == text.size();
+    std::size_t start = from;
+    while (to_the_end || start < to) {
         const void* feed = start < text.size()
                                ? std::memchr(text.data() + start, '\n', text.size() - start)
                                : nullptr;
@@ -114,6 +117,7 @@ bool split_over(std::string_view text, std::span<const LayoutSection> sections,
         if (!feed) break;
         start = end;
     }
+    if (!to_the_end) return true;
     return check_through(sections.size() - 1) && sections.back().byte_range.end == text.size();
 }
 
@@ -122,12 +126,18 @@ bool split_over(std::string_view text, std::span<const LayoutSection> sections,
 Paragraphs split_paragraphs(const LayoutJob& job) {
     Paragraphs result;
     result.list.reserve(job.sections.size() / 4 + 1);
-    if (!split_over(job.text, job.sections, result.list)) {
+    const std::size_t end = job.text.size();
+    if (!split_over(job.text, job.sections, 0, end, 0, result.list)) {
         result.list.clear();
         result.covering = covering_sections(job);
-        split_over(job.text, result.covering, result.list);
+        split_over(job.text, result.covering, 0, end, 0, result.list);
     }
     return result;
+}
+
+bool split_paragraphs_between(const LayoutJob& job, std::size_t from, std::size_t to,
+                              std::size_t first_section, std::vector<ParagraphSource>& list) {
+    return split_over(job.text, job.sections, from, to, first_section, list);
 }
 
 // [SECTION] Breaking a paragraph into rows
@@ -364,7 +374,7 @@ PlacedParagraphs place_paragraphs(const LayoutJob& job, const std::vector<Paragr
     const bool limited = max_rows != std::numeric_limits<std::size_t>::max();
     PlacedParagraphs result;
     std::vector<Galley::Placed>& placed = result.placed;
-    std::vector<std::shared_ptr<const void>>& owners = result.owners;
+    std::vector<ParagraphOwner>& owners = result.owners;
     placed.reserve(sources.size());
     std::size_t rows = 0, chars = 0;
     float y = 0.0f;
@@ -372,9 +382,11 @@ PlacedParagraphs place_paragraphs(const LayoutJob& job, const std::vector<Paragr
         const bool more_text_after = limited && i < last_with_text;
         const OwnedParagraph laid =
             lay(sources[i], limited ? max_rows - rows : max_rows, more_text_after);
-        if (owners.empty() || owners.back() != *laid.owner) owners.push_back(*laid.owner);
+        if (owners.empty() || owners.back().owner != *laid.owner) {
+            owners.push_back({*laid.owner, placed.size()});
+        }
         const Paragraph& paragraph = *laid.paragraph;
-        placed.push_back({&paragraph, y, chars, rows});
+        placed.push_back({&paragraph, y, chars, rows, sources[i].start});
         y += paragraph.height;
         rows += paragraph.rows.size();
         chars += paragraph.char_count;

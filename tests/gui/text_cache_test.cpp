@@ -1,7 +1,11 @@
-// The layout cache reuses unchanged paragraphs and unchanged texts across frames.
+// The layout cache reuses unchanged paragraphs and unchanged texts across frames, and lays a
+// long text out again only around a change.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "gui/text_cache.h"
 
@@ -92,6 +96,140 @@ TEST(LayoutCache, RowLimitStillAppliesAcrossCachedParagraphs) {
     EXPECT_TRUE(galley->elided());
     job.wrap.max_rows = 6;
     EXPECT_EQ(cache.layout(fonts(), job, 1.0f)->row_count(), 6u);
+}
+
+// [SECTION] Laying out around a change
+
+// Everything a laid-out text holds, floats to the bit, so that two texts laid out differently
+// can be compared whole and a difference read.
+std::string dump(const gui::Galley& galley) {
+    std::string out =
+        fmt::format("rect {:a} {:a} {:a} {:a} chars {} rows {} elided {}\n", galley.rect().min.x,
+                    galley.rect().min.y, galley.rect().max.x, galley.rect().max.y,
+                    galley.char_count(), galley.row_count(), galley.elided());
+    for (const gui::Galley::Placed& placed : galley.paragraphs()) {
+        const gui::Paragraph& p = *placed.paragraph;
+        out += fmt::format("paragraph y {:a} char {} row {} byte {} | chars {} {:a}x{:a} {}\n",
+                           placed.y, placed.char_start, placed.row_start, placed.byte_start,
+                           p.char_count, p.width, p.height, p.elided);
+        for (const gui::LayoutSection& s : p.sections) {
+            out += fmt::format("  section {}..{} lead {:a} size {:a}\n", s.byte_range.start,
+                               s.byte_range.end, s.leading_space, s.format.font.size);
+        }
+        for (const gui::Row& row : p.rows) {
+            out += fmt::format("  row {:a} {:a} {:a} {:a} newline {}:", row.top, row.bottom,
+                               row.left, row.right, row.ends_with_newline);
+            for (const gui::Glyph& g : row.glyphs) {
+                out += fmt::format(" {:x}@{:a}+{:a}/{:a}s{}g{}f{}{}", static_cast<unsigned>(g.chr),
+                                   g.x, g.advance, g.baseline, g.section, g.glyph_index, g.face,
+                                   g.visible ? "" : "h");
+            }
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+// Styles a text the way the live editor does, from what it reads: "#" lines large, every third
+// word bold with leading room, and `restyled` (a line number) in a style of its own.
+LayoutJob styled(std::string_view text, std::size_t restyled = SIZE_MAX) {
+    const TextFormat body = TextFormat::simple(FontId{14, {}});
+    const TextFormat bold = TextFormat::simple(FontId{15, {}});
+    const TextFormat heading = TextFormat::simple(FontId{22, {}});
+    const TextFormat other = TextFormat::simple(FontId{18, FontFamily::monospace()});
+    LayoutJob job;
+    job.wrap.max_width = 260.0f;
+    job.text = text;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < text.size(); ++line) {
+        const std::size_t feed = text.find('\n', at);
+        const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+        const bool big = text.substr(at).starts_with("#");
+        std::size_t word = 0;
+        for (std::size_t from = at; from < end; ++word) {
+            std::size_t to = text.find(' ', from);
+            to = to == std::string_view::npos || to >= end ? end : to + 1;
+            const bool strong = word % 3 == 2;
+            const TextFormat& format = line == restyled ? other
+                                       : big            ? heading
+                                       : strong         ? bold
+                                                        : body;
+            job.sections.push_back({strong ? 2.0f : 0.0f, {from, to}, format});
+            from = to;
+        }
+        at = end;
+    }
+    if (text.empty() || text.back() == '\n') {
+        job.sections.push_back({0.0f, {text.size(), text.size()}, body});
+    }
+    return job;
+}
+
+std::string long_note() {
+    std::string note;
+    for (int i = 0; i < 400; ++i) {
+        note += i % 25 == 0 ? fmt::format("# Parte {}\n", i / 25)
+                            : fmt::format("Linha {} com algumas palavras para quebrar{}\n", i,
+                                          i % 7 == 0 ? " numa segunda e numa terceira linha "
+                                                       "quando o texto passa da largura"
+                                                     : "");
+    }
+    return note;
+}
+
+TEST(LayoutCache, TextLaidOutAroundAChangeEqualsTheWholeTextLaidOut) {
+    struct Edit {
+        const char* what;
+        std::size_t at;      // from the note's middle when `from_middle`
+        std::size_t remove;  // bytes
+        std::string insert;
+        std::size_t restyled = SIZE_MAX;
+    };
+    const std::string original = long_note();
+    const std::size_t middle = original.find("Linha 203 ");
+    const std::size_t wrapped = original.find("segunda", original.find("Linha 210 "));
+    const std::vector<Edit> edits = {
+        {"typed at the start", 0, 0, "x"},
+        {"typed in the middle", middle + 3, 0, "é"},
+        {"deleted in the middle", middle + 3, 2, ""},
+        {"typed at the end", SIZE_MAX, 0, "fim"},
+        {"typed inside a wrapped paragraph", wrapped, 0, "outra palavra bem comprida "},
+        {"paragraphs joined", middle - 1, 1, ""},
+        {"a paragraph split", middle + 10, 0, "\n"},
+        {"a line feed added at the end", SIZE_MAX, 0, "\n"},
+        {"a heading made", middle, 0, "# "},
+        {"one line restyled", 0, 0, "", 120},
+        {"another line restyled", 0, 0, "", 121},
+        {"a stretch replaced", middle - 500, 900, "novo\ntexto\n\n"},
+        {"the end replaced", SIZE_MAX, 0, ""},
+    };
+    gui::LayoutCache cache;
+    std::string text = original;
+    gui::GalleyRef shown = cache.layout(fonts(), styled(text), 1.0f);
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        const std::size_t at = std::min(edit.at, text.size());
+        text.replace(at, edit.remove, edit.insert);
+        if (std::string_view(edit.what) == "the end replaced") text.resize(text.size() - 30);
+        const auto before = cache.counts().texts_laid_out_around_a_change;
+        shown = cache.layout(fonts(), styled(text, edit.restyled), 1.0f);
+        cache.end_frame();
+        EXPECT_EQ(cache.counts().texts_laid_out_around_a_change, before + 1);
+        EXPECT_EQ(dump(*shown), dump(*gui::layout(fonts(), styled(text, edit.restyled), 1.0f)));
+    }
+    EXPECT_GT(cache.counts().paragraphs_kept_around_a_change, 12 * 300u);
+
+    // Unchanged, the text shown is the one given; a text unlike it, or sections that leave a
+    // gap, are laid out whole.
+    EXPECT_EQ(cache.layout(fonts(), styled(text), 1.0f), shown);
+    const auto around = cache.counts().texts_laid_out_around_a_change;
+    const std::string other = long_note().substr(5000);
+    EXPECT_EQ(dump(*cache.layout(fonts(), styled(other), 1.0f)),
+              dump(*gui::layout(fonts(), styled(other), 1.0f)));
+    LayoutJob gap = styled(text);
+    gap.sections[1000].byte_range.end -= 1;
+    EXPECT_EQ(dump(*cache.layout(fonts(), gap, 1.0f)), dump(*gui::layout(fonts(), gap, 1.0f)));
+    EXPECT_EQ(cache.counts().texts_laid_out_around_a_change, around);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The text-edit widget driven by scripted input in the headless harness: typing, pasting and
 // deleting keep the bytes exact; carets and selections move right over emoji and wrapped rows;
 // one-line fields report Enter, Escape and Tab; undo follows the clock; the state and history
-// are set from outside; the layouter's laid-out text is what is drawn and clicked.
+// are set from outside; the layouter's laid-out text is what is drawn and clicked; the caret
+// blinks from the last input.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -580,6 +581,64 @@ TEST(TextEdit, TheEnclosingScrollAreaFollowsTheCaretOnlyWhenItMoves) {
     const Rect caret = *f.out.caret_rect;
     EXPECT_GE(caret.min.y, scrolled.viewport.min.y);
     EXPECT_LE(caret.max.y, scrolled.viewport.max.y);
+}
+
+TEST(TextEdit, TheCaretBlinksFromTheLastInputAndStaysWhenBlinkingIsOff) {
+    Fixture f;
+    Visuals visuals = Visuals::light();
+    visuals.caret_color = Color::rgb(255, 0, 255);
+    set_visuals(f.h.context, visuals);
+    f.text = "abc";
+    f.frame();
+    auto caret_shown = [&] {
+        for (const ImDrawList* list : f.h.runner.last_output().draw_lists) {
+            for (const ImDrawVert& v : list->VtxBuffer) {
+                if (v.col == to_im(visuals.caret_color)) return true;
+            }
+        }
+        return false;
+    };
+    double start = 0;
+    auto shown_at = [&](double seconds) {
+        f.h.shell.set_time(start + seconds);
+        f.frame();
+        return caret_shown();
+    };
+    auto next_frame_asked = [&] { return f.h.context.repaint_requests()->peek(); };
+
+    f.h.advance(10.7);  // long after any input, in what would be a hidden half
+    f.focus();
+    start = f.h.shell.now();
+    EXPECT_TRUE(caret_shown());
+    ASSERT_TRUE(next_frame_asked());
+    EXPECT_DOUBLE_EQ(*next_frame_asked(), start + 0.5);  // to hide it
+    EXPECT_TRUE(shown_at(0.49));
+    EXPECT_FALSE(shown_at(0.5));
+    EXPECT_DOUBLE_EQ(*next_frame_asked(), start + 1.0);  // to show it again
+    EXPECT_FALSE(shown_at(0.99));
+    EXPECT_TRUE(shown_at(1.0));
+    EXPECT_FALSE(shown_at(1.6));
+
+    // A caret move, a keystroke and a click each start the period again.
+    f.key(Key::ArrowLeft);
+    EXPECT_TRUE(caret_shown());
+    start = f.h.shell.now();
+    EXPECT_TRUE(shown_at(0.4));
+    EXPECT_FALSE(shown_at(0.7));
+    f.type("x");
+    EXPECT_TRUE(caret_shown());
+    start = f.h.shell.now();
+    EXPECT_FALSE(shown_at(0.6));
+    f.h.click(f.point_of(1));
+    f.frame();
+    EXPECT_TRUE(caret_shown());
+    EXPECT_EQ(f.text, "abxc");
+
+    // Off, the caret shows at every moment and no frame is asked for it.
+    f.options.blinking = false;
+    start = f.h.shell.now();
+    for (double at : {0.5, 0.75, 1.6, 2.2, 5.0}) EXPECT_TRUE(shown_at(at)) << at;
+    EXPECT_FALSE(next_frame_asked());
 }
 
 }  // namespace
