@@ -15,6 +15,7 @@
 #include <span>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "docstore.h"
@@ -629,16 +630,34 @@ void for_each_index(std::size_t count, std::size_t helpers, const Each& each) {
 // ---- The walk
 //
 // The folders the walk will enter are listed on a few threads, ahead of the moment the walk
-// takes them; the calling thread still takes each folder's items in exactly the order of a
-// walk on one thread, so the table and where the entry limit cuts it are the same.
+// takes them, and each listed item is compared there with the table and documents the vault
+// holds. The calling thread still takes each folder's items in exactly the order of a walk on
+// one thread, so the table and where the entry limit cuts it are the same.
+
+// What the vault holds before a rescan: only read, never changed, while the walk runs.
+struct Current {
+    const fs::path& root;
+    const fs::path& root_canon;
+    const EntryMap& entries;
+    const DocMap& docs;
+};
 
 struct WaitingFolder;
 
-// An item of a listed folder that the walk stores, with the folder it enters if it is one.
+// An item of a listed folder that the walk stores, with the folder it enters if it is one, and
+// what a rescan makes of it.
 struct WalkItem {
     std::string path;
     Entry entry;
     std::unique_ptr<WaitingFolder> folder;
+    // Its name was not valid text, so another item may have come to the same path.
+    bool renamed = false;
+    bool listed_before = false;   // the current table holds the path
+    bool same_entry = false;      // with this very entry
+    bool changes_table = false;   // new, of another kind, or a file with another time or size
+    const Doc* loaded = nullptr;  // the document of a file of a loaded kind
+    bool keeps_doc = false;       // that document stays as it is
+    bool needs_load = false;      // a file of a loaded kind to read
 };
 
 struct WaitingFolder {
@@ -650,16 +669,44 @@ struct WaitingFolder {
     std::vector<WalkItem> items;  // once listed
 };
 
+// `next` is where the table's entry after the previous item of the folder was, so that the
+// items of a folder the table holds as they are are found one after the other.
+void compare(WalkItem& item, const Current& current, EntryMap::const_iterator& next) {
+    auto old = next;
+    if (old == current.entries.end() || old->first != item.path) {
+        old = current.entries.lower_bound(item.path);
+    }
+    item.listed_before = old != current.entries.end() && old->first == item.path;
+    next = item.listed_before ? std::next(old) : old;
+    item.same_entry = item.listed_before && old->second == item.entry;
+    bool file_changed = true;
+    if (!item.listed_before || old->second.is_dir != item.entry.is_dir) {
+        item.changes_table = true;
+    } else if (item.entry.is_dir) {
+        return;
+    } else if (same_listing(old->second, item.entry)) {
+        file_changed = false;
+    } else {
+        item.changes_table = true;
+    }
+    if (item.entry.is_dir || item.entry.size > max_doc_bytes || !loaded_kind(item.path)) return;
+    const auto doc = current.docs.find(item.path);
+    item.loaded = doc == current.docs.end() ? nullptr : &doc->second;
+    // Unsaved edits are never replaced by a reload; the save settles the conflict.
+    item.keeps_doc = item.loaded && (!file_changed || item.loaded->dirty);
+    item.needs_load = !item.keeps_doc;
+}
+
 // The items of `folder` the walk stores, in listing order. Hidden items, links and anything
 // that is neither file nor folder are left out, and so is a folder that leads out of the
 // vault; build and package folders are stored but not entered.
-std::vector<WalkItem> walk_items(const WaitingFolder& folder, const fs::path& root,
-                                 const fs::path& root_canon) {
+std::vector<WalkItem> walk_items(const WaitingFolder& folder, const Current& current) {
     std::vector<WalkItem> items;
     auto listed = platform::list_dir(folder.absolute);
     if (!listed) return items;
     items.reserve(listed->size());
-    for (const platform::DirEntry& item : *listed) {
+    auto next = current.entries.end();
+    for (platform::DirEntry& item : *listed) {
         // Dot-names are hidden: ".trash", ".vellumark", temporaries of atomic writes.
         if (item.name.starts_with('.')) continue;
         // Links are never listed or entered, wherever they point; pipes, sockets and
@@ -667,13 +714,16 @@ std::vector<WalkItem> walk_items(const WaitingFolder& folder, const fs::path& ro
         const platform::FileType type = item.info.type;
         if (type != platform::FileType::File && type != platform::FileType::Directory) continue;
         const bool is_folder = type == platform::FileType::Directory;
-        if (is_folder && !inside_root(root_canon, folder.absolute / item.name)) continue;
-        const std::string name = uc::decode_lossy(item.name);
-        WalkItem walked{join(folder.path, name), entry_of(item.info), nullptr};
+        if (is_folder && !inside_root(current.root_canon, folder.absolute / item.name)) continue;
+        const bool renamed = !uc::is_valid_utf8(item.name);
+        const std::string name = renamed ? uc::decode_lossy(item.name) : std::move(item.name);
+        WalkItem walked{.path = join(folder.path, name), .entry = entry_of(item.info)};
+        walked.renamed = renamed;
         if (is_folder && name != "target" && name != "node_modules") {
             walked.folder = std::make_unique<WaitingFolder>(
-                WaitingFolder{.path = walked.path, .absolute = root / walked.path});
+                WaitingFolder{.path = walked.path, .absolute = current.root / walked.path});
         }
+        compare(walked, current, next);
         items.push_back(std::move(walked));
     }
     return items;
@@ -684,8 +734,7 @@ std::vector<WalkItem> walk_items(const WaitingFolder& folder, const fs::path& ro
 // folders listed hold as many items as the table may, and the destructor joins the helpers.
 class FolderLister {
 public:
-    FolderLister(const fs::path& root, const fs::path& root_canon)
-        : root_(root), root_canon_(root_canon) {}
+    explicit FolderLister(const Current& current) : current_(current) {}
     ~FolderLister() {
         {
             std::lock_guard lock(mutex_);
@@ -712,7 +761,7 @@ public:
 
 private:
     void list(WaitingFolder& folder) {
-        std::vector<WalkItem> items = walk_items(folder, root_, root_canon_);
+        std::vector<WalkItem> items = walk_items(folder, current_);
         std::lock_guard lock(mutex_);
         bool found_folders = false;
         for (const WalkItem& item : items) {
@@ -760,8 +809,7 @@ private:
         }
     }
 
-    const fs::path& root_;
-    const fs::path& root_canon_;
+    const Current& current_;
     std::mutex mutex_;
     std::condition_variable work_ready_;
     std::condition_variable listed_;
@@ -770,6 +818,62 @@ private:
     bool stopping_ = false;
     std::vector<std::jthread> helpers_;  // last, so that they are joined first
 };
+
+// The items a walk took for the table, in the order it took them, each path once; they stay
+// owned by the listings under `top`.
+struct Walked {
+    WaitingFolder top;
+    std::vector<WalkItem*> items;
+    std::vector<std::pair<const WaitingFolder*, std::size_t>> runs;  // how many of each folder
+};
+
+// Folders are taken from a stack, the last found first, and their items in listing order
+// until the table is full.
+void walk(const Current& current, Walked& walked) {
+    FolderLister lister(current);
+    // Until an item with a renamed name comes, every path is the one on disk and so unique.
+    bool ambiguous = false;
+    std::unordered_set<std::string_view> taken;
+    std::vector<WaitingFolder*> folders{&walked.top};
+    while (!folders.empty()) {
+        WaitingFolder& folder = *folders.back();
+        folders.pop_back();
+        std::size_t run = 0;
+        for (WalkItem& item : lister.items_of(folder)) {
+            if (walked.items.size() >= max_entries) {
+                walked.runs.emplace_back(&folder, run);
+                return;
+            }
+            if (item.renamed && !ambiguous) {
+                ambiguous = true;
+                for (const WalkItem* before : walked.items) taken.insert(before->path);
+            }
+            if (item.folder) folders.push_back(item.folder.get());
+            // The first item of a path is the one the table keeps.
+            if (ambiguous && !taken.insert(item.path).second) continue;
+            walked.items.push_back(&item);
+            ++run;
+        }
+        walked.runs.emplace_back(&folder, run);
+    }
+}
+
+// The table of what the walk took; the paths move into it.
+EntryMap table_of(Walked& walked) {
+    EntryMap table;
+    auto item = walked.items.begin();
+    for (const auto& [folder, count] : walked.runs) {
+        // A folder's items come sorted and nothing of it is in the table yet, so each one
+        // belongs right after the one before: the hint makes every insertion constant time.
+        auto position =
+            folder->path.empty() ? table.begin() : table.lower_bound(folder->path + '/');
+        for (std::size_t i = 0; i < count; ++i, ++item) {
+            position =
+                std::next(table.emplace_hint(position, std::move((*item)->path), (*item)->entry));
+        }
+    }
+    return table;
+}
 
 }  // namespace
 
@@ -862,64 +966,42 @@ bool Vault::rescan() {
     return changed;
 }
 
-EntryMap Vault::walk() const {
-    EntryMap table;
-    WaitingFolder top{.path = {}, .absolute = root_};
-    FolderLister lister(root_, root_canon_);  // after `top`, so that it is gone first
-    std::vector<WaitingFolder*> folders{&top};
-    while (!folders.empty()) {
-        WaitingFolder& folder = *folders.back();
-        folders.pop_back();
-        // A folder's items come sorted and nothing of it is in the table yet, so each one
-        // belongs right after the one before: the hint makes every insertion constant time.
-        auto position = folder.path.empty() ? table.begin() : table.lower_bound(folder.path + '/');
-        for (WalkItem& item : lister.items_of(folder)) {
-            if (table.size() >= max_entries) return table;
-            if (item.folder) folders.push_back(item.folder.get());
-            position = std::next(table.emplace_hint(position, std::move(item.path), item.entry));
-        }
-    }
-    return table;
-}
-
 bool Vault::rescan_vault() {
-    EntryMap fresh = walk();
-    bool changed = fresh.size() != entries_.size();
+    Walked walked{.top = {.path = {}, .absolute = root_}};
+    walk(Current{root_, root_canon_, entries_, docs_}, walked);
+    const auto& items = walked.items;
+    const bool same_paths = items.size() == entries_.size() &&
+                            std::all_of(items.begin(), items.end(),
+                                        [](const WalkItem* item) { return item->listed_before; });
+    const bool changed = items.size() != entries_.size() ||
+                         std::any_of(items.begin(), items.end(),
+                                     [](const WalkItem* item) { return item->changes_table; });
     std::size_t docs_listed = 0;
     std::vector<PendingLoad> loads;
-    // Both tables are in key order: one pass over the old table finds every old entry.
-    auto old = entries_.begin();
-    for (const auto& [path, entry] : fresh) {
-        while (old != entries_.end() && old->first < path) ++old;
-        const bool listed_before = old != entries_.end() && old->first == path;
-        bool file_changed = true;
-        if (!listed_before || old->second.is_dir != entry.is_dir) {
-            changed = true;
-        } else if (entry.is_dir) {
-            continue;
-        } else if (same_listing(old->second, entry)) {
-            file_changed = false;
-        } else {
-            changed = true;
-        }
-        if (entry.is_dir || entry.size > max_doc_bytes || !loaded_kind(path)) continue;
-        const auto doc = docs_.find(path);
-        const Doc* loaded = doc == docs_.end() ? nullptr : &doc->second;
-        // Unsaved edits are never replaced by a reload; the save settles the conflict.
-        if (loaded && (!file_changed || loaded->dirty)) {
-            ++docs_listed;
-            continue;
-        }
-        loads.push_back(PendingLoad{.path = &path, .loaded = loaded, .stamp = ++stamp_});
+    for (const WalkItem* item : items) {
+        if (item->keeps_doc) ++docs_listed;
+        if (!item->needs_load) continue;
+        loads.push_back(PendingLoad{.path = &item->path, .loaded = item->loaded});
     }
+    // Files are loaded in the table's order, which gives their stamps and generations.
+    std::sort(loads.begin(), loads.end(),
+              [](const PendingLoad& a, const PendingLoad& b) { return *a.path < *b.path; });
+    for (PendingLoad& load : loads) load.stamp = ++stamp_;
     docs_listed += load_all(loads);
+    // With the same paths as before, the table is brought up to date where it stands.
+    if (same_paths) {
+        for (const WalkItem* item : items) {
+            if (!item->same_entry) entries_.find(item->path)->second = item->entry;
+        }
+    } else {
+        entries_ = table_of(walked);
+    }
     // Loads add only listed documents, so when every document was met above none is gone.
     if (docs_listed != docs_.size()) {
-        std::erase_if(docs_, [&fresh](const auto& item) {
-            return !item.second.dirty && !fresh.contains(item.first);
+        std::erase_if(docs_, [this](const auto& item) {
+            return !item.second.dirty && !entries_.contains(item.first);
         });
     }
-    entries_ = std::move(fresh);
     if (changed) ++version_;
     return changed;
 }

@@ -444,7 +444,6 @@ private:
 
     bool rescan_vault();
     bool rescan_single_file();
-    EntryMap walk() const;
     // Whether each folder a rescan loads files from lies inside the vault, judged once per
     // folder; keys are views of the paths in the rescan's fresh table.
     using FolderVerdicts = std::unordered_map<std::string_view, bool>;

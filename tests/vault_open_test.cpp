@@ -243,6 +243,24 @@ TEST_F(VaultOpen, DocumentsLoadedAtOnceFollowTheTableOrder) {
     EXPECT_EQ(vault.last_gen(), 599u);
 }
 
+// Invalid bytes in a name become U+FFFD, so two names on disk may come to one path: the table
+// keeps the first item listed, and each folder of that path lists what the path names.
+TEST_F(VaultOpen, NamesThatAreNotValidTextComeToOnePathOnce) {
+    put("x\xEF\xBF\xBD/a.md", "pela grafia válida");
+    put("x\xFF/b.md", "inalcançável pelo nome trocado");
+    put("z\xFF.md", "idem");
+    vault::Vault vault = open();
+    EXPECT_THAT(keys(vault.entries()),
+                ElementsAre("x\xEF\xBF\xBD", "x\xEF\xBF\xBD/a.md", "z\xEF\xBF\xBD.md"));
+    ASSERT_TRUE(vault.doc("x\xEF\xBF\xBD/a.md"));
+    EXPECT_EQ(vault.doc("x\xEF\xBF\xBD/a.md")->raw, "pela grafia válida");
+    EXPECT_FALSE(vault.doc("z\xEF\xBF\xBD.md"));
+    const std::uint64_t version = vault.version();
+    EXPECT_FALSE(vault.rescan());
+    EXPECT_EQ(vault.version(), version);
+    EXPECT_EQ(vault.entries().size(), 3u);
+}
+
 TEST_F(VaultOpen, RescanCountsChangesExactly) {
     put("a.md", "um");
     put("b.md", "dois");
