@@ -22,15 +22,15 @@ TextFormat format(float size, FontFamily family, std::optional<Color> color = st
 }
 
 // Styles like a live Markdown layout: headings, "**" markers shrunk away, bold words and
-// inline code, found by scanning every line of the text it is given.
-LayoutJob style_every_line(std::string_view text, float wrap_width) {
+// inline code, found by scanning every line of the text it is given. The job comes empty, with
+// whatever room it already has.
+LayoutJob style_every_line(std::string_view text, float wrap_width, LayoutJob job = {}) {
     // One finished section per style, copied and given its range: no format is built per line.
     static const LayoutSection body{0, {}, format(14, FontFamily::proportional())};
     static const LayoutSection strong{0, {}, format(14.5f, FontFamily::proportional())};
     static const LayoutSection code{0, {}, format(12.25f, FontFamily::monospace())};
     static const LayoutSection marker{0, {}, format(0.1f, FontFamily::proportional(), Color{})};
     static const LayoutSection heading{0, {}, format(22, FontFamily::proportional())};
-    LayoutJob job;
     job.wrap.max_width = wrap_width;
     job.text.assign(text);
     job.sections.reserve(text.size() / 8);  // this note holds about one section in eleven bytes
@@ -94,7 +94,8 @@ void BM_KeystrokeInOneMiBNote(benchmark::State& state) {
     options.frame = false;
     options.margin = Margin{};
     options.layouter = [&](std::string_view t, float wrap) {
-        return text_engine(ctx).layout(style_every_line(t, wrap));
+        TextEngine& engine = text_engine(ctx);
+        return engine.layout(style_every_line(t, wrap, engine.recycled_job()));
     };
 
     auto frame = [&] {
@@ -143,8 +144,8 @@ void BM_LayouterAloneOnOneMiBNote(benchmark::State& state) {
     std::size_t frame = 0;
     auto lay_out = [&] {
         runner.frame([&](Context& c) {
-            benchmark::DoNotOptimize(
-                text_engine(c).layout(style_every_line(texts[frame++ % 2], 1000)));
+            benchmark::DoNotOptimize(text_engine(c).layout(
+                style_every_line(texts[frame++ % 2], 1000, text_engine(c).recycled_job())));
         });
     };
     for (int i = 0; i < 3; ++i) lay_out();

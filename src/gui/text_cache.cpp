@@ -127,6 +127,26 @@ bool same_section(const LayoutSection& now, const LayoutSection& before, std::si
            now.leading_space == before.leading_space && now.format == before.format;
 }
 
+// How many sections both lists begin with alike. Blocks of sections copied from the same ones
+// are equal byte for byte, padding included, and are passed over as fast as memory is read; a
+// block that differs is looked at section by section.
+std::size_t sections_alike_at_start(std::span<const LayoutSection> now,
+                                    std::span<const LayoutSection> before) {
+    constexpr std::size_t block = 32;
+    const std::size_t both = std::min(now.size(), before.size());
+    std::size_t at = 0;
+    while (at < both) {
+        const std::size_t count = std::min(block, both - at);
+        if (std::memcmp(&now[at], &before[at], count * sizeof(LayoutSection)) != 0) {
+            for (std::size_t i = at; i < at + count; ++i) {
+                if (!same_section(now[i], before[i], 0)) return i;
+            }
+        }
+        at += count;
+    }
+    return both;
+}
+
 bool long_text(const LayoutJob& job) {
     return job.text.size() >= long_text_bytes &&
            job.wrap.max_rows == std::numeric_limits<std::size_t>::max();
@@ -137,7 +157,7 @@ bool long_text(const LayoutJob& job) {
 // [SECTION] Cache
 
 GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
-    auto shared = std::make_shared<const LayoutJob>(std::move(job));
+    std::shared_ptr<const LayoutJob> shared = share(std::move(job));
     if (long_text(*shared)) {
         if (GalleyRef galley = lay_out_around_change(fonts, shared, pixels_per_point)) {
             keep_text(galley);
@@ -266,10 +286,7 @@ GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
     const std::size_t size = job->text.size();
     const std::size_t shift = size - old.text.size();  // modulo the word size
     const std::size_t both = std::min(now.size(), before.size());
-    std::size_t first_sections = 0;  // alike at the start
-    while (first_sections < both && same_section(now[first_sections], before[first_sections], 0)) {
-        ++first_sections;
-    }
+    const std::size_t first_sections = sections_alike_at_start(now, before);
     if (same_start == size && size == old.text.size() && first_sections == now.size() &&
         now.size() == before.size()) {
         ++counts_.texts_reused;
@@ -374,6 +391,29 @@ GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
     counts_.paragraphs_kept_around_a_change += head + placed.size() - tail;
     counts_.paragraphs_laid_out += changed.size();
     return std::make_shared<const Galley>(job, std::move(now_placed), std::move(now_owners));
+}
+
+// A long job gives its room back to the cache when the last laid-out text made from it goes.
+std::shared_ptr<const LayoutJob> LayoutCache::share(LayoutJob job) {
+    if (job.text.size() < long_text_bytes) return std::make_shared<const LayoutJob>(std::move(job));
+    auto give_back = [spare = std::weak_ptr(spare_)](const LayoutJob* done) {
+        // Made by the `new` below: not a const object.
+        std::unique_ptr<LayoutJob> owned(const_cast<LayoutJob*>(done));
+        const std::shared_ptr<SpareJob> kept = spare.lock();
+        if (!kept || kept->job) return;
+        LayoutJob& room = kept->job.emplace();
+        room.text = std::move(owned->text);
+        room.sections = std::move(owned->sections);
+        room.text.clear();
+        room.sections.clear();
+    };
+    return std::shared_ptr<const LayoutJob>(new LayoutJob(std::move(job)), std::move(give_back));
+}
+
+LayoutJob LayoutCache::recycled_job() {
+    LayoutJob job = spare_->job ? std::move(*spare_->job) : LayoutJob{};
+    spare_->job.reset();
+    return job;
 }
 
 void LayoutCache::remember(const GalleyRef& galley, float pixels_per_point) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,10 @@ public:
     GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point);
     void end_frame();
     void clear();  // after the fonts changed
+    // An empty job holding the room of a long job that no laid-out text uses any more: a caller
+    // that builds a long job every frame writes it into memory already in use rather than into
+    // memory the system must hand over anew.
+    LayoutJob recycled_job();
 
     struct Counts {
         std::size_t texts_reused = 0;
@@ -73,6 +78,7 @@ private:
                                     float pixels_per_point, const GalleyRef& base,
                                     std::size_t same_start, std::size_t same_end);
     void remember(const GalleyRef& galley, float pixels_per_point);
+    std::shared_ptr<const LayoutJob> share(LayoutJob job);
     static std::uint64_t text_key(const std::vector<Galley::Placed>& placed,
                                   const TextWrapping& wrap);
     static std::uint64_t key_of(const Galley& galley);
@@ -96,6 +102,11 @@ private:
     std::size_t hint_ = 0;
     std::shared_ptr<Block> block_;  // where this frame's new paragraphs go
     std::vector<Recent> recent_;    // oldest first
+    // The room of one long job given back when its last laid-out text went.
+    struct SpareJob {
+        std::optional<LayoutJob> job;
+    };
+    std::shared_ptr<SpareJob> spare_ = std::make_shared<SpareJob>();
     std::uint64_t frame_ = 0;
     Counts counts_;
 };

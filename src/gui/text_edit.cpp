@@ -177,7 +177,7 @@ TextEditOutput Editor::run() {
         take_pointer(out.response);
         take_events();
         if (o_.editable) {
-            state_.history.feed(ctx_.time(), {cursor(), text_});
+            state_.history.feed(ctx_.time(), cursor(), text_);
             if (auto due = state_.history.next_point_time()) {
                 ctx_.request_repaint_after(std::max(0.0, *due - ctx_.time()));
             }

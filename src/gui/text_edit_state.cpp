@@ -24,6 +24,17 @@ std::size_t starts_in_word(const char* bytes) {
     return 8 - static_cast<std::size_t>((continuation * 0x0101010101010101ull) >> 56);
 }
 
+// The same over 32 bytes, four words summed byte by byte before the one multiplication.
+std::size_t starts_in_block(const char* bytes) {
+    std::uint64_t continuation = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + 8 * i, sizeof word);
+        continuation += (word & ~(word << 1) & 0x8080808080808080ull) >> 7;
+    }
+    return 32 - static_cast<std::size_t>((continuation * 0x0101010101010101ull) >> 56);
+}
+
 }  // namespace
 
 std::size_t char_count(std::string_view text) {
@@ -32,7 +43,13 @@ std::size_t char_count(std::string_view text) {
 
 std::size_t byte_of_char(std::string_view text, std::size_t index) {
     std::size_t pos = 0, counted = 0;
-    // Whole words whose characters all come before `index` are skipped at once.
+    // Whole blocks, then words, whose characters all come before `index` are skipped at once.
+    while (pos + 32 <= text.size()) {
+        const std::size_t starts = starts_in_block(text.data() + pos);
+        if (counted + starts > index) break;
+        counted += starts;
+        pos += 32;
+    }
     while (pos + 8 <= text.size()) {
         const std::size_t starts = starts_in_word(text.data() + pos);
         if (counted + starts > index) break;
@@ -50,6 +67,7 @@ std::size_t byte_of_char(std::string_view text, std::size_t index) {
 std::size_t char_of_byte(std::string_view text, std::size_t byte) {
     const std::size_t end = byte < text.size() ? byte : text.size();
     std::size_t pos = 0, counted = 0;
+    for (; pos + 32 <= end; pos += 32) counted += starts_in_block(text.data() + pos);
     for (; pos + 8 <= end; pos += 8) counted += starts_in_word(text.data() + pos);
     for (; pos < end; ++pos) counted += is_continuation(text[pos]) ? 0 : 1;
     return counted;
@@ -109,30 +127,32 @@ void UndoHistory::push(Shared state) {
     while (states_.size() > settings_.max_states) states_.pop_front();
 }
 
-void UndoHistory::feed(double time, const UndoState& current) {
+void UndoHistory::feed(double time, CursorRange range, std::string_view text) {
+    const auto is_current = [&](const UndoState& s) { return s.range == range && s.text == text; };
     if (states_.empty()) {
-        add(current);
+        add({range, std::string(text)});
         return;
     }
-    if (newest() == current) {
+    if (is_current(newest())) {
         change_.reset();
         return;
     }
     redos_.clear();
     if (!change_) {
-        change_ = Change{time, time, std::make_shared<const UndoState>(current)};
+        change_ = Change{time, time, std::make_shared<UndoState>(range, std::string(text))};
         return;
     }
-    if (*change_->latest == current) {
+    if (is_current(*change_->latest)) {
         if (time - change_->last_change >= settings_.stable_seconds) push(change_->latest);
         return;
     }
     if (time - change_->started >= settings_.change_interval_seconds) {
-        add(current);
+        add({range, std::string(text)});
         return;
     }
     change_->last_change = time;
-    change_->latest = std::make_shared<const UndoState>(current);
+    change_->latest->range = range;
+    change_->latest->text.assign(text);
 }
 
 std::optional<double> UndoHistory::next_point_time() const {

@@ -89,17 +89,20 @@ public:
 
     // Adds `state` unless it equals the newest; beyond the limit the oldest go.
     void add(UndoState state);
-    void feed(double time, const UndoState& current);
+    // The text is copied only when it becomes, or replaces, the change not yet kept: a long
+    // text fed every frame costs a comparison, and a copy into memory already held per edit.
+    void feed(double time, CursorRange range, std::string_view text);
+    void feed(double time, const UndoState& current) { feed(time, current.range, current.text); }
     // When `feed` would next make a state if nothing changes: a widget asks for a frame then.
     std::optional<double> next_point_time() const;
 
 private:
     using Shared = std::shared_ptr<const UndoState>;
-    // A text that changed and is not a state yet.
+    // A text that changed and is not a state yet, held here alone until it becomes one.
     struct Change {
         double started = 0;
         double last_change = 0;
-        Shared latest;
+        std::shared_ptr<UndoState> latest;
     };
     void push(Shared state);
 

@@ -23,6 +23,8 @@ public:
     Fonts& fonts() { return fonts_; }
     // Laid out at the context's pixels per point, through the cache.
     GalleyRef layout(LayoutJob job);
+    // An empty job to fill, with the room of a long one no longer shown (see `LayoutCache`).
+    LayoutJob recycled_job() { return cache_.recycled_job(); }
     void paint(const Painter& painter, const Galley& galley, Vec2 position, Color fallback,
                float opacity = 1);
 

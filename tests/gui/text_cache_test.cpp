@@ -232,4 +232,21 @@ TEST(LayoutCache, TextLaidOutAroundAChangeEqualsTheWholeTextLaidOut) {
     EXPECT_EQ(cache.counts().texts_laid_out_around_a_change, around);
 }
 
+TEST(LayoutCache, ALongJobNoLongerShownLeavesItsRoomForTheNextOne) {
+    gui::LayoutCache cache;
+    const std::string text = long_note();
+    gui::GalleyRef shown = cache.layout(fonts(), styled(text), 1.0f);
+    const std::size_t sections = shown->job().sections.size();
+    EXPECT_EQ(cache.recycled_job().sections.capacity(), 0u);  // still in use
+
+    const gui::GalleyRef next = cache.layout(fonts(), styled(text + "x"), 1.0f);
+    shown.reset();  // the caller lets the old version go; the cache holds the new one only
+    const LayoutJob room = cache.recycled_job();
+    EXPECT_TRUE(room.text.empty());
+    EXPECT_TRUE(room.sections.empty());
+    EXPECT_GE(room.text.capacity(), text.size());
+    EXPECT_GE(room.sections.capacity(), sections);
+    EXPECT_EQ(cache.recycled_job().sections.capacity(), 0u);  // handed out once
+}
+
 }  // namespace
