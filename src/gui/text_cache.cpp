@@ -330,6 +330,8 @@ GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
                    [](const Galley::Placed& p, std::size_t byte) { return p.byte_start < byte; }) -
                placed.begin();
     }
+    // The empty paragraph after a final line feed comes with the stretch cut up to the end.
+    if (tail < placed.size() && placed[tail].byte_start + shift == size) tail = placed.size();
     const std::size_t changed_to = tail < placed.size() ? placed[tail].byte_start + shift : size;
 
     const std::size_t first_section =

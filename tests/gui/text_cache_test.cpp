@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,8 +131,9 @@ std::string dump(const gui::Galley& galley) {
     return out;
 }
 
-// Styles a text the way the live editor does, from what it reads: "#" lines large, every third
-// word bold with leading room, and `restyled` (a line number) in a style of its own.
+// Styles a text the way the live editor does, from what it reads: "#" lines large, the lines
+// from one "~~~" line to the next in one section, every third word bold with leading room, and
+// `restyled` (a line number) in a style of its own.
 LayoutJob styled(std::string_view text, std::size_t restyled = SIZE_MAX) {
     const TextFormat body = TextFormat::simple(FontId{14, {}});
     const TextFormat bold = TextFormat::simple(FontId{15, {}});
@@ -141,10 +143,22 @@ LayoutJob styled(std::string_view text, std::size_t restyled = SIZE_MAX) {
     job.wrap.max_width = 260.0f;
     job.text = text;
     std::size_t line = 0;
+    bool in_block = false;
     for (std::size_t at = 0; at < text.size(); ++line) {
         const std::size_t feed = text.find('\n', at);
         const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
         const bool big = text.substr(at).starts_with("#");
+        const bool fence = text.substr(at).starts_with("~~~");
+        if (in_block || fence) {
+            if (in_block) {
+                job.sections.back().byte_range.end = end;
+            } else {
+                job.sections.push_back({0.0f, {at, end}, other});
+            }
+            in_block = in_block != fence;
+            at = end;
+            continue;
+        }
         std::size_t word = 0;
         for (std::size_t from = at; from < end; ++word) {
             std::size_t to = text.find(' ', from);
@@ -168,11 +182,12 @@ LayoutJob styled(std::string_view text, std::size_t restyled = SIZE_MAX) {
 std::string long_note() {
     std::string note;
     for (int i = 0; i < 400; ++i) {
-        note += i % 25 == 0 ? fmt::format("# Parte {}\n", i / 25)
-                            : fmt::format("Linha {} com algumas palavras para quebrar{}\n", i,
-                                          i % 7 == 0 ? " numa segunda e numa terceira linha "
-                                                       "quando o texto passa da largura"
-                                                     : "");
+        note += i % 25 == 0   ? fmt::format("# Parte {}\n", i / 25)
+                : i % 90 == 5 ? std::string("~~~\nbloco de uma\nsecao so\n~~~\n")
+                              : fmt::format("Linha {} com algumas palavras para quebrar{}\n", i,
+                                            i % 7 == 0 ? " numa segunda e numa terceira linha "
+                                                         "quando o texto passa da largura"
+                                                       : "");
     }
     return note;
 }
@@ -180,10 +195,11 @@ std::string long_note() {
 TEST(LayoutCache, TextLaidOutAroundAChangeEqualsTheWholeTextLaidOut) {
     struct Edit {
         const char* what;
-        std::size_t at;      // from the note's middle when `from_middle`
+        std::size_t at;      // a byte of the text as the edits before left it (past it: the end)
         std::size_t remove;  // bytes
         std::string insert;
         std::size_t restyled = SIZE_MAX;
+        const char* after = nullptr;  // `at` then counts from where this follows the middle
     };
     const std::string original = long_note();
     const std::size_t middle = original.find("Linha 203 ");
@@ -198,6 +214,8 @@ TEST(LayoutCache, TextLaidOutAroundAChangeEqualsTheWholeTextLaidOut) {
         {"a paragraph split", middle + 10, 0, "\n"},
         {"a line feed added at the end", SIZE_MAX, 0, "\n"},
         {"a heading made", middle, 0, "# "},
+        {"typed in lines styled as one", 4, 0, "linha\nnova ", SIZE_MAX, "uma\nsecao"},
+        {"a block of lines opened", middle + 20, 0, "\n~~~\n"},
         {"one line restyled", 0, 0, "", 120},
         {"another line restyled", 0, 0, "", 121},
         {"a stretch replaced", middle - 500, 900, "novo\ntexto\n\n"},
@@ -208,7 +226,8 @@ TEST(LayoutCache, TextLaidOutAroundAChangeEqualsTheWholeTextLaidOut) {
     gui::GalleyRef shown = cache.layout(fonts(), styled(text), 1.0f);
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.what);
-        const std::size_t at = std::min(edit.at, text.size());
+        const std::size_t from = edit.after ? text.find(edit.after, middle) : 0;
+        const std::size_t at = std::min(from + edit.at, text.size());
         text.replace(at, edit.remove, edit.insert);
         if (std::string_view(edit.what) == "the end replaced") text.resize(text.size() - 30);
         const auto before = cache.counts().texts_laid_out_around_a_change;
@@ -230,6 +249,14 @@ TEST(LayoutCache, TextLaidOutAroundAChangeEqualsTheWholeTextLaidOut) {
     gap.sections[1000].byte_range.end -= 1;
     EXPECT_EQ(dump(*cache.layout(fonts(), gap, 1.0f)), dump(*gui::layout(fonts(), gap, 1.0f)));
     EXPECT_EQ(cache.counts().texts_laid_out_around_a_change, around);
+
+    // The last line restyled before a final line feed: the empty paragraph after it comes once.
+    text += "\n";
+    shown = cache.layout(fonts(), styled(text), 1.0f);
+    const std::size_t last_line = std::count(text.begin(), text.end(), '\n') - 1;
+    shown = cache.layout(fonts(), styled(text, last_line), 1.0f);
+    EXPECT_EQ(dump(*shown), dump(*gui::layout(fonts(), styled(text, last_line), 1.0f)));
+    EXPECT_EQ(cache.counts().texts_laid_out_around_a_change, around + 2);
 }
 
 TEST(LayoutCache, ALongJobNoLongerShownLeavesItsRoomForTheNextOne) {
