@@ -445,7 +445,7 @@ private:
     bool rescan_vault();
     bool rescan_single_file();
     // Whether each folder a rescan loads files from lies inside the vault, judged once per
-    // folder; keys are views of the paths in the rescan's fresh table.
+    // folder; keys are views of the paths of the files being loaded.
     using FolderVerdicts = std::unordered_map<std::string_view, bool>;
     bool folder_inside(std::string_view folder, FolderVerdicts& verdicts) const;
     // A file a rescan (re)loads, in the fresh table's order, with the stamp it was given.
