@@ -658,6 +658,7 @@ struct WalkItem {
     const Doc* loaded = nullptr;  // the document of a file of a loaded kind
     bool keeps_doc = false;       // that document stays as it is
     bool needs_load = false;      // a file of a loaded kind to read
+    bool valid_path = false;      // one that passes `check_rel`, judged for a file to read
 };
 
 struct WaitingFolder {
@@ -695,6 +696,7 @@ void compare(WalkItem& item, const Current& current, EntryMap::const_iterator& n
     // Unsaved edits are never replaced by a reload; the save settles the conflict.
     item.keeps_doc = item.loaded && (!file_changed || item.loaded->dirty);
     item.needs_load = !item.keeps_doc;
+    item.valid_path = item.needs_load && !check_rel(item.path);
 }
 
 // The items of `folder` the walk stores, in listing order. Hidden items, links and anything
@@ -977,16 +979,22 @@ bool Vault::rescan_vault() {
                          std::any_of(items.begin(), items.end(),
                                      [](const WalkItem* item) { return item->changes_table; });
     std::size_t docs_listed = 0;
-    std::vector<PendingLoad> loads;
+    std::vector<const WalkItem*> to_load;
     for (const WalkItem* item : items) {
         if (item->keeps_doc) ++docs_listed;
-        if (!item->needs_load) continue;
-        loads.push_back(PendingLoad{.path = &item->path, .loaded = item->loaded});
+        if (item->needs_load) to_load.push_back(item);
     }
     // Files are loaded in the table's order, which gives their stamps and generations.
-    std::sort(loads.begin(), loads.end(),
-              [](const PendingLoad& a, const PendingLoad& b) { return *a.path < *b.path; });
-    for (PendingLoad& load : loads) load.stamp = ++stamp_;
+    std::sort(to_load.begin(), to_load.end(),
+              [](const WalkItem* a, const WalkItem* b) { return a->path < b->path; });
+    std::vector<PendingLoad> loads(to_load.size());
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+        const WalkItem& item = *to_load[i];
+        loads[i] = {.path = &item.path,
+                    .loaded = item.loaded,
+                    .stamp = ++stamp_,
+                    .readable = item.valid_path};
+    }
     docs_listed += load_all(loads);
     // With the same paths as before, the table is brought up to date where it stands.
     if (same_paths) {
@@ -1026,7 +1034,7 @@ std::size_t Vault::load_all(std::vector<PendingLoad>& loads) {
     // The walk listed each file itself as no link; one that became a link since is refused by
     // the read, so the file lies inside the vault exactly when its folder does.
     for (PendingLoad& load : loads) {
-        load.readable = !check_rel(*load.path) && folder_inside(parent(*load.path), verdicts);
+        load.readable = load.readable && folder_inside(parent(*load.path), verdicts);
     }
     // A file that grew past the limit since it was listed is too large, not loaded in part; a
     // failed read is tried again at the next rescan; the same bytes keep the loaded document.
@@ -1042,6 +1050,10 @@ std::size_t Vault::load_all(std::vector<PendingLoad>& loads) {
     // the documents are installed here, in order, so generations follow the table.
     for_each_index(loads.size(), helper_threads(loads.size() / loads_per_thread),
                    [&](std::size_t i) { read(loads[i]); });
+    docs_.reserve(docs_.size() + static_cast<std::size_t>(std::count_if(
+                                     loads.begin(), loads.end(), [](const PendingLoad& load) {
+                                         return load.doc && !load.loaded;
+                                     })));
     std::size_t with_document = 0;
     for (PendingLoad& load : loads) {
         if (load.doc) {

@@ -453,11 +453,12 @@ private:
         const std::string* path = nullptr;
         const Doc* loaded = nullptr;  // the document loaded for the path before, if any
         std::uint64_t stamp = 0;
-        bool readable = false;   // a valid path in a folder inside the vault
+        bool readable = false;   // a valid path, and then also in a folder inside the vault
         std::optional<Doc> doc;  // the new document, unless the read failed or met the same bytes
     };
-    // Reads the files (on a few threads when they are many) and installs the new documents in
-    // order; the number of loads that end with a document for their path.
+    // Reads the readable files (on a few threads when they are many) once their folders are
+    // judged, and installs the new documents in order; the number of loads that end with a
+    // document for their path.
     std::size_t load_all(std::vector<PendingLoad>& loads);
     std::expected<std::string, std::string> first_free(
         std::string_view folder, std::string_view base, std::string_view extension,

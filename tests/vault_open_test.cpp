@@ -64,6 +64,20 @@ TEST_F(VaultOpen, ListsVisibleItemsAndLoadsTextDocuments) {
     EXPECT_EQ(vault.version(), 1u);
 }
 
+// Only other programs make such names; they are listed, never loaded, and still take a stamp.
+TEST_F(VaultOpen, NamesThePathRulesRefuseAreListedButNotLoaded) {
+    put("aux.md", "reservado");
+    put("a:b.md", "dois-pontos");
+    put("Pasta/nul.txt", "reservado");
+    put("ok.md", "carregada");
+    vault::Vault vault = open();
+    EXPECT_THAT(keys(vault.entries()),
+                ElementsAre("Pasta", "Pasta/nul.txt", "a:b.md", "aux.md", "ok.md"));
+    EXPECT_THAT(vault.docs(), ::testing::SizeIs(1));
+    EXPECT_EQ(vault.doc("ok.md")->stamp, 4u);
+    EXPECT_EQ(vault.stamp(), 4u);
+}
+
 TEST_F(VaultOpen, ItemsOfOtherKindsAreNotListed) {
     put("a.md", "x");
     ASSERT_EQ(::mkfifo((dir / "fila.md").c_str(), 0600), 0);
