@@ -1,6 +1,7 @@
 #include "gui/text_cache.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -147,6 +148,34 @@ std::size_t sections_alike_at_start(std::span<const LayoutSection> now,
     return both;
 }
 
+// How many sections both lists end with alike, those of `now` lying `shift` bytes further on. A
+// block of old sections is moved by `shift` in a copy, which then compares byte for byte as the
+// sections at the start do.
+std::size_t sections_alike_at_end(std::span<const LayoutSection> now,
+                                  std::span<const LayoutSection> before, std::size_t shift) {
+    constexpr std::size_t block = 32;
+    const std::size_t both = std::min(now.size(), before.size());
+    std::array<LayoutSection, block> moved;
+    std::size_t alike = 0;
+    while (alike < both) {
+        const std::size_t count = std::min(block, both - alike);
+        const LayoutSection* a = now.data() + now.size() - alike - count;
+        const LayoutSection* b = before.data() + before.size() - alike - count;
+        std::memcpy(moved.data(), b, count * sizeof(LayoutSection));
+        for (std::size_t i = 0; i < count; ++i) {
+            moved[i].byte_range.start += shift;
+            moved[i].byte_range.end += shift;
+        }
+        if (std::memcmp(a, moved.data(), count * sizeof(LayoutSection)) != 0) {
+            for (std::size_t i = count; i-- > 0;) {
+                if (!same_section(a[i], b[i], shift)) return alike + (count - 1 - i);
+            }
+        }
+        alike += count;
+    }
+    return both;
+}
+
 bool long_text(const LayoutJob& job) {
     return job.text.size() >= long_text_bytes &&
            job.wrap.max_rows == std::numeric_limits<std::size_t>::max();
@@ -285,18 +314,13 @@ GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
     if (now.empty()) return nullptr;
     const std::size_t size = job->text.size();
     const std::size_t shift = size - old.text.size();  // modulo the word size
-    const std::size_t both = std::min(now.size(), before.size());
     const std::size_t first_sections = sections_alike_at_start(now, before);
     if (same_start == size && size == old.text.size() && first_sections == now.size() &&
         now.size() == before.size()) {
         ++counts_.texts_reused;
         return base;
     }
-    std::size_t last_sections = 0;  // alike at the end, moved by `shift`
-    while (last_sections < both && same_section(now[now.size() - 1 - last_sections],
-                                                before[before.size() - 1 - last_sections], shift)) {
-        ++last_sections;
-    }
+    const std::size_t last_sections = sections_alike_at_end(now, before, shift);
     // Sections alike at either end follow each other as the old job's did; those between must
     // join them edge to edge.
     const std::size_t last_alike_from = now.size() - last_sections;
