@@ -47,8 +47,9 @@ Fixture& fixture() {
 }
 
 void BM_OpenTenThousandNotes(benchmark::State& state) {
+    const fs::path& root = fixture().root();  // made before the clock runs
     for (auto _ : state) {
-        auto vault = vault::Vault::open(fixture().root());
+        auto vault = vault::Vault::open(root);
         benchmark::DoNotOptimize(vault->docs().size());
     }
 }
