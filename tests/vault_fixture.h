@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,14 @@ class VaultFixture : public ::testing::Test {
         tzset();
     }
     ~VaultFixture() override { platform::set_fault_hook({}); }
+
+    // Makes `failing` fail with `code` on the file or folder at `path` and nowhere else.
+    static void fail_at(platform::FsOp failing, const std::filesystem::path& path, int code) {
+        platform::set_fault_hook([=](platform::FsOp op, const std::filesystem::path& at) {
+            return op == failing && at == path ? std::optional(platform::os_error(code))
+                                               : std::nullopt;
+        });
+    }
 
     vault::Services services() const {
         vault::Services services;

@@ -213,11 +213,7 @@ TEST_F(VaultOpen, TheWalkKeepsItsOrderWhenFoldersAreListedAtOnce) {
         EXPECT_EQ(keys(vault.entries()), walked_alone(dir.path(), {}));
     }
     // A folder that cannot be listed leaves room for later items, as it would on one thread.
-    platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
-        return op == platform::FsOp::List && path == dir / "A05/B3"
-                   ? std::optional(platform::os_error(EACCES))
-                   : std::nullopt;
-    });
+    fail_at(platform::FsOp::List, dir / "A05/B3", EACCES);
     vault::Vault vault = open();
     EXPECT_TRUE(vault.exists("A05/B3"));
     EXPECT_FALSE(vault.exists("A05/B3/0.md"));
@@ -232,11 +228,7 @@ TEST_F(VaultOpen, DocumentsLoadedAtOnceFollowTheTableOrder) {
             fmt::format("---\ntags: [t{}]\n---\n# N {}\n[[n{:03}]] #x{}\n", note % 5, note,
                         (note * 7) % 600, note % 3));
     }
-    platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
-        return op == platform::FsOp::Open && path == dir / "P3/n311.md"
-                   ? std::optional(platform::os_error(EIO))
-                   : std::nullopt;
-    });
+    fail_at(platform::FsOp::Open, dir / "P3/n311.md", EIO);
     vault::Vault vault = open();
     EXPECT_FALSE(vault.doc("P3/n311.md"));
     std::uint64_t stamp = 0;
