@@ -6,14 +6,13 @@
 #include <iterator>
 #include <limits>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
 #ifdef __x86_64__
 #include <immintrin.h>
 #endif
 
+#include "platform/threads.h"
 #include "platform/unicode.h"
 
 namespace search {
@@ -606,7 +605,6 @@ void test_document(std::string_view path, const vault::Doc& doc, Folded& folded,
 
 // Below this many documents per thread, starting threads costs more than it saves.
 constexpr std::size_t documents_per_thread = 1024;
-constexpr std::size_t max_threads = 8;
 
 // Tests the candidates on a few threads, each taking a contiguous run of them and keeping its
 // hits apart; the runs joined in order give the hits in the order the documents were visited.
@@ -615,9 +613,9 @@ std::vector<Hit> search_candidates(std::span<const Candidate> candidates,
                                    const std::vector<Group>& groups, bool case_sensitive) {
     const bool need_text = !case_sensitive && needs_folded_text(groups);
     const std::vector<Conditions> prepared = prepare(groups);
-    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = std::clamp<std::size_t>(candidates.size() / documents_per_thread, 1,
-                                                        std::min(hardware, max_threads));
+    const std::size_t threads =
+        1 + platform::helper_threads(
+                std::max<std::size_t>(candidates.size() / documents_per_thread, 1) - 1);
     std::vector<Found> found(threads);
     const auto run = [&](std::size_t part) {
         const std::size_t begin = candidates.size() * part / threads;
@@ -634,18 +632,7 @@ std::vector<Hit> search_candidates(std::span<const Candidate> candidates,
                           found[part]);
         }
     };
-    {
-        std::vector<std::jthread> workers;
-        for (std::size_t part = 1; part < threads; ++part) {
-            // Without a thread to spare, the part is tested here: a search never fails.
-            try {
-                workers.emplace_back(run, part);
-            } catch (const std::system_error&) {
-                run(part);
-            }
-        }
-        run(0);
-    }
+    platform::for_each_index(threads, threads - 1, 1, run);
     Found all;
     for (Found& part : found) std::move(part.begin(), part.end(), std::back_inserter(all));
     std::stable_sort(all.begin(), all.end(),
@@ -696,7 +683,8 @@ std::int32_t final_score(std::int64_t points, std::size_t candidate_length) {
 }
 
 // The score of a lower-cased query against a candidate whose units `lower` lower-cases one by
-// one; nothing when a character of the query is missing.
+// one; nothing when a character of the query is missing. `lower` and `is_space` are function
+// objects rather than pointers, so that they are inlined into the scans.
 template <class Unit, class Lower, class IsSpace>
 std::optional<std::int32_t> score_of(std::span<const Unit> query, std::span<const Unit> candidate,
                                      Lower lower, IsSpace is_space) {
@@ -717,14 +705,6 @@ std::optional<std::int32_t> score_of(std::span<const Unit> query, std::span<cons
                                  [&lower](Unit a, Unit b) { return lower(a) == b; });
     if (run != candidate.end()) points += contiguous_bonus;
     return final_score(points, candidate.size());
-}
-
-bool is_white_space_unit(char32_t c) {
-    return uc::is_white_space(c);
-}
-
-char32_t same(char32_t c) {
-    return c;
 }
 
 std::u32string code_points(std::string_view utf8) {
@@ -748,25 +728,29 @@ bool lowers_one_to_one(char32_t c) {
 // The characters of `utf8`, each lower-cased on its own, into `out`; false when a character
 // needs the full mapping of the whole text.
 bool simple_lowered(std::string_view utf8, std::u32string& out) {
-    out.clear();
+    out.resize(utf8.size());  // a character takes at least one byte
+    std::size_t written = 0;
     for (std::size_t at = 0; at < utf8.size();) {
         const auto byte = static_cast<unsigned char>(utf8[at]);
         if (byte < 0x80) {
-            out.push_back(static_cast<char32_t>(ascii_lower(static_cast<char>(byte))));
+            out[written++] = static_cast<char32_t>(ascii_lower(static_cast<char>(byte)));
             ++at;
             continue;
         }
         const uc::Decoded decoded = uc::decode_at(utf8, at);
         if (!lowers_one_to_one(decoded.value)) return false;
-        out.push_back(uc::simple_lower(decoded.value));
+        out[written++] = uc::simple_lower(decoded.value);
         at += static_cast<std::size_t>(decoded.length);
     }
+    out.resize(written);
     return true;
 }
 
 std::optional<std::int32_t> fuzzy_lowered(std::u32string_view query,
                                           std::u32string_view candidate) {
-    return score_of(std::span(query), std::span(candidate), same, is_white_space_unit);
+    return score_of(
+        std::span(query), std::span(candidate), [](char32_t c) { return c; },
+        [](char32_t c) { return uc::is_white_space(c); });
 }
 
 // A picker scores one query against every name in a row, so what the query alone decides is
@@ -880,8 +864,9 @@ std::optional<std::int32_t> fuzzy(std::string_view query, std::string_view candi
     const bool ascii_candidate = is_ascii(candidate);
     if (form.wants_non_ascii && ascii_candidate) return std::nullopt;
     if (form.ascii && ascii_candidate) {
-        return score_of(std::span(std::string_view(form.ascii_lowered)), std::span(candidate),
-                        ascii_lower, is_ascii_white_space);
+        return score_of(
+            std::span(std::string_view(form.ascii_lowered)), std::span(candidate),
+            [](char c) { return ascii_lower(c); }, [](char c) { return is_ascii_white_space(c); });
     }
     thread_local std::u32string lowered_candidate;
     if (form.one_to_one && simple_lowered(candidate, lowered_candidate)) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "docstore.h"
 #include "launch.h"
 #include "platform/regex.h"
+#include "platform/threads.h"
 #include "platform/unicode.h"
 
 namespace vault {
@@ -596,37 +596,6 @@ Doc doc_of_bytes(std::string bytes, std::uint64_t stamp) {
     return doc;
 }
 
-// Threads a walk or a load may start besides the calling one, at most.
-constexpr std::size_t max_helper_threads = 8;
-
-std::size_t helper_threads(std::size_t wanted) {
-    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    return std::min({wanted, max_helper_threads, hardware});
-}
-
-// Runs `each(i)` for every i below `count`, on the calling thread and up to `helpers` more,
-// each taking the next few indices as it gets to them; all joined before returning. A thread
-// that cannot start leaves its share to the others.
-template <class Each>
-void for_each_index(std::size_t count, std::size_t helpers, const Each& each) {
-    constexpr std::size_t batch = 8;
-    std::atomic<std::size_t> next = 0;
-    const auto run = [&] {
-        for (std::size_t start; (start = next.fetch_add(batch)) < count;) {
-            for (std::size_t i = start; i < std::min(count, start + batch); ++i) each(i);
-        }
-    };
-    std::vector<std::jthread> workers;
-    for (std::size_t started = 0; started < helpers; ++started) {
-        try {
-            workers.emplace_back(run);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    run();
-}
-
 // ---- The walk
 //
 // The folders the walk will enter are listed on a few threads, ahead of the moment the walk
@@ -800,7 +769,7 @@ private:
         std::size_t wanted = 0;
         {
             std::lock_guard lock(mutex_);
-            if (work_for_helpers()) wanted = helper_threads(waiting_.size() - 1);
+            if (work_for_helpers()) wanted = platform::helper_threads(waiting_.size() - 1);
         }
         while (helpers_.size() < wanted) {
             try {
@@ -1048,8 +1017,10 @@ std::size_t Vault::load_all(std::vector<PendingLoad>& loads) {
     };
     // Reading and analysing touch nothing of the vault, so the files may go to any thread;
     // the documents are installed here, in order, so generations follow the table.
-    for_each_index(loads.size(), helper_threads(loads.size() / loads_per_thread),
-                   [&](std::size_t i) { read(loads[i]); });
+    constexpr std::size_t files_per_turn = 8;
+    platform::for_each_index(loads.size(),
+                             platform::helper_threads(loads.size() / loads_per_thread),
+                             files_per_turn, [&](std::size_t i) { read(loads[i]); });
     docs_.reserve(docs_.size() + static_cast<std::size_t>(std::count_if(
                                      loads.begin(), loads.end(), [](const PendingLoad& load) {
                                          return load.doc && !load.loaded;
