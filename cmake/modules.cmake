@@ -1,16 +1,22 @@
 # Sources are found by folder so that a new module needs no edit here.
 #   src/platform/*.cpp and the window-free modules of src/  -> vellumark_core
 #   src/gui/*.cpp                                          -> vellumark_gui
+#   the window modules of src/ (listed below)              -> vellumark_ui, over the toolkit
 #   src/main.cpp                                           -> vellumark
-#   tests/*_test.cpp (core) and tests/gui/*_test.cpp (gui)  -> one test program each
+#   tests/*_test.cpp (core), tests/gui/*_test.cpp (toolkit) and
+#   tests/ui/*_test.cpp (window modules)                   -> one test program each
 #   bench/*_bench.cpp                                      -> one benchmark program each
 
-# Modules of src/ that draw or own the window; everything else in src/ is window-free.
-set(VELLUMARK_WINDOW_MODULES main)
+# Modules of src/ that draw or own the window, one a line; everything else in src/ is window-free.
+set(VELLUMARK_WINDOW_MODULES
+)
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
+list(REMOVE_ITEM CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/main.cpp)
+set(UI_SOURCES)
 foreach(module IN LISTS VELLUMARK_WINDOW_MODULES)
   list(REMOVE_ITEM CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
+  list(APPEND UI_SOURCES ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
 endforeach()
 
 add_library(vellumark_core STATIC ${CORE_SOURCES})
@@ -38,6 +44,11 @@ if(GUI_SOURCES)
   set_source_files_properties(src/gui/font_builtin.cpp PROPERTIES
     COMPILE_DEFINITIONS "VELLUMARK_FONT_SANS=\"${VELLUMARK_FONT_SANS}\";VELLUMARK_FONT_MONO=\"${VELLUMARK_FONT_MONO}\";VELLUMARK_FONT_SYMBOLS=\"${VELLUMARK_FONT_SYMBOLS}\""
     OBJECT_DEPENDS "${VELLUMARK_FONT_SANS};${VELLUMARK_FONT_MONO};${VELLUMARK_FONT_SYMBOLS}")
+  if(UI_SOURCES)
+    add_library(vellumark_ui STATIC ${UI_SOURCES})
+    target_link_libraries(vellumark_ui PUBLIC vellumark_gui)
+    set(VELLUMARK_APP_LIBRARY vellumark_ui)
+  endif()
 else()
   set(VELLUMARK_APP_LIBRARY vellumark_core)
 endif()
@@ -63,6 +74,9 @@ endfunction()
 vellumark_tests("tests/*_test.cpp" vellumark_core)
 if(GUI_SOURCES)
   vellumark_tests("tests/gui/*_test.cpp" vellumark_gui)
+endif()
+if(UI_SOURCES)
+  vellumark_tests("tests/ui/*_test.cpp" vellumark_ui)
 endif()
 
 # Benchmarks of the toolkit link it; every other benchmark links the core alone.
