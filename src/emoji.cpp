@@ -1,6 +1,8 @@
 #include "emoji.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "platform/unicode.h"
 
@@ -219,18 +221,17 @@ const std::array<Emoji, 208> EMOJIS = {{
 
 namespace {
 
-// The unaccented letter of a lower-case accented one, or the character itself.
+// Lower-case accented letters and the plain letter each stands for.
+constexpr std::pair<std::u32string_view, char32_t> kAcentos[] = {
+    {U"àáâãä", U'a'}, {U"ç", U'c'},     {U"èéêë", U'e'}, {U"ìíîï", U'i'},
+    {U"ñ", U'n'},     {U"òóôõö", U'o'}, {U"ùúûü", U'u'},
+};
+
 char32_t sem_acento(char32_t c) {
-    switch (c) {
-        case U'à': case U'á': case U'â': case U'ã': case U'ä': return U'a';
-        case U'ç': return U'c';
-        case U'è': case U'é': case U'ê': case U'ë': return U'e';
-        case U'ì': case U'í': case U'î': case U'ï': return U'i';
-        case U'ñ': return U'n';
-        case U'ò': case U'ó': case U'ô': case U'õ': case U'ö': return U'o';
-        case U'ù': case U'ú': case U'û': case U'ü': return U'u';
-        default: return c;
+    for (const auto& [acentuadas, letra] : kAcentos) {
+        if (acentuadas.find(c) != std::u32string_view::npos) return letra;
     }
+    return c;
 }
 
 std::vector<std::string> palavras_de(std::string_view texto) {

@@ -43,8 +43,8 @@ TEST(EmojiTable, EveryRowIsOneCodePointWithANameAndOneToFourPlainKeywords) {
     }
     // A few rows by their place, as the picker shows them.
     const std::pair<std::size_t, std::string_view> rows[] = {
-        {0, "😀"}, {11, "😍"}, {47, "🤐"}, {52, "👋"}, {55, "👌"}, {66, "📝"},
-        {108, "🔎"}, {118, "🏠"}, {125, "❌"}, {200, "🦉"}, {207, "🚢"}};
+        {0, "😀"},   {11, "😍"},  {47, "🤐"}, {52, "👋"},     {55, "👌"}, {66, "📝"},
+        {108, "🔎"}, {118, "🏠"}, {125, "❌"},   {200, "🦉"}, {207, "🚢"}};
     for (const auto& [row, emoji] : rows) EXPECT_EQ(emoji::EMOJIS[row].emoji, emoji) << row;
     EXPECT_EQ(emoji::EMOJIS[47].nome, "boca de zíper");
     EXPECT_EQ(emoji::EMOJIS[118].palavras, "inicio home residencia");
