@@ -260,7 +260,11 @@ std::string dobra(std::string_view texto) {
     std::string dobrado;
     dobrado.reserve(minusculo.size());
     for (std::size_t i = 0; i < minusculo.size();) {
-        const unicode::Decoded d = unicode::decode_at(minusculo, i);
+        if (static_cast<unsigned char>(minusculo[i]) < 0x80) {
+            dobrado.push_back(minusculo[i++]);
+            continue;
+        }
+        const unicode::Decoded d = unicode::decode_non_ascii(minusculo, i);
         unicode::append_utf8(dobrado, sem_acento(d.value));
         i += d.length;
     }
