@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <memory>
 
 #include "gui/widgets_text.h"
@@ -76,6 +77,16 @@ bool may_start_emoji(char32_t c) {
 
 bool continues_sequence(char32_t c) {
     return c == joiner || c == keycap || c == emoji_selector || is_skin_tone(c) || is_tag(c);
+}
+
+// A character that shows as text by default is an emoji only with a selector or keycap after
+// it: without a sequence character next, `casa` cannot find one (a quick way past digits,
+// dashes and arrows).
+bool may_have_image(std::string_view text, std::size_t at, gui::Utf8Char c) {
+    if (c.value >= 0x1F000 || shows_as_emoji(c.value)) return true;
+    const std::size_t next = at + c.length;
+    return next < text.size() && static_cast<unsigned char>(text[next]) >= 0x80 &&
+           continues_sequence(gui::decode_utf8(text, next).value);
 }
 
 std::string_view trim(std::string_view s) {
@@ -168,26 +179,64 @@ bool worth_looking_up(std::span<const char32_t> prefix) {
                                [](char32_t c) { return c == emoji_selector || c == keycap; });
 }
 
-// Every byte of the text is one character of the layout (see `gui::decode_utf8`).
+// The first byte of 0x80 or above from `at` on (or `to`), eight bytes at a time: most of a note
+// is ASCII.
+std::size_t ascii_end(std::string_view text, std::size_t at, std::size_t to) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080ull;
+    for (std::uint64_t word; at + 8 <= to; at += 8) {
+        std::memcpy(&word, text.data() + at, 8);
+        if (word & high_bits) break;
+    }
+    while (at < to && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+    return at;
+}
+
+// Where a sequence may begin, from `at` on: a character that is not ASCII, or "#", "*" or a digit
+// just before one (they need a selector or keycap after them).
+std::size_t next_candidate(std::string_view text, std::size_t at) {
+    const std::size_t found = ascii_end(text, at, text.size());
+    if (found == text.size() || found == at) return found;
+    const auto before = static_cast<unsigned char>(text[found - 1]);
+    return before == '#' || before == '*' || is_ascii_digit(before) ? found - 1 : found;
+}
+
+// The characters of the layout between two bytes (see `gui::decode_utf8`).
 std::size_t count_chars(std::string_view text, std::size_t from, std::size_t to) {
     std::size_t count = 0;
     while (from < to) {
-        const auto byte = static_cast<unsigned char>(text[from]);
-        from += byte < 0x80 ? 1 : gui::decode_utf8(text, from).length;
+        const std::size_t ascii = ascii_end(text, from, to);
+        count += ascii - from;
+        if (ascii == to) break;
+        from = ascii + gui::decode_utf8(text, ascii).length;
         ++count;
     }
     return count;
 }
 
-// The ranges that overlap the bytes [start, end), from the first that ends after `start`.
-std::span<const gui::ByteRange> overlapping(std::span<const gui::ByteRange> ranges,
-                                            std::size_t start, std::size_t end) {
-    auto first = std::ranges::upper_bound(ranges, start, {}, &gui::ByteRange::end);
-    auto last = std::find_if(first, ranges.end(), [&](const gui::ByteRange& r) {
-        return r.start >= end;
-    });
-    return {first, last};
-}
+// The ranges that overlap one section after another. Sections come in text order, so the first
+// range of each is found by moving on from the previous one; a section out of order is found by
+// a search.
+class Overlaps {
+public:
+    explicit Overlaps(std::span<const gui::ByteRange> ranges) : ranges_(ranges) {}
+
+    // The ranges that overlap the bytes [start, end).
+    std::span<const gui::ByteRange> of(std::size_t start, std::size_t end) {
+        if (first_ > 0 && ranges_[first_ - 1].end > start) {
+            first_ = static_cast<std::size_t>(
+                std::ranges::upper_bound(ranges_, start, {}, &gui::ByteRange::end) -
+                ranges_.begin());
+        }
+        while (first_ < ranges_.size() && ranges_[first_].end <= start) ++first_;
+        std::size_t last = first_;
+        while (last < ranges_.size() && ranges_[last].start < end) ++last;
+        return ranges_.subspan(first_, last - first_);
+    }
+
+private:
+    std::span<const gui::ByteRange> ranges_;
+    std::size_t first_ = 0;
+};
 
 bool is_hidden(const gui::TextFormat& format) {
     return format.color && *format.color == gui::Color::transparent();
@@ -198,10 +247,10 @@ bool is_hidden(const gui::TextFormat& format) {
 std::vector<gui::ByteRange> shown_ranges(const gui::LayoutJob& job,
                                          const std::vector<gui::ByteRange>& ranges) {
     std::vector<bool> hidden(ranges.size(), false);
+    Overlaps overlaps(ranges);
     for (const gui::LayoutSection& section : job.sections) {
         if (!is_hidden(section.format)) continue;
-        for (const gui::ByteRange& r :
-             overlapping(ranges, section.byte_range.start, section.byte_range.end)) {
+        for (const gui::ByteRange& r : overlaps.of(section.byte_range.start, section.byte_range.end)) {
             hidden[&r - ranges.data()] = true;
         }
     }
@@ -218,6 +267,7 @@ std::vector<gui::LayoutSection> sections_around(const gui::LayoutJob& job,
                                                 std::span<const gui::ByteRange> ranges) {
     std::vector<gui::LayoutSection> out;
     out.reserve(job.sections.size() + 2 * ranges.size());
+    Overlaps overlaps(ranges);
     for (const gui::LayoutSection& section : job.sections) {
         const auto [s, e] = section.byte_range;
         bool first = true;
@@ -228,7 +278,7 @@ std::vector<gui::LayoutSection> sections_around(const gui::LayoutJob& job,
         gui::TextFormat hidden = section.format;
         hidden.color = gui::Color::transparent();
         std::size_t at = s;
-        for (const gui::ByteRange& r : overlapping(ranges, s, e)) {
+        for (const gui::ByteRange& r : overlaps.of(s, e)) {
             if (r.start > at) emit(at, r.start, section.format);
             at = std::min(r.end, e);
             emit(std::max(r.start, s), at, hidden);
@@ -397,17 +447,16 @@ bool tem_imagem(std::string_view texto) {
 
 std::vector<gui::ByteRange> trechos(std::string_view texto) {
     std::vector<gui::ByteRange> ranges;
-    for (std::size_t at = 0; at < texto.size();) {
-        const auto byte = static_cast<unsigned char>(texto[at]);
-        const gui::Utf8Char c = byte < 0x80 ? gui::Utf8Char{byte, 1} : gui::decode_utf8(texto, at);
-        if (may_start_emoji(c.value)) {
+    for (std::size_t at = next_candidate(texto, 0); at < texto.size();) {
+        const gui::Utf8Char c = gui::decode_utf8(texto, at);
+        std::size_t next = at + c.length;
+        if (may_start_emoji(c.value) && may_have_image(texto, at, c)) {
             if (const auto length = casa(texto.substr(at))) {
                 ranges.push_back({at, at + *length});
-                at += *length;
-                continue;
+                next = at + *length;
             }
         }
-        at += c.length;
+        at = next_candidate(texto, next);
     }
     return ranges;
 }
