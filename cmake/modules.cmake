@@ -10,6 +10,7 @@
 # Modules of src/ that draw or own the window, one a line; everything else in src/ is window-free.
 set(VELLUMARK_WINDOW_MODULES
   icons
+  theme
   twemoji
 )
 
