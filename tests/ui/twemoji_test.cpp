@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "emoji.h"
 #include "gui/harness.h"
 #include "gui/widgets_text.h"
 
@@ -93,6 +94,12 @@ TEST(TwemojiScan, RangesOfEmojiWithImages) {
     EXPECT_FALSE(tem_imagem("\U0001F600a"));
     EXPECT_FALSE(tem_imagem("\u2764"));
     EXPECT_FALSE(tem_imagem(""));
+}
+
+TEST(TwemojiScan, EveryEmojiOfThePickerHasAnImage) {
+    for (const emoji::Emoji& entry : emoji::EMOJIS) {
+        EXPECT_TRUE(tem_imagem(entry.emoji)) << entry.emoji << " " << entry.nome;
+    }
 }
 
 TEST(TwemojiScan, LongRunsOfSelectorsCostLittle) {
