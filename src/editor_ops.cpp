@@ -21,6 +21,11 @@ namespace {
 // [SECTION] Text helpers
 
 bool white_space_at(std::string_view text, std::size_t at, int& length) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+        length = 1;
+        return byte == ' ' || (byte >= '\t' && byte <= '\r');
+    }
     const unicode::Decoded decoded = unicode::decode_at(text, at);
     length = decoded.length;
     return decoded.valid && unicode::is_white_space(decoded.value);
@@ -81,7 +86,6 @@ namespace {
 
 std::vector<std::pair<std::size_t, std::size_t>> split_at_line_feeds(std::string_view text) {
     std::vector<std::pair<std::size_t, std::size_t>> lines;
-    lines.reserve(static_cast<std::size_t>(std::ranges::count(text, '\n')) + 1);
     std::size_t start = 0;
     for (std::size_t at = text.find('\n'); at != std::string_view::npos;
          at = text.find('\n', start)) {
