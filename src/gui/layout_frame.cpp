@@ -37,12 +37,12 @@ void Frame::paint(const Painter& painter, Rect rect) const {
     painter.rect_stroke(rect, rounding, stroke);
 }
 
-Rect Frame::show(Ui& ui, const std::function<void(Ui&)>& content) const {
+Rect Frame::show(Ui& ui, FunctionRef<void(Ui&)> content) const {
     const Rect room = ui.available_rect();
     return show_at(ui, room.min, content);
 }
 
-Rect Frame::show_at(Ui& ui, Vec2 origin, const std::function<void(Ui&)>& content) const {
+Rect Frame::show_at(Ui& ui, Vec2 origin, FunctionRef<void(Ui&)> content) const {
     const Rect room = ui.available_rect();
     const Vec2 inner_origin = origin + outer_margin.left_top() + inner_margin.left_top();
     const Vec2 margins = outer_margin.sum() + inner_margin.sum();

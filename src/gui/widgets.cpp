@@ -193,7 +193,7 @@ ValueResponse slider(Ui& ui, float& value, float min, float max, const SliderOpt
 // [SECTION] Drop-down
 
 Response combo_box(Ui& ui, std::string_view id_salt, const WidgetText& selected, float width,
-                   const std::function<void(Ui&)>& content) {
+                   FunctionRef<void(Ui&)> content) {
     Context& ctx = ui.ctx();
     const Spacing& sp = ui.spacing();
     const Id id = Id::make("gui.combo", id_salt);
