@@ -10,6 +10,9 @@
 # Modules of src/ that draw or own the window, one a line; everything else in src/ is window-free.
 set(VELLUMARK_WINDOW_MODULES
   theme
+  editor_format
+  editor_state
+  realce_layout
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
