@@ -83,14 +83,18 @@ if(UI_SOURCES)
   vellumark_tests("tests/ui/*_test.cpp" vellumark_ui)
 endif()
 
-# Benchmarks of the toolkit link it; every other benchmark links the core alone.
+# Benchmarks of the toolkit link it, those of window modules their library; every other
+# benchmark links the core alone.
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
+set(VELLUMARK_UI_BENCHES editor_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)
   set(library vellumark_core)
   if(GUI_SOURCES AND name IN_LIST VELLUMARK_GUI_BENCHES)
     set(library vellumark_gui)
+  elseif(UI_SOURCES AND name IN_LIST VELLUMARK_UI_BENCHES)
+    set(library vellumark_ui)
   endif()
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${library} benchmark::benchmark benchmark::benchmark_main)

@@ -1,6 +1,7 @@
 #include "realce.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "frontmatter.h"
 #include "markdown.h"
@@ -162,21 +163,15 @@ void front_matter_line(std::string_view line, std::span<Classe> roles) {
     if (colon != std::string_view::npos) roles[colon] = Classe::Marcacao;
 }
 
-// An open fenced block: its fence character and the length of its opening run.
-struct Fence {
-    char mark = 0;
-    std::size_t run = 0;
-};
-
-std::optional<Fence> opening_fence(std::string_view line) {
+Cerca opening_fence(std::string_view line) {
     const std::string_view rest = platform::unicode::trim_start(line);
-    if (rest.empty() || (rest.front() != '`' && rest.front() != '~')) return std::nullopt;
+    if (rest.empty() || (rest.front() != '`' && rest.front() != '~')) return {};
     const std::size_t run = std::min(rest.find_first_not_of(rest.front()), rest.size());
-    if (run < 3) return std::nullopt;
-    return Fence{rest.front(), run};
+    if (run < 3) return {};
+    return Cerca{rest.front(), run};
 }
 
-bool closes(const Fence& fence, std::string_view line) {
+bool closes(const Cerca& fence, std::string_view line) {
     const std::string_view rest = platform::unicode::trim(line);
     return rest.size() >= fence.run && rest.find_first_not_of(fence.mark) == std::string_view::npos;
 }
@@ -197,7 +192,8 @@ bool is_link_syntax(char c) {
     return c == '[' || c == ']' || c == '(' || c == ')' || c == '!' || c == '|';
 }
 
-void inline_roles(std::string_view text, std::size_t from, std::size_t to,
+// `roles` holds the bytes of the text from `base` on.
+void inline_roles(std::string_view text, std::size_t from, std::size_t to, std::size_t base,
                   std::span<Classe> roles) {
     markdown::Builder builder;
     markdown::scan(text, from, to, {}, std::nullopt, builder);
@@ -205,11 +201,11 @@ void inline_roles(std::string_view text, std::size_t from, std::size_t to,
         if (span.marker && span.link && !span.style.comment) {
             // The brackets of a link are markup; what they hold (an address, a target) is link.
             for (std::size_t at = span.start; at < span.end; ++at) {
-                roles[at] = is_link_syntax(text[at]) ? Classe::Marcacao : Classe::Link;
+                roles[at - base] = is_link_syntax(text[at]) ? Classe::Marcacao : Classe::Link;
             }
             continue;
         }
-        fill(roles, span.start, span.end, span_role(span));
+        fill(roles, span.start - base, span.end - base, span_role(span));
     }
 }
 
@@ -268,44 +264,193 @@ void comentarios(std::string_view line, std::span<Classe> roles) {
     }
 }
 
+namespace {
+
+std::size_t body_start_of(std::string_view text) {
+    const frontmatter::Split split = frontmatter::split(text);
+    return split.front ? text.size() - split.body.size() : 0;
+}
+
+// The roles of the line [start, end) (without its line feed) given the fence open before it,
+// into `roles` (the line's bytes); gives the fence open after it.
+Cerca line_roles(std::string_view text, std::size_t start, std::size_t end, bool front,
+                 Cerca fence, std::span<Classe> roles) {
+    const std::string_view line = text.substr(start, end - start);
+    if (front) {
+        front_matter_line(line, roles);
+        return fence;
+    }
+    if (fence.open()) {
+        fill(roles, 0, line.size(), Classe::Codigo);
+        return closes(fence, line) ? Cerca{} : fence;
+    }
+    if (const Cerca opened = opening_fence(line); opened.open()) {
+        fill(roles, 0, line.size(), Classe::Codigo);
+        return opened;
+    }
+    if (const auto content = prefix_roles(line, roles)) {
+        inline_roles(text, start + *content, end, start, roles);
+        comentarios(line, roles);
+    }
+    return fence;
+}
+
+void append_runs(std::span<const Classe> roles, std::size_t base, std::vector<Trecho>& runs) {
+    for (std::size_t at = 0; at < roles.size(); ++at) {
+        if (!runs.empty() && runs.back().classe == roles[at] && runs.back().end == base + at) {
+            ++runs.back().end;
+        } else {
+            runs.push_back({base + at, base + at + 1, roles[at]});
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<Classe> classifica(std::string_view text) {
     std::vector<Classe> roles(text.size(), Classe::Texto);
-    const std::span<Classe> all(roles);
-    const frontmatter::Split split = frontmatter::split(text);
-    const std::size_t body_start = split.front ? text.size() - split.body.size() : 0;
-    std::optional<Fence> fence;
+    const std::size_t body_start = body_start_of(text);
+    Cerca fence;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t feed = text.find('\n', start);
         const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
-        const std::string_view line = text.substr(start, end - start);
-        const std::span<Classe> line_roles = all.subspan(start, end - start);
-        if (start < body_start) {
-            front_matter_line(line, line_roles);
-        } else if (fence) {
-            fill(line_roles, 0, line.size(), Classe::Codigo);
-            if (closes(*fence, line)) fence.reset();
-        } else if ((fence = opening_fence(line))) {
-            fill(line_roles, 0, line.size(), Classe::Codigo);
-        } else if (const auto content = prefix_roles(line, line_roles)) {
-            inline_roles(text, start + *content, end, all);
-            comentarios(line, line_roles);
-        }
+        fence = line_roles(text, start, end, start < body_start, fence,
+                           std::span(roles).subspan(start, end - start));
         start = end + 1;
     }
     return roles;
 }
 
 std::vector<Trecho> trechos(std::string_view text) {
-    const std::vector<Classe> roles = classifica(text);
     std::vector<Trecho> runs;
-    for (std::size_t at = 0; at < roles.size(); ++at) {
-        if (runs.empty() || runs.back().classe != roles[at]) {
-            runs.push_back({at, at + 1, roles[at]});
-        } else {
-            runs.back().end = at + 1;
+    append_runs(classifica(text), 0, runs);
+    return runs;
+}
+
+// [SECTION] Roles kept from one version to the next
+
+void Classificacao::classify_from(std::size_t from, Cerca fence, std::size_t body_start,
+                                  std::size_t reusable_after, std::ptrdiff_t delta,
+                                  std::vector<Linha>& lines, Reuse& reuse) {
+    const std::string_view text = text_;
+    std::vector<Classe>& roles = scratch_;
+    roles.clear();
+    std::size_t start = from;
+    while (true) {
+        if (start > from && start > reusable_after) {
+            const std::size_t old_start = static_cast<std::size_t>(
+                static_cast<std::ptrdiff_t>(start) - delta);
+            const auto old = std::lower_bound(
+                lines_.begin(), lines_.end(), old_start,
+                [](const Linha& line, std::size_t at) { return line.start < at; });
+            if (old != lines_.end() && old->start == old_start && old->fence == fence) {
+                reuse = {true, start, static_cast<std::size_t>(old - lines_.begin())};
+                break;
+            }
+        }
+        if (start >= text.size()) {
+            if (start == text.size() && (start == 0 || text[start - 1] == '\n')) {
+                lines.push_back({start, fence});
+            }
+            reuse = {false, std::min(start, text.size()), 0};
+            break;
+        }
+        lines.push_back({start, fence});
+        const std::size_t feed = text.find('\n', start);
+        const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
+        roles.resize(std::min(end + 1, text.size()) - from, Classe::Texto);
+        fence = line_roles(text, start, end, start < body_start, fence,
+                           std::span(roles).subspan(start - from, end - start));
+        start = end + 1;
+    }
+    roles.resize(reuse.stop - from, Classe::Texto);
+}
+
+void Classificacao::rebuild() {
+    body_start_ = body_start_of(text_);
+    std::vector<Linha> lines;
+    Reuse reuse;
+    classify_from(0, {}, body_start_, std::numeric_limits<std::size_t>::max(), 0, lines, reuse);
+    lines_ = std::move(lines);
+    runs_.clear();
+    append_runs(scratch_, 0, runs_);
+}
+
+const std::vector<Trecho>& Classificacao::atualiza(std::string_view text) {
+    if (valid_ && text == text_) return runs_;
+    if (!valid_) {
+        text_.assign(text);
+        valid_ = true;
+        rebuild();
+        return runs_;
+    }
+    const std::string_view old = text_;
+    const std::size_t prefix = static_cast<std::size_t>(
+        std::mismatch(old.begin(), old.end(), text.begin(), text.end()).first - old.begin());
+    const std::size_t room = std::min(old.size(), text.size()) - prefix;
+    std::size_t suffix = 0;
+    while (suffix < room && old[old.size() - 1 - suffix] == text[text.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    const std::size_t body_start = body_start_of(text);
+    // A change in or around the front matter may move its end: everything again.
+    if (body_start != body_start_ || prefix < body_start_) {
+        text_.assign(text);
+        rebuild();
+        return runs_;
+    }
+    const std::size_t line_start =
+        prefix == 0 ? 0 : text.rfind('\n', prefix - 1) + 1;  // npos + 1 is 0
+    const auto first_line = std::lower_bound(
+        lines_.begin(), lines_.end(), line_start,
+        [](const Linha& line, std::size_t at) { return line.start < at; });
+    if (first_line == lines_.end() || first_line->start != line_start) {
+        text_.assign(text);
+        rebuild();
+        return runs_;
+    }
+    const Cerca fence_in = first_line->fence;
+    const std::ptrdiff_t delta =
+        static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(old.size());
+
+    std::vector<Linha> lines(lines_.begin(), first_line);
+    std::vector<Trecho> runs;
+    runs.reserve(runs_.size() + 16);
+    for (const Trecho& run : runs_) {
+        if (run.start >= line_start) break;
+        runs.push_back({run.start, std::min(run.end, line_start), run.classe});
+    }
+    text_.assign(text);  // `old` is no longer read
+    Reuse reuse;
+    classify_from(line_start, fence_in, body_start, text.size() - suffix, delta, lines, reuse);
+    append_runs(scratch_, line_start, runs);
+    if (reuse.found) {
+        const std::size_t old_stop =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(reuse.stop) - delta);
+        for (auto line = lines_.begin() + static_cast<std::ptrdiff_t>(reuse.line);
+             line != lines_.end(); ++line) {
+            lines.push_back({static_cast<std::size_t>(
+                                 static_cast<std::ptrdiff_t>(line->start) + delta),
+                             line->fence});
+        }
+        const auto shifted = [delta](std::size_t at) {
+            return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + delta);
+        };
+        for (const Trecho& run : runs_) {
+            if (run.end <= old_stop) continue;
+            const Trecho moved{shifted(std::max(run.start, old_stop)), shifted(run.end),
+                               run.classe};
+            if (!runs.empty() && runs.back().classe == moved.classe &&
+                runs.back().end == moved.start) {
+                runs.back().end = moved.end;
+            } else {
+                runs.push_back(moved);
+            }
         }
     }
-    return runs;
+    lines_ = std::move(lines);
+    runs_ = std::move(runs);
+    return runs_;
 }
 
 }  // namespace realce

@@ -103,6 +103,48 @@ std::vector<Classe> classifica(std::string_view text);
 // The same as runs of equal role, in order, covering the text (none for the empty text).
 std::vector<Trecho> trechos(std::string_view text);
 
+// The fenced block open at a line's start: its fence character and the length of its opening
+// run; no character when none is open.
+struct Cerca {
+    char mark = 0;
+    std::size_t run = 0;
+    bool open() const { return mark != 0; }
+    bool operator==(const Cerca&) const = default;
+};
+
+// The runs of a text kept from one version to the next: a change is classified again from the
+// start of its line to the first line after it where the same fence is open as before, and the
+// runs outside are kept (moved by the change in length); the result equals `trechos`.
+class Classificacao {
+public:
+    const std::vector<Trecho>& atualiza(std::string_view text);
+    const std::vector<Trecho>& runs() const { return runs_; }
+
+private:
+    struct Linha {
+        std::size_t start = 0;
+        Cerca fence;  // open at the line's start
+    };
+    struct Reuse {
+        bool found = false;   // the lines from `stop` on are the old ones from `line` on
+        std::size_t stop = 0; // where classifying stopped
+        std::size_t line = 0; // index in the old lines
+    };
+    void rebuild();
+    // Classifies `text_` from line start `from` into `scratch_` and `lines`, stopping at a line
+    // start past `reusable_after` whose old line (moved by `delta`) had the same fence open.
+    void classify_from(std::size_t from, Cerca fence, std::size_t body_start,
+                       std::size_t reusable_after, std::ptrdiff_t delta,
+                       std::vector<Linha>& lines, Reuse& reuse);
+
+    std::string text_;
+    std::vector<Trecho> runs_;
+    std::vector<Linha> lines_;  // every line start, with the one at the end after a line feed
+    std::size_t body_start_ = 0;
+    std::vector<Classe> scratch_;
+    bool valid_ = false;
+};
+
 // Colours as comments, in one line whose other roles are set, every "%%" ... "%%" and
 // "<!--" ... "-->" (through the line's end when unclosed) whose opener lies neither in an
 // earlier comment nor on code.

@@ -14,20 +14,27 @@ gui::Color toolkit_color(Color color) {
     return gui::Color::from_straight(color.r, color.g, color.b, color.a);
 }
 
-}  // namespace
-
-void constroi_em(gui::LayoutJob& job, std::string_view text, const Cores& cores, float size,
-                 const std::vector<editor::Match>& matches, std::size_t current) {
+void build_job(gui::LayoutJob& job, std::string_view text, const std::vector<Trecho>& runs,
+               const Cores& cores, float size, const std::vector<editor::Match>& matches,
+               std::size_t current) {
     editor::Composer composer = editor::Composer::over(std::move(job), text, matches, current);
     gui::TextFormat format;
     format.font = gui::FontId{size * 0.9f, gui::FontFamily::monospace()};
     format.line_height = std::round(size * 1.5f);
     format.valign = gui::VAlign::center;
-    for (const Trecho& run : trechos(text)) {
+    composer.job().sections.reserve(runs.size());
+    for (const Trecho& run : runs) {
         format.color = toolkit_color(cores.de(run.classe));
         composer.push(run.start, run.end, format, 0);
     }
     job = composer.take();
+}
+
+}  // namespace
+
+void constroi_em(gui::LayoutJob& job, std::string_view text, const Cores& cores, float size,
+                 const std::vector<editor::Match>& matches, std::size_t current) {
+    build_job(job, text, trechos(text), cores, size, matches, current);
 }
 
 gui::LayoutJob constroi(std::string_view text, const Cores& cores, float size,
@@ -61,7 +68,8 @@ gui::GalleyRef galley(Cache& cache, gui::Context& ctx, const theme::Palette& pal
 
     gui::TextEngine& engine = gui::text_engine(ctx);
     gui::LayoutJob job = engine.recycled_job();
-    constroi_em(job, text, palette.realce, size, fitting, current);
+    // Only the lines a change reaches are classified again; the job equals `constroi`'s.
+    build_job(job, text, cache.classes.atualiza(text), palette.realce, size, fitting, current);
     job.wrap.max_width = wrap_width;
     cache.galley = engine.layout(std::move(job));
     cache.text.assign(text);

@@ -43,6 +43,7 @@ struct Cache {
     float zoom = 0;              // of the program
     bool valid = false;
     gui::GalleyRef galley;
+    Classificacao classes;  // the roles of `text`, kept for the next change
 };
 
 // The laid-out source, from the cache when text, colours, size, wrap width, matches and the

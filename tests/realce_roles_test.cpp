@@ -80,3 +80,44 @@ TEST(RealceRoles, RunsCoverTheTextInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Edits of every kind a keystroke or a paste makes, at random places: each later version's
+// runs must be those of a classification from scratch.
+TEST(RealceIncremental, EveryVersionGivesTheRunsOfAFullClassification) {
+    const std::string pieces[] = {"x",    "\n",   "```",  "````\n", "~~~\n", "---\n", "# ",
+                                  "**",   "*",    "`",    "%%",     "<!--",  "-->",  "> [!",
+                                  "]",    "[[",   "]]",   "- [ ] ", "é",     "\n\n", "#tag "};
+    std::string text =
+        "---\ntitulo: a\n---\n# Título\n\ntexto **b** e *i* `c` %%k%%\n```\ncódigo\n```\n"
+        "> [!nota] x\n- [ ] t [[n]]\n~~~~\n~~~\n~~~~\nfim";
+    realce::Classificacao classes;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    // The next character boundary at or after `at`, as the editor only changes whole characters.
+    const auto boundary = [&text](std::size_t at) {
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+        return std::min(at, text.size());
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const std::size_t at = boundary(next(static_cast<std::uint32_t>(text.size() + 1)));
+        if (next(3) == 0) {
+            text.erase(at, boundary(at + 1 + next(12)) - at);
+        } else {
+            text.insert(at, pieces[next(std::size(pieces))]);
+        }
+        if (text.size() > 400) {
+            const std::size_t cut = boundary(next(200));
+            text.erase(cut, boundary(cut + 100) - cut);
+        }
+        ASSERT_EQ(classes.atualiza(text), realce::trechos(text)) << step << ": " << text;
+    }
+    EXPECT_EQ(classes.atualiza(""), realce::trechos(""));
+    EXPECT_EQ(classes.atualiza("a\n"), realce::trechos("a\n"));
+}
+
+}  // namespace

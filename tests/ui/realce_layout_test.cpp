@@ -94,6 +94,15 @@ TEST_F(RealceCache, AnUnchangedCallGivesTheSameLaidOutText) {
     EXPECT_EQ(first->job(), realce::monta(palette, text, size, matches, current, wrap));
 }
 
+TEST_F(RealceCache, JobsAfterEditsEqualThoseBuiltFromScratch) {
+    const char* const edits[] = {"```\n", "x", "\n", "**", "# ", "~~~~\n", "%%"};
+    for (std::size_t i = 0; i < 40; ++i) {
+        text.insert((i * 7) % (text.size() + 1), edits[i % std::size(edits)]);
+        if (i % 5 == 4) text.erase((i * 3) % text.size(), 2);
+        ASSERT_EQ(lay()->job(), realce::monta(palette, text, size, matches, current, wrap)) << i;
+    }
+}
+
 TEST_F(RealceCache, EachKeyFieldLaysOutAgain) {
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"text", [&] { text += "x"; }},
