@@ -29,18 +29,17 @@ bool PointerState::any_pressed() const {
 // [SECTION] Repaint requests
 
 void RepaintRequests::set_waker(std::function<void()> wake) {
-    std::lock_guard lock(mutex_);
-    wake_ = std::move(wake);
+    std::lock_guard lock(waker_mutex_);
+    wake_.swap(wake);
 }
 
 void RepaintRequests::at(double time) {
-    std::function<void()> wake;
     {
         std::lock_guard lock(mutex_);
         earliest_ = earliest_ ? std::min(*earliest_, time) : time;
-        wake = wake_;
     }
-    if (wake) wake();
+    std::lock_guard lock(waker_mutex_);
+    if (wake_) wake_();
 }
 
 std::optional<double> RepaintRequests::take() {

@@ -106,6 +106,8 @@ struct FrameOutput {
 // Repaint requests, which any thread may make; the runner waits until the earliest one.
 class RepaintRequests {
 public:
+    // Once this returns, the previous waker is neither running nor called again, so what it
+    // wakes may be destroyed; requests made after it are still kept for `take`.
     void set_waker(std::function<void()> wake);
     void at(double time);
     std::optional<double> take();
@@ -114,6 +116,9 @@ public:
 private:
     mutable std::mutex mutex_;
     std::optional<double> earliest_;
+    // A lock of its own, held through each call of the waker, so that replacing it waits
+    // for calls under way while the frame loop reads the requests undisturbed.
+    std::mutex waker_mutex_;
     std::function<void()> wake_;
 };
 
