@@ -25,15 +25,16 @@ foreach(module IN LISTS VELLUMARK_WINDOW_MODULES)
   list(APPEND UI_SOURCES ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
 endforeach()
 
+# The platform layer speaks to the X server (its error handling) through Xlib.
+find_package(X11 REQUIRED)
 add_library(vellumark_core STATIC ${CORE_SOURCES})
 target_include_directories(vellumark_core PUBLIC src)
 target_link_libraries(vellumark_core PUBLIC
-  fmt::fmt nlohmann_json::nlohmann_json ICU::uc ICU::i18n PkgConfig::RE2 PkgConfig::GIO)
+  fmt::fmt nlohmann_json::nlohmann_json ICU::uc ICU::i18n PkgConfig::RE2 PkgConfig::GIO X11::X11)
 
 # The toolkit: ImGui only for its draw lists and OpenGL3 renderer, on SDL2 and FreeType.
 find_package(OpenGL REQUIRED)
 find_package(Freetype REQUIRED)
-find_package(X11 REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 file(GLOB GUI_SOURCES CONFIGURE_DEPENDS src/gui/*.cpp)

@@ -123,8 +123,7 @@ private:
     std::size_t size_ = 0;
 };
 
-template <class Chars>
-KeyBuffer key_of(const Chars& chars, bool keep_selector) {
+KeyBuffer key_of(std::span<const char32_t> chars, bool keep_selector) {
     KeyBuffer key;
     for (char32_t c : chars) {
         if (keep_selector || c != emoji_selector) key.append(c);
@@ -132,16 +131,12 @@ KeyBuffer key_of(const Chars& chars, bool keep_selector) {
     return key;
 }
 
-// The index entry of a sequence, by the rule of `nome_de`.
-template <class Chars>
-const Entrada* find_image(const Chars& chars) {
+// Whether the index has an image for the sequence, by the rule of `nome_de`.
+bool has_image(std::span<const char32_t> chars) {
     const Indice& index = indice::lido();
-    const KeyBuffer written = key_of(chars, true);
-    if (auto found = index.find(written.view()); found != index.end()) return &found->second;
-    if (std::ranges::find(chars, emoji_selector) == std::ranges::end(chars)) return nullptr;
-    const KeyBuffer bare = key_of(chars, false);
-    auto found = index.find(bare.view());
-    return found == index.end() ? nullptr : &found->second;
+    if (index.contains(key_of(chars, true).view())) return true;
+    return std::ranges::find(chars, emoji_selector) != chars.end() &&
+           index.contains(key_of(chars, false).view());
 }
 
 struct Candidate {
@@ -436,7 +431,7 @@ std::optional<std::size_t> casa(std::string_view texto) {
     for (std::size_t length = count; length > 0; --length) {
         const std::span<const char32_t> prefix(chars.data(), length);
         if (prefix.back() == joiner || !worth_looking_up(prefix)) continue;
-        if (find_image(prefix) != nullptr) return candidates[length - 1].end;
+        if (has_image(prefix)) return candidates[length - 1].end;
     }
     return std::nullopt;
 }

@@ -66,6 +66,7 @@ TEST(TwemojiScan, RangesOfEmojiWithImages) {
         {"123", {}},
         {"# * 1", {}},
         {"1\uFE0F\u20E3", {{0, 7}}},
+        {"texto longo antes 9\uFE0F\u20E3 e 1\u00E9", {{18, 25}}},
         {"#\u20E3", {{0, 4}}},
         {"\u2764", {}},
         {"\u2764\uFE0F", {{0, 6}}},
