@@ -484,7 +484,8 @@ void analyse_body(std::string_view body, Meta& meta) {
         std::string_view line = body.substr(0, end);
         body.remove_prefix(end == std::string_view::npos ? body.size() : end + 1);
         if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        if (!fences.is_code(line)) analyse_body_line(line, trim_leading(line), number, meta, scratch);
+        if (fences.is_code(line)) continue;
+        analyse_body_line(line, trim_leading(line), number, meta, scratch);
     }
 }
 

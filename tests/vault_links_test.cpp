@@ -218,7 +218,8 @@ TEST(VaultRewrite, FencesInsideQuotesAndCalloutsStay) {
         {
             {"> [!example]\n> ```\n> [[Velha]]\n> ```\n> [[Velha]]\n",
              "> [!example]\n> ```\n> [[Velha]]\n> ```\n> [[Nova]]\n"},
-            {"> ~~~\r\n> [[Velha]]\r\n\r\n[[Velha]]\r\n", "> ~~~\r\n> [[Velha]]\r\n\r\n[[Nova]]\r\n"},
+            {"> ~~~\r\n> [[Velha]]\r\n\r\n[[Velha]]\r\n",
+             "> ~~~\r\n> [[Velha]]\r\n\r\n[[Nova]]\r\n"},
             {"> > ```\n> > [[Velha]]\n> [[Velha]]", "> > ```\n> > [[Velha]]\n> [[Nova]]"},
             {"```\n> ```\n[[Velha]]\n```\n[[Velha]]", "```\n> ```\n[[Velha]]\n```\n[[Nova]]"},
         },
