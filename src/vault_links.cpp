@@ -215,11 +215,6 @@ std::vector<std::string> MentionFinder::lines(std::string_view body, std::size_t
 
 namespace {
 
-bool is_fence_line(std::string_view line) {
-    const std::string_view trimmed = uc::trim(line);
-    return trimmed.starts_with("```") || trimmed.starts_with("~~~");
-}
-
 // `replace(groups, out)` appends the replacement of one match and answers true, or answers
 // false to keep the match as written.
 template <class Replace>
@@ -271,12 +266,9 @@ Rewritten rewrite_outside_code(std::string_view text, std::string_view needle,
                                const re2::RE2& pattern, Replace&& replace) {
     Rewritten result;
     result.text.reserve(text.size());
-    bool in_fence = false;
+    FencedLines fences;
     for_each_line(text, true, [&](std::string_view line) {
-        if (is_fence_line(line)) {
-            in_fence = !in_fence;
-            result.text.append(line);
-        } else if (in_fence) {
+        if (fences.is_code(line)) {
             result.text.append(line);
         } else {
             rewrite_line(line, needle, pattern, replace, result);
@@ -293,10 +285,13 @@ Rewritten rewrite_wikilinks(std::string_view text, std::string_view old_target,
     if (text.find(old_target) == std::string_view::npos) return {std::string(text), 0};
     return rewrite_outside_code(text, "[[", wikilink_re(),
                                 [&](std::span<const re2::StringPiece> groups, std::string& out) {
-                                    if (uc::trim(view(groups[1])) != old_target) return false;
-                                    if (view(groups[0]).starts_with('!')) out.push_back('!');
-                                    out.append("[[").append(new_target).append(view(groups[2]));
-                                    out.append(view(groups[3])).append("]]");
+                                    const WikilinkParts parts = wikilink_parts(view(groups[0]));
+                                    if (uc::trim(parts.target) != old_target) return false;
+                                    if (parts.embed) out.push_back('!');
+                                    out.append("[[").append(new_target).append(parts.heading);
+                                    // A table row keeps its cells only with the bar escaped.
+                                    if (parts.escaped_bar) out.push_back('\\');
+                                    out.append(parts.alias).append("]]");
                                     return true;
                                 });
 }
