@@ -16,11 +16,10 @@ using internal::Selection;
 
 // [SECTION] Transformations
 
-Transformado transforma(const Op& op, std::string_view text, std::size_t start, std::size_t end,
-                        bool with_front_matter) {
-    start = std::min(start, text.size());
-    end = std::clamp(end, start, text.size());
-    const Selection selection{text, start, end};
+namespace internal {
+
+Transformado transform(const Op& op, const Selection& selection, bool with_front_matter) {
+    const std::string_view text = selection.text;
     if (const auto* link = std::get_if<Op::Link>(&op)) return internal::link(*link, selection);
     if (const auto* link = std::get_if<Op::ExternalLink>(&op)) {
         return internal::external_link(*link, selection);
@@ -38,6 +37,15 @@ Transformado transforma(const Op& op, std::string_view text, std::size_t start, 
         return internal::set_block(*set, selection, doc);
     }
     return internal::list(op, selection, doc);
+}
+
+}  // namespace internal
+
+Transformado transforma(const Op& op, std::string_view text, std::size_t start, std::size_t end,
+                        bool with_front_matter) {
+    start = std::min(start, text.size());
+    end = std::clamp(end, start, text.size());
+    return internal::transform(op, Selection{text, start, end}, with_front_matter);
 }
 
 // [SECTION] Checks
@@ -164,15 +172,13 @@ Op adjusted_for_cell(const Op& op) {
     const auto cell_text = [](std::optional<std::string>& text) {
         if (text) text = editor_tabela::texto_para_celula(*text);
     };
+    // Targets are escaped for the cell by the link writers (see `Selection::in_cell`).
     if (auto* link = std::get_if<Op::Link>(&adjusted)) {
         cell_text(link->text);
-        link->target = escapa_na_celula(link->target);
     } else if (auto* external = std::get_if<Op::ExternalLink>(&adjusted)) {
         cell_text(external->text);
-        external->url = escapa_na_celula(external->url);
     } else if (auto* image = std::get_if<Op::Image>(&adjusted)) {
         cell_text(image->alt);
-        image->target = escapa_na_celula(image->target);
     } else if (auto* insert = std::get_if<Op::InsertText>(&adjusted)) {
         insert->text = editor_tabela::texto_para_celula(insert->text);
     } else if (auto* paste = std::get_if<Op::Paste>(&adjusted)) {
@@ -217,8 +223,9 @@ std::expected<std::pair<std::size_t, std::size_t>, std::string> apply(const Op& 
         candidate = cell_edit(op, text, tables, start, end);
     }
     if (!candidate) {
-        candidate = transforma(c.in_one_cell ? adjusted_for_cell(op) : op, text, start, end,
-                               with_front_matter);
+        const Selection selection{text, start, end, c.in_one_cell};
+        candidate = internal::transform(c.in_one_cell ? adjusted_for_cell(op) : op, selection,
+                                        with_front_matter);
     }
     if (!*candidate) return std::unexpected(candidate->error());
     Candidato& result = **candidate;

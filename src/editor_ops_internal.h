@@ -60,11 +60,13 @@ struct Selection {
     std::string_view text;
     std::size_t start = 0;
     std::size_t end = 0;
+    bool in_cell = false;  // inside one table cell: no pipe and no line break may reach the row
     bool empty() const { return start == end; }
     std::string_view selected() const { return text.substr(start, end - start); }
 };
 
 // The transformations of each kind of operation.
+Transformado transform(const Op& op, const Selection& selection, bool with_front_matter);
 Transformado link(const Op::Link& op, const Selection& selection);
 Transformado external_link(const Op::ExternalLink& op, const Selection& selection);
 Transformado image(const Op::Image& op, const Selection& selection);

@@ -175,6 +175,36 @@ std::expected<std::string, std::string> description(const std::optional<std::str
     return esc_selecao(text);
 }
 
+// The written target. In a cell, line breaks become spaces first, and pipes become "%7C" after
+// the escaping, so that the escape itself is not escaped again.
+struct Target {
+    std::string text;  // line breaks made spaces in a cell
+    std::string_view trimmed() const { return unicode::trim(text); }
+};
+
+Target target_of(std::string_view target, const Selection& selection) {
+    if (!selection.in_cell) return Target{std::string(target)};
+    std::string spaced(target);
+    std::ranges::replace(spaced, '\n', ' ');
+    std::ranges::replace(spaced, '\r', ' ');
+    return Target{std::move(spaced)};
+}
+
+std::string written_target(std::string_view target, bool keep_percent, const Selection& selection) {
+    std::string escaped = esc_destino(target, keep_percent);
+    if (!selection.in_cell || escaped.find('|') == std::string::npos) return escaped;
+    std::string out;
+    out.reserve(escaped.size() + 4);
+    for (const char c : escaped) {
+        if (c == '|') {
+            out += "%7C";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 Transformado write_link(std::string_view opening, const std::string& shown,
                         std::string_view target, const Selection& selection, bool given) {
     std::string link(opening);
@@ -188,12 +218,14 @@ Transformado write_link(std::string_view opening, const std::string& shown,
 namespace internal {
 
 Transformado link(const Op::Link& op, const Selection& selection) {
-    const std::string_view target = unicode::trim(op.target);
+    const Target given = target_of(op.target, selection);
+    const std::string_view target = given.trimmed();
     if (has_line_break(target)) return std::unexpected(std::string(message::target_line_break));
     const auto shown = description(op.text, selection);
     if (!shown) return std::unexpected(shown.error());
     Transformado written =
-        write_link("[", *shown, esc_destino(target, false), selection, op.text.has_value());
+        write_link("[", *shown, written_target(target, false, selection), selection,
+                   op.text.has_value());
     if (target.empty() && (!op.text || selection.empty())) {
         // The user sees what to complete: the description inside the brackets.
         written->start = selection.start + 1;
@@ -203,21 +235,24 @@ Transformado link(const Op::Link& op, const Selection& selection) {
 }
 
 Transformado external_link(const Op::ExternalLink& op, const Selection& selection) {
-    const std::string_view url = unicode::trim(op.url);
+    const Target given = target_of(op.url, selection);
+    const std::string_view url = given.trimmed();
     if (!is_external_url(url)) return std::unexpected(std::string(message::bad_address));
     const auto shown = description(op.text, selection, url);
     if (!shown) return std::unexpected(shown.error());
-    return write_link("[", *shown, esc_destino(url, true), selection, op.text.has_value());
+    return write_link("[", *shown, written_target(url, true, selection), selection,
+                      op.text.has_value());
 }
 
 Transformado image(const Op::Image& op, const Selection& selection) {
-    const std::string_view target = unicode::trim(op.target);
+    const Target given = target_of(op.target, selection);
+    const std::string_view target = given.trimmed();
     if (target.empty()) return std::unexpected(std::string(message::no_image));
     if (has_line_break(target)) return std::unexpected(std::string(message::target_line_break));
     const auto shown = description(op.alt, selection);
     if (!shown) return std::unexpected(shown.error());
-    return write_link("![", *shown, esc_destino(target, is_external_url(target)), selection,
-                      op.alt.has_value());
+    return write_link("![", *shown, written_target(target, is_external_url(target), selection),
+                      selection, op.alt.has_value());
 }
 
 }  // namespace internal
