@@ -80,7 +80,9 @@ void BM_FrameOfWidgets(benchmark::State& state) {
     Context context(textures);
     Runner runner(shell, context);
     float x = 0;
-    runner.frame([&](Context& ctx) { widgets(ctx, count); });
+    for (int warm_up = 0; warm_up < 3; ++warm_up) {
+        runner.frame([&](Context& ctx) { widgets(ctx, count); });
+    }
     const AllocationCount counted;
     for (auto _ : state) {
         shell.push(event::PointerMoved{{x, 100}});
@@ -98,7 +100,7 @@ void BM_IdleFrame(benchmark::State& state) {
     RecordingTextures textures;
     Context context(textures);
     Runner runner(shell, context);
-    runner.frame([](Context&) {});
+    for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame([](Context&) {});
     const AllocationCount counted;
     for (auto _ : state) runner.frame([](Context&) {});
     counted.report(state);

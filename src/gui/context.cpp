@@ -104,7 +104,10 @@ void Context::begin_frame(RawInput raw) {
     area_stack_.clear();
     saved_clips_.clear();
     interact_clip_ = raw.screen;
-    output_ = {};
+    // Empty, in the room of an earlier frame's output.
+    output_.draw_lists.clear();
+    output_.commands.clear();
+    output_ = {.draw_lists = std::move(output_.draw_lists), .commands = std::move(output_.commands)};
 
     read_events();
     input_.modifiers = raw.modifiers;
@@ -143,7 +146,7 @@ FrameOutput Context::end_frame() {
     }
     output_.close = close_requested_ && !close_cancelled_;
     output_.wants_text_input = focus_ && keyboard_owner_now_ == focus_;
-    return std::exchange(output_, {});
+    return std::exchange(output_, std::move(spare_output_));
 }
 
 bool Context::close_requested() const {
@@ -279,11 +282,10 @@ std::optional<Context::Registration> Context::hit_at(Vec2 p) const {
 Response Context::interact(Rect rect, Id id, Sense sense, bool enabled) {
     const Id area = area_stack_.back();
     rect = rect.intersect(interact_clip_);
-    if (seen_now_.contains(id)) {
+    if (!seen_now_.insert(id)) {
         duplicates_.push_back(id);
         mark_duplicate(rect);
     }
-    seen_now_[id] = regs_now_.size();
     regs_now_.push_back({id, rect, sense, enabled, area});
     if (enabled && sense.focusable()) focus_order_.push_back(id);
 
