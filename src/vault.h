@@ -89,6 +89,9 @@ bool inside_root(const std::filesystem::path& root_canon, const std::filesystem:
 // backslash, "#" and every White_Space character (each byte of it), so that the link reads
 // back as the same target. Every Markdown link the program writes to a vault file uses it.
 std::string escape_markdown_target(std::string_view path);
+// The escaping beneath it: every White_Space character of `target` and each character of the
+// ASCII set `also` become "%XX" byte by byte; the rest is copied.
+std::string percent_escape_target(std::string_view target, std::string_view also);
 
 // The files of an entry table (not its folders), arranged for link resolution.
 class PathIndex {

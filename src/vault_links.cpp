@@ -77,15 +77,14 @@ bool is_markdown(std::string_view path) {
 
 }  // namespace
 
-std::string escape_markdown_target(std::string_view path) {
+std::string percent_escape_target(std::string_view target, std::string_view also) {
     std::string out;
-    out.reserve(path.size());
-    for (std::size_t at = 0; at < path.size();) {
-        const uc::Decoded decoded = uc::decode_at(path, at);
-        const std::string_view bytes = path.substr(at, static_cast<std::size_t>(decoded.length));
+    out.reserve(target.size());
+    for (std::size_t at = 0; at < target.size();) {
+        const uc::Decoded decoded = uc::decode_at(target, at);
+        const std::string_view bytes = target.substr(at, static_cast<std::size_t>(decoded.length));
         at += bytes.size();
-        const bool special = bytes.size() == 1 &&
-                             std::string_view("%()\\#").find(bytes[0]) != std::string_view::npos;
+        const bool special = bytes.size() == 1 && also.find(bytes[0]) != std::string_view::npos;
         if (special || (decoded.valid && uc::is_white_space(decoded.value))) {
             append_escaped_bytes(out, bytes);
         } else {
@@ -93,6 +92,10 @@ std::string escape_markdown_target(std::string_view path) {
         }
     }
     return out;
+}
+
+std::string escape_markdown_target(std::string_view path) {
+    return percent_escape_target(path, "%()\\#");
 }
 
 // ---- Resolution
