@@ -1,16 +1,14 @@
 #include "gui/sdl_shell.h"
 
+// Before Xlib, which defines `Status` as a macro.
+#include "platform/process.h"
+
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #undef CursorShape  // an X11 macro, and the name of our cursor enum
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
-#include <thread>
-
-extern char** environ;
 
 namespace gui {
 
@@ -204,14 +202,9 @@ bool is_openable_url(const std::string& url) {
     return url.starts_with("http://") || url.starts_with("https://") || url.starts_with("mailto:");
 }
 
-// Starts the desktop's opener with the URL as its one argument and reaps it in the background.
+// The desktop's opener with the URL as its one argument; a failure to start it shows nothing.
 void open_url(const std::string& url) {
-    std::string program = "xdg-open";
-    std::string argument = url;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return;
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    (void)platform::start_process("xdg-open", {url}, platform::ProgramLookup::SearchPath);
 }
 
 }  // namespace
