@@ -9,6 +9,7 @@
 
 # Modules of src/ that draw or own the window, one a line; everything else in src/ is window-free.
 set(VELLUMARK_WINDOW_MODULES
+  theme
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
