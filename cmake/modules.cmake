@@ -10,6 +10,9 @@
 # Modules of src/ that draw or own the window, one a line; everything else in src/ is window-free.
 set(VELLUMARK_WINDOW_MODULES
   theme
+  brand
+  splash
+  app
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
@@ -45,6 +48,16 @@ if(GUI_SOURCES)
   set_source_files_properties(src/gui/font_builtin.cpp PROPERTIES
     COMPILE_DEFINITIONS "VELLUMARK_FONT_SANS=\"${VELLUMARK_FONT_SANS}\";VELLUMARK_FONT_MONO=\"${VELLUMARK_FONT_MONO}\";VELLUMARK_FONT_SYMBOLS=\"${VELLUMARK_FONT_SYMBOLS}\""
     OBJECT_DEPENDS "${VELLUMARK_FONT_SANS};${VELLUMARK_FONT_MONO};${VELLUMARK_FONT_SYMBOLS}")
+  # The window icon and the logo, drawn by a generator of ours and embedded as PNG files.
+  pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+  add_executable(brand_art tools/brand_art.cpp)
+  target_link_libraries(brand_art PRIVATE PkgConfig::STB)
+  set(BRAND_ART ${CMAKE_BINARY_DIR}/generated/brand_art.cpp)
+  add_custom_command(OUTPUT ${BRAND_ART}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+    COMMAND brand_art ${BRAND_ART}
+    DEPENDS brand_art VERBATIM)
+  list(APPEND UI_SOURCES ${BRAND_ART})
   if(UI_SOURCES)
     add_library(vellumark_ui STATIC ${UI_SOURCES})
     target_link_libraries(vellumark_ui PUBLIC vellumark_gui)

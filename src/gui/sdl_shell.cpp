@@ -6,9 +6,12 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef CursorShape  // an X11 macro, and the name of our cursor enum
 
 #include <cmath>
+
+#include "gui/image_codec.h"
 
 namespace gui {
 
@@ -256,6 +259,8 @@ std::expected<std::unique_ptr<SdlShell>, std::string> SdlShell::open(const Windo
         }
         raw->wake();
     });
+    if (!options.application_id.empty()) shell->set_application_id(options.application_id);
+    shell->set_icon(options.icon);
     if (options.below_others) {
         shell->keep_below_others();
         SDL_ShowWindow(shell->window_);
@@ -286,6 +291,27 @@ void SdlShell::keep_below_others() {
     XChangeProperty(x->display, x->window, user_time, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&zero), 1);
     XFlush(x->display);
+}
+
+void SdlShell::set_application_id(const std::string& id) {
+    auto x = x11_of(window_);
+    if (!x) return;
+    std::string name = id;
+    std::string klass = id;
+    XClassHint hint{name.data(), klass.data()};
+    XSetClassHint(x->display, x->window, &hint);
+    XFlush(x->display);
+}
+
+void SdlShell::set_icon(std::span<const std::uint8_t> png) {
+    const std::optional<Image> image = decode_image(png);
+    if (!image) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(image->rgba.data()), image->width, image->height, 32,
+        image->width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
 }
 
 double SdlShell::now() const {
