@@ -91,6 +91,9 @@ if(GUI_SOURCES)
 endif()
 if(UI_SOURCES)
   vellumark_tests("tests/ui/*_test.cpp" vellumark_ui)
+  # Runs the program itself.
+  target_compile_definitions(screenshot_test PRIVATE VELLUMARK_EXE="$<TARGET_FILE:vellumark>")
+  add_dependencies(screenshot_test vellumark)
 endif()
 
 # Benchmarks of the toolkit link it; every other benchmark links the core alone.
