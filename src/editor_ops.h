@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <type_traits>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <variant>
+#include <utility>
 #include <vector>
+
+#include "markdown.h"
 
 namespace editor_ops {
 
@@ -150,5 +155,95 @@ static_assert(std::variant_size_v<Op::variant> == op_count);
 static_assert(std::is_same_v<std::variant_alternative_t<0, Op::variant>, ops::Bold>);
 static_assert(std::is_same_v<std::variant_alternative_t<16, Op::variant>, ops::InsertTable>);
 static_assert(std::is_same_v<std::variant_alternative_t<22, Op::variant>, ops::Cut>);
+
+// [SECTION] Line model
+
+enum class LineKind : std::uint8_t { Plain = 0, Code = 1, FrontMatter = 2 };
+
+struct Fence {
+    std::size_t opening = 0;                // line index of the opening fence
+    std::optional<std::size_t> closing;     // absent: the fence runs to the last line
+    bool operator==(const Fence&) const = default;
+};
+
+// The lines of one text: which belong to the front matter and to fenced code blocks. Its own
+// rules, not the note reader's: the front matter needs a closing "---" or "..." line and is read
+// only when the text is a whole note; an unclosed fence runs to the end of the text.
+struct Doc {
+    Doc(std::string_view text, bool with_front_matter);
+
+    std::string_view linha(std::size_t i) const;  // line i without its line feed
+    std::size_t linha_de(std::size_t byte) const;  // the last line starting at or before `byte`
+
+    std::vector<std::pair<std::size_t, std::size_t>> lines;  // (start, end), line feed excluded
+    std::vector<LineKind> kinds;
+    std::vector<bool> fence_lines;    // an opening or closing fence
+    std::vector<bool> content_lines;  // strictly inside a fence
+    std::vector<Fence> fences;
+    std::vector<std::pair<std::size_t, std::size_t>> closed_pairs;
+    std::string_view text;
+};
+
+// One fenced block as a comparable value.
+struct Bloco {
+    std::string opening;  // the opening line's text
+    std::string content;  // the lines between the fences joined by "\n" (to the end when unclosed)
+    std::optional<std::string> closing;
+    std::size_t start = 0;          // where the opening line begins
+    std::size_t end = 0;            // where the closing line ends (the last line when unclosed)
+    std::size_t content_start = 0;  // after the opening line's line feed
+    std::size_t content_end = 0;    // where the closing line begins (the text's end when unclosed)
+    bool operator==(const Bloco&) const = default;
+};
+
+// The fence a line opens: its character and run length.
+struct Abertura {
+    char ch = '`';
+    std::size_t len = 0;
+    bool operator==(const Abertura&) const = default;
+};
+std::optional<Abertura> abertura(std::string_view line);
+
+std::vector<Bloco> blocos_de(const Doc& doc);
+std::vector<Bloco> blocos_de(std::string_view text, bool with_front_matter);
+
+// The end (before its line feed) of the front matter's closing line.
+std::optional<std::size_t> fim_frontmatter(std::string_view text, bool with_front_matter);
+
+// Two character indices in either order as ordered byte offsets; an index past the last
+// character stands for the text's end.
+std::pair<std::size_t, std::size_t> sel_bytes(std::string_view text, std::size_t a, std::size_t b);
+
+// [SECTION] Selection context and enabling rules
+
+struct Context {
+    bool has_selection = false;
+    bool multiline = false;  // the selected bytes hold a line feed
+    bool empty_text = false;
+    bool read_only = false;
+    bool touches_protected = false;  // some line of the selection is code or front matter
+    bool all_protected = false;      // every line of it is
+    bool starts_in_code = false;
+    bool starts_in_front_matter = false;
+    bool whole_fence = false;  // exactly one closed block, opening to closing fence line
+    bool ends_in_protected = false;
+    bool inside_code_content = false;
+    bool fence_has_language = false;
+    bool cuts_protected_block = false;  // an edit here would cut into a block or the front matter
+    bool in_table = false;
+    bool in_one_cell = false;
+    bool on_table_head = false;
+    bool operator==(const Context&) const = default;
+};
+
+// `a` and `b` are character indices in either order. The form taking `tables` is for callers
+// that keep the tables read from exactly `text`; its answer is the same.
+Context context(std::string_view text, std::size_t a, std::size_t b, bool read_only,
+                bool with_front_matter);
+Context context(std::string_view text, std::span<const markdown::Table> tables, std::size_t a,
+                std::size_t b, bool read_only, bool with_front_matter);
+
+// Absent when `op` is allowed; else the sentence that refuses it.
+std::optional<std::string_view> enabled(const Op& op, const Context& c);
 
 }  // namespace editor_ops

@@ -17,8 +17,7 @@ constexpr gui::Color hex(std::uint32_t value) {
                            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value));
 }
 
-constexpr gui::Color premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                                   std::uint8_t a) {
+constexpr gui::Color premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     return {r, g, b, a};
 }
 
@@ -41,15 +40,12 @@ gui::Color hsl(float hue, float s, float l) {
     if (h < 0) h += 360;
     const float sector_position = h / 60;
     const float x = c * (1 - std::fabs(std::fmod(sector_position, 2.0f) - 1));
-    float r = c, g = 0, b = x;
-    switch (static_cast<int>(sector_position)) {
-        case 0: r = c, g = x, b = 0; break;
-        case 1: r = x, g = c, b = 0; break;
-        case 2: r = 0, g = c, b = x; break;
-        case 3: r = 0, g = x, b = c; break;
-        case 4: r = x, g = 0, b = c; break;
-        default: break;
-    }
+    struct Rgb {
+        float r, g, b;
+    };
+    const Rgb sectors[] = {{c, x, 0}, {x, c, 0}, {0, c, x}, {0, x, c}, {x, 0, c}, {c, 0, x}};
+    // A hue just below zero comes back as 360 itself, past the last sector.
+    const auto [r, g, b] = sectors[std::min(static_cast<int>(sector_position), 5)];
     return gui::Color::rgb(channel(r + m), channel(g + m), channel(b + m));
 }
 
@@ -183,8 +179,8 @@ gui::Style style(gui::Style base, const Palette& p) {
     v.caret_width = 1.5f;
     v.caret_color = p.text;
     gui::WidgetStates& w = v.widgets;
-    for (gui::WidgetVisuals* state : {&w.noninteractive, &w.inactive, &w.hovered, &w.active,
-                                      &w.open}) {
+    for (gui::WidgetVisuals* state :
+         {&w.noninteractive, &w.inactive, &w.hovered, &w.active, &w.open}) {
         state->fg_stroke.color = p.text;
         state->rounding = 5;
     }

@@ -1,7 +1,5 @@
 #include "gui/layout_frame.h"
 
-#include <imgui.h>
-
 namespace gui {
 
 Frame Frame::window(const Style& style) {
@@ -53,18 +51,12 @@ Rect Frame::show_at(Ui& ui, Vec2 origin, const std::function<void(Ui&)>& content
     Ui inner = ui.child_at(Rect::from_size(inner_origin, inner_size), ui.layout());
     inner.set_clip_rect(ui.clip_rect());
 
-    // Content goes to channel 1, the background later to channel 0 beneath it.
-    ImDrawList* list = ui.painter().draw_list();
-    ImDrawListSplitter splitter;
-    splitter.Split(list, 2);
-    splitter.SetCurrentChannel(list, 1);
+    Underlay background = ui.painter().underlay();
     content(inner);
-    splitter.SetCurrentChannel(list, 0);
     const Rect used = inner.min_rect();
     const Rect frame_rect{{used.min.x - inner_margin.left, used.min.y - inner_margin.top},
                           {used.max.x + inner_margin.right, used.max.y + inner_margin.bottom}};
-    paint(ui.painter(), frame_rect);
-    splitter.Merge(list);
+    background.paint_beneath([&] { paint(ui.painter(), frame_rect); });
 
     const Rect outer{
         {frame_rect.min.x - outer_margin.left, frame_rect.min.y - outer_margin.top},

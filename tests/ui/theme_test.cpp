@@ -140,6 +140,7 @@ TEST(ThemePalette, AccentColoursFollowTheHueReducedModulo360) {
         EXPECT_EQ(theme::palette(dark, 360), theme::palette(dark, 0));
         EXPECT_EQ(theme::palette(dark, -30), theme::palette(dark, 330));
         EXPECT_EQ(theme::palette(dark, 720 + 200), theme::palette(dark, 200));
+        EXPECT_EQ(theme::palette(dark, -1e-6f), theme::palette(dark, 0)) << "lands on 360";
     }
     // One hue per sector of the colour wheel.
     EXPECT_EQ(theme::palette(false, 60).accent, Color::rgb(245, 245, 92));
@@ -166,7 +167,8 @@ TEST(ThemePalette, FaintAccentAndSelectionAreTheAccentAtFixedAlphas) {
 TEST(ThemePalette, AHueThatIsNoNumberGivesTheColoursOfHueZero) {
     EXPECT_EQ(theme::palette(false, std::numeric_limits<float>::quiet_NaN()),
               theme::palette(false, 0));
-    EXPECT_EQ(theme::palette(true, std::numeric_limits<float>::infinity()), theme::palette(true, 0));
+    EXPECT_EQ(theme::palette(true, std::numeric_limits<float>::infinity()),
+              theme::palette(true, 0));
 }
 
 TEST(ThemePalette, FixedColoursAndColourBlocksAreTheDefaultsOfTheMode) {
