@@ -176,4 +176,17 @@ std::vector<Match> find_all(std::string_view text, std::string_view query, std::
     return matches;
 }
 
+bool matches_fit(std::string_view text, std::span<const Match> matches) {
+    const auto on_boundary = [text](std::size_t at) {
+        return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    };
+    std::size_t previous_end = 0;
+    for (const Match& m : matches) {
+        if (m.start < previous_end || m.start > m.end || m.end > text.size()) return false;
+        if (!on_boundary(m.start) || !on_boundary(m.end)) return false;
+        previous_end = m.end;
+    }
+    return true;
+}
+
 }  // namespace editor

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,5 +62,9 @@ inline constexpr std::size_t max_matches = 2000;
 // case folding, at most the first `limit`; none for an empty query or one the engine refuses.
 std::vector<Match> find_all(std::string_view text, std::string_view query,
                             std::size_t limit = max_matches);
+
+// Whether every match lies in `text`, in order, on character boundaries: a list found in an
+// older text must not split a character of the current one.
+bool matches_fit(std::string_view text, std::span<const Match> matches);
 
 }  // namespace editor

@@ -61,6 +61,7 @@ struct Rounding {
     static constexpr Rounding same(float r) { return {r, r, r, r}; }
     constexpr bool is_zero() const { return nw == 0 && ne == 0 && sw == 0 && se == 0; }
     constexpr Rounding shrink(float by) const;
+    constexpr bool operator==(const Rounding&) const = default;
 };
 
 struct Stroke {
