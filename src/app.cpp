@@ -265,10 +265,10 @@ void App::aplicar_aparencia(gui::Context& ctx) {
 }
 
 void App::resolver_cores() {
-    // The source colours (`realce::resolve`) join the heading colours here with the editor's
-    // source colouring.
-    const titulos::Cores titulos =
-        titulos::resolve(config.settings.dark, config.settings.cores_titulos);
+    const config::Settings& s = config.settings;
+    const realce::Cores realce = realce::resolve(s.realce_modelo, s.dark, s.realce_ajustes);
+    if (realce != palette.realce) palette.realce = realce;
+    const titulos::Cores titulos = titulos::resolve(s.dark, s.cores_titulos);
     if (titulos != palette.titulos) palette.titulos = titulos;
 }
 

@@ -6,7 +6,8 @@
 // Index
 //   [SECTION] Start-up values     what `main` hands over when the window opens
 //   [SECTION] Tabs and views      what the centre of the vault window shows
-//   [SECTION] Stand-alone window  the slot of the window that edits one file outside a vault
+//   [SECTION] Commands, actions and modals  what the user asks for, the deferred actions, the
+//                                           one modal dialog
 //   [SECTION] Screenshot mode     the capture of one frame into a PNG
 //   [SECTION] App                 the state, grouped by role, and the frame's steps
 #pragma once
@@ -18,20 +19,30 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "brand.h"
 #include "config.h"
+#include "editor_state.h"
+#include "favoritos.h"
+#include "folder_colors.h"
 #include "launch.h"
 #include "platform/process.h"
 #include "splash.h"
 #include "theme.h"
 #include "gui/window.h"
+#include "ui_avulso.h"
+#include "ui_terminal.h"
 #include "vault.h"
 
 namespace gui {
 class Context;
+}
+
+namespace editor_dialogs {
+struct Dialogo;
 }
 
 namespace app {
@@ -101,47 +112,285 @@ struct Tab {
 };
 
 // The right panel's views, in their order.
-enum class RightPanel { Backlinks, OutgoingLinks, Tags, Properties, Outline, TerminalDock };
+enum class RightPanel : std::uint8_t {
+    Backlinks,
+    OutgoingLinks,
+    Tags,
+    Properties,
+    Outline,
+    TerminalDock,
+};
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] Stand-alone window
+// [SECTION] Commands, actions and modals
 
-}  // namespace app
-
-namespace ui_avulso {
-
-struct Aberto {
-    std::filesystem::path caminho;  // the one-file vault's root joined with the file's name
-    std::string nome;               // the file's name, its path inside the one-file vault
-    std::optional<std::string> aviso;  // the last failed save's message
+// Everything the user can ask for by name: shortcuts, the command palette's rows, menus and
+// buttons. The values are stable; the palette's own order is its table's.
+enum class Cmd : std::uint8_t {
+    CreateNote,
+    CreateFolder,
+    CreateCanvas,
+    CreateBase,
+    NewTab,
+    CloseActiveTab,
+    ReopenClosedTab,
+    NextTab,
+    PreviousTab,
+    TogglePin,
+    QuickSwitcher,
+    CommandPalette,
+    SearchAll,
+    Find,
+    FindNext,
+    FindPrevious,
+    FindReplace,
+    GraphView,
+    LocalGraph,
+    DailyNote,
+    InsertTemplate,
+    InsertDate,
+    InsertTime,
+    ToggleReading,
+    ToggleSource,
+    ToggleToolbar,
+    Back,
+    Forward,
+    ToggleLeftPanel,
+    ToggleRightPanel,
+    ToggleSideNote,
+    OpenSettings,
+    OpenHelp,
+    RenameFile,
+    MoveFile,
+    DuplicateFile,
+    DeleteFile,
+    BookmarkFile,
+    RevealInTree,
+    AddProperty,
+    RandomNote,
+    ToggleCollapseAll,
+    ShowBacklinks,
+    ShowOutgoingLinks,
+    ShowTags,
+    ShowProperties,
+    ShowOutline,
+    ShowFavourites,
+    ToggleTheme,
+    OpenOtherVault,
+    CopyPath,
+    ShowInFileManager,
+    ToggleTerminal,
+    FormatBold,
+    FormatItalic,
+    FormatStrike,
+    FormatHighlight,
+    FormatCode,
+    InsertLink,
+    InsertWikiLink,
+    ToggleTask,
+    ToggleComment,
+    DeleteParagraph,
+    CloseWindow,
 };
-// A file on a network share, waiting for the user to confirm opening it.
-struct NaRede {
-    std::filesystem::path caminho;
+inline constexpr std::size_t CMD_COUNT = std::size_t(Cmd::CloseWindow) + 1;
+
+// How a file row of the tree was clicked; a middle click counts as one with Ctrl.
+enum class Clique : std::uint8_t { Simples, Duplo, ComCtrl };
+
+// The deferred actions: drawing never changes the structure of the application, it queues one
+// of these, and the end of the frame runs them in the order queued. Paths are vault paths; a
+// folder left empty means the folder of new notes.
+namespace acoes {
+struct Open {
+    std::string path;
+    bool new_tab = false;
 };
-struct Falhou {
-    std::filesystem::path caminho;
-    std::string erro;
+struct OpenFromTree {
+    std::string path;
+    Clique clique = Clique::Simples;
 };
-using Avulso = std::variant<Aberto, NaRede, Falhou>;
-
-enum class ModoNota { Leitura, Edicao, CodigoFonte };
-
-struct Salvar {};
-struct Modo {
-    ModoNota modo;
+struct OpenAtLine {
+    std::string path;
+    std::uint64_t line = 0;  // as the editor's pending line counts it
 };
-struct PedirFechar {};
-struct FecharSemSalvar {};
-struct SalvarEFechar {};
-struct CancelarFechar {};
-struct AbrirNaRede {};
-using AcaoAvulso = std::variant<Salvar, Modo, PedirFechar, FecharSemSalvar, SalvarEFechar,
-                                CancelarFechar, AbrirNaRede>;
+struct OpenLink {
+    std::string target;  // as written, perhaps with a "#"
+    std::string from;    // the note that holds the link
+    bool new_tab = false;
+};
+struct OpenSideNote {
+    std::string path;
+};
+struct NewNote {
+    std::optional<std::string> folder;
+};
+struct NewFolder {
+    std::optional<std::string> parent;
+};
+struct NewCanvas {
+    std::optional<std::string> folder;
+};
+struct NewBase {
+    std::optional<std::string> folder;
+};
+struct StartRename {
+    std::string path;
+};
+struct RenamePath {
+    std::string old_path;
+    std::string new_path;
+};
+struct Delete {
+    std::string path;
+};
+struct DeleteConfirmed {
+    std::string path;
+};
+struct Duplicate {
+    std::string path;
+};
+struct Move {
+    std::string path;
+};
+struct ToggleBookmark {
+    std::string path;
+};
+struct ShowSearch {
+    std::string query;
+};
+struct ActivateTab {
+    std::size_t index = 0;
+};
+struct CloseTab {
+    std::size_t index = 0;
+};
+struct CloseOtherTabs {
+    std::size_t index = 0;
+};
+struct Command {
+    Cmd cmd = Cmd::CreateNote;
+};
+struct OpenVault {
+    std::filesystem::path folder;  // a file-system path
+};
+struct OpenFolderAsVault {};
+struct NewVault {};
+struct ConfirmLauncher {};
+struct TryCloseWindow {};
+struct PickLauncherFolder {};
+struct CreateSampleVault {};
+struct CopyText {
+    std::string text;
+};
+struct RevealInSystem {
+    std::string path;
+};
+struct Editor {
+    editor::Pedido pedido;
+};
+struct SetFolderColour {
+    std::string folder;
+    std::optional<folder_colors::Cor> colour;  // none removes it
+};
+struct CustomFolderColour {
+    std::string folder;
+};
+struct Favourites {
+    favoritos::Op op;
+};
+struct RenameTab {
+    std::string path;
+    std::uint64_t tab_id = 0;
+};
+struct StandAlone {
+    ui_avulso::AcaoAvulso acao;
+};
+// An Explorer-integration request as the settings page builds it.
+struct Integration {
+    std::uint8_t kind = 0;
+    std::uint8_t flag = 0;
+};
+struct TerminalPanel {
+    ui_terminal::AcaoTerminal acao;
+};
+struct SendBlock {
+    std::string code;
+    std::string language;
+};
+}  // namespace acoes
 
-}  // namespace ui_avulso
+using Action = std::variant<
+    acoes::Open, acoes::OpenFromTree, acoes::OpenAtLine, acoes::OpenLink, acoes::OpenSideNote,
+    acoes::NewNote, acoes::NewFolder, acoes::NewCanvas, acoes::NewBase, acoes::StartRename,
+    acoes::RenamePath, acoes::Delete, acoes::DeleteConfirmed, acoes::Duplicate, acoes::Move,
+    acoes::ToggleBookmark, acoes::ShowSearch, acoes::ActivateTab, acoes::CloseTab,
+    acoes::CloseOtherTabs, acoes::Command, acoes::OpenVault, acoes::OpenFolderAsVault,
+    acoes::NewVault, acoes::ConfirmLauncher, acoes::TryCloseWindow, acoes::PickLauncherFolder,
+    acoes::CreateSampleVault, acoes::CopyText, acoes::RevealInSystem, acoes::Editor,
+    acoes::SetFolderColour, acoes::CustomFolderColour, acoes::Favourites, acoes::RenameTab,
+    acoes::StandAlone, acoes::Integration, acoes::TerminalPanel, acoes::SendBlock>;
 
-namespace app {
+// An owning pointer whose deleter is fixed where the object is made, so that its owner can be
+// destroyed where the type is still incomplete.
+template <class T>
+using Dono = std::unique_ptr<T, void (*)(T*)>;
+
+template <class T, class... Args>
+Dono<T> fazer_dono(Args&&... args) {
+    return Dono<T>(new T(std::forward<Args>(args)...), [](T* objeto) { delete objeto; });
+}
+
+// A picker's query and its selected row; a picker opened by a command starts empty on row 0.
+struct PickerState {
+    std::string query;
+    std::size_t row = 0;
+};
+
+// The one modal dialog the window shows at a time.
+namespace modais {
+struct Switcher {
+    PickerState picker;
+};
+struct CommandPicker {
+    PickerState picker;
+};
+struct TemplatePicker {
+    PickerState picker;
+};
+struct MoveToFolder {
+    std::string path;
+    PickerState picker;
+};
+struct ConfirmDelete {
+    std::string path;
+};
+struct SettingsWindow {
+    std::size_t page = 0;
+};
+struct Vaults {};
+struct Help {};
+struct SaveFailed {
+    std::string problems;
+};
+struct DeleteGroup {
+    std::string group;
+};
+struct EditorDialog {
+    Dono<editor_dialogs::Dialogo> dialogo;
+};
+// Held until the user confirms ending the session; none when there is nothing to run then.
+struct TerminalRunning {
+    std::unique_ptr<Action> action;
+};
+// The block waiting for confirmation lives in the terminal's state.
+struct SendToTerminal {};
+}  // namespace modais
+
+using Modal =
+    std::variant<modais::Switcher, modais::CommandPicker, modais::TemplatePicker,
+                 modais::MoveToFolder, modais::ConfirmDelete, modais::SettingsWindow,
+                 modais::Vaults, modais::Help, modais::SaveFailed, modais::DeleteGroup,
+                 modais::EditorDialog, modais::TerminalRunning, modais::SendToTerminal>;
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Screenshot mode
@@ -259,8 +508,16 @@ struct App {
     RightPanel right_view = RightPanel::Backlinks;
 
     // ---- Dialogs and messages
+    std::optional<Modal> modal;
     bool modal_aberto = false;  // a modal dialog was opened in this frame
+    std::vector<Action> actions;  // run at the end of the frame, in order
     std::vector<Toast> toasts;
+
+    // ---- Editor and views
+    editor::EditorState editor;
+
+    // ---- Terminal
+    ui_terminal::Terminal terminal;
 
     // ---- Window kinds, time and look
     std::optional<ui_avulso::Avulso> avulso;

@@ -134,14 +134,19 @@ TEST_F(AppTest, AppearanceIsAppliedWhenDarkHueOrZoomChange) {
     EXPECT_FLOAT_EQ(context.zoom(), 0.6f);
 }
 
-TEST_F(AppTest, TheUsersHeadingColoursReachThePaletteAndSurviveAThemeChange) {
+TEST_F(AppTest, TheUsersColoursReachThePaletteAndSurviveAThemeChange) {
     App& a = start({.screenshot = dir / "shot.png"});
     a.config.settings.cores_titulos = {{"escuro.h1", "#123456"}};
+    a.config.settings.realce_ajustes = {{"padrao.escuro", {{"link", "#abcdef"}}}};
     frame();
-    EXPECT_EQ(a.palette.titulos.h1, (realce::Color{0x12, 0x34, 0x56, 255}));
+    const realce::Color h1{0x12, 0x34, 0x56, 255};
+    const realce::Color link{0xab, 0xcd, 0xef, 255};
+    EXPECT_EQ(a.palette.titulos.h1, h1);
+    EXPECT_EQ(a.palette.realce.link, link);
     a.config.settings.accent_hue = 10;
     frame();
-    EXPECT_EQ(a.palette.titulos.h1, (realce::Color{0x12, 0x34, 0x56, 255}));
+    EXPECT_EQ(a.palette.titulos.h1, h1);
+    EXPECT_EQ(a.palette.realce.link, link);
 }
 
 TEST_F(AppTest, WithoutAVaultAndWithoutInputNoFrameRuns) {
@@ -226,6 +231,63 @@ TEST_F(AppTest, ALightScenarioIsNeverSaved) {
     EXPECT_FALSE(a.prefs.base.settings.dark);
     EXPECT_FALSE(start({.view = "launcher-light"}).config.settings.dark);
     EXPECT_TRUE(start({.view = "about-light"}).config.settings.dark);
+}
+
+TEST_F(AppTest, AppStartsWithoutModalActionsOrTerminal) {
+    const App& a = start();
+    EXPECT_FALSE(a.modal);
+    EXPECT_FALSE(a.modal_aberto);
+    EXPECT_TRUE(a.actions.empty());
+    EXPECT_FALSE(a.terminal.visivel);
+    EXPECT_EQ(a.terminal.posicao, ui_terminal::PosicaoTerminal::Direita);
+    EXPECT_FLOAT_EQ(a.terminal.largura, 360);
+    EXPECT_FLOAT_EQ(a.terminal.altura, 240);
+    EXPECT_FALSE(a.terminal.comando);
+    EXPECT_FALSE(a.terminal.painel_salvo);
+}
+
+// Other parts name actions, commands, modals and shells by their number.
+TEST(Declarations, ActionsCommandsModalsAndShellsKeepTheirNumbers) {
+    EXPECT_EQ(std::variant_size_v<app::Action>, 39u);
+    EXPECT_EQ(app::Action(app::acoes::Command{}).index(), 20u);
+    EXPECT_EQ(app::Action(app::acoes::CreateSampleVault{}).index(), 27u);
+    EXPECT_EQ(app::Action(app::acoes::SendBlock{}).index(), 38u);
+    EXPECT_EQ(app::CMD_COUNT, 64u);
+    EXPECT_EQ(int(app::Cmd::NewTab), 4);
+    EXPECT_EQ(int(app::Cmd::QuickSwitcher), 10);
+    EXPECT_EQ(int(app::Cmd::ToggleSideNote), 30);
+    EXPECT_EQ(int(app::Cmd::ToggleTerminal), 52);
+    EXPECT_EQ(int(app::Cmd::FormatBold), 53);
+    EXPECT_EQ(int(app::Cmd::CloseWindow), 63);
+    EXPECT_EQ(std::variant_size_v<app::Modal>, 13u);
+    EXPECT_EQ(app::Modal(app::modais::SaveFailed{}).index(), 8u);
+    EXPECT_EQ(app::Modal(app::modais::SendToTerminal{}).index(), 12u);
+    EXPECT_EQ(int(app::RightPanel::TerminalDock), 5);
+    EXPECT_EQ(std::variant_size_v<ui_terminal::AcaoTerminal>, 9u);
+    EXPECT_EQ(ui_terminal::AcaoTerminal(ui_terminal::acoes::Posicao{}).index(), 4u);
+    EXPECT_EQ(std::variant_size_v<ui_avulso::AcaoAvulso>, 7u);
+    EXPECT_EQ(shells::rotulo(shells::TipoShell::Automatico), "Automático");
+    EXPECT_EQ(shells::rotulo(shells::TipoShell::PowerShell7), "PowerShell 7");
+    EXPECT_EQ(shells::rotulo(shells::TipoShell::WindowsPowerShell), "Windows PowerShell");
+    EXPECT_EQ(shells::rotulo(shells::TipoShell::PromptDeComando), "Prompt de Comando");
+}
+
+TEST(Declarations, AHeldActionGoesWithItsModal) {
+    int destroyed = 0;
+    struct Counted {
+        int* count;
+        ~Counted() { ++*count; }
+    };
+    {
+        app::Modal modal = app::modais::TerminalRunning{
+            std::make_unique<app::Action>(app::acoes::OpenVault{"/cofre"})};
+        const auto& held = std::get<app::modais::TerminalRunning>(modal).action;
+        ASSERT_TRUE(held);
+        EXPECT_EQ(std::get<app::acoes::OpenVault>(*held).folder, fs::path("/cofre"));
+        const app::Dono<Counted> owned = app::fazer_dono<Counted>(&destroyed);
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 1);
 }
 
 TEST(Scenarios, NamesFindTheirGroupInOrder) {
