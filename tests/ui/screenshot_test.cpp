@@ -1,6 +1,6 @@
-// The program itself in screenshot mode, under the test display: one frame written as an RGBA
-// PNG of the window's size, every pixel opaque, the capture root gone afterwards; a PNG that
-// cannot be written ends the program with its one line on standard error.
+// The program itself in screenshot mode, under the test display: each scenario written as an
+// RGBA PNG of the window's size, every pixel opaque, the capture root gone afterwards; a PNG
+// that cannot be written ends the program with its one line on standard error.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -61,20 +61,39 @@ Png read_png(const fs::path& path) {
     return png;
 }
 
-TEST(Screenshot, TheSplashIsCapturedIntoAFolderMadeForItAndTheRootIsRemoved) {
-    TempDir dir;
-    const fs::path png = dir / "nova/pasta/splash.png";
-    const Outcome result = run_program(dir, "--screenshot " + quoted(png.string()) + " --view splash --size 700x500");
-    ASSERT_EQ(result.exit_code, 0) << result.errors;
-    EXPECT_EQ(result.errors, "");
-    const Png read = read_png(png);
-    EXPECT_EQ(read.width, 700);
-    EXPECT_EQ(read.height, 500);
-    EXPECT_EQ(read.bit_depth, 8);
-    EXPECT_EQ(read.colour_type, 6) << "RGBA";
-    EXPECT_TRUE(read.opaque);
-    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the capture root is gone";
-    EXPECT_FALSE(fs::exists(dir / "Vellumark")) << "no preferences written";
+// Every scenario the program can show, each captured as the user would ask for it: the PNG in
+// a folder that does not exist yet, of the window's size in pixels.
+struct Scenario {
+    std::string view;
+    std::string size;  // the "--size" value; empty for the window's own size
+    int width, height;
+};
+
+const Scenario scenarios[] = {
+    {"splash", "700x500", 700, 500},
+    {"light", "", 1024, 800},
+};
+
+TEST(Screenshot, EveryScenarioIsCapturedAndLeavesNothingBehind) {
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.view);
+        TempDir dir;
+        const fs::path png = dir / "nova/pasta" / (scenario.view + ".png");
+        std::string arguments = "--screenshot " + quoted(png.string()) + " --view " +
+                                quoted(scenario.view);
+        if (!scenario.size.empty()) arguments += " --size " + scenario.size;
+        const Outcome result = run_program(dir, arguments);
+        ASSERT_EQ(result.exit_code, 0) << result.errors;
+        EXPECT_EQ(result.errors, "");
+        const Png read = read_png(png);
+        EXPECT_EQ(read.width, scenario.width);
+        EXPECT_EQ(read.height, scenario.height);
+        EXPECT_EQ(read.bit_depth, 8);
+        EXPECT_EQ(read.colour_type, 6) << "RGBA";
+        EXPECT_TRUE(read.opaque);
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the capture root is gone";
+        EXPECT_FALSE(fs::exists(dir / "Vellumark")) << "no preferences written";
+    }
 }
 
 TEST(Screenshot, APngThatCannotBeWrittenEndsTheProgramWithTheError) {
