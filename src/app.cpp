@@ -163,6 +163,7 @@ App::App(gui::Context& ctx, const Partida& partida)
     // `App::open_vault`) and the note shown first belong to the vault switching part; until it
     // stands, "--vault" and the last vault of the preferences are only judged, and the screenshot
     // mode only writes its sample vault.
+    if (modo_captura) preparar_captura();
     if (!partida.vault && modo_captura) {
         escrever_cofre_de_exemplo();
     } else if (!partida.vault && partida.reabrir_ultimo) {
@@ -172,12 +173,17 @@ App::App(gui::Context& ctx, const Partida& partida)
     // The registry slot is the Explorer integration's (`integracao::Registro`).
 }
 
-void App::escrever_cofre_de_exemplo() {
+// The scenarios' fixtures and the sample vault go into the capture root, so it is made
+// whatever vault the window opens.
+void App::preparar_captura() {
     const fs::path raiz = raiz_da_captura();
-    if (!preparar_raiz(raiz)) return;
-    captura.raiz = raiz;
+    if (preparar_raiz(raiz)) captura.raiz = raiz;
+}
+
+void App::escrever_cofre_de_exemplo() {
+    if (!captura.raiz) return;
     // A failure leaves the window without a vault and without a message.
-    (void)demo::create(raiz / "cofre-de-exemplo");
+    (void)demo::create(*captura.raiz / "cofre-de-exemplo");
 }
 
 void App::toast(std::string texto) {

@@ -557,6 +557,7 @@ struct App {
     void show_view_arg(std::string_view nome);
 
   private:
+    void preparar_captura();
     void escrever_cofre_de_exemplo();
     void aplicar_cenario_claro();
 };

@@ -78,6 +78,7 @@ bool App::splash_step(gui::Context& ctx) {
     splash::paint(ctx, brand, theme::palette(true, config.settings.accent_hue),
                   splash.alpha(clock));
     ctx.request_repaint();
+    // The periodic work (`App::periodic`) runs here too, before the capture, with its part.
     screenshot_step(ctx);
     return false;
 }

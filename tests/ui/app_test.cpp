@@ -98,6 +98,14 @@ TEST_F(AppTest, TheScreenshotModeReadsNoPreferencesAndWritesTheSampleIntoTheCapt
               fs::perms::owner_all);
 }
 
+TEST_F(AppTest, AVaultGivenToTheScreenshotTakesThePlaceOfTheSample) {
+    fs::create_directories(dir / "meu-cofre");
+    const App& shot = start({.vault = dir / "meu-cofre", .screenshot = dir / "shot.png"});
+    EXPECT_EQ(shot.captura.raiz, app::raiz_da_captura()) << "the fixtures' folder all the same";
+    EXPECT_TRUE(fs::is_directory(app::raiz_da_captura()));
+    EXPECT_FALSE(fs::exists(app::raiz_da_captura() / "cofre-de-exemplo"));
+}
+
 TEST_F(AppTest, ThePreferencesAreReadOutsideTheScreenshotMode) {
     write_config(R"({"dark": false, "default_reading": true})");
     const App& normal = start();
