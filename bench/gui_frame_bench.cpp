@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/context.h"
-#include "gui/fake_shell.h"
-#include "gui/gl_renderer.h"
-#include "gui/runner.h"
-#include "gui/widgets.h"
+#include "gui/core/context.h"
+#include "gui/core/fake_shell.h"
+#include "gui/backend/gl_renderer.h"
+#include "gui/core/runner.h"
+#include "gui/widgets/widgets.h"
 
 namespace {
 
