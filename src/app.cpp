@@ -17,8 +17,8 @@
 
 #include "demo.h"
 #include "docstore.h"
-#include "gui/context.h"
-#include "gui/image_codec.h"
+#include "gui/core/context.h"
+#include "gui/core/image_codec.h"
 #include "launcher.h"
 #include "titulos.h"
 

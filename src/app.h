@@ -32,7 +32,7 @@
 #include "platform/process.h"
 #include "splash.h"
 #include "theme.h"
-#include "gui/window.h"
+#include "gui/core/window.h"
 #include "ui_avulso.h"
 #include "ui_terminal.h"
 #include "vault.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gui/context.h"
-#include "gui/image_codec.h"
+#include "gui/core/context.h"
+#include "gui/core/image_codec.h"
 
 namespace brand {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <span>
 
-#include "gui/geometry.h"
-#include "gui/painter.h"
-#include "gui/texture.h"
+#include "gui/core/geometry.h"
+#include "gui/core/painter.h"
+#include "gui/core/texture.h"
 
 namespace gui {
 class Context;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app.h"
-#include "gui/native_window.h"
+#include "gui/backend/native_window.h"
 #include "launch.h"
 
 int main(int argc, char** argv) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app.h"
-#include "gui/context.h"
-#include "gui/widgets_text.h"
+#include "gui/core/context.h"
+#include "gui/widgets/widgets_text.h"
 
 namespace splash {
 

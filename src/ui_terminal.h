@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "gui/geometry.h"
-#include "gui/input.h"
+#include "gui/core/geometry.h"
+#include "gui/core/input.h"
 #include "shells.h"
 
 namespace app {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app.h"
-#include "gui/context.h"
-#include "gui/fake_shell.h"
-#include "gui/runner.h"
-#include "gui/style.h"
+#include "gui/core/context.h"
+#include "gui/core/fake_shell.h"
+#include "gui/core/runner.h"
+#include "gui/core/style.h"
 #include "launcher.h"
 #include "temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "gui/image_codec.h"
+#include "gui/core/image_codec.h"
 #include "temp_dir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "gui/image_codec.h"
+#include "gui/core/image_codec.h"
 #include "platform/x11_errors.h"
 
 namespace gui {

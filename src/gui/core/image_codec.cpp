@@ -1,4 +1,4 @@
-#include "gui/image_codec.h"
+#include "gui/core/image_codec.h"
 
 #include <stb_image.h>
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "gui/texture.h"
+#include "gui/core/texture.h"
 
 namespace gui {
 
