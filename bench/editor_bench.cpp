@@ -42,12 +42,12 @@ void BM_HashDeOver4MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_HashDeOver4MiB)->Unit(benchmark::kMillisecond);
 
-// A word that occurs once every twenty lines, in capitals there, so that case folding counts.
+// A few headings, sought in capitals so that case folding counts: the whole text is searched.
 void BM_FindAllOver4MiB(benchmark::State& state) {
     const std::string text = note_of(4 << 20);
     std::size_t found = 0;
     for (auto _ : state) {
-        const auto matches = editor::find_all(text, "AVISO");
+        const auto matches = editor::find_all(text, "SEÇÃO 100");
         found = matches.size();
         benchmark::DoNotOptimize(matches.data());
     }
