@@ -36,7 +36,9 @@ void RepaintRequests::set_waker(std::function<void()> wake) {
 void RepaintRequests::at(double time) {
     {
         std::lock_guard lock(mutex_);
-        earliest_ = earliest_ ? std::min(*earliest_, time) : time;
+        // A request no later than one still waiting to be taken was already woken for.
+        if (earliest_ && *earliest_ <= time) return;
+        earliest_ = time;
     }
     std::lock_guard lock(waker_mutex_);
     if (wake_) wake_();
