@@ -124,7 +124,7 @@ std::optional<std::string> lower_in_place(std::string_view utf8) {
         }
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte < 0x80) {
-            if (byte >= 'A' && byte <= 'Z') bytes[at] = static_cast<char>(byte + ('a' - 'A'));
+            bytes[at] = ascii::to_lower(bytes[at]);
             ++at;
             continue;
         }
