@@ -165,4 +165,25 @@ void BM_ApplyClearFormattingToWholeNote4MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyClearFormattingToWholeNote4MiB)->Unit(benchmark::kMillisecond);
 
+// One line of 1 MiB whose markup never closes: backtick runs of every length, emphasis openers of
+// one kind and closers of another, and wikilink openers.
+void BM_ClearFormattingOfUnpairedRuns1MiB(benchmark::State& state) {
+    std::string line;
+    for (std::size_t length = 3; line.size() < mebibyte / 4; ++length) {
+        line.append(length, '`').append("x");
+    }
+    line += repeated(" *a", mebibyte / 4) + repeated("a_ ", mebibyte / 4) +
+            repeated("[[a ", mebibyte / 4);
+    const std::size_t chars = editor::chars_to(line, line.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string text = line;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(
+            editor_ops::apply(editor_ops::Op::ClearFormatting{}, text, 0, chars, false, false));
+    }
+    report_bytes(state, line.size());
+}
+BENCHMARK(BM_ClearFormattingOfUnpairedRuns1MiB)->Unit(benchmark::kMillisecond);
+
 }  // namespace
