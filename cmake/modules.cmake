@@ -18,6 +18,11 @@ set(VELLUMARK_WINDOW_MODULES
   brand
   splash
   app
+  app_tabs
+  app_cofre
+  app_side_files
+  app_rename
+  app_periodic
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
