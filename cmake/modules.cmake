@@ -15,6 +15,8 @@ set(VELLUMARK_WINDOW_MODULES
   editor_format
   editor_state
   realce_layout
+  reading_images
+  reading
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
@@ -54,7 +56,8 @@ if(GUI_SOURCES)
   if(UI_SOURCES)
     add_library(vellumark_ui STATIC ${UI_SOURCES})
     pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
-    target_link_libraries(vellumark_ui PUBLIC vellumark_gui PRIVATE PkgConfig::STB)
+    pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+    target_link_libraries(vellumark_ui PUBLIC vellumark_gui PRIVATE PkgConfig::STB PkgConfig::WEBP)
     set(VELLUMARK_APP_LIBRARY vellumark_ui)
     # The colour emoji images are fetched, checked and rasterised at build time and kept in the
     # build folder; twemoji.cpp assembles them into the program as font_builtin.cpp does the fonts.
