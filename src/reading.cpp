@@ -289,8 +289,8 @@ Imagem TextureCache::textura(gui::Context& ctx, const vault::Vault* vault, std::
 
 Imagem TextureCache::carrega(gui::Context& ctx, const std::filesystem::path& arquivo,
                              std::string_view path) {
-    const auto bytes = platform::read_bounded(arquivo, limite_do_arquivo, platform::LastLink::Refuse,
-                                              platform::Accept::RegularFile);
+    const auto bytes = platform::read_bounded(
+        arquivo, limite_do_arquivo, platform::LastLink::Refuse, platform::Accept::RegularFile);
     if (!bytes && bytes.error().code == EFBIG) return std::unexpected(arquivo_grande_demais(path));
     if (!bytes) return std::unexpected(mensagem_de_falha(path));
     if (bytes->size() > limite_do_arquivo) return std::unexpected(arquivo_grande_demais(path));
@@ -304,9 +304,9 @@ Imagem TextureCache::carrega(gui::Context& ctx, const std::filesystem::path& arq
         return std::unexpected(mensagem_de_falha(path));
     }
     const gui::Image image = reduz(std::get<gui::Image>(std::move(decoded)));
-    return ctx.textures().create(image, {.filter = gui::TextureFilter::Linear,
-                                         .mipmaps = false,
-                                         .wrap = gui::TextureWrap::Clamp});
+    return ctx.textures().create(
+        image,
+        {.filter = gui::TextureFilter::Linear, .mipmaps = false, .wrap = gui::TextureWrap::Clamp});
 }
 
 void TextureCache::esquece(gui::Textures& textures) {

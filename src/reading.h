@@ -45,7 +45,7 @@ struct Ligacao {
 // One laid-out text of the reading view. Positions count characters of the laid-out text (the
 // line feed between source lines counts as one). Copies share the laid-out text.
 struct Texto {
-    std::vector<Ligacao> links;  // in the order of their spans
+    std::vector<Ligacao> links;                               // in the order of their spans
     std::vector<std::pair<std::size_t, std::size_t>> codigo;  // inline-code ranges
     std::vector<twemoji::Marca> marcas;
     gui::GalleyRef galley;
@@ -57,9 +57,8 @@ struct Texto {
     // `fundo_codigo` behind it, the emoji over their room, sections without a colour in `cor`.
     // While `area` (the text's interaction) is hovered, a pointer over a link shows the pointing
     // hand; the link under a primary click of `area` is the result.
-    std::optional<markdown::LinkKind> pinta(gui::Ui& ui, gui::Color fundo_codigo,
-                                            gui::Vec2 posicao, const gui::Response& area,
-                                            gui::Color cor) const;
+    std::optional<markdown::LinkKind> pinta(gui::Ui& ui, gui::Color fundo_codigo, gui::Vec2 posicao,
+                                            const gui::Response& area, gui::Color cor) const;
     // The link at a point relative to the text's top-left corner: the nearest caret must lie
     // within 16 points of it horizontally, and a link's range holds both its ends.
     const markdown::LinkKind* link_em(gui::Vec2 ponto) const;

@@ -120,7 +120,8 @@ std::optional<Formato> pela_assinatura(std::span<const std::uint8_t> bytes) {
 
 bool igual_sem_caixa(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
     });
 }
 
@@ -181,8 +182,44 @@ std::optional<FalhaDeImagem> png_grande_demais(std::span<const std::uint8_t> byt
     return FalhaDeImagem{FalhaDeImagem::Tipo::GrandeDemais, largura, altura};
 }
 
+// Whether every Huffman table of a JPEG holds at most 256 symbols. stb_image (2.27) trusts the
+// counts and writes a larger table past the end of its arrays; such a file is damaged and is
+// refused before the decoder sees it. Segments are walked as stb walks them: a marker's segment
+// by its length, anything else (fill bytes, the data of a scan) a byte at a time.
+bool huffman_tables_fit(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size() && bytes[at] == 0xFF) ++at;
+    // stb takes for a JPEG what begins with fill bytes and the start-of-image marker.
+    if (at == 0 || at >= bytes.size() || bytes[at] != 0xD8) return true;
+    const auto byte = [&](std::size_t i) -> unsigned { return i < bytes.size() ? bytes[i] : 0; };
+    for (++at; at + 1 < bytes.size();) {
+        const unsigned marker = bytes[at + 1];
+        const bool standalone = marker == 0x00 || marker == 0x01 || marker == 0xFF ||
+                                (marker >= 0xD0 && marker <= 0xD9);
+        if (bytes[at] != 0xFF || standalone) {
+            at += bytes[at] == 0xFF && marker != 0xFF ? 2 : 1;
+            continue;
+        }
+        const long length = long(byte(at + 2) << 8 | byte(at + 3));
+        if (marker == 0xC4) {
+            long left = length - 2;
+            for (std::size_t table = at + 4; left > 0;) {
+                unsigned symbols = 0;
+                for (std::size_t i = 1; i <= 16; ++i) symbols += byte(table + i);
+                if (symbols > 256) return false;
+                table += 17 + symbols;
+                left -= 17 + long(symbols);
+            }
+        }
+        at += 2 + std::size_t(length);
+    }
+    return true;
+}
+
 Resultado por_stb(std::span<const std::uint8_t> bytes, std::size_t orcamento) {
-    if (bytes.size() > std::size_t(INT32_MAX)) return falha(FalhaDeImagem::Tipo::Danificada);
+    if (bytes.size() > std::size_t(INT32_MAX) || !huffman_tables_fit(bytes)) {
+        return falha(FalhaDeImagem::Tipo::Danificada);
+    }
     const int tamanho = static_cast<int>(bytes.size());
     // Reading the header allocates too (a JPEG's decoder state).
     const Orcamento conta(orcamento);
@@ -230,8 +267,14 @@ std::variant<gui::Image, FalhaDeImagem> decodifica(std::span<const std::uint8_t>
                                                    std::size_t orcamento) {
     const std::optional<Formato> formato = formato_de(bytes, extensao);
     if (!formato) return falha(FalhaDeImagem::Tipo::FormatoDesconhecido);
-    if (*formato == Formato::Webp) return por_webp(bytes, orcamento);
-    return por_stb(bytes, orcamento);
+    Resultado resultado =
+        *formato == Formato::Webp ? por_webp(bytes, orcamento) : por_stb(bytes, orcamento);
+    // A GIF may declare a screen of no height, which stb decodes into no pixels at all.
+    if (const auto* imagem = std::get_if<gui::Image>(&resultado);
+        imagem && (imagem->width <= 0 || imagem->height <= 0)) {
+        return falha(FalhaDeImagem::Tipo::Danificada);
+    }
+    return resultado;
 }
 
 // [SECTION] Shrinking

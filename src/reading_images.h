@@ -31,9 +31,9 @@ std::optional<Formato> formato_de(std::span<const std::uint8_t> bytes, std::stri
 struct FalhaDeImagem {
     enum class Tipo {
         FormatoDesconhecido,
-        Danificada,     // the decoder gave up on the bytes
-        GrandeDemais,   // the declared size needs more than the budget in pixels alone
-        SemOrcamento,   // the decoder asked for more than the budget
+        Danificada,    // the decoder gave up on the bytes
+        GrandeDemais,  // the declared size needs more than the budget in pixels alone
+        SemOrcamento,  // the decoder asked for more than the budget
     };
     Tipo tipo = Tipo::Danificada;
     std::uint32_t largura = 0;  // the declared size, for `GrandeDemais`

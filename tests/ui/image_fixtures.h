@@ -91,7 +91,8 @@ inline std::string animated_gif(const std::vector<std::array<std::uint8_t, 3>>& 
         // the code width never grows. Clear is 4, end is 5.
         out += '\x02';
         std::vector<unsigned> codes;
-        for (int pixel = 0; pixel < 4; pixel += 2) codes.insert(codes.end(), {4, unsigned(f), unsigned(f)});
+        for (int pixel = 0; pixel < 4; pixel += 2)
+            codes.insert(codes.end(), {4, unsigned(f), unsigned(f)});
         codes.push_back(5);
         std::string data;
         unsigned bits = 0, count = 0;

@@ -106,6 +106,22 @@ std::string bmp_declaring(std::uint32_t width, std::uint32_t height) {
     return bytes;
 }
 
+// A JPEG whose first Huffman table claims 16 × 255 symbols, where at most 256 fit.
+std::string jpeg_with_huge_huffman_table() {
+    std::string bytes = fx::jpeg(fx::solid(8, 8, 1, 2, 3));
+    const std::size_t table = bytes.find("\xFF\xC4");
+    EXPECT_NE(table, std::string::npos);
+    for (std::size_t i = 0; i < 16; ++i) bytes[table + 5 + i] = char(0xFF);
+    return bytes;
+}
+
+// A GIF whose screen is 2 wide and 0 high.
+std::string gif_of_no_height() {
+    std::string bytes = fx::animated_gif({{1, 2, 3}});
+    bytes[8] = bytes[9] = '\0';
+    return bytes;
+}
+
 TEST(ImageDecoding, FailuresSayWhy) {
     const std::string png = fx::png(fx::solid(16, 16, 9, 9, 9));
     struct Case {
@@ -118,9 +134,17 @@ TEST(ImageDecoding, FailuresSayWhy) {
         {"unknown", "plain text", "txt", {Tipo::FormatoDesconhecido, 0, 0}},
         {"named png, not one", "plain text", "png", {Tipo::Danificada, 0, 0}},
         {"cut short", png.substr(0, png.size() / 2), "png", {Tipo::Danificada, 0, 0}},
-        {"damaged webp", fx::webp(fx::solid(4, 4, 1, 1, 1)).substr(0, 20), "", {Tipo::Danificada, 0, 0}},
-        {"20000 x 20000", fx::png_header_only(20000, 20000), "", {Tipo::GrandeDemais, 20000, 20000}},
+        {"damaged webp",
+         fx::webp(fx::solid(4, 4, 1, 1, 1)).substr(0, 20),
+         "",
+         {Tipo::Danificada, 0, 0}},
+        {"20000 x 20000",
+         fx::png_header_only(20000, 20000),
+         "",
+         {Tipo::GrandeDemais, 20000, 20000}},
         {"just over", fx::png_header_only(8193, 8192), "", {Tipo::GrandeDemais, 8193, 8192}},
+        {"huge huffman table", jpeg_with_huge_huffman_table(), "", {Tipo::Danificada, 0, 0}},
+        {"gif of no height", gif_of_no_height(), "", {Tipo::Danificada, 0, 0}},
         {"wide bmp", bmp_declaring(70'000, 70'000), "", {Tipo::GrandeDemais, 70'000, 70'000}},
     };
     for (const Case& c : cases) {
@@ -147,8 +171,8 @@ TEST(ImageShrinking, LargeImagesFitWithinTheSideKeepingTheirShape) {
         Tamanho from, to;
     };
     const Case cases[] = {
-        {{4000, 1000}, {2048, 512}}, {{1000, 4000}, {512, 2048}}, {{300, 200}, {300, 200}},
-        {{2048, 2048}, {2048, 2048}}, {{2049, 1}, {2048, 1}},     {{100000, 3}, {2048, 1}},
+        {{4000, 1000}, {2048, 512}},  {{1000, 4000}, {512, 2048}}, {{300, 200}, {300, 200}},
+        {{2048, 2048}, {2048, 2048}}, {{2049, 1}, {2048, 1}},      {{100000, 3}, {2048, 1}},
         {{3000, 3000}, {2048, 2048}},
     };
     for (const Case& c : cases) {
