@@ -1,10 +1,12 @@
 // The editor's per-frame and per-keystroke table work on large notes: reading the tables of a
 // note, the selection context that every toolbar and menu entry asks for (with the tables read
-// afresh and with the tables the editor keeps), and the structure check of an ordinary edit.
+// afresh and with the tables the editor keeps), the structure check of an ordinary edit; and
+// one formatting command applied to a 4 MiB note.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "editor.h"
 #include "editor_ops.h"
 #include "editor_tabela.h"
 #include "markdown.h"
@@ -113,3 +115,27 @@ void BM_StructureCheckAfterOneKeystroke(benchmark::State& state) {
 BENCHMARK(BM_StructureCheckAfterOneKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// One command on a 4 MiB note: a word made bold in the middle, and a paragraph pasted there.
+void apply_on_large_note(benchmark::State& state, const editor_ops::Op& op) {
+    const std::string note = note_with_tables(4 * mebibyte, 800);
+    const std::size_t word = note.size() / 2 + note.substr(note.size() / 2).find("texto");
+    const std::size_t start = editor::chars_to(note, word);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string text = note;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(editor_ops::apply(op, text, start, start + 5, false, true));
+    }
+    report_bytes(state, note.size());
+}
+
+void BM_ApplyBold4MiB(benchmark::State& state) {
+    apply_on_large_note(state, editor_ops::Op::Bold{});
+}
+BENCHMARK(BM_ApplyBold4MiB)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyPaste4MiB(benchmark::State& state) {
+    apply_on_large_note(state, editor_ops::Op::Paste{.text = "Um parágrafo colado\r\ncom duas linhas."});
+}
+BENCHMARK(BM_ApplyPaste4MiB)->Unit(benchmark::kMillisecond);

@@ -5,15 +5,19 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "gui/context.h"
-#include "gui/fake_shell.h"
-#include "gui/gl_renderer.h"
-#include "gui/runner.h"
-#include "gui/widgets.h"
+#include "gui/core/context.h"
+#include "gui/core/fake_shell.h"
+#include "gui/backend/gl_renderer.h"
+#include "gui/core/runner.h"
+#include "gui/widgets/widgets.h"
 
 namespace {
 
@@ -107,16 +111,26 @@ void BM_IdleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrame);
 
-// The same widgets frame after frame, nothing changing: labels, buttons and a check box.
-void steady_widgets(Context& ctx, bool& checked) {
-    show_area(ctx, Id::make("steady"), {.position = {0, 0}, .size = Vec2{800, 600}}, [&](Ui& ui) {
-        for (int i = 0; i < 20; ++i) label(ui, i % 2 ? "Sincronização da pasta" : "Notas");
-        ui.horizontal([](Ui& row) {
-            for (const char* name : {"Abrir", "Salvar", "Restaurar o padrão", "Fechar", "Ok"}) {
-                button(row, name);
+// The same widgets frame after frame, nothing changing: labels, buttons and a check box, drawn
+// by functions that capture what they show, as a program's are.
+struct SteadyPage {
+    std::vector<std::string> labels;
+    bool checked = true;
+    int clicks = 0;
+};
+
+void steady_widgets(Context& ctx, SteadyPage& page, const Id& id) {
+    const std::array<std::string_view, 5> actions = {"Abrir", "Salvar", "Restaurar o padrão",
+                                                     "Fechar", "Ok"};
+    const std::string_view hidden = "Mostrar arquivos ocultos na lista";
+    show_area(ctx, id, {.position = {0, 0}, .size = Vec2{800, 600}}, [&](Ui& ui) {
+        for (const std::string& text : page.labels) label(ui, text);
+        ui.horizontal([&](Ui& row) {
+            for (std::string_view name : actions) {
+                if (button(row, name).clicked) ++page.clicks;
             }
         });
-        checkbox(ui, checked, "Mostrar arquivos ocultos na lista");
+        checkbox(ui, page.checked, hidden);
     });
 }
 
@@ -125,12 +139,13 @@ void BM_SteadyFrameOfWidgets(benchmark::State& state) {
     RecordingTextures textures;
     Context context(textures);
     Runner runner(shell, context);
-    bool checked = true;
-    for (int warm_up = 0; warm_up < 3; ++warm_up) {
-        runner.frame([&](Context& ctx) { steady_widgets(ctx, checked); });
-    }
+    SteadyPage page;
+    for (int i = 0; i < 20; ++i) page.labels.push_back(i % 2 ? "Sincronização da pasta" : "Notas");
+    const Id id = Id::make("steady");
+    const auto ui = [&](Context& ctx) { steady_widgets(ctx, page, id); };
+    for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame(ui);
     const AllocationCount counted;
-    for (auto _ : state) runner.frame([&](Context& ctx) { steady_widgets(ctx, checked); });
+    for (auto _ : state) runner.frame(ui);
     counted.report(state);
 }
 BENCHMARK(BM_SteadyFrameOfWidgets);
@@ -152,6 +167,21 @@ void BM_RepaintRequestFromThreads(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RepaintRequestFromThreads)->Threads(1)->Threads(4)->UseRealTime();
+
+// The whole path of a request that wakes: each one is taken before the next, as when the
+// loop has seen every earlier request, so none is answered by a pending one.
+void BM_RepaintRequestThatWakes(benchmark::State& state) {
+    RepaintRequests requests;
+    std::atomic<int> wakes{0};
+    requests.set_waker([&] { wakes.fetch_add(1, std::memory_order_relaxed); });
+    for (auto _ : state) {
+        requests.at(1.0);
+        benchmark::DoNotOptimize(requests.take());
+    }
+    requests.set_waker(nullptr);
+    state.counters["wakes/s"] = benchmark::Counter(double(wakes.load()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RepaintRequestThatWakes);
 
 void BM_PremultipliedToStraight(benchmark::State& state) {
     DrawShared shared;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/fake_shell.h"
-#include "gui/runner.h"
+#include "gui/core/fake_shell.h"
+#include "gui/core/runner.h"
 #include "reading.h"
 #include "reading_images.h"
 

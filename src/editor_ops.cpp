@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor.h"
+#include "editor_ops_internal.h"
 #include "platform/unicode.h"
 
 // Index:
@@ -20,26 +21,13 @@ namespace {
 
 // [SECTION] Text helpers
 
-bool white_space_at(std::string_view text, std::size_t at, int& length) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) {
-        length = 1;
-        return byte == ' ' || (byte >= '\t' && byte <= '\r');
-    }
-    const unicode::Decoded decoded = unicode::decode_at(text, at);
-    length = decoded.length;
-    return decoded.valid && unicode::is_white_space(decoded.value);
-}
 
 std::string_view without_leading_white_space(std::string_view text) {
-    std::size_t at = 0;
-    int length = 0;
-    while (at < text.size() && white_space_at(text, at, length)) at += length;
-    return text.substr(at);
+    return text.substr(internal::leading_white_space(text));
 }
 
 bool is_blank(std::string_view text) {
-    return without_leading_white_space(text).empty();
+    return internal::is_blank(text);
 }
 
 std::string_view without_trailing_white_space(std::string_view text) {
@@ -287,11 +275,8 @@ Context context_of(const Doc& doc, std::span<const markdown::Table> tables, std:
     c.empty_text = doc.text.empty();
     c.read_only = read_only;
 
-    const std::size_t first = doc.linha_de(start);
+    const auto [first, r] = internal::selected_lines(doc, start, end);
     const std::size_t end_line = doc.linha_de(end);
-    std::size_t last = end_line;
-    if (start < end && last > first && end == doc.lines[last].first) --last;
-    const std::size_t r = std::max(first, last);
 
     c.touches_protected = false;
     c.all_protected = true;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <type_traits>
 #include <optional>
 #include <span>
@@ -245,5 +246,108 @@ Context context(std::string_view text, std::span<const markdown::Table> tables, 
 
 // Absent when `op` is allowed; else the sentence that refuses it.
 std::optional<std::string_view> enabled(const Op& op, const Context& c);
+
+// [SECTION] Transformations
+
+// A transformation's result before the checks: the new text and selection, in bytes.
+struct Candidato {
+    std::string text;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool operator==(const Candidato&) const = default;
+};
+using Transformado = std::expected<Candidato, std::string>;
+
+// The new text of `op` on the selection [start, end) (bytes, ordered), or the sentence refusing
+// it; nothing is checked here.
+Transformado transforma(const Op& op, std::string_view text, std::size_t start, std::size_t end,
+                        bool with_front_matter);
+
+// Applies `op` to `text` at the selection `a`, `b` (character indices, either order): the text is
+// replaced and the new selection returned in characters, or the text is left as it was and the
+// sentence explaining why is returned. An operation never changes a pipe table, a fenced block
+// or the front matter outside what the selection holds.
+std::expected<std::pair<std::size_t, std::size_t>, std::string> apply(const Op& op,
+                                                                       std::string& text,
+                                                                       std::size_t a, std::size_t b,
+                                                                       bool read_only,
+                                                                       bool with_front_matter);
+
+// [SECTION] Inline toggles
+
+// What a toggle writes and recognises.
+struct Marcas {
+    std::string_view opening;
+    std::string_view closing;
+    std::string_view characters;  // the marker characters recognised; none for wikilinks
+    unsigned style = 0;           // 1 bold, 2 italic: which part of a "*" or "_" run is this one's
+};
+// The markers of a toggle operation; absent for every other operation.
+std::optional<Marcas> marcas_de(const Op& op);
+
+struct Deteccao {
+    bool inside = false;  // the markers lie within the range, else just outside it
+    std::size_t opening = 0;
+    std::size_t closing = 0;
+    bool operator==(const Deteccao&) const = default;
+};
+std::optional<Deteccao> detecta(std::string_view text, std::size_t start, std::size_t end,
+                                const Marcas& marks);
+
+// [SECTION] Line prefixes and blocks
+
+namespace camadas {
+struct Heading {
+    unsigned level = 1;
+    bool operator==(const Heading&) const = default;
+};
+struct Quote {
+    bool operator==(const Quote&) const = default;
+};
+struct Bullet {
+    bool operator==(const Bullet&) const = default;
+};
+struct Ordered {
+    unsigned number = 1;
+    bool operator==(const Ordered&) const = default;
+};
+struct Task {
+    bool checked = false;
+    bool operator==(const Task&) const = default;
+};
+}  // namespace camadas
+// One prefix layer of a line, in the order written.
+using Camada = std::variant<camadas::Heading, camadas::Quote, camadas::Bullet, camadas::Ordered,
+                            camadas::Task>;
+
+struct Descascada {
+    std::string_view indent;
+    std::vector<Camada> layers;
+    std::string_view content;
+    bool is_rule = false;
+};
+Descascada peel(std::string_view line);
+// The rebuilt line and where its content begins; markers come out normalised ("- ", "1. ").
+std::pair<std::string, std::size_t> monta(std::string_view indent, std::span<const Camada> layers,
+                                          std::string_view content);
+
+// `block` inserted at `position` on lines of its own, a blank line from any neighbouring text;
+// gives the new text and where the block begins.
+std::pair<std::string, std::size_t> insere_bloco(std::string_view text, std::size_t position,
+                                                 std::string_view block);
+
+// [SECTION] Links and pasted text
+
+std::string esc_destino(std::string_view target, bool keep_percent);
+std::string esc_texto(std::string_view text);
+std::string esc_selecao(std::string_view text);
+std::string escapa_na_celula(std::string_view target);
+bool is_external_url(std::string_view text);
+// Line breaks made line feeds; control characters and the byte-order mark dropped.
+std::string texto_colado(std::string_view text);
+// As pasted text, without bidirectional formatting characters either.
+std::string plain_text(std::string_view text);
+Candidato encaixa_link(std::string_view document, std::size_t start, std::size_t end,
+                       std::string_view link, bool after);
 
 }  // namespace editor_ops

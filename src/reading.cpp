@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "editor_format.h"
-#include "gui/scroll.h"
-#include "gui/shapes.h"
-#include "gui/widgets.h"
-#include "gui/widgets_text.h"
+#include "gui/widgets/scroll.h"
+#include "gui/widgets/shapes.h"
+#include "gui/widgets/widgets.h"
+#include "gui/widgets/widgets_text.h"
 #include "platform/fs.h"
 #include "reading_images.h"
 

@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include "gui/context.h"
-#include "gui/layout.h"
-#include "gui/text.h"
-#include "gui/widgets_text.h"
+#include "gui/core/context.h"
+#include "gui/core/layout.h"
+#include "gui/text/text.h"
+#include "gui/widgets/widgets_text.h"
 #include "markdown.h"
 #include "theme.h"
 #include "twemoji.h"

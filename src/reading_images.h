@@ -13,7 +13,7 @@
 #include <string_view>
 #include <variant>
 
-#include "gui/texture.h"
+#include "gui/core/texture.h"
 
 namespace reading {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/texture.h"
+#include "gui/core/texture.h"
 
 namespace image_fixtures {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gui/harness.h"
-#include "gui/scroll.h"
+#include "gui/widgets/scroll.h"
 #include "reading.h"
 
 namespace reading {
