@@ -65,11 +65,11 @@ protected:
 };
 
 TEST_F(Textures, LargeImagesAreShrunkOnUploadAndNoneIsEnlarged) {
-    put("grande.png", fx::png(fx::solid(4000, 1000, 10, 20, 30)));
+    put("grande.bmp", fx::bmp(fx::solid(4000, 1000, 10, 20, 30)));
     put("pequena.bmp", fx::bmp(fx::solid(300, 200, 10, 20, 30)));
     vault->rescan();
 
-    EXPECT_EQ(show("grande.png"), (gui::Vec2{600, 150}));
+    EXPECT_EQ(show("grande.bmp"), (gui::Vec2{600, 150}));
     const auto& big = uploaded(last);
     EXPECT_EQ(big.image.width, 2048);
     EXPECT_EQ(big.image.height, 512);
