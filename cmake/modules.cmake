@@ -15,6 +15,7 @@ set(VELLUMARK_WINDOW_MODULES
   editor_format
   editor_state
   realce_layout
+  ui_modals
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
