@@ -13,7 +13,7 @@
 #include <string_view>
 #include <variant>
 
-#include "gui/color.h"
+#include "gui/core/color.h"
 #include "integracao.h"
 #include "theme.h"
 
