@@ -465,7 +465,7 @@ std::optional<ProgramaDeConfiguracoes> programa_de_aplicativos_padrao(std::strin
 
 std::expected<void, std::string> abrir_aplicativos_padrao(std::string_view path,
                                                           const Sondagem& existe,
-                                                          const Iniciador& iniciar) {
+                                                          const platform::ProcessStarter& iniciar) {
     const auto nao_abriu = [](std::string_view motivo) {
         return falha(fmt::format(
             "Não foi possível abrir as configurações de aplicativos padrão: {}", motivo));

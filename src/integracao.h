@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/fs.h"
+#include "platform/process.h"
 
 namespace integracao {
 
@@ -191,9 +191,6 @@ std::expected<void, std::string> remover(Registro& registro, Grupo grupo);
 // whatever lies in the current folder).
 // ---------------------------------------------------------------------------------------------
 
-// Starts a program with exactly these arguments, without waiting and without a shell.
-using Iniciador = std::function<platform::Status(const std::filesystem::path& programa,
-                                                 const std::vector<std::string>& argumentos)>;
 // Whether a path names a program that can be started.
 using Sondagem = std::function<bool(const std::filesystem::path&)>;
 
@@ -214,6 +211,6 @@ std::optional<ProgramaDeConfiguracoes> programa_de_aplicativos_padrao(std::strin
 // Starts the settings program, or gives the message to show.
 std::expected<void, std::string> abrir_aplicativos_padrao(std::string_view path,
                                                           const Sondagem& existe,
-                                                          const Iniciador& iniciar);
+                                                          const platform::ProcessStarter& iniciar);
 
 }  // namespace integracao

@@ -1,11 +1,14 @@
 // Index:
 //   [SECTION] The Explorer integration: states, their text and colour, the requests
+//   [SECTION] App: the integration's requests
 #include "ui_modals.h"
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <utility>
 
+#include "app.h"
 #include "launch.h"
 
 namespace ui_modals {
@@ -103,6 +106,23 @@ Toast confirmar(Pendente& pendente, const ServicosIntegracao& servicos) {
 
 }  // namespace
 
+std::optional<PedidoIntegracao> pedido_integracao(std::uint8_t tipo, std::uint8_t flag) {
+    switch (tipo) {
+        case 0:
+            return PedidoIntegracao::Pedir{integracao::Grupo::Pastas, flag != 0};
+        case 1:
+            return PedidoIntegracao::Pedir{integracao::Grupo::Markdown, flag != 0};
+        case 2:
+            return PedidoIntegracao::Confirmar{};
+        case 3:
+            return PedidoIntegracao::Cancelar{};
+        case 4:
+            return PedidoIntegracao::AbrirAplicativosPadrao{};
+        default:
+            return std::nullopt;
+    }
+}
+
 std::optional<std::string> executar_integracao(const PedidoIntegracao& pedido,
                                                std::optional<ConfirmaIntegracao>& pendente,
                                                const ServicosIntegracao& servicos) {
@@ -123,3 +143,41 @@ std::optional<std::string> executar_integracao(const PedidoIntegracao& pedido,
 }
 
 }  // namespace ui_modals
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] App: the integration's requests
+// ---------------------------------------------------------------------------------------------
+
+namespace app {
+
+namespace {
+
+// The program on this system runs by the POSIX path rules.
+constexpr bool kRegrasWindows = false;
+
+std::string_view path_do_sistema() {
+    const char* valor = std::getenv("PATH");
+    return valor ? valor : "";
+}
+
+}  // namespace
+
+void App::run_integracao(const acoes::Integration& acao) {
+    const auto pedido = ui_modals::pedido_integracao(acao.kind, acao.flag);
+    if (!pedido) return;
+    const ui_modals::ServicosIntegracao servicos{
+        .registro = *registro,
+        .executavel = executavel,
+        .regras_windows = kRegrasWindows,
+        .abrir_aplicativos_padrao =
+            [this] {
+                return integracao::abrir_aplicativos_padrao(
+                    path_do_sistema(), integracao::e_executavel, iniciar_processo);
+            },
+    };
+    if (auto aviso = ui_modals::executar_integracao(*pedido, confirma_integracao, servicos)) {
+        toast(std::move(*aviso));
+    }
+}
+
+}  // namespace app

@@ -6,6 +6,8 @@
 // section and the confirmation waits for the settings window.
 #pragma once
 
+#include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -79,6 +81,9 @@ struct PedidoIntegracao
     using variant::variant;
     bool operator==(const PedidoIntegracao&) const = default;
 };
+
+// The request an `Integration` action carries (its kind and flag); none for an unknown kind.
+std::optional<PedidoIntegracao> pedido_integracao(std::uint8_t tipo, std::uint8_t flag);
 
 // What the requests work with, all of it the application's.
 struct ServicosIntegracao {

@@ -273,3 +273,27 @@ TEST(PedidosIntegracao, OpeningTheDefaultAppsSettingsToastsOnlyAFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PedidosIntegracao, TheKindAndFlagOfAnActionNameTheRequest) {
+    const std::vector<std::tuple<std::uint8_t, std::uint8_t, std::optional<PedidoIntegracao>>>
+        casos = {
+            {0, 1, PedidoIntegracao::Pedir{Grupo::Pastas, true}},
+            {0, 0, PedidoIntegracao::Pedir{Grupo::Pastas, false}},
+            {1, 1, PedidoIntegracao::Pedir{Grupo::Markdown, true}},
+            {1, 0, PedidoIntegracao::Pedir{Grupo::Markdown, false}},
+            {1, 7, PedidoIntegracao::Pedir{Grupo::Markdown, true}},
+            {2, 0, PedidoIntegracao::Confirmar{}},
+            {3, 1, PedidoIntegracao::Cancelar{}},
+            {4, 0, PedidoIntegracao::AbrirAplicativosPadrao{}},
+            {5, 0, std::nullopt},
+            {255, 1, std::nullopt},
+        };
+    for (const auto& [tipo, flag, esperado] : casos) {
+        EXPECT_EQ(ui_modals::pedido_integracao(tipo, flag), esperado)
+            << int(tipo) << " " << int(flag);
+    }
+}
+
+}  // namespace
