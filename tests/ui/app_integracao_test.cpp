@@ -124,6 +124,16 @@ TEST_F(AppIntegracaoTest, InTheScreenshotModeAConfirmedChangeIsWrittenAndToasted
     EXPECT_TRUE(dynamic_cast<RegistroMemoria&>(*a.registro).valores.empty());
 }
 
+TEST_F(AppIntegracaoTest, TheQueuedActionReachesTheIntegration) {
+    app::App& a = iniciar({.screenshot = dir / "shot.png"});
+    a.run_action(context, Integration{0, 1});
+    ASSERT_TRUE(a.confirma_integracao);
+    EXPECT_EQ(a.confirma_integracao->grupo, Grupo::Pastas);
+    a.run_action(context, Integration{2, 0});
+    EXPECT_EQ(a.confirma_integracao, std::nullopt);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Integração ativada."});
+}
+
 TEST_F(AppIntegracaoTest, WithoutAnExecutableAnAskIsRefusedWithAToast) {
     app::App& a = iniciar({.screenshot = dir / "shot.png"});
     a.executavel = std::nullopt;
