@@ -151,6 +151,11 @@ App::App(gui::Context& ctx, const Partida& partida)
     settings_salvas = config.settings;
     if (auto proprio = platform::current_executable()) executavel = std::move(*proprio);
     iniciar_processo = &launch::criar_processo;
+    if (modo_captura) {
+        registro = std::make_unique<integracao::RegistroMemoria>();
+    } else {
+        registro = std::make_unique<integracao::RegistroIndisponivel>();
+    }
     captura.png = partida.screenshot;
     tabs.push_back(Tab{.view = NewTabPage{},
                        .id = last_tab_id,
@@ -161,7 +166,6 @@ App::App(gui::Context& ctx, const Partida& partida)
     if (modo_captura) preparar_captura();
     abrir_cofre_inicial(partida);
     if (partida.view) show_view_arg(*partida.view);
-    // The registry slot is the Explorer integration's (`integracao::Registro`).
 }
 
 // The scenarios' fixtures and the sample vault go into the capture root, so it is made
@@ -177,11 +181,6 @@ void App::toast(std::string texto) {
 
 void App::toast_por(std::string texto, double segundos) {
     toasts.push_back({std::move(texto), clock + segundos});
-}
-
-void App::set_modal(Modal aberto) {
-    modal = std::move(aberto);
-    modal_aberto = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -236,12 +235,14 @@ void App::frame(gui::Context& ctx) {
     if (!splash_step(ctx)) return;
     // Steps that come with their parts, in this place: drops (`App::tratar_arrasto`) or the
     // stand-alone window's title and keys (`App::avulso_quadro`); the terminal's upkeep
-    // (`App::terminal_quadro`); shortcuts (`App::shortcuts`) and the terminal's keys
-    // (`App::terminal_teclas`); the change-mark upkeep (`App::margem_atualizar`).
+    // (`App::terminal_quadro`).
+    // The launcher window, which reads no shortcuts, comes with its part.
+    shortcuts(ctx);
+    // Then, with their parts: the terminal's keys (`App::terminal_teclas`) and the change-mark
+    // upkeep (`App::margem_atualizar`).
     corpo(ctx);
     sobreposicoes(ctx);
-    // Then the queued actions (`App::run_action`, each followed by a repaint request), with
-    // their part.
+    run_actions(ctx);
     periodic(ctx);
     screenshot_step(ctx);
 }
@@ -275,8 +276,13 @@ void App::tratar_fechamento(gui::Context& ctx) {
     if (!ctx.close_requested()) return;
     // The stand-alone window decides alone, with its close dialog, in its part of the window.
     if (avulso) return;
-    // A running terminal typed into holds the close in "Terminal em execução", with the
-    // terminal.
+    // A running terminal typed into holds the close until the user confirms ending it.
+    if (terminal_em_uso()) {
+        ctx.cancel_close();
+        set_modal(modais::TerminalRunning{
+            std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
+        return;
+    }
     if (auto problemas = try_close()) {
         ctx.cancel_close();
         set_modal(modais::SaveFailed{std::move(*problemas)});

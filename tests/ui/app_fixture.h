@@ -108,3 +108,6 @@ class AppFixture : public ::testing::Test {
     gui::Runner runner{shell, context};
     std::unique_ptr<app::App> app;
 };
+
+// The name the first window tests gave the fixture.
+using AppTest = AppFixture;

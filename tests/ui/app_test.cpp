@@ -28,8 +28,6 @@ using app::Partida;
 using app::TipoJanela;
 using launch::Janela;
 
-using AppTest = AppFixture;
-
 TEST_F(AppTest, TheScreenshotModeReadsNoPreferencesAndWritesTheSampleIntoTheCaptureRoot) {
     write_config(R"({"dark": false, "default_reading": true})");
     App& shot = start({.screenshot = dir / "shot.png"});
