@@ -15,6 +15,7 @@ set(VELLUMARK_WINDOW_MODULES
   editor_format
   editor_state
   realce_layout
+  editor_live
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
