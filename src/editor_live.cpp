@@ -127,26 +127,28 @@ LineBytes bytes_of(std::span<const LineRecord> lines, std::size_t i, std::size_t
     return {lines[i].byte_start, text_size, false};
 }
 
+// Where `scan_lines` goes on to: every line to the text's end, the empty one after a final line
+// feed included.
+constexpr std::size_t to_the_end = SIZE_MAX;
+
 // Appends the records of the lines of `text` that start from byte `from` (a line start) on,
-// before byte `to` (a line start, or the text's end, which then ends the last line); gives the
-// characters of those lines, line feeds included.
+// before byte `to` (a line start); gives the characters of those lines, line feeds included.
 std::size_t scan_lines(std::string_view text, std::size_t from, std::size_t to,
                        std::size_t char_start, const theme::Palette& palette,
                        Languages& languages, std::vector<LineRecord>& out) {
     const std::size_t first_char = char_start;
     std::size_t at = from;
-    while (true) {
+    do {
         const std::size_t feed = text.find('\n', at);
         const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
-        const std::string_view line = text.substr(at, end - at);
         out.push_back({.byte_start = at,
                        .char_start = char_start,
-                       .facts = facts_of(line, palette, languages)});
+                       .facts = facts_of(text.substr(at, end - at), palette, languages)});
         const std::size_t next = feed == std::string_view::npos ? text.size() : feed + 1;
         char_start += unicode::char_of_byte(text.substr(at, next - at), next - at);
-        if (feed == std::string_view::npos || (next >= to && to < text.size())) break;
+        if (feed == std::string_view::npos) break;
         at = next;
-    }
+    } while (at < to);
     return char_start - first_char;
 }
 
@@ -274,6 +276,7 @@ struct LiveBuild {
     const Languages& languages;
     Composer& composer;
     std::string_view text;
+    std::size_t line_start = 0;  // of the line being built
     gui::TextFormat base, code;
     std::array<gui::TextFormat, 6> headings;
     const std::array<gui::Color, 6>& code_colors;
@@ -324,13 +327,18 @@ struct LiveBuild {
         return format;
     }
 
+    // An empty piece at a line's start (inside a find match it would give an empty section
+    // there) is left out: layout passes over such a section, and a job that lays out alike
+    // must be the same job for the layout cache to hand back the text it was made from.
     void push(std::size_t start, std::size_t end, const gui::TextFormat& format, float leading) {
+        if (start == end && start == line_start) return;
         composer.push(start, end, format, leading);
     }
 
     // Appends the line's sections (its line feed included) and gives its decoration.
     LineDeco line(const LineRecord& record, LineBytes bytes, bool last) {
         const std::string_view line = text.substr(bytes.start, bytes.end - bytes.start);
+        line_start = bytes.start;
         LineDeco deco;
         deco.start = record.char_start;
         deco.end = record.char_start + unicode::char_of_byte(line, line.size());
@@ -544,7 +552,7 @@ std::vector<LineSpan> blocos_de_callout(std::string_view text) {
     std::unordered_map<std::string, std::uint32_t> numbers{{std::string(), 0}};
     Languages languages{words, numbers};
     std::vector<LineRecord> lines;
-    scan_lines(text, 0, text.size(), 0, palette, languages, lines);
+    scan_lines(text, 0, to_the_end, 0, palette, languages, lines);
     std::vector<LineSpan> blocks;
     for (std::size_t i = 0; i < lines.size();) {
         if (!lines[i].facts.callout_start) {
@@ -570,7 +578,7 @@ LiveLayout live_job(const theme::Palette& palette, std::string_view text, const 
     Languages languages{words, numbers};
     std::vector<LineRecord> lines;
     const std::size_t char_count =
-        scan_lines(text, 0, text.size(), 0, palette, languages, lines);
+        scan_lines(text, 0, to_the_end, 0, palette, languages, lines);
     assign_contexts(lines, open_lines_of(lines, char_count, params.selection));
 
     Composer composer = Composer::novo(text, matches, params.current);
@@ -677,7 +685,7 @@ void BodyLayouter::build(gui::Context& ctx, std::string_view text, float wrap,
                          const std::vector<Match>& matches) {
     Languages languages{languages_, language_numbers_};
     lines_.clear();
-    char_count_ = scan_lines(text, 0, text.size(), 0, *palette_, languages, lines_);
+    char_count_ = scan_lines(text, 0, to_the_end, 0, *palette_, languages, lines_);
     assign_contexts(lines_, open_lines_of(lines_, char_count_, params_.selection));
 
     Composer composer = Composer::over(gui::text_engine(ctx).recycled_job(), text, matches,
@@ -742,9 +750,9 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
     std::size_t la = old.size(), lb = old.size() - 1;
     std::size_t region = 0;
     std::ptrdiff_t byte_shift = 0, char_shift = 0;
-    lines_.clear();
-    lines_.reserve(old.size() + 8);
-    if (before != text) {
+    if (before == text) {
+        lines_ = old;
+    } else {
         const std::size_t same_start = common_prefix(before, text);
         const std::size_t same_end = common_suffix(
             before, text, std::min(before.size(), text.size()) - same_start);
@@ -755,7 +763,7 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
         const bool to_end = lb + 1 == old.size();
         const std::size_t old_end = to_end ? before.size() : old[lb + 1].byte_start;
         const std::size_t old_end_char = to_end ? old_chars : old[lb + 1].char_start;
-        const std::size_t new_end = to_end ? text.size() : old_end + byte_shift;
+        const std::size_t new_end = to_end ? to_the_end : old_end + byte_shift;
         lines_.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(la));
         const std::size_t chars = scan_lines(text, old[la].byte_start, new_end,
                                              old[la].char_start, *palette_, languages, lines_);
@@ -849,7 +857,9 @@ void BodyLayouter::mark_match_changes(std::size_t text_size, const std::vector<M
     if (before.empty() && matches.empty()) return;
     const std::size_t kept_until = la < old.size() ? old[la].byte_start : SIZE_MAX;
     const std::size_t moved_from = lb + 1 < old.size() ? old[lb + 1].byte_start : SIZE_MAX;
-    std::vector<Painted> was, now;
+    // An old match that reached into the edit painted the lines around it, which are built
+    // again whatever the new matches are.
+    std::vector<Painted> was, now, changed;
     was.reserve(before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
         const Match& m = before[i];
@@ -858,13 +868,15 @@ void BodyLayouter::mark_match_changes(std::size_t text_size, const std::vector<M
             was.push_back({m.start, m.end, current});
         } else if (m.start >= moved_from) {
             was.push_back({m.start + byte_shift, m.end + byte_shift, current});
+        } else {
+            if (m.start < kept_until) changed.push_back({m.start, kept_until, current});
+            if (m.end > moved_from) changed.push_back({moved_from + byte_shift, m.end + byte_shift});
         }
     }
     now.reserve(matches.size());
     for (std::size_t i = 0; i < matches.size(); ++i) {
         now.push_back({matches[i].start, matches[i].end, i == params_.current});
     }
-    std::vector<Painted> changed;
     std::set_symmetric_difference(was.begin(), was.end(), now.begin(), now.end(),
                                   std::back_inserter(changed));
     for (const Painted& m : changed) {
