@@ -134,8 +134,8 @@ constexpr std::size_t to_the_end = SIZE_MAX;
 // Appends the records of the lines of `text` that start from byte `from` (a line start) on,
 // before byte `to` (a line start); gives the characters of those lines, line feeds included.
 std::size_t scan_lines(std::string_view text, std::size_t from, std::size_t to,
-                       std::size_t char_start, const theme::Palette& palette,
-                       Languages& languages, std::vector<LineRecord>& out) {
+                       std::size_t char_start, const theme::Palette& palette, Languages& languages,
+                       std::vector<LineRecord>& out) {
     const std::size_t first_char = char_start;
     std::size_t at = from;
     do {
@@ -156,10 +156,9 @@ std::size_t scan_lines(std::string_view text, std::size_t from, std::size_t to,
 // before it.
 template <std::size_t LineRecord::*field>
 std::size_t line_at(std::span<const LineRecord> lines, std::size_t index) {
-    const auto after = std::upper_bound(lines.begin(), lines.end(), index,
-                                        [](std::size_t value, const LineRecord& line) {
-                                            return value < line.*field;
-                                        });
+    const auto after = std::upper_bound(
+        lines.begin(), lines.end(), index,
+        [](std::size_t value, const LineRecord& line) { return value < line.*field; });
     return static_cast<std::size_t>(after - lines.begin()) - 1;
 }
 
@@ -276,7 +275,8 @@ struct LiveBuild {
     const Languages& languages;
     Composer& composer;
     std::string_view text;
-    std::size_t line_start = 0;  // of the line being built
+    std::size_t line_start = 0;          // of the line being built
+    std::size_t line_first_section = 0;  // its first section
     gui::TextFormat base, code;
     std::array<gui::TextFormat, 6> headings;
     const std::array<gui::Color, 6>& code_colors;
@@ -330,15 +330,29 @@ struct LiveBuild {
     // An empty piece at a line's start (inside a find match it would give an empty section
     // there) is left out: layout passes over such a section, and a job that lays out alike
     // must be the same job for the layout cache to hand back the text it was made from.
+    // A piece that goes on in the format of the section before it, on the same line, joins
+    // that section: a long note holds fewer sections to copy and compare in every keystroke.
     void push(std::size_t start, std::size_t end, const gui::TextFormat& format, float leading) {
         if (start == end && start == line_start) return;
+        std::vector<gui::LayoutSection>& sections = composer.job().sections;
+        const std::size_t before = sections.size();
         composer.push(start, end, format, leading);
+        if (before == 0 || before == sections.size() || before <= line_first_section) return;
+        gui::LayoutSection& last = sections[before - 1];
+        const gui::LayoutSection& next = sections[before];
+        if (next.leading_space != 0 || last.byte_range.end != next.byte_range.start ||
+            next.byte_range.start == next.byte_range.end || !(last.format == next.format)) {
+            return;
+        }
+        last.byte_range.end = next.byte_range.end;
+        sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(before));
     }
 
     // Appends the line's sections (its line feed included) and gives its decoration.
     LineDeco line(const LineRecord& record, LineBytes bytes, bool last) {
         const std::string_view line = text.substr(bytes.start, bytes.end - bytes.start);
         line_start = bytes.start;
+        line_first_section = composer.job().sections.size();
         LineDeco deco;
         deco.start = record.char_start;
         deco.end = record.char_start + unicode::char_of_byte(line, line.size());
@@ -567,18 +581,19 @@ std::vector<LineSpan> blocos_de_callout(std::string_view text) {
     return blocks;
 }
 
-LiveLayout live_job(const theme::Palette& palette, std::string_view text, const LiveParams& params) {
+LiveLayout live_job(const theme::Palette& palette, std::string_view text,
+                    const LiveParams& params) {
     const std::vector<Match> matches = fitting_matches(text, params.matches);
     if (params.source) {
         return {realce::monta(palette, text, params.size, matches, params.current, params.wrap),
-                {}, {}};
+                {},
+                {}};
     }
     std::vector<std::string> words{std::string()};
     std::unordered_map<std::string, std::uint32_t> numbers{{std::string(), 0}};
     Languages languages{words, numbers};
     std::vector<LineRecord> lines;
-    const std::size_t char_count =
-        scan_lines(text, 0, to_the_end, 0, palette, languages, lines);
+    const std::size_t char_count = scan_lines(text, 0, to_the_end, 0, palette, languages, lines);
     assign_contexts(lines, open_lines_of(lines, char_count, params.selection));
 
     Composer composer = Composer::novo(text, matches, params.current);
@@ -655,8 +670,8 @@ gui::GalleyRef BodyLayouter::layout_live(gui::Context& ctx, std::string_view tex
     const std::vector<Match>& matches = fit ? params_.matches : none;
     if (memo_holds(text, wrap, pixels_per_point, matches)) return galley_;
 
-    const bool derivable = memo_ && galley_ && memo_->size == params_.size &&
-                           memo_->wrap == wrap && memo_->pixels_per_point == pixels_per_point &&
+    const bool derivable = memo_ && galley_ && memo_->size == params_.size && memo_->wrap == wrap &&
+                           memo_->pixels_per_point == pixels_per_point &&
                            memo_->palette == *palette_ &&
                            galley_->job().sections.size() == built_sections_;
     if (derivable) {
@@ -688,8 +703,8 @@ void BodyLayouter::build(gui::Context& ctx, std::string_view text, float wrap,
     char_count_ = scan_lines(text, 0, to_the_end, 0, *palette_, languages, lines_);
     assign_contexts(lines_, open_lines_of(lines_, char_count_, params_.selection));
 
-    Composer composer = Composer::over(gui::text_engine(ctx).recycled_job(), text, matches,
-                                       params_.current);
+    Composer composer =
+        Composer::over(gui::text_engine(ctx).recycled_job(), text, matches, params_.current);
     LiveBuild builder(*palette_, params_.size, languages, composer, text);
     decos_.clear();
     marks_.clear();
@@ -721,16 +736,84 @@ struct Painted {
     auto operator<=>(const Painted&) const = default;
 };
 
+constexpr std::size_t compare_block = 256;
+
 std::size_t common_prefix(std::string_view a, std::string_view b) {
     const std::size_t size = std::min(a.size(), b.size());
-    const auto [left, right] = std::mismatch(a.begin(), a.begin() + size, b.begin());
-    return static_cast<std::size_t>(left - a.begin());
+    std::size_t at = 0;
+    while (at + compare_block <= size &&
+           std::memcmp(a.data() + at, b.data() + at, compare_block) == 0) {
+        at += compare_block;
+    }
+    while (at < size && a[at] == b[at]) ++at;
+    return at;
 }
 
+// The bytes that end both texts alike, at most `limit`.
 std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t limit) {
     std::size_t n = 0;
+    while (n + compare_block <= limit &&
+           std::memcmp(a.data() + a.size() - n - compare_block,
+                       b.data() + b.size() - n - compare_block, compare_block) == 0) {
+        n += compare_block;
+    }
     while (n < limit && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
     return n;
+}
+
+}  // namespace
+
+// Where an edit reached: old lines [first, last] became new lines [first, first + count); the
+// lines after them moved by the change in bytes and characters. An unchanged text reaches no
+// line.
+struct Reach {
+    std::size_t first = 0, last = 0, count = 0;
+    std::ptrdiff_t bytes = 0, chars = 0;
+
+    std::size_t after() const { return first + count; }  // the first new line after the edit
+    bool moved(std::size_t line) const { return line >= after(); }
+    std::size_t old_line(std::size_t line) const {
+        return line < first ? line : line - after() + last + 1;
+    }
+};
+
+namespace {
+
+// The new records: those before the edit as they were, those the edit reached scanned again,
+// those after it moved.
+Reach rescan(std::string_view before, std::string_view text, std::span<const LineRecord> old,
+             std::size_t old_chars, const theme::Palette& palette, Languages& languages,
+             std::vector<LineRecord>& lines) {
+    Reach reach{.first = old.size(), .last = old.size() - 1};
+    lines.clear();
+    if (before == text) {
+        lines.assign(old.begin(), old.end());
+        return reach;
+    }
+    const std::size_t same_start = common_prefix(before, text);
+    const std::size_t same_end =
+        common_suffix(before, text, std::min(before.size(), text.size()) - same_start);
+    reach.first = line_at<&LineRecord::byte_start>(old, same_start);
+    reach.last = line_at<&LineRecord::byte_start>(old, before.size() - same_end);
+    reach.bytes =
+        static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(before.size());
+    const bool to_end = reach.last + 1 == old.size();
+    const std::size_t old_end_char = to_end ? old_chars : old[reach.last + 1].char_start;
+    const std::size_t new_end = to_end ? to_the_end : old[reach.last + 1].byte_start + reach.bytes;
+    const LineRecord& first = old[reach.first];
+    lines.reserve(old.size() + 8);
+    lines.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(reach.first));
+    const std::size_t chars =
+        scan_lines(text, first.byte_start, new_end, first.char_start, palette, languages, lines);
+    reach.count = lines.size() - reach.first;
+    reach.chars = static_cast<std::ptrdiff_t>(first.char_start + chars) -
+                  static_cast<std::ptrdiff_t>(old_end_char);
+    for (std::size_t j = reach.last + 1; j < old.size(); ++j) {
+        LineRecord& line = lines.emplace_back(old[j]);
+        line.byte_start += static_cast<std::size_t>(reach.bytes);
+        line.char_start += static_cast<std::size_t>(reach.chars);
+    }
+    return reach;
 }
 
 }  // namespace
@@ -741,105 +824,47 @@ std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t li
 void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
                           const std::vector<Match>& matches) {
     Languages languages{languages_, language_numbers_};
-    const gui::LayoutJob& before_job = galley_->job();
-    const std::string_view before = before_job.text;
     const std::vector<LineRecord> old = std::move(lines_);
-    const std::size_t old_chars = char_count_;
-
-    // The lines the edit reached: old lines [la, lb], new lines [la, la + region).
-    std::size_t la = old.size(), lb = old.size() - 1;
-    std::size_t region = 0;
-    std::ptrdiff_t byte_shift = 0, char_shift = 0;
-    if (before == text) {
-        lines_ = old;
-    } else {
-        const std::size_t same_start = common_prefix(before, text);
-        const std::size_t same_end = common_suffix(
-            before, text, std::min(before.size(), text.size()) - same_start);
-        la = line_at<&LineRecord::byte_start>(old, same_start);
-        lb = line_at<&LineRecord::byte_start>(old, before.size() - same_end);
-        byte_shift = static_cast<std::ptrdiff_t>(text.size()) -
-                     static_cast<std::ptrdiff_t>(before.size());
-        const bool to_end = lb + 1 == old.size();
-        const std::size_t old_end = to_end ? before.size() : old[lb + 1].byte_start;
-        const std::size_t old_end_char = to_end ? old_chars : old[lb + 1].char_start;
-        const std::size_t new_end = to_end ? to_the_end : old_end + byte_shift;
-        lines_.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(la));
-        const std::size_t chars = scan_lines(text, old[la].byte_start, new_end,
-                                             old[la].char_start, *palette_, languages, lines_);
-        region = lines_.size() - la;
-        char_shift = static_cast<std::ptrdiff_t>(old[la].char_start + chars) -
-                     static_cast<std::ptrdiff_t>(old_end_char);
-    }
-    const std::size_t tail_from = la + region;  // first new line after the edit
-    for (std::size_t j = lb + 1; j < old.size(); ++j) {
-        LineRecord line = old[j];
-        line.byte_start += byte_shift;
-        line.char_start += char_shift;
-        lines_.push_back(line);
-    }
-    char_count_ = old_chars + char_shift;
+    const Reach reach =
+        rescan(galley_->text(), text, old, char_count_, *palette_, languages, lines_);
+    char_count_ += static_cast<std::size_t>(reach.chars);
     assign_contexts(lines_, open_lines_of(lines_, char_count_, params_.selection));
-    const auto old_of = [&](std::size_t i) { return i < la ? i : i - tail_from + lb + 1; };
 
-    // Which lines to build: the edit's, those whose context changed, those whose matches did.
     std::vector<bool> fresh(lines_.size(), false);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        fresh[i] = (i >= la && i < tail_from) || lines_[i].context != old[old_of(i)].context;
+        fresh[i] = (i >= reach.first && !reach.moved(i)) ||
+                   lines_[i].context != old[reach.old_line(i)].context;
     }
-    mark_match_changes(text.size(), matches, fresh, la, lb, old, byte_shift);
+    mark_match_changes(text.size(), matches, fresh, reach, old);
 
-    Composer composer = Composer::over(gui::text_engine(ctx).recycled_job(), text, matches,
-                                       params_.current);
+    Composer composer =
+        Composer::over(gui::text_engine(ctx).recycled_job(), text, matches, params_.current);
     LiveBuild builder(*palette_, params_.size, languages, composer, text);
-    std::vector<gui::LayoutSection>& sections = composer.job().sections;
-    sections.reserve(before_job.sections.size() + 64);
+    composer.job().sections.reserve(galley_->job().sections.size() + 64);
     std::vector<LineDeco> decos;
     decos.reserve(lines_.size());
     std::vector<twemoji::Marca> marks;
     marks.reserve(marks_.size());
     std::size_t built = 0;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        LineRecord& line = lines_[i];
-        line.first_section = sections.size();
-        line.first_mark = marks.size();
-        if (fresh[i]) {
-            decos.push_back(
-                builder.line(line, bytes_of(lines_, i, text.size()), i + 1 == lines_.size()));
-            for (twemoji::Marca& mark :
-                 twemoji::marca_secoes(composer.job(), line.first_section, line.char_start)) {
-                marks.push_back(std::move(mark));
-            }
-            ++built;
+    for (std::size_t i = 0; i < lines_.size();) {
+        if (!fresh[i]) {
+            std::size_t end = i + 1;
+            while (end < lines_.size() && !fresh[end] && reach.moved(end) == reach.moved(i)) ++end;
+            take_over(i, end, reach, old, composer.job(), decos, marks);
+            i = end;
             continue;
         }
-        const std::size_t j = old_of(i);
-        const bool moved = i >= tail_from;
-        const std::size_t bytes = moved ? static_cast<std::size_t>(byte_shift) : 0;
-        const std::size_t chars = moved ? static_cast<std::size_t>(char_shift) : 0;
-        const std::size_t section_end =
-            j + 1 < old.size() ? old[j + 1].first_section : before_job.sections.size();
-        for (std::size_t s = old[j].first_section; s < section_end; ++s) {
-            gui::LayoutSection section = before_job.sections[s];
-            section.byte_range.start += bytes;
-            section.byte_range.end += bytes;
-            sections.push_back(section);
+        LineRecord& line = lines_[i];
+        line.first_section = composer.job().sections.size();
+        line.first_mark = marks.size();
+        decos.push_back(
+            builder.line(line, bytes_of(lines_, i, text.size()), i + 1 == lines_.size()));
+        for (twemoji::Marca& mark :
+             twemoji::marca_secoes(composer.job(), line.first_section, line.char_start)) {
+            marks.push_back(std::move(mark));
         }
-        LineDeco& deco = decos.emplace_back(std::move(decos_[j]));
-        if (chars != 0) {
-            deco.start += chars;
-            deco.end += chars;
-            for (auto& [start, end] : deco.code_ranges) {
-                start += chars;
-                end += chars;
-            }
-        }
-        const std::size_t mark_end = j + 1 < old.size() ? old[j + 1].first_mark : marks_.size();
-        for (std::size_t m = old[j].first_mark; m < mark_end; ++m) {
-            twemoji::Marca& mark = marks.emplace_back(std::move(marks_[m]));
-            mark.inicio += chars;
-            mark.fim += chars;
-        }
+        ++built;
+        ++i;
     }
     decos_ = std::move(decos);
     marks_ = std::move(marks);
@@ -848,15 +873,62 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
     lay_out(ctx, composer.take(), wrap);
 }
 
+// New lines [from, to), all before the edit or all after it, as the previous job had them.
+void BodyLayouter::take_over(std::size_t from, std::size_t to, const Reach& reach,
+                             std::span<const LineRecord> old, gui::LayoutJob& job,
+                             std::vector<LineDeco>& decos, std::vector<twemoji::Marca>& marks) {
+    const std::vector<gui::LayoutSection>& before = galley_->job().sections;
+    const bool moved = reach.moved(from);
+    const std::size_t bytes = moved ? static_cast<std::size_t>(reach.bytes) : 0;
+    const std::size_t chars = moved ? static_cast<std::size_t>(reach.chars) : 0;
+    const std::size_t j = reach.old_line(from), j_end = reach.old_line(to - 1) + 1;
+    const std::size_t sections_to = j_end < old.size() ? old[j_end].first_section : before.size();
+    const std::size_t marks_to = j_end < old.size() ? old[j_end].first_mark : marks_.size();
+    const std::size_t section_shift = job.sections.size() - old[j].first_section;
+    const std::size_t mark_shift = marks.size() - old[j].first_mark;
+
+    const std::size_t copied_from = job.sections.size();
+    job.sections.insert(job.sections.end(),
+                        before.begin() + static_cast<std::ptrdiff_t>(old[j].first_section),
+                        before.begin() + static_cast<std::ptrdiff_t>(sections_to));
+    if (bytes != 0) {
+        for (std::size_t s = copied_from; s < job.sections.size(); ++s) {
+            job.sections[s].byte_range.start += bytes;
+            job.sections[s].byte_range.end += bytes;
+        }
+    }
+    for (std::size_t i = from; i < to; ++i) {
+        const LineRecord& was = old[reach.old_line(i)];
+        lines_[i].first_section = was.first_section + section_shift;
+        lines_[i].first_mark = was.first_mark + mark_shift;
+        LineDeco& deco = decos.emplace_back(std::move(decos_[reach.old_line(i)]));
+        if (chars == 0) continue;
+        deco.start += chars;
+        deco.end += chars;
+        for (auto& [start, end] : deco.code_ranges) {
+            start += chars;
+            end += chars;
+        }
+    }
+    for (std::size_t m = old[j].first_mark; m < marks_to; ++m) {
+        twemoji::Marca& mark = marks.emplace_back(std::move(marks_[m]));
+        mark.inicio += chars;
+        mark.fim += chars;
+    }
+}
+
 // Marks the lines whose find matches paint differently: the old matches of lines outside the
 // edit, moved as their lines moved, against the new ones.
 void BodyLayouter::mark_match_changes(std::size_t text_size, const std::vector<Match>& matches,
-                                      std::vector<bool>& fresh, std::size_t la, std::size_t lb,
-                                      std::span<const LineRecord> old, std::ptrdiff_t byte_shift) {
+                                      std::vector<bool>& fresh, const Reach& reach,
+                                      std::span<const LineRecord> old) {
     const std::vector<Match>& before = memo_->matches;
     if (before.empty() && matches.empty()) return;
-    const std::size_t kept_until = la < old.size() ? old[la].byte_start : SIZE_MAX;
-    const std::size_t moved_from = lb + 1 < old.size() ? old[lb + 1].byte_start : SIZE_MAX;
+    const std::size_t kept_until =
+        reach.first < old.size() ? old[reach.first].byte_start : SIZE_MAX;
+    const std::size_t moved_from =
+        reach.last + 1 < old.size() ? old[reach.last + 1].byte_start : SIZE_MAX;
+    const auto byte_shift = static_cast<std::size_t>(reach.bytes);
     // An old match that reached into the edit painted the lines around it, which are built
     // again whatever the new matches are.
     std::vector<Painted> was, now, changed;
@@ -870,7 +942,8 @@ void BodyLayouter::mark_match_changes(std::size_t text_size, const std::vector<M
             was.push_back({m.start + byte_shift, m.end + byte_shift, current});
         } else {
             if (m.start < kept_until) changed.push_back({m.start, kept_until, current});
-            if (m.end > moved_from) changed.push_back({moved_from + byte_shift, m.end + byte_shift});
+            if (m.end > moved_from)
+                changed.push_back({moved_from + byte_shift, m.end + byte_shift});
         }
     }
     now.reserve(matches.size());

@@ -34,6 +34,8 @@ class Context;
 
 namespace editor {
 
+struct Reach;
+
 // [SECTION] Sizes
 
 // The sizes of the live layout for one body font size, in points.
@@ -70,7 +72,7 @@ struct LineDeco {
     // fence and code lines.
     std::uint8_t kind = 0;
     bool checked = false;
-    std::size_t level = 0;  // heading level, quote depth, or a list item's indent columns
+    std::size_t level = 0;           // heading level, quote depth, or a list item's indent columns
     std::size_t start = 0, end = 0;  // the line's characters, its line feed excluded
     float drop = 0;  // on the last line of a closed callout: how far up its box ends
     bool open = false;
@@ -198,8 +200,11 @@ private:
     void derive(gui::Context& ctx, std::string_view text, float wrap,
                 const std::vector<Match>& matches);
     void mark_match_changes(std::size_t text_size, const std::vector<Match>& matches,
-                            std::vector<bool>& fresh, std::size_t la, std::size_t lb,
-                            std::span<const LineRecord> old, std::ptrdiff_t byte_shift);
+                            std::vector<bool>& fresh, const Reach& reach,
+                            std::span<const LineRecord> old);
+    void take_over(std::size_t from, std::size_t to, const Reach& reach,
+                   std::span<const LineRecord> old, gui::LayoutJob& job,
+                   std::vector<LineDeco>& decos, std::vector<twemoji::Marca>& marks);
     void lay_out(gui::Context& ctx, gui::LayoutJob job, float wrap);
 
     const theme::Palette* palette_ = nullptr;

@@ -28,9 +28,9 @@ std::string describe(const gui::LayoutSection& s) {
     std::ostringstream out;
     out << "[" << s.byte_range.start << "," << s.byte_range.end << ") lead " << s.leading_space
         << " size " << s.format.font.size << " colour "
-        << (s.format.color ? int(s.format.color->r) * 65536 + s.format.color->g * 256 +
-                                 s.format.color->b
-                           : -1)
+        << (s.format.color
+                ? int(s.format.color->r) * 65536 + s.format.color->g * 256 + s.format.color->b
+                : -1)
         << " height " << s.format.line_height.value_or(-1) << " valign " << int(s.format.valign)
         << " family " << int(s.format.font.family.kind) << ":" << s.format.font.family.name_id
         << " background " << int(s.format.background.a);
@@ -44,8 +44,8 @@ std::string describe(const gui::LayoutSection& s) {
     for (std::size_t i = 0; i < std::max(got.sections.size(), want.sections.size()); ++i) {
         if (i >= got.sections.size() || i >= want.sections.size() ||
             !(got.sections[i] == want.sections[i])) {
-            auto failure = ::testing::AssertionFailure() << "section " << i << " of "
-                                                          << want.sections.size() << ": ";
+            auto failure = ::testing::AssertionFailure()
+                           << "section " << i << " of " << want.sections.size() << ": ";
             if (i < got.sections.size()) failure << "got " << describe(got.sections[i]) << "; ";
             if (i < want.sections.size()) failure << "want " << describe(want.sections[i]);
             return failure;
@@ -63,10 +63,13 @@ protected:
     }
     void check() {
         frame();
-        const LiveLayout want = editor::live_job(
-            palette, text,
-            {.size = size, .source = source, .selection = selection, .matches = matches,
-             .current = current, .wrap = wrap});
+        const LiveLayout want = editor::live_job(palette, text,
+                                                 {.size = size,
+                                                  .source = source,
+                                                  .selection = selection,
+                                                  .matches = matches,
+                                                  .current = current,
+                                                  .wrap = wrap});
         ASSERT_TRUE(same_job(galley->job(), want.job)) << "after: " << trace << "\ntext: " << text;
         ASSERT_TRUE(std::ranges::equal(layouter.decos(), want.decos)) << "after: " << trace;
         ASSERT_TRUE(std::ranges::equal(layouter.marks(), want.marks)) << "after: " << trace;
@@ -129,8 +132,11 @@ TEST_F(Layouter, AChainOfEditsMovesAndSelectionsMatchesThePureFunction) {
     caret(0);
     check();
     // Caret moves: to another line, into the callout, into the code, nowhere.
-    const std::vector<std::size_t> carets = {char_at("Bem"), char_at("Dica"), char_at("Aperte"),
-                                             char_at("def"), char_at("```", char_at("def")),
+    const std::vector<std::size_t> carets = {char_at("Bem"),
+                                             char_at("Dica"),
+                                             char_at("Aperte"),
+                                             char_at("def"),
+                                             char_at("```", char_at("def")),
                                              chars()};
     for (std::size_t at : carets) {
         caret(at);
@@ -229,9 +235,9 @@ TEST_F(Layouter, AChainOfEditsMovesAndSelectionsMatchesThePureFunction) {
 class RandomSteps : public Layouter, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(RandomSteps, MatchThePureFunction) {
-    const std::string_view pieces[] = {"a",  "\n",   "**",     "`",    "```", "> ",     "[!note]",
-                                       "- [ ] ", "# ", "😀",   "é",    "~~~", "%%",     "12. ",
-                                       "\n> ", "]",  "[[x]]", "\t",   "- ",  "👍🏽",    "---\n"};
+    const std::string_view pieces[] = {"a",      "\n", "**",    "`",  "```", "> ",       "[!note]",
+                                       "- [ ] ", "# ", "😀",     "é",  "~~~", "%%",       "12. ",
+                                       "\n> ",   "]",  "[[x]]", "\t", "- ",  "👍🏽", "---\n"};
     const std::string_view queries[] = {"a", "**", "e", "o", "\na", ""};
     std::mt19937 random(GetParam());
     auto below = [&](std::size_t n) {
@@ -416,7 +422,8 @@ TEST(LayouterInTheWidget, TypingKeepsTheLaidOutTextThatOfThePureFunction) {
             gui::TextEditOptions options;
             options.multiline = true;
             options.layouter = layouter.for_widget(ctx);
-            gui::show_area(ctx, gui::Id::make("area"), {.position = {0, 0}, .size = gui::Vec2{400, 300}},
+            gui::show_area(ctx, gui::Id::make("area"),
+                           {.position = {0, 0}, .size = gui::Vec2{400, 300}},
                            [&](gui::Ui& ui) { out = gui::text_edit(ui, id, text, options); });
         });
     };
@@ -429,7 +436,8 @@ TEST(LayouterInTheWidget, TypingKeepsTheLaidOutTextThatOfThePureFunction) {
     EXPECT_NE(text.find('x'), std::string::npos);
     const std::size_t at = out.cursor->end();
     const LiveLayout want = editor::live_job(
-        palette, text, {.size = 16, .selection = Selection{at, at}, .wrap = out.galley->job().wrap.max_width});
+        palette, text,
+        {.size = 16, .selection = Selection{at, at}, .wrap = out.galley->job().wrap.max_width});
     EXPECT_TRUE(same_job(out.galley->job(), want.job));
 }
 
