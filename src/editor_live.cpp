@@ -411,11 +411,12 @@ struct LiveBuild {
                 } else if constexpr (std::is_same_v<Kind, markdown::PrefixKind::Task>) {
                     deco.level = kind.indent;
                     deco.checked = kind.checked;
+                    // The strike-through is the content's: the box before it is not struck.
+                    list_marker(line, at, content_start, kind.indent, context.open, content);
                     if (kind.checked) {
                         content.color = palette.text_muted;
                         content.strikethrough = {1.0f, palette.text_muted};
                     }
-                    list_marker(line, at, content_start, kind.indent, context.open, content);
                 } else if constexpr (std::is_same_v<Kind, markdown::PrefixKind::Ordered>) {
                     deco.level = kind.indent;
                     ordered_marker(line, at, content_start, kind.indent, context.open, content);

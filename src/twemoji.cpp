@@ -489,7 +489,8 @@ std::vector<Marca> marca_secoes(gui::LayoutJob& job, std::size_t first, std::uin
     const std::size_t from = job.sections[first].byte_range.start;
     const std::size_t to = job.sections.back().byte_range.end;
     if (to <= from || ascii_end(job.text, from, to) == to) return {};
-    std::vector<gui::ByteRange> ranges = trechos(std::string_view(job.text).substr(from, to - from));
+    const std::string_view run_text = std::string_view(job.text).substr(from, to - from);
+    std::vector<gui::ByteRange> ranges = trechos(run_text);
     for (gui::ByteRange& r : ranges) r = {r.start + from, r.end + from};
     const std::span<const gui::LayoutSection> run(job.sections.begin() + first, job.sections.end());
     ranges = shown_ranges(run, ranges);

@@ -335,6 +335,10 @@ TEST(LiveJob, ACheckedTaskIsStruckThroughAndAnUncheckedOneIsNot) {
     const auto todo = covering(layout.job, at(text, "a fazer"), text.size());
     EXPECT_FALSE(todo.front().format.strikethrough.is_visible());
     EXPECT_EQ(todo.front().format.color, dark.text);
+    // The box of an open line is faint, not struck through.
+    const auto box = covering(lay(text, caret(0)).job, 0, 6);
+    EXPECT_TRUE(is_faint(box.back().format));
+    EXPECT_FALSE(box.back().format.strikethrough.is_visible());
     EXPECT_TRUE(layout.decos[0].checked);
     EXPECT_FALSE(layout.decos[1].checked);
     EXPECT_EQ(layout.decos[0].kind, 4);
