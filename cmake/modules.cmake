@@ -1,6 +1,6 @@
 # Sources are found by folder so that a new module needs no edit here.
 #   src/platform/*.cpp and the window-free modules of src/  -> vellumark_core
-#   src/gui/*.cpp                                          -> vellumark_gui
+#   src/gui/<room>/*.cpp                                   -> vellumark_gui_<room> (all: vellumark_gui)
 #   the window modules of src/ (listed below)              -> vellumark_ui, over the toolkit
 #   src/main.cpp                                           -> vellumark
 #   tests/*_test.cpp (core), tests/gui/*_test.cpp (toolkit) and
@@ -16,6 +16,11 @@ set(VELLUMARK_WINDOW_MODULES
   editor_state
   realce_layout
   editor_live
+  brand
+  splash
+  app
+  app_commands
+  app_actions
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
@@ -38,23 +43,42 @@ find_package(OpenGL REQUIRED)
 find_package(Freetype REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
-file(GLOB GUI_SOURCES CONFIGURE_DEPENDS src/gui/*.cpp)
+file(GLOB GUI_SOURCES CONFIGURE_DEPENDS src/gui/*/*.cpp)
 if(GUI_SOURCES)
-  add_library(vellumark_gui STATIC ${GUI_SOURCES})
-  target_link_libraries(vellumark_gui PUBLIC
-    vellumark_core PkgConfig::IMGUI PkgConfig::SDL2 OpenGL::GL Freetype::Freetype X11::X11)
+  # The toolkit's rooms, each a library that depends only on the rooms below it: the backend and
+  # the text engine on the core, the widgets on the text engine.
+  function(vellumark_gui_room room)
+    file(GLOB sources CONFIGURE_DEPENDS src/gui/${room}/*.cpp)
+    add_library(vellumark_gui_${room} STATIC ${sources})
+    target_link_libraries(vellumark_gui_${room} PUBLIC ${ARGN})
+  endfunction()
+  vellumark_gui_room(core vellumark_core PkgConfig::IMGUI)
+  vellumark_gui_room(text vellumark_gui_core Freetype::Freetype)
+  vellumark_gui_room(widgets vellumark_gui_text)
+  vellumark_gui_room(backend vellumark_gui_core PkgConfig::SDL2 OpenGL::GL X11::X11)
+  add_library(vellumark_gui INTERFACE)
+  target_link_libraries(vellumark_gui INTERFACE vellumark_gui_widgets vellumark_gui_backend)
   set(VELLUMARK_APP_LIBRARY vellumark_gui)
   # The toolkit's fallback faces are assembled into the program from Debian's font packages.
   find_file(VELLUMARK_FONT_SANS DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED)
   find_file(VELLUMARK_FONT_MONO DejaVuSansMono.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED)
   find_file(VELLUMARK_FONT_SYMBOLS Symbola_hint.ttf PATHS /usr/share/fonts/truetype/ancient-scripts
             REQUIRED)
-  set_source_files_properties(src/gui/font_builtin.cpp PROPERTIES
+  set_source_files_properties(src/gui/text/font_builtin.cpp PROPERTIES
     COMPILE_DEFINITIONS "VELLUMARK_FONT_SANS=\"${VELLUMARK_FONT_SANS}\";VELLUMARK_FONT_MONO=\"${VELLUMARK_FONT_MONO}\";VELLUMARK_FONT_SYMBOLS=\"${VELLUMARK_FONT_SYMBOLS}\""
     OBJECT_DEPENDS "${VELLUMARK_FONT_SANS};${VELLUMARK_FONT_MONO};${VELLUMARK_FONT_SYMBOLS}")
+  # The window icon and the logo, drawn by a generator of ours and embedded as PNG files.
+  pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+  add_executable(brand_art tools/brand_art.cpp)
+  target_link_libraries(brand_art PRIVATE PkgConfig::STB)
+  set(BRAND_ART ${CMAKE_BINARY_DIR}/generated/brand_art.cpp)
+  add_custom_command(OUTPUT ${BRAND_ART}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+    COMMAND brand_art ${BRAND_ART}
+    DEPENDS brand_art VERBATIM)
+  list(APPEND UI_SOURCES ${BRAND_ART})
   if(UI_SOURCES)
     add_library(vellumark_ui STATIC ${UI_SOURCES})
-    pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
     target_link_libraries(vellumark_ui PUBLIC vellumark_gui PRIVATE PkgConfig::STB)
     set(VELLUMARK_APP_LIBRARY vellumark_ui)
     # The colour emoji images are fetched, checked and rasterised at build time and kept in the
@@ -99,6 +123,9 @@ if(GUI_SOURCES)
 endif()
 if(UI_SOURCES)
   vellumark_tests("tests/ui/*_test.cpp" vellumark_ui)
+  # Runs the program itself.
+  target_compile_definitions(screenshot_test PRIVATE VELLUMARK_EXE="$<TARGET_FILE:vellumark>")
+  add_dependencies(screenshot_test vellumark)
 endif()
 
 # Benchmarks of the toolkit or the window modules link them; every other one links the core alone.

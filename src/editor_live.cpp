@@ -7,8 +7,8 @@
 
 #include "codigo.h"
 #include "editor_format.h"
-#include "gui/context.h"
-#include "gui/widgets_text.h"
+#include "gui/core/context.h"
+#include "gui/widgets/widgets_text.h"
 #include "markdown.h"
 #include "platform/unicode.h"
 

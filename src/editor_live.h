@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "editor.h"
-#include "gui/text.h"
-#include "gui/text_edit.h"
+#include "gui/text/text.h"
+#include "gui/widgets/text_edit.h"
 #include "icons.h"
 #include "realce_layout.h"
 #include "theme.h"

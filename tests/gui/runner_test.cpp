@@ -100,23 +100,46 @@ TEST(IdleLoop, NoWakeUpReachesAShellThatIsGone) {
             while (!stop) requests->at(0);
         });
     }
+    // A round's own first-frame request may fold into a worker's whose wake-up is still on its
+    // way (and lands on the next waker, or none): wake-ups are counted over all rounds.
+    int wakes = 0;
     for (int round = 0; round < 2000; ++round) {
         auto shell = std::make_unique<WatchedShell>(faults);
         {
             Runner runner(*shell, context);
             runner.frame([](Context&) {});
         }
-        EXPECT_GE(shell->wakes(), 1);  // at least the runner's own first-frame request
+        wakes += shell->wakes();
         shell.reset();
     }
     stop = true;
     for (std::thread& worker : workers) worker.join();
+    EXPECT_GE(wakes, 1);
     EXPECT_EQ(faults, 0);
 
     // With no window to wake, a request is still kept for the next loop.
     (void)requests->take();
     requests->at(5);
     EXPECT_EQ(requests->take(), 5.0);
+}
+
+// The loop sleeps until the earliest request it has taken, so only a request that moves the
+// pending one earlier, or comes when none is pending, needs to wake it.
+TEST(IdleLoop, ABurstOfRequestsWakesOnceUntilTaken) {
+    RepaintRequests requests;
+    int wakes = 0;
+    requests.set_waker([&] { ++wakes; });
+    requests.at(5);
+    requests.at(7);
+    requests.at(5);
+    EXPECT_EQ(wakes, 1);
+    requests.at(3);
+    EXPECT_EQ(wakes, 2);
+    EXPECT_EQ(requests.take(), 3.0);
+    requests.at(7);
+    EXPECT_EQ(wakes, 3);
+    EXPECT_EQ(requests.take(), 7.0);
+    requests.set_waker(nullptr);
 }
 
 TEST(IdleLoop, CaretBlinkAsksForItsOwnFrames) {

@@ -12,8 +12,8 @@
 
 #include "capture.h"
 #include "editor_live.h"
-#include "gui/text_edit.h"
-#include "gui/widgets_text.h"
+#include "gui/widgets/text_edit.h"
+#include "gui/widgets/widgets_text.h"
 #include "theme.h"
 #include "twemoji.h"
 

@@ -11,9 +11,9 @@
 
 #include "editor_live.h"
 #include "gui/harness.h"
-#include "gui/scroll.h"
-#include "gui/text_edit.h"
-#include "gui/widgets_text.h"
+#include "gui/widgets/scroll.h"
+#include "gui/widgets/text_edit.h"
+#include "gui/widgets/widgets_text.h"
 #include "realce_layout.h"
 #include "theme.h"
 
