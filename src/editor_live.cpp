@@ -842,8 +842,7 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
         Composer::over(gui::text_engine(ctx).recycled_job(), text, matches, params_.current);
     LiveBuild builder(*palette_, params_.size, languages, composer, text);
     composer.job().sections.reserve(galley_->job().sections.size() + 64);
-    std::vector<LineDeco> decos;
-    decos.reserve(lines_.size());
+    move_decos(reach);
     std::vector<twemoji::Marca> marks;
     marks.reserve(marks_.size());
     std::size_t built = 0;
@@ -851,15 +850,14 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
         if (!fresh[i]) {
             std::size_t end = i + 1;
             while (end < lines_.size() && !fresh[end] && reach.moved(end) == reach.moved(i)) ++end;
-            take_over(i, end, reach, old, composer.job(), decos, marks);
+            take_over(i, end, reach, old, composer.job(), marks);
             i = end;
             continue;
         }
         LineRecord& line = lines_[i];
         line.first_section = composer.job().sections.size();
         line.first_mark = marks.size();
-        decos.push_back(
-            builder.line(line, bytes_of(lines_, i, text.size()), i + 1 == lines_.size()));
+        decos_[i] = builder.line(line, bytes_of(lines_, i, text.size()), i + 1 == lines_.size());
         for (twemoji::Marca& mark :
              twemoji::marca_secoes(composer.job(), line.first_section, line.char_start)) {
             marks.push_back(std::move(mark));
@@ -867,17 +865,39 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
         ++built;
         ++i;
     }
-    decos_ = std::move(decos);
     marks_ = std::move(marks);
     ++counts_.jobs_derived;
     counts_.lines_built += built;
     lay_out(ctx, composer.take(), wrap);
 }
 
+// The decorations take their new lines' places: those of the lines the edit reached make room
+// for as many new ones (built afterwards), those after it move by the change in characters.
+void BodyLayouter::move_decos(const Reach& reach) {
+    const std::size_t reached = reach.last + 1 - reach.first;
+    const auto at = decos_.begin() + static_cast<std::ptrdiff_t>(reach.first);
+    if (reach.count > reached) {
+        decos_.insert(at, reach.count - reached, LineDeco{});
+    } else {
+        decos_.erase(at, at + static_cast<std::ptrdiff_t>(reached - reach.count));
+    }
+    if (reach.chars == 0) return;
+    const auto chars = static_cast<std::size_t>(reach.chars);
+    for (std::size_t i = reach.after(); i < decos_.size(); ++i) {
+        LineDeco& deco = decos_[i];
+        deco.start += chars;
+        deco.end += chars;
+        for (auto& [start, end] : deco.code_ranges) {
+            start += chars;
+            end += chars;
+        }
+    }
+}
+
 // New lines [from, to), all before the edit or all after it, as the previous job had them.
 void BodyLayouter::take_over(std::size_t from, std::size_t to, const Reach& reach,
                              std::span<const LineRecord> old, gui::LayoutJob& job,
-                             std::vector<LineDeco>& decos, std::vector<twemoji::Marca>& marks) {
+                             std::vector<twemoji::Marca>& marks) {
     const std::vector<gui::LayoutSection>& before = galley_->job().sections;
     const bool moved = reach.moved(from);
     const std::size_t bytes = moved ? static_cast<std::size_t>(reach.bytes) : 0;
@@ -902,14 +922,6 @@ void BodyLayouter::take_over(std::size_t from, std::size_t to, const Reach& reac
         const LineRecord& was = old[reach.old_line(i)];
         lines_[i].first_section = was.first_section + section_shift;
         lines_[i].first_mark = was.first_mark + mark_shift;
-        LineDeco& deco = decos.emplace_back(std::move(decos_[reach.old_line(i)]));
-        if (chars == 0) continue;
-        deco.start += chars;
-        deco.end += chars;
-        for (auto& [start, end] : deco.code_ranges) {
-            start += chars;
-            end += chars;
-        }
     }
     for (std::size_t m = old[j].first_mark; m < marks_to; ++m) {
         twemoji::Marca& mark = marks.emplace_back(std::move(marks_[m]));

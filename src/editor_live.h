@@ -202,9 +202,10 @@ private:
     void mark_match_changes(std::size_t text_size, const std::vector<Match>& matches,
                             std::vector<bool>& fresh, const Reach& reach,
                             std::span<const LineRecord> old);
+    void move_decos(const Reach& reach);
     void take_over(std::size_t from, std::size_t to, const Reach& reach,
                    std::span<const LineRecord> old, gui::LayoutJob& job,
-                   std::vector<LineDeco>& decos, std::vector<twemoji::Marca>& marks);
+                   std::vector<twemoji::Marca>& marks);
     void lay_out(gui::Context& ctx, gui::LayoutJob job, float wrap);
 
     const theme::Palette* palette_ = nullptr;
