@@ -10,10 +10,12 @@
 #include "gui/core/context.h"
 #include "gui/widgets/widgets_text.h"
 #include "markdown.h"
+#include "platform/ascii.h"
 #include "platform/unicode.h"
 
 namespace editor {
 
+namespace ascii = platform::ascii;
 namespace unicode = platform::unicode;
 
 // [SECTION] Sizes
@@ -29,8 +31,8 @@ float LiveSizes::heading_line_height(int level) const {
 float LiveSizes::marker_width(std::string_view marker) const {
     float width = 0;
     for (std::size_t at = 0; at < marker.size(); at = unicode::next_boundary(marker, at)) {
-        const bool digit = marker[at] >= '0' && marker[at] <= '9';
-        width += digit ? digit_width : other_width;
+        width +=
+            ascii::is_digit(static_cast<unsigned char>(marker[at])) ? digit_width : other_width;
     }
     return width;
 }
