@@ -75,6 +75,9 @@ std::string motivo(const platform::OsError& erro) {
             return "sem permissão";
         case platform::ErrorKind::AlreadyExists:
             return "nome já existe";
+        case platform::ErrorKind::NotRegular:
+            return "não é um arquivo comum";
+        case platform::ErrorKind::Link:
         case platform::ErrorKind::Other:
             break;
     }
@@ -167,7 +170,7 @@ std::expected<Exame, std::string> examinar(const fs::path& caminho, std::size_t 
     }
     if (info->is_link()) return Exame::Link;
     // A folder, and equally a pipe or a device, whose reading could block the window for good.
-    if (info->type != platform::FileType::File) return std::unexpected("não é um arquivo comum");
+    if (info->type != platform::FileType::File) return std::unexpected(motivo(platform::not_a_file()));
     if (info->size > limite) return Exame::Grande;
     return Exame::Arquivo;
 }
