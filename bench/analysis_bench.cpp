@@ -43,6 +43,24 @@ std::string typical_note(std::size_t size) {
     return front + repeated_to(size - front.size(), section);
 }
 
+// Callouts holding fenced code and tables of links with the alias bar escaped.
+std::string note_of_callouts_and_tables(std::size_t size) {
+    const std::string section =
+        "> [!example] Estilo do cartão #exemplo\n"
+        "> ```css\n"
+        "> .cartao { color: #ff0000; } /* [[não é link]] */\n"
+        "> ```\n"
+        "> Veja [[Permalinks\\|os links]] e `[[código]]`.\n"
+        "\n"
+        "| Página | Ligação |\n"
+        "| --- | --- |\n"
+        "| Links | [[Permalinks\\|links]] |\n"
+        "| Figura | ![[Diagrama.png\\|300]] |\n"
+        "| Sync | [[Ajustes#Sync\\|sync]] |\n"
+        "\n";
+    return repeated_to(size, section);
+}
+
 void run(benchmark::State& state, const std::string& note) {
     for (auto _ : state) benchmark::DoNotOptimize(vault::analyse(note));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * note.size()));
@@ -51,6 +69,14 @@ void run(benchmark::State& state, const std::string& note) {
 // The same MB/s at every size shows the cost growing linearly with the note.
 void BM_AnalyseTypicalNote(benchmark::State& state) {
     run(state, typical_note(static_cast<std::size_t>(state.range(0))));
+}
+
+void BM_AnalyseCalloutsAndTables(benchmark::State& state) {
+    run(state, note_of_callouts_and_tables(1024 * 1024));
+}
+
+void BM_AnalyseOneLineOfQuoteMarkers(benchmark::State& state) {
+    run(state, repeated_to_limit(">"));
 }
 
 void BM_AnalyseOneLineOfWikilinks(benchmark::State& state) {
@@ -75,6 +101,8 @@ BENCHMARK(BM_AnalyseTypicalNote)
     ->RangeMultiplier(4)
     ->Range(64 * 1024, note_limit)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseCalloutsAndTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseOneLineOfQuoteMarkers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseOneLineOfWikilinks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseOneLineOfOpenBrackets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseOneLineOfTags)->Unit(benchmark::kMillisecond);

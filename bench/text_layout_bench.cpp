@@ -114,4 +114,20 @@ void BM_FrameOfLabels(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOfLabels)->Unit(benchmark::kMicrosecond);
 
+// The same frame as the widgets lay their texts out: found by text and format, no job built.
+void BM_FrameOfLabelTexts(benchmark::State& state) {
+    gui::Fonts fonts;
+    gui::LayoutCache cache;
+    const gui::TextFormat label_format = format(13.5f, FontFamily::proportional());
+    std::vector<std::string> labels;
+    for (int i = 0; i < 500; ++i) labels.push_back("Nota número " + std::to_string(i) + ".md");
+    for (auto _ : state) {
+        for (const std::string& label : labels) {
+            benchmark::DoNotOptimize(cache.layout_text(fonts, label, label_format, {}, 1.0f));
+        }
+        cache.end_frame();
+    }
+}
+BENCHMARK(BM_FrameOfLabelTexts)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

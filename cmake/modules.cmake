@@ -9,6 +9,12 @@
 
 # Modules of src/ that draw or own the window, one a line; everything else in src/ is window-free.
 set(VELLUMARK_WINDOW_MODULES
+  icons
+  theme
+  twemoji
+  editor_format
+  editor_state
+  realce_layout
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
@@ -19,15 +25,16 @@ foreach(module IN LISTS VELLUMARK_WINDOW_MODULES)
   list(APPEND UI_SOURCES ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
 endforeach()
 
+# The platform layer speaks to the X server (its error handling) through Xlib.
+find_package(X11 REQUIRED)
 add_library(vellumark_core STATIC ${CORE_SOURCES})
 target_include_directories(vellumark_core PUBLIC src)
 target_link_libraries(vellumark_core PUBLIC
-  fmt::fmt nlohmann_json::nlohmann_json ICU::uc ICU::i18n PkgConfig::RE2 PkgConfig::GIO)
+  fmt::fmt nlohmann_json::nlohmann_json ICU::uc ICU::i18n PkgConfig::RE2 PkgConfig::GIO X11::X11)
 
 # The toolkit: ImGui only for its draw lists and OpenGL3 renderer, on SDL2 and FreeType.
 find_package(OpenGL REQUIRED)
 find_package(Freetype REQUIRED)
-find_package(X11 REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 file(GLOB GUI_SOURCES CONFIGURE_DEPENDS src/gui/*.cpp)
@@ -46,8 +53,22 @@ if(GUI_SOURCES)
     OBJECT_DEPENDS "${VELLUMARK_FONT_SANS};${VELLUMARK_FONT_MONO};${VELLUMARK_FONT_SYMBOLS}")
   if(UI_SOURCES)
     add_library(vellumark_ui STATIC ${UI_SOURCES})
-    target_link_libraries(vellumark_ui PUBLIC vellumark_gui)
+    pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+    target_link_libraries(vellumark_ui PUBLIC vellumark_gui PRIVATE PkgConfig::STB)
     set(VELLUMARK_APP_LIBRARY vellumark_ui)
+    # The colour emoji images are fetched, checked and rasterised at build time and kept in the
+    # build folder; twemoji.cpp assembles them into the program as font_builtin.cpp does the fonts.
+    set(twemoji_dir ${CMAKE_BINARY_DIR}/twemoji)
+    set(twemoji_outputs ${twemoji_dir}/imagens.bin ${twemoji_dir}/indice.txt)
+    add_custom_command(OUTPUT ${twemoji_outputs}
+      COMMAND ${CMAKE_SOURCE_DIR}/tools/twemoji_assets.sh ${twemoji_dir}
+      DEPENDS ${CMAKE_SOURCE_DIR}/tools/twemoji_assets.sh
+      COMMENT "Building the colour emoji images (npm pack, rsvg-convert)" VERBATIM)
+    add_custom_target(twemoji_assets DEPENDS ${twemoji_outputs})
+    add_dependencies(vellumark_ui twemoji_assets)
+    set_source_files_properties(src/twemoji.cpp PROPERTIES
+      COMPILE_DEFINITIONS "VELLUMARK_TWEMOJI_IMAGES=\"${twemoji_dir}/imagens.bin\";VELLUMARK_TWEMOJI_INDEX=\"${twemoji_dir}/indice.txt\""
+      OBJECT_DEPENDS "${twemoji_outputs}")
   endif()
 else()
   set(VELLUMARK_APP_LIBRARY vellumark_core)
@@ -79,14 +100,17 @@ if(UI_SOURCES)
   vellumark_tests("tests/ui/*_test.cpp" vellumark_ui)
 endif()
 
-# Benchmarks of the toolkit link it; every other benchmark links the core alone.
+# Benchmarks of the toolkit or the window modules link them; every other one links the core alone.
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
+set(VELLUMARK_UI_BENCHES twemoji_bench editor_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)
   set(library vellumark_core)
   if(GUI_SOURCES AND name IN_LIST VELLUMARK_GUI_BENCHES)
     set(library vellumark_gui)
+  elseif(UI_SOURCES AND name IN_LIST VELLUMARK_UI_BENCHES)
+    set(library vellumark_ui)
   endif()
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${library} benchmark::benchmark benchmark::benchmark_main)

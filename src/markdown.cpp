@@ -215,11 +215,18 @@ bool begins_with_fence_marks(std::string_view text) {
     return text.starts_with("```") || text.starts_with("~~~");
 }
 
+// A body row: a line with a pipe that does not open fenced code.
+bool continues_table(std::string_view line) {
+    return contains(line, '|') && !begins_with_fence_marks(trimmed_start(line));
+}
+
 }  // namespace
 
 Row parse_row(std::string_view line, std::size_t base) {
     const auto [a, b] = trimmed_bounds(line);
     Row row{.start = base, .end = base + line.size()};
+    row.pipes.reserve(static_cast<std::size_t>(std::ranges::count(line, '|')));
+    row.cells.reserve(row.pipes.capacity() + 1);
     for (std::size_t k = line.find('|'); k != std::string_view::npos; k = line.find('|', k + 1)) {
         if (k == 0 || line[k - 1] != '\\') row.pipes.push_back(k);
     }
@@ -266,15 +273,15 @@ std::optional<Table> table_at_line(std::span<const Line> lines, std::size_t i) {
         !prefix(header.text).kind.is<PrefixKind::None>()) {
         return std::nullopt;
     }
+    std::size_t past = i + 2;
+    while (past < lines.size() && continues_table(lines[past].text)) ++past;
     Table table;
+    table.rows.reserve(past - i - 1);
     table.rows.push_back(parse_row(header.text, header.start));
     table.separator = parse_row(separator.text, separator.start);
+    table.aligns.reserve(table.separator.cells.size());
     for (const Cell& cell : table.separator.cells) table.aligns.push_back(align_of(cell.text));
-    for (std::size_t j = i + 2; j < lines.size(); ++j) {
-        const std::string_view text = lines[j].text;
-        if (!contains(text, '|') || begins_with_fence_marks(trimmed_start(text))) break;
-        table.rows.push_back(parse_row(text, lines[j].start));
-    }
+    for (std::size_t j = i + 2; j < past; ++j) table.rows.push_back(parse_row(lines[j].text, lines[j].start));
     table.start = table.rows.front().start;
     table.end = table.rows.back().end;
     return table;
@@ -446,10 +453,70 @@ std::vector<Block> blocks(std::string_view text) {
     return BlockReader(lines).read();
 }
 
+namespace {
+
+// The lines of a text one at a time, as `split_lines` cuts them.
+class LineCursor {
+  public:
+    explicit LineCursor(std::string_view text) : text_(text) { read(); }
+
+    const std::optional<Line>& current() const { return line_; }
+    void advance() {
+        start_ = next_;
+        read();
+    }
+
+  private:
+    void read() {
+        if (start_ >= text_.size()) {
+            line_.reset();
+            return;
+        }
+        const std::size_t feed = std::min(text_.find('\n', start_), text_.size());
+        std::string_view line = text_.substr(start_, feed - start_);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        line_ = Line{.text = line, .start = start_};
+        next_ = feed + 1;
+    }
+
+    std::string_view text_;
+    std::size_t start_ = 0;
+    std::size_t next_ = 0;
+    std::optional<Line> line_;
+};
+
+}  // namespace
+
+// The blocks' rules reduced to what decides where a table begins: fenced code hides its lines,
+// a table takes the pipe lines after it, and no other block can hold a line that would begin a
+// table (a paragraph ends before it, a quote line has a quote prefix). So a line opens a table
+// exactly when it lies outside fenced code and outside an earlier table and would open one at
+// a block's start, where the fence opening and the embed come first.
 std::vector<Table> tables(std::string_view text) {
     std::vector<Table> found;
-    for (Block& block : blocks(text)) {
-        if (auto* table = std::get_if<Table>(&block)) found.push_back(std::move(*table));
+    std::vector<Line> window;
+    std::optional<codigo::FenceOpening> fence;
+    LineCursor cursor(text);
+    while (cursor.current()) {
+        const Line line = *cursor.current();
+        cursor.advance();
+        if (fence) {
+            if (codigo::fecha(line.text, fence->ch, fence->len)) fence.reset();
+            continue;
+        }
+        if ((fence = codigo::abertura(line.text))) continue;
+        if (!contains(line.text, '|')) continue;
+        const std::optional<Line>& separator = cursor.current();
+        if (!separator || !is_separator(separator->text) || embed_of(trimmed(line.text)) ||
+            !prefix(line.text).kind.is<PrefixKind::None>()) {
+            continue;
+        }
+        window.assign({line, *separator});
+        cursor.advance();
+        for (; cursor.current() && continues_table(cursor.current()->text); cursor.advance()) {
+            window.push_back(*cursor.current());
+        }
+        found.push_back(std::move(*table_at_line(window, 0)));
     }
     return found;
 }

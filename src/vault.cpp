@@ -275,9 +275,7 @@ std::string_view trim_leading(std::string_view text) {
 // The groups of the three patterns follow from the shape of a whole match, which RE2 finds
 // many times faster than it finds the groups.
 std::string_view wikilink_target(std::string_view match) {
-    if (match.starts_with('!')) match.remove_prefix(1);
-    const std::string_view inner = match.substr(2, match.size() - 4);  // inside "[[" and "]]"
-    return inner.substr(0, inner.find_first_of("#|"));
+    return platform::unicode::trim(wikilink_parts(match).target);
 }
 
 std::string_view mdlink_target(std::string_view match) {
@@ -289,10 +287,28 @@ std::string_view tag_name(std::string_view match) {
     return match.substr(match.find('#') + 1);
 }
 
-// The fence rule of analysis is deliberately loose: either marker toggles, whatever follows
-// it and whichever marker opened the fence.
-bool is_fence_line(std::string_view trimmed) {
+// The fence rule of the top level is deliberately loose: either marker toggles, whatever
+// follows it and whichever marker opened the fence.
+bool is_loose_fence_line(std::string_view trimmed) {
     return trimmed.starts_with("```") || trimmed.starts_with("~~~");
+}
+
+struct QuoteMarkers {
+    std::size_t depth = 0;
+    std::string_view content;  // the line after them
+};
+
+// Up to `most` quote markers at the start of a line; white space may stand before each, as a
+// quote inside a quote is read from the outer one's content.
+QuoteMarkers quote_markers(std::string_view line, std::size_t most) {
+    QuoteMarkers found{0, line};
+    while (found.depth < most) {
+        const std::string_view trimmed = trim_leading(found.content);
+        if (!trimmed.starts_with('>')) break;
+        found.content = trimmed.substr(1);
+        ++found.depth;
+    }
+    return found;
 }
 
 std::optional<Heading> heading_of(std::string_view trimmed, std::size_t line) {
@@ -336,8 +352,7 @@ void analyse_front_matter(std::string_view front, Meta& meta) {
         for (const std::string& line : prop.lines) {
             if (line.find("[[") == std::string::npos) continue;
             platform::regex::for_each_whole_match(wikilink_re(), line, [&](std::string_view match) {
-                const std::string_view target = platform::unicode::trim(wikilink_target(match));
-                meta.links.push_back({std::string(target), 0});
+                meta.links.push_back({std::string(wikilink_target(match)), 0});
             });
         }
         meta.props.emplace_back(std::move(prop.key), std::move(prop.value));
@@ -401,7 +416,7 @@ void collect_wikilinks(std::string_view text, std::size_t line, Meta& meta, Line
     if (text.find("[[") == std::string_view::npos) return;
     platform::regex::for_each_whole_match(wikilink_re(), text, [&](std::string_view match) {
         scratch.wikilink_spans.emplace_back(match.data() - text.data(), match.size());
-        const std::string_view target = platform::unicode::trim(wikilink_target(match));
+        const std::string_view target = wikilink_target(match);
         if (!target.empty()) meta.links.push_back({std::string(target), line});
     });
 }
@@ -464,22 +479,62 @@ void analyse_body_line(std::string_view line, std::string_view trimmed, std::siz
 
 void analyse_body(std::string_view body, Meta& meta) {
     LineScratch scratch;
-    bool in_fence = false;
+    FencedLines fences;
     for (std::size_t number = 0; !body.empty(); ++number) {
         const std::size_t end = body.find('\n');
         std::string_view line = body.substr(0, end);
         body.remove_prefix(end == std::string_view::npos ? body.size() : end + 1);
         if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        const std::string_view trimmed = trim_leading(line);
-        if (is_fence_line(trimmed)) {
-            in_fence = !in_fence;
-        } else if (!in_fence) {
-            analyse_body_line(line, trimmed, number, meta, scratch);
-        }
+        if (fences.is_code(line)) continue;
+        analyse_body_line(line, trim_leading(line), number, meta, scratch);
     }
 }
 
 }  // namespace
+
+WikilinkParts wikilink_parts(std::string_view match) {
+    WikilinkParts parts;
+    parts.embed = match.starts_with('!');
+    if (parts.embed) match.remove_prefix(1);
+    std::string_view inner = match.substr(2, match.size() - 4);  // inside "[[" and "]]"
+    const std::size_t bar = std::min(inner.find('|'), inner.size());
+    parts.alias = inner.substr(bar);
+    inner = inner.substr(0, bar);
+    const std::size_t hash = std::min(inner.find('#'), inner.size());
+    parts.target = inner.substr(0, hash);
+    parts.heading = inner.substr(hash);
+    std::string_view& before_bar = parts.heading.empty() ? parts.target : parts.heading;
+    parts.escaped_bar = !parts.alias.empty() && before_bar.ends_with('\\');
+    if (parts.escaped_bar) before_bar.remove_suffix(1);
+    return parts;
+}
+
+bool FencedLines::is_code(std::string_view line) {
+    if (top_level_) {
+        top_level_ = !is_loose_fence_line(trim_leading(line));
+        return true;
+    }
+    if (quote_depth_ > 0) {
+        const QuoteMarkers markers = quote_markers(line, quote_depth_);
+        if (markers.depth == quote_depth_) {
+            if (quoted_.passa(markers.content)) quote_depth_ = 0;
+            return true;
+        }
+        // The quote that held the block ended before it closed; the line is read afresh.
+        quote_depth_ = 0;
+        quoted_ = {};
+    }
+    const std::string_view trimmed = trim_leading(line);
+    if (is_loose_fence_line(trimmed)) {
+        top_level_ = true;
+        return true;
+    }
+    if (!trimmed.starts_with('>')) return false;
+    const QuoteMarkers markers = quote_markers(trimmed, std::string_view::npos);
+    if (!quoted_.passa(markers.content)) return false;
+    quote_depth_ = markers.depth;
+    return true;
+}
 
 const re2::RE2& re(PatternCell& cell, std::string_view pattern) {
     std::call_once(cell.once, [&] {

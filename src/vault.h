@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "codigo.h"
 #include "frontmatter.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -88,6 +89,9 @@ bool inside_root(const std::filesystem::path& root_canon, const std::filesystem:
 // backslash, "#" and every White_Space character (each byte of it), so that the link reads
 // back as the same target. Every Markdown link the program writes to a vault file uses it.
 std::string escape_markdown_target(std::string_view path);
+// The escaping beneath it: every White_Space character of `target` and each character of the
+// ASCII set `also` become "%XX" byte by byte; the rest is copied.
+std::string percent_escape_target(std::string_view target, std::string_view also);
 
 // The files of an entry table (not its folders), arranged for link resolution.
 class PathIndex {
@@ -149,16 +153,17 @@ private:
     bool body_search_decides_ = false;
 };
 
-// How the links to a moved file are rewritten in a note text. Links inside fenced code and
-// inside closed inline code spans stay as written; text after an unclosed backquote does not
-// count as code here. Front-matter lines are rewritten like the body.
+// How the links to a moved file are rewritten in a note text. Links inside fenced code (as
+// `FencedLines` finds it) and inside closed inline code spans stay as written; text after an
+// unclosed backquote does not count as code here. Front-matter lines are rewritten like the
+// body.
 struct Rewritten {
     std::string text;
     std::size_t replaced = 0;  // links rewritten
 };
 
-// Wikilinks and embeds whose trimmed target is exactly `old_target` get `new_target`,
-// keeping their "!", "#heading" and "|alias" parts.
+// Wikilinks and embeds whose trimmed target (`wikilink_parts`) is exactly `old_target` get
+// `new_target`, keeping their "!", "#heading" and "|alias" parts and a bar's escape.
 Rewritten rewrite_wikilinks(std::string_view text, std::string_view old_target,
                             std::string_view new_target);
 // Markdown links and images whose percent-decoded target (before any "#") is exactly
@@ -183,8 +188,8 @@ bool writable_in_wikilink(std::string_view target);
 // heading or alias part, are not kept: callers that need them read the line again with the
 // shared patterns.
 struct Link {
-    // As written: a wikilink's part before any "#" or "|", trimmed; a Markdown link's
-    // percent-decoded part before any "#".
+    // As written: a wikilink's part before any "#" or "|" (and before the backslash of an
+    // escaped bar), trimmed; a Markdown link's percent-decoded part before any "#".
     std::string target;
     // 0-based line within the body (the text after the front-matter block); 0 for a link in
     // a front-matter property. The line in the whole note adds the block's line count.
@@ -208,6 +213,36 @@ struct Meta {
     bool operator==(const Meta&) const = default;
 };
 
+// One match of the wikilink pattern taken apart as the Markdown reader reads it. Inside a
+// table row the alias bar is written "\|" so that it does not end the cell: a target or
+// heading part that ends with a backslash right before the bar is that part without it. A
+// backslash anywhere else belongs to the text it stands in.
+struct WikilinkParts {
+    bool embed = false;        // written with "!" before the brackets
+    std::string_view target;   // before any "#" or bar, not trimmed
+    std::string_view heading;  // "#" and what follows up to the bar; empty when none
+    bool escaped_bar = false;  // the alias bar was written "\|"
+    std::string_view alias;    // the bar and what follows; empty when none
+};
+WikilinkParts wikilink_parts(std::string_view match);
+
+// Which lines of a note are fenced code, for analysis and link rewriting. Fed every line in
+// order (its line break may stay on it), it answers whether the line opens, closes or lies
+// inside a block. At the top level the rule is loose: a line that begins, after white space,
+// with three backquotes or three tildes opens or closes a block, whichever marker opened it.
+// Inside a quote or callout a block is read as the Markdown reader reads it: it belongs to the
+// quote depth of its opening fence, closes at a closing fence of its marker at that depth, and
+// otherwise ends with that quote.
+class FencedLines {
+public:
+    bool is_code(std::string_view line);
+
+private:
+    bool top_level_ = false;
+    std::size_t quote_depth_ = 0;  // of the open block inside a quote; 0 when none is open
+    codigo::Cercas quoted_;
+};
+
 // The `Meta` of a whole note text (front matter included). Any text gives one, usually empty
 // for a document that is not Markdown. Linear in the length of the text.
 Meta analyse(std::string_view note);
@@ -224,7 +259,8 @@ struct PatternCell {
 const re2::RE2& re(PatternCell& cell, std::string_view pattern);
 
 // Group 1 the target, 2 the optional "#heading" part, 3 the optional "|alias" part; an
-// optional leading "!" (an embed) belongs to the match but to no group.
+// optional leading "!" (an embed) belongs to the match but to no group. Read a match's parts
+// with `wikilink_parts`, which knows the escaped bar of table rows.
 const re2::RE2& wikilink_re();
 // Group 1 the link text, 2 the target (no parenthesis, no white space); an optional leading
 // "!" (an image) belongs to the match but to no group.

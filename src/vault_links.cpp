@@ -77,15 +77,14 @@ bool is_markdown(std::string_view path) {
 
 }  // namespace
 
-std::string escape_markdown_target(std::string_view path) {
+std::string percent_escape_target(std::string_view target, std::string_view also) {
     std::string out;
-    out.reserve(path.size());
-    for (std::size_t at = 0; at < path.size();) {
-        const uc::Decoded decoded = uc::decode_at(path, at);
-        const std::string_view bytes = path.substr(at, static_cast<std::size_t>(decoded.length));
+    out.reserve(target.size());
+    for (std::size_t at = 0; at < target.size();) {
+        const uc::Decoded decoded = uc::decode_at(target, at);
+        const std::string_view bytes = target.substr(at, static_cast<std::size_t>(decoded.length));
         at += bytes.size();
-        const bool special = bytes.size() == 1 &&
-                             std::string_view("%()\\#").find(bytes[0]) != std::string_view::npos;
+        const bool special = bytes.size() == 1 && also.find(bytes[0]) != std::string_view::npos;
         if (special || (decoded.valid && uc::is_white_space(decoded.value))) {
             append_escaped_bytes(out, bytes);
         } else {
@@ -93,6 +92,10 @@ std::string escape_markdown_target(std::string_view path) {
         }
     }
     return out;
+}
+
+std::string escape_markdown_target(std::string_view path) {
+    return percent_escape_target(path, "%()\\#");
 }
 
 // ---- Resolution
@@ -215,11 +218,6 @@ std::vector<std::string> MentionFinder::lines(std::string_view body, std::size_t
 
 namespace {
 
-bool is_fence_line(std::string_view line) {
-    const std::string_view trimmed = uc::trim(line);
-    return trimmed.starts_with("```") || trimmed.starts_with("~~~");
-}
-
 // `replace(groups, out)` appends the replacement of one match and answers true, or answers
 // false to keep the match as written.
 template <class Replace>
@@ -271,12 +269,9 @@ Rewritten rewrite_outside_code(std::string_view text, std::string_view needle,
                                const re2::RE2& pattern, Replace&& replace) {
     Rewritten result;
     result.text.reserve(text.size());
-    bool in_fence = false;
+    FencedLines fences;
     for_each_line(text, true, [&](std::string_view line) {
-        if (is_fence_line(line)) {
-            in_fence = !in_fence;
-            result.text.append(line);
-        } else if (in_fence) {
+        if (fences.is_code(line)) {
             result.text.append(line);
         } else {
             rewrite_line(line, needle, pattern, replace, result);
@@ -293,10 +288,13 @@ Rewritten rewrite_wikilinks(std::string_view text, std::string_view old_target,
     if (text.find(old_target) == std::string_view::npos) return {std::string(text), 0};
     return rewrite_outside_code(text, "[[", wikilink_re(),
                                 [&](std::span<const re2::StringPiece> groups, std::string& out) {
-                                    if (uc::trim(view(groups[1])) != old_target) return false;
-                                    if (view(groups[0]).starts_with('!')) out.push_back('!');
-                                    out.append("[[").append(new_target).append(view(groups[2]));
-                                    out.append(view(groups[3])).append("]]");
+                                    const WikilinkParts parts = wikilink_parts(view(groups[0]));
+                                    if (uc::trim(parts.target) != old_target) return false;
+                                    if (parts.embed) out.push_back('!');
+                                    out.append("[[").append(new_target).append(parts.heading);
+                                    // A table row keeps its cells only with the bar escaped.
+                                    if (parts.escaped_bar) out.push_back('\\');
+                                    out.append(parts.alias).append("]]");
                                     return true;
                                 });
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,35 @@ TEST(MarkdownTables, CellAtOffsets) {
     EXPECT_EQ(no_leading.cell_at(6), (At{{0, 0}}));
     EXPECT_EQ(no_leading.cell_at(8), (At{{0, 0}}));
     EXPECT_EQ(no_leading.cell_at(9), (At{{0, 1}}));
+}
+
+// The tables are read by a walk of their own; they must be exactly the table blocks.
+std::vector<markdown::Table> table_blocks(std::string_view text) {
+    std::vector<markdown::Table> found;
+    for (const markdown::Block& block : markdown::blocks(text)) {
+        if (const auto* table = std::get_if<markdown::Table>(&block)) found.push_back(*table);
+    }
+    return found;
+}
+
+TEST(MarkdownTables, TheSameAsTheTableBlocksOfRandomNotes) {
+    const std::vector<std::string> pieces = {
+        "| a | b |", "|---|---|", "a | b", "-|-", ":-|-:", "| - |", "\t| x |", "| x |\r",
+        "```", "````", "~~~", "``` x`", "```js", "  ```", "\u3000```", "x ``` y", "```|", "~~~ |",
+        "> q | r", "> |-|", "# h | x", "- a | b", "1. a|b", "- [ ] a | b", "![[x|y]]", "![[a]]",
+        "![[a|b]] c", "", "   ", "text", "---", "***", "| `a|b` |", "a \\| b", "||", "|"};
+    std::mt19937 random(32);
+    for (int note = 0; note < 3000; ++note) {
+        std::string text;
+        const int lines = 1 + static_cast<int>(random() % 30);
+        for (int k = 0; k < lines; ++k) {
+            if (k > 0) text += random() % 8 == 0 ? "\r\n" : "\n";
+            text += pieces[random() % pieces.size()];
+        }
+        if (random() % 3 == 0) text += '\n';
+        SCOPED_TRACE(text);
+        ASSERT_EQ(markdown::tables(text), table_blocks(text));
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/regex.h"
+#include "platform/unicode.h"
 #include "vault.h"
 
 namespace vault {
@@ -151,6 +152,90 @@ TEST(VaultAnalysis, ReadsHeadingsAndNumbersBodyLinesAfterTheFrontMatter) {
 TEST(VaultAnalysis, CountsLinesWithCarriageReturnsAndWithoutAFinalLineFeed) {
     const Meta meta = analyse("a\r\n[[B]]\r\n\n[[C]]\n");
     EXPECT_THAT(meta.links, ElementsAre(Link{"B", 1}, Link{"C", 3}));
+}
+
+struct PartsCase {
+    std::string match;
+    std::string target;  // as analysis records it: trimmed
+    std::string heading;
+    std::string alias;
+    bool escaped_bar;
+};
+
+// A table cell must write the alias bar as "\|"; the backslash then belongs to no part, as the
+// Markdown reader reads it. Every other backslash stays where it is written.
+TEST(VaultAnalysis, AnEscapedAliasBarBelongsToNeitherTheTargetNorTheHeading) {
+    const std::vector<PartsCase> cases = {
+        {R"([[Permalinks\|links]])", "Permalinks", "", "|links", true},
+        {R"(![[Diagram.png\|300]])", "Diagram.png", "", "|300", true},
+        {R"([[Settings#Sync\|sync]])", "Settings", "#Sync", "|sync", true},
+        {R"([[Settings#^bloco-1\|ver]])", "Settings", "#^bloco-1", "|ver", true},
+        {R"([[  Permalinks \|links]])", "Permalinks", "", "|links", true},
+        {R"([[a\\|b]])", R"(a\)", "", "|b", true},
+        {R"([[a\b|c]])", R"(a\b)", "", "|c", false},
+        {R"([[a\ |c]])", R"(a\)", "", "|c", false},
+        {R"([[a\]])", R"(a\)", "", "", false},
+        {R"([[a#b\]])", "a", R"(#b\)", "", false},
+        {R"([[a|b\|c]])", "a", "", R"(|b\|c)", false},
+        {"[[Nota#Seção|apelido]]", "Nota", "#Seção", "|apelido", false},
+    };
+    for (const PartsCase& c : cases) {
+        const WikilinkParts parts = wikilink_parts(c.match);
+        EXPECT_EQ(platform::unicode::trim(parts.target), c.target) << c.match;
+        EXPECT_EQ(parts.heading, c.heading) << c.match;
+        EXPECT_EQ(parts.alias, c.alias) << c.match;
+        EXPECT_EQ(parts.escaped_bar, c.escaped_bar) << c.match;
+        EXPECT_EQ(parts.embed, c.match.starts_with('!')) << c.match;
+        // Analysis takes the same reading in the body and in the front matter.
+        EXPECT_THAT(targets(analyse(c.match)), ElementsAre(c.target)) << c.match;
+        EXPECT_THAT(targets(analyse("---\nk: \"" + c.match + "\"\n---\n")), ElementsAre(c.target))
+            << c.match;
+    }
+    const Meta table = analyse(
+        "| Página | Ligação |\n"
+        "| --- | --- |\n"
+        "| a | [[Permalinks\\|links]] e [[Settings#Sync\\|sync]] |\n"
+        "| b | ![[Diagram.png\\|300]] #tag\\|x |\n");
+    EXPECT_THAT(table.links, ElementsAre(Link{"Permalinks", 2}, Link{"Settings", 2},
+                                         Link{"Diagram.png", 3}));
+    EXPECT_THAT(tags(table), ElementsAre("tag"));
+}
+
+// The reader gives a quote's lines, one marker less, to its block reading again, so a fence
+// written after the markers opens a code block that belongs to that quote depth.
+TEST(VaultAnalysis, FencedCodeInsideQuotesAndCalloutsIsLeftOut) {
+    const std::string note =
+        "> [!example] Estilo\n"                            // 0
+        "> ```css\n"                                       // 1
+        "> .a { color: #ff0000; } [[Exemplo]]\n"           // 2
+        "> ```\n"                                          // 3
+        "> depois [[Q1]] #q1 `[[em código]]`\n"            // 4
+        ">> ~~~\n"                                         // 5
+        ">> [[Aninhado]] #aninhado\n"                      // 6
+        ">>> [[Mais fundo]]\n"                             // 7: still inside
+        "> > ~~~ \n"                                       // 8: closes it
+        "> > [[Q2]]\n"                                     // 9
+        "> ````\n"                                         // 10
+        "> ```\n"                                          // 11: too short to close
+        "> ~~~~\n"                                         // 12: the other marker
+        "> > ```\n"                                        // 13: a deeper line inside the block
+        "> [[Aberto]] #aberto\n"                           // 14
+        "\n"                                               // 15: the quote ends, and the block
+        "[[Depois]] #depois\n"                             // 16
+        "> ```\n"                                          // 17
+        "> [[Dentro]]\n"                                   // 18
+        "# Título [[T]]\n"                                 // 19: ends the quote and its block
+        "> > ```\n"                                        // 20
+        "> [[Raso]]\n"                                     // 21: ends the inner quote
+        "```\n"                                            // 22: the top-level rule
+        "> [[Citado no código]]\n"                         // 23
+        "~~~\n"                                            // 24
+        ">[[Fim]] #fim\n";                                 // 25
+    const Meta meta = analyse(note);
+    EXPECT_THAT(meta.links, ElementsAre(Link{"Q1", 4}, Link{"Q2", 9}, Link{"Depois", 16},
+                                        Link{"T", 19}, Link{"Raso", 21}, Link{"Fim", 25}));
+    EXPECT_THAT(tags(meta), ElementsAre("depois", "fim", "q1"));
+    EXPECT_THAT(meta.headings, ElementsAre(Heading{1, 19, "Título [[T]]"}));
 }
 
 TEST(VaultAnalysis, ReadsTagsLinksAndPropertiesFromTheFrontMatter) {

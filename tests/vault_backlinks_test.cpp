@@ -117,6 +117,35 @@ TEST_F(VaultLinks, UnlinkedMentionsOfOtherMarkdownNotes) {
     EXPECT_THAT(vault.unlinked_mentions("A.md"), IsEmpty());
 }
 
+// A table row writes the alias bar as "\|"; the link still names its note everywhere.
+TEST_F(VaultLinks, LinksWithAnEscapedBarResolveCountAsBacklinksAndAreNoMentions) {
+    put("Permalinks.md", "");
+    put("Settings.md", "");
+    put("img/Diagram.png", "");
+    put("docs.md",
+        "| Página | Ligação |\n"
+        "| --- | --- |\n"
+        "| a | [[Permalinks\\|links]] |\n"                   // 2
+        "| b | ![[Diagram.png\\|300]] |\n"                   // 3
+        "| c | [[Settings#Sync\\|sync]] |\n"                 // 4
+        "| d | [[Settings#^bloco\\|bloco]] |\n"              // 5
+        "fora da tabela [[Permalinks\\|p]]\n"                // 6
+        "[[Permalinks\\\\|duas]] [[Permalinks\\x|x]]\n"      // 7: no longer the note
+        "Permalinks sem link\n");                            // 8
+    Vault vault = open();
+    std::vector<std::optional<std::string>> resolved;
+    for (const Link& link : vault.doc("docs.md")->meta.links) {
+        resolved.push_back(vault.resolve(link.target, "docs.md"));
+    }
+    EXPECT_THAT(resolved, ElementsAre("Permalinks.md", "img/Diagram.png", "Settings.md",
+                                      "Settings.md", "Permalinks.md", std::nullopt, std::nullopt));
+    EXPECT_THAT(vault.backlinks("Permalinks.md"), ElementsAre(Backlink{"docs.md", {2, 6}}));
+    EXPECT_THAT(vault.backlinks("img/Diagram.png"), ElementsAre(Backlink{"docs.md", {3}}));
+    EXPECT_THAT(vault.backlinks("Settings.md"), ElementsAre(Backlink{"docs.md", {4, 5}}));
+    EXPECT_THAT(vault.unlinked_mentions("Permalinks.md"),
+                ElementsAre(Mention{"docs.md", {"Permalinks sem link"}}));
+}
+
 TEST_F(VaultLinks, AllPropertiesCountEveryOccurrence) {
     put("a.md", "---\nstatus: x\ntags: [a]\n---\n");
     put("b.md", "---\nstatus: y\nstatus: z\n---\n");

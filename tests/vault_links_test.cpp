@@ -200,6 +200,36 @@ TEST(VaultRewrite, FencesAndClosedCodeSpansStayButAnUnclosedBackquoteDoesNot) {
               "`[[Velha]]` x ` [[Nova]]");
 }
 
+TEST(VaultRewrite, AnEscapedAliasBarStaysEscapedSoTheTableKeepsItsCells) {
+    expect_rewrites(
+        {
+            {R"(| [[Velha\|v]] | ![[Velha\|300]] | [[Velha#Parte\|p]] | [[Velha#^b\|b]] |)",
+             R"(| [[Nova\|v]] | ![[Nova\|300]] | [[Nova#Parte\|p]] | [[Nova#^b\|b]] |)"},
+            {R"([[ Velha \|v]] [[Velha|a\|b]])", R"([[Nova\|v]] [[Nova|a\|b]])"},
+            {R"([[Velha\b|x]] [[Velha\\|x]] [[Velha\]])",
+             R"([[Velha\b|x]] [[Velha\\|x]] [[Velha\]])"},
+        },
+        [](const std::string& text) { return rewrite_wikilinks(text, "Velha", "Nova"); });
+    EXPECT_EQ(rewrite_wikilinks(R"([[a\b\|x]])", R"(a\b)", "c").text, R"([[c\|x]])");
+}
+
+TEST(VaultRewrite, FencesInsideQuotesAndCalloutsStay) {
+    expect_rewrites(
+        {
+            {"> [!example]\n> ```\n> [[Velha]]\n> ```\n> [[Velha]]\n",
+             "> [!example]\n> ```\n> [[Velha]]\n> ```\n> [[Nova]]\n"},
+            {"> ~~~\r\n> [[Velha]]\r\n\r\n[[Velha]]\r\n",
+             "> ~~~\r\n> [[Velha]]\r\n\r\n[[Nova]]\r\n"},
+            {"> > ```\n> > [[Velha]]\n> [[Velha]]", "> > ```\n> > [[Velha]]\n> [[Nova]]"},
+            {"```\n> ```\n[[Velha]]\n```\n[[Velha]]", "```\n> ```\n[[Velha]]\n```\n[[Nova]]"},
+        },
+        [](const std::string& text) { return rewrite_wikilinks(text, "Velha", "Nova"); });
+    EXPECT_EQ(rewrite_markdown_links("> ```\n> [x](Velha.md)\n> ```\n> [x](Velha.md)\n", "Velha.md",
+                                     "Nova.md")
+                  .text,
+              "> ```\n> [x](Velha.md)\n> ```\n> [x](Nova.md)\n");
+}
+
 TEST(VaultRewrite, KeepsEveryOtherByteAndCountsTheReplacements) {
     const std::string text = "a\r\n[[Velha]] [[Velha|x]]\r\n\n  fim sem quebra [[Velha]]";
     const Rewritten result = rewrite_wikilinks(text, "Velha", "N");

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "markdown.h"
 #include "vault.h"
 #include "vault_fixture.h"
 
@@ -122,6 +123,58 @@ TEST_F(VaultRename, AFolderMovesWithItsDocumentsAndItsInnerLinks) {
     EXPECT_EQ(vault.doc("A/x.md"), nullptr);
     EXPECT_FALSE(vault.exists("A"));
     EXPECT_TRUE(vault.is_dir("B"));
+}
+
+// Each cell count read as the Markdown reader reads the table.
+std::vector<std::size_t> cell_counts(std::string_view text) {
+    std::vector<std::size_t> counts;
+    for (const markdown::Table& table : markdown::tables(text)) {
+        for (const markdown::Row& row : table.rows) counts.push_back(row.cells.size());
+    }
+    return counts;
+}
+
+TEST_F(VaultRename, LinksWithAnEscapedBarInATableRowFollowARenameAndAFolderMove) {
+    put("docs/Permalinks.md", "");
+    put("docs/Settings.md", "");
+    put("docs/Diagram.png", "");
+    put("indice.md",
+        "| Página | Ligação |\n"
+        "| --- | --- |\n"
+        "| a | [[Permalinks\\|links]] |\n"
+        "| b | ![[docs/Diagram.png\\|300]] |\n"
+        "| c | [[docs/Settings#Sync\\|sync]] |\n"
+        "| d | [[Settings#^bloco\\|bloco]] |\n");
+    Vault vault = open();
+    EXPECT_EQ(rename(vault, "docs/Permalinks.md", "docs/Links fixos.md").updated, 1u);
+    EXPECT_EQ(read("indice.md"),
+              "| Página | Ligação |\n"
+              "| --- | --- |\n"
+              "| a | [[Links fixos\\|links]] |\n"
+              "| b | ![[docs/Diagram.png\\|300]] |\n"
+              "| c | [[docs/Settings#Sync\\|sync]] |\n"
+              "| d | [[Settings#^bloco\\|bloco]] |\n");
+
+    // After the move a shorter path that ends in the same name takes the bare name, so that
+    // link gets the new path; the bare "Settings" still finds its moved note and stays.
+    put("docz/Links fixos.md", "");
+    ASSERT_TRUE(vault.rescan());
+    EXPECT_EQ(rename(vault, "docs", "arquivo/docs").updated, 1u);
+    const std::string moved = read("indice.md");
+    EXPECT_EQ(moved,
+              "| Página | Ligação |\n"
+              "| --- | --- |\n"
+              "| a | [[arquivo/docs/Links fixos\\|links]] |\n"
+              "| b | ![[arquivo/docs/Diagram.png\\|300]] |\n"
+              "| c | [[arquivo/docs/Settings#Sync\\|sync]] |\n"
+              "| d | [[Settings#^bloco\\|bloco]] |\n");
+    EXPECT_THAT(cell_counts(moved), ElementsAre(2, 2, 2, 2, 2));
+    std::vector<std::optional<std::string>> resolved;
+    for (const Link& link : vault.doc("indice.md")->meta.links) {
+        resolved.push_back(vault.resolve(link.target, "indice.md"));
+    }
+    EXPECT_THAT(resolved, ElementsAre("arquivo/docs/Links fixos.md", "arquivo/docs/Diagram.png",
+                                      "arquivo/docs/Settings.md", "arquivo/docs/Settings.md"));
 }
 
 TEST_F(VaultRename, Refusals) {

@@ -29,18 +29,17 @@ bool PointerState::any_pressed() const {
 // [SECTION] Repaint requests
 
 void RepaintRequests::set_waker(std::function<void()> wake) {
-    std::lock_guard lock(mutex_);
-    wake_ = std::move(wake);
+    std::lock_guard lock(waker_mutex_);
+    wake_.swap(wake);
 }
 
 void RepaintRequests::at(double time) {
-    std::function<void()> wake;
     {
         std::lock_guard lock(mutex_);
         earliest_ = earliest_ ? std::min(*earliest_, time) : time;
-        wake = wake_;
     }
-    if (wake) wake();
+    std::lock_guard lock(waker_mutex_);
+    if (wake_) wake_();
 }
 
 std::optional<double> RepaintRequests::take() {
@@ -105,7 +104,10 @@ void Context::begin_frame(RawInput raw) {
     area_stack_.clear();
     saved_clips_.clear();
     interact_clip_ = raw.screen;
-    output_ = {};
+    // Empty, in the room of an earlier frame's output.
+    output_.draw_lists.clear();
+    output_.commands.clear();
+    output_ = {.draw_lists = std::move(output_.draw_lists), .commands = std::move(output_.commands)};
 
     read_events();
     input_.modifiers = raw.modifiers;
@@ -144,7 +146,7 @@ FrameOutput Context::end_frame() {
     }
     output_.close = close_requested_ && !close_cancelled_;
     output_.wants_text_input = focus_ && keyboard_owner_now_ == focus_;
-    return std::exchange(output_, {});
+    return std::exchange(output_, std::move(spare_output_));
 }
 
 bool Context::close_requested() const {
@@ -280,11 +282,10 @@ std::optional<Context::Registration> Context::hit_at(Vec2 p) const {
 Response Context::interact(Rect rect, Id id, Sense sense, bool enabled) {
     const Id area = area_stack_.back();
     rect = rect.intersect(interact_clip_);
-    if (seen_now_.contains(id)) {
+    if (!seen_now_.insert(id)) {
         duplicates_.push_back(id);
         mark_duplicate(rect);
     }
-    seen_now_[id] = regs_now_.size();
     regs_now_.push_back({id, rect, sense, enabled, area});
     if (enabled && sense.focusable()) focus_order_.push_back(id);
 

@@ -106,6 +106,8 @@ struct FrameOutput {
 // Repaint requests, which any thread may make; the runner waits until the earliest one.
 class RepaintRequests {
 public:
+    // Once this returns, the previous waker is neither running nor called again, so what it
+    // wakes may be destroyed; requests made after it are still kept for `take`.
     void set_waker(std::function<void()> wake);
     void at(double time);
     std::optional<double> take();
@@ -114,6 +116,9 @@ public:
 private:
     mutable std::mutex mutex_;
     std::optional<double> earliest_;
+    // A lock of its own, held through each call of the waker, so that replacing it waits
+    // for calls under way while the frame loop reads the requests undisturbed.
+    std::mutex waker_mutex_;
     std::function<void()> wake_;
 };
 
@@ -173,8 +178,15 @@ public:
     bool wants_keyboard_input() const;
 
     // [Memory]
+    // A T made only when the slot is new: what a frame asks for again costs no making.
     template <class T>
-    T& memory(Id id, T initial = T{}) {
+    T& memory(Id id) {
+        std::any& slot = memory_[{id, std::type_index(typeid(T))}];
+        if (!slot.has_value()) slot = T{};
+        return std::any_cast<T&>(slot);
+    }
+    template <class T>
+    T& memory(Id id, T initial) {
         std::any& slot = memory_[{id, std::type_index(typeid(T))}];
         if (!slot.has_value()) slot = std::move(initial);
         return std::any_cast<T&>(slot);
@@ -225,6 +237,8 @@ public:
     bool close_requested() const;
     // The next frame drawn is read back and delivered as a Picture event later.
     void request_capture() { output_.capture = true; }
+    // A frame's output once drawn, handed back so that the next frames fill its room.
+    void give_back(FrameOutput drawn) { spare_output_ = std::move(drawn); }
 
     Textures& textures() { return textures_; }
     DrawShared& draw_shared() { return shared_; }
@@ -279,6 +293,7 @@ private:
     PointerState pointer_;
     WindowInfo window_;
     FrameOutput output_;
+    FrameOutput spare_output_;
     float zoom_ = 1;
     std::uint64_t frame_number_ = 0;
     double last_time_ = 0;
@@ -297,7 +312,7 @@ private:
 
     std::vector<Registration> regs_now_;
     std::vector<Registration> regs_prev_;
-    std::unordered_map<Id, std::size_t, IdHash> seen_now_;
+    IdSet seen_now_;
     std::vector<Id> duplicates_;
     std::vector<Id> focus_order_;
 

@@ -2,9 +2,12 @@
 // frame to frame, so that state and interaction follow a widget rather than its position.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace gui {
 
@@ -55,6 +58,53 @@ private:
 
 struct IdHash {
     std::size_t operator()(Id id) const { return static_cast<std::size_t>(id.value()); }
+};
+
+// A set of ids filled anew every frame: open addressing in one array that keeps its room when
+// cleared, so that a frame with the widgets of the last one allocates nothing.
+class IdSet {
+public:
+    // Whether `id` was not in the set yet.
+    bool insert(Id id) {
+        if (id.value() == free_slot) return !std::exchange(has_free_value_, true);
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        std::uint64_t& slot = slots_[place(id.value(), slots_)];
+        if (slot == id.value()) return false;
+        slot = id.value();
+        ++size_;
+        return true;
+    }
+    bool contains(Id id) const {
+        if (id.value() == free_slot) return has_free_value_;
+        return !slots_.empty() && slots_[place(id.value(), slots_)] == id.value();
+    }
+    void clear() {
+        std::fill(slots_.begin(), slots_.end(), free_slot);
+        size_ = 0;
+        has_free_value_ = false;
+    }
+
+private:
+    static constexpr std::uint64_t free_slot = 0;
+
+    // The slot holding `value`, or the free slot where it would go.
+    static std::size_t place(std::uint64_t value, const std::vector<std::uint64_t>& slots) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t at = static_cast<std::size_t>(value * 0x9E3779B97F4A7C15ull >> 32) & mask;
+        while (slots[at] != free_slot && slots[at] != value) at = (at + 1) & mask;
+        return at;
+    }
+    void grow() {
+        std::vector<std::uint64_t> bigger(std::max<std::size_t>(64, slots_.size() * 2), free_slot);
+        for (std::uint64_t value : slots_) {
+            if (value != free_slot) bigger[place(value, bigger)] = value;
+        }
+        slots_ = std::move(bigger);
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t size_ = 0;
+    bool has_free_value_ = false;  // the id whose value marks a free slot
 };
 
 }  // namespace gui

@@ -269,7 +269,7 @@ void Ui::scroll_to_rect(Rect rect, std::optional<Align> align) {
 }
 
 Rect show_area(Context& ctx, Id id, const AreaOptions& options,
-               const std::function<void(Ui&)>& content) {
+               FunctionRef<void(Ui&)> content) {
     const Painter painter = ctx.begin_area(id, options);
     const Rect placed = ctx.area_rect(id).value_or(Rect::from_size(options.position, {}));
     const Rect room = options.size ? Rect::from_size(placed.min, *options.size)

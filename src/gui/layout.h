@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "gui/context.h"
+#include "gui/function_ref.h"
 #include "gui/style.h"
 
 namespace gui {
@@ -222,7 +223,7 @@ private:
 // area's corner to the screen's far corner unless the options give the area a size. Returns
 // the area's rectangle as its content made it.
 Rect show_area(Context& ctx, Id id, const AreaOptions& options,
-               const std::function<void(Ui&)>& content);
+               FunctionRef<void(Ui&)> content);
 
 // The rectangle of `size` placed inside `frame` by alignment on both axes.
 Rect align_rect(Rect frame, Vec2 size, Align x, Align y);

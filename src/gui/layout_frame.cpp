@@ -1,7 +1,5 @@
 #include "gui/layout_frame.h"
 
-#include <imgui.h>
-
 namespace gui {
 
 Frame Frame::window(const Style& style) {
@@ -39,12 +37,12 @@ void Frame::paint(const Painter& painter, Rect rect) const {
     painter.rect_stroke(rect, rounding, stroke);
 }
 
-Rect Frame::show(Ui& ui, const std::function<void(Ui&)>& content) const {
+Rect Frame::show(Ui& ui, FunctionRef<void(Ui&)> content) const {
     const Rect room = ui.available_rect();
     return show_at(ui, room.min, content);
 }
 
-Rect Frame::show_at(Ui& ui, Vec2 origin, const std::function<void(Ui&)>& content) const {
+Rect Frame::show_at(Ui& ui, Vec2 origin, FunctionRef<void(Ui&)> content) const {
     const Rect room = ui.available_rect();
     const Vec2 inner_origin = origin + outer_margin.left_top() + inner_margin.left_top();
     const Vec2 margins = outer_margin.sum() + inner_margin.sum();
@@ -53,18 +51,12 @@ Rect Frame::show_at(Ui& ui, Vec2 origin, const std::function<void(Ui&)>& content
     Ui inner = ui.child_at(Rect::from_size(inner_origin, inner_size), ui.layout());
     inner.set_clip_rect(ui.clip_rect());
 
-    // Content goes to channel 1, the background later to channel 0 beneath it.
-    ImDrawList* list = ui.painter().draw_list();
-    ImDrawListSplitter splitter;
-    splitter.Split(list, 2);
-    splitter.SetCurrentChannel(list, 1);
+    Underlay background = ui.painter().underlay();
     content(inner);
-    splitter.SetCurrentChannel(list, 0);
     const Rect used = inner.min_rect();
     const Rect frame_rect{{used.min.x - inner_margin.left, used.min.y - inner_margin.top},
                           {used.max.x + inner_margin.right, used.max.y + inner_margin.bottom}};
-    paint(ui.painter(), frame_rect);
-    splitter.Merge(list);
+    background.paint_beneath([&] { paint(ui.painter(), frame_rect); });
 
     const Rect outer{
         {frame_rect.min.x - outer_margin.left, frame_rect.min.y - outer_margin.top},

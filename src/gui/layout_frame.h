@@ -3,7 +3,6 @@
 // after the content (its size is known only then) into a draw channel below it.
 #pragma once
 
-#include <functional>
 
 #include "gui/layout.h"
 
@@ -37,9 +36,9 @@ struct Frame {
 
     // Lays `content` out in a child region inside the margins, then paints the frame around
     // what it used, and allocates the whole in `ui`. Returns the frame's outer rectangle.
-    Rect show(Ui& ui, const std::function<void(Ui&)>& content) const;
+    Rect show(Ui& ui, FunctionRef<void(Ui&)> content) const;
     // The same at a fixed place: the frame's outer top-left corner at `origin`.
-    Rect show_at(Ui& ui, Vec2 origin, const std::function<void(Ui&)>& content) const;
+    Rect show_at(Ui& ui, Vec2 origin, FunctionRef<void(Ui&)> content) const;
     void paint(const Painter& painter, Rect rect) const;
 };
 

@@ -1,5 +1,7 @@
 #include "gui/painter.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -18,7 +20,8 @@ float clamp_radius(float r, Rect rect) {
 
 }  // namespace
 
-DrawShared::DrawShared() : atlas_(std::make_unique<ImFontAtlas>()) {
+DrawShared::DrawShared()
+    : atlas_(std::make_unique<ImFontAtlas>()), data_(std::make_unique<ImDrawListSharedData>()) {
     // The atlas holds no font of ours; ImGui's default font is what brings the white pixel
     // and the baked line texels into it.
     atlas_->AddFontDefault();
@@ -26,13 +29,13 @@ DrawShared::DrawShared() : atlas_(std::make_unique<ImFontAtlas>()) {
     int width = 0;
     int height = 0;
     atlas_->GetTexDataAsRGBA32(&pixels, &width, &height);
-    data_.Font = atlas_->Fonts[0];
-    data_.FontSize = data_.Font->FontSize;
-    data_.TexUvWhitePixel = atlas_->TexUvWhitePixel;
-    data_.TexUvLines = atlas_->TexUvLines;
-    data_.CurveTessellationTol = curve_tolerance;
-    data_.SetCircleTessellationMaxError(circle_max_error);
-    data_.InitialFlags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex |
+    data_->Font = atlas_->Fonts[0];
+    data_->FontSize = data_->Font->FontSize;
+    data_->TexUvWhitePixel = atlas_->TexUvWhitePixel;
+    data_->TexUvLines = atlas_->TexUvLines;
+    data_->CurveTessellationTol = curve_tolerance;
+    data_->SetCircleTessellationMaxError(circle_max_error);
+    data_->InitialFlags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex |
                          ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AllowVtxOffset;
     set_screen({{0, 0}, {8192, 8192}});
 }
@@ -40,7 +43,7 @@ DrawShared::DrawShared() : atlas_(std::make_unique<ImFontAtlas>()) {
 DrawShared::~DrawShared() = default;
 
 void DrawShared::set_screen(Rect screen) {
-    data_.ClipRectFullscreen = ImVec4(screen.min.x, screen.min.y, screen.max.x, screen.max.y);
+    data_->ClipRectFullscreen = ImVec4(screen.min.x, screen.min.y, screen.max.x, screen.max.y);
 }
 
 DrawList::DrawList(const DrawShared& shared) : shared_(&shared), list_(shared.data()) {}
@@ -197,6 +200,15 @@ void Painter::image(TextureId texture, Rect rect, Rect uv, Color tint, float rou
     });
 }
 
+void Painter::gradient_rect(Rect rect, Color top_left, Color top_right, Color bottom_left,
+                            Color bottom_right) const {
+    if (!clip_.intersects(rect)) return;
+    clipped([&] {
+        list_->AddRectFilledMultiColor(to_im(rect.min), to_im(rect.max), to_im(top_left),
+                                       to_im(top_right), to_im(bottom_right), to_im(bottom_left));
+    });
+}
+
 Slot Painter::reserve_slot() const {
     Slot slot{list_, static_cast<unsigned>(list_->VtxBuffer.Size)};
     list_->PushClipRect(to_im(clip_.min), to_im(clip_.max));
@@ -217,6 +229,46 @@ void Painter::fill_slot(Slot slot, Rect rect, Color fill) const {
         v[i].col = to_im(fill);
     }
 }
+
+// [SECTION] Underlays
+
+namespace {
+
+// The splitters of this thread's open underlays, kept with their buffers from frame to frame.
+struct Splitters {
+    std::vector<std::unique_ptr<ImDrawListSplitter>> kept;
+    std::size_t in_use = 0;
+};
+thread_local Splitters splitters;
+
+}  // namespace
+
+Underlay::Underlay(ImDrawList* list) : list_(list) {
+    if (splitters.in_use == splitters.kept.size()) {
+        splitters.kept.push_back(std::make_unique<ImDrawListSplitter>());
+    }
+    splitter_ = splitters.kept[splitters.in_use++].get();
+    // The content goes to channel 1, what is painted beneath later to channel 0.
+    splitter_->Split(list_, 2);
+    splitter_->SetCurrentChannel(list_, 1);
+}
+
+Underlay::~Underlay() {
+    if (splitter_ != nullptr) join();
+}
+
+void Underlay::go_beneath() {
+    if (splitter_ != nullptr) splitter_->SetCurrentChannel(list_, 0);
+}
+
+void Underlay::join() {
+    if (splitter_ == nullptr) return;
+    splitter_->Merge(list_);
+    splitter_ = nullptr;
+    --splitters.in_use;
+}
+
+// [SECTION] Curves
 
 namespace {
 

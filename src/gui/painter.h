@@ -8,7 +8,6 @@
 #pragma once
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <memory>
 #include <span>
@@ -29,7 +28,7 @@ class DrawShared {
     DrawShared(const DrawShared&) = delete;
     DrawShared& operator=(const DrawShared&) = delete;
 
-    const ImDrawListSharedData* data() const { return &data_; }
+    const ImDrawListSharedData* data() const { return data_.get(); }
     // The atlas the renderer uploads; draw commands without an image sample its white pixel.
     ImFontAtlas& atlas() { return *atlas_; }
     ImTextureID white_texture() const { return atlas_->TexID; }
@@ -37,7 +36,7 @@ class DrawShared {
 
   private:
     std::unique_ptr<ImFontAtlas> atlas_;
-    ImDrawListSharedData data_;
+    std::unique_ptr<ImDrawListSharedData> data_;
 };
 
 // A draw list that is reset each frame, ready to paint into.
@@ -62,6 +61,7 @@ struct Rounding {
     static constexpr Rounding same(float r) { return {r, r, r, r}; }
     constexpr bool is_zero() const { return nw == 0 && ne == 0 && sw == 0 && se == 0; }
     constexpr Rounding shrink(float by) const;
+    constexpr bool operator==(const Rounding&) const = default;
 };
 
 struct Stroke {
@@ -75,6 +75,34 @@ struct Stroke {
 struct Slot {
     ImDrawList* list = nullptr;
     unsigned vertex = 0;
+};
+
+// Painting beneath what was painted after it began: a background whose size is known only once
+// the content in front of it is painted. Made by `Painter::underlay`; underlays of one list end
+// in the reverse order of their making.
+class Underlay {
+  public:
+    Underlay(const Underlay&) = delete;
+    Underlay& operator=(const Underlay&) = delete;
+    ~Underlay();  // with nothing painted beneath, the content stays as it is
+
+    // Runs `paint` (which paints on the same list) beneath everything painted since the
+    // underlay began. Once only.
+    template <class Paint>
+    void paint_beneath(Paint&& paint) {
+        go_beneath();
+        paint();
+        join();
+    }
+
+  private:
+    friend class Painter;
+    explicit Underlay(ImDrawList* list);
+    void go_beneath();
+    void join();
+
+    ImDrawList* list_;
+    ImDrawListSplitter* splitter_;
 };
 
 class Painter {
@@ -99,11 +127,17 @@ class Painter {
     void cubic_bezier(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, Stroke stroke) const;
     // A blurred copy of the rounded rectangle, `blur` points wide, drawn around it.
     void shadow(Rect rect, Rounding rounding, float blur, Color color) const;
+    // Colours given at the four corners, blended across. Clipped by the painter alone, so that
+    // neighbouring gradients meet without seams at their fractional edges.
+    void gradient_rect(Rect rect, Color top_left, Color top_right, Color bottom_left,
+                       Color bottom_right) const;
     void image(TextureId texture, Rect rect, Rect uv, Color tint = Color::white(),
                float rounding = 0) const;
 
     Slot reserve_slot() const;
     void fill_slot(Slot slot, Rect rect, Color fill) const;
+    // What is painted on this list from now on goes in front of what the underlay paints.
+    Underlay underlay() const { return Underlay(list_); }
 
   private:
     template <class Paint>

@@ -83,7 +83,7 @@ enum class Sizing {
 // A floating area at `position` (its `pivot` point there) holding `content` in the pop-up
 // frame, at least `min_width` wide and at most as high as the screen allows.
 void show_floating(Ui& ui, Id id, Vec2 position, Vec2 pivot, float min_width, float max_width,
-                   Sizing sizing, Order order, const std::function<void(Ui&)>& content) {
+                   Sizing sizing, Order order, FunctionRef<void(Ui&)> content) {
     Context& ctx = ui.ctx();
     const bool known = ctx.area_rect(id).has_value();
     const Painter painter = ctx.begin_area(id, {.order = order,
@@ -123,7 +123,7 @@ void show_floating(Ui& ui, Id id, Vec2 position, Vec2 pivot, float min_width, fl
 }
 
 bool show_popup(Ui& ui, Id id, Vec2 position, Vec2 pivot, const PopupOptions& options,
-                float min_width, const std::function<void(Ui&)>& content) {
+                float min_width, FunctionRef<void(Ui&)> content) {
     Context& ctx = ui.ctx();
     if (slot(ctx).open != id) return false;
     const std::uint64_t opened = slot(ctx).opened_frame;
@@ -219,7 +219,7 @@ bool any_popup_open(Context& ctx) {
 // [SECTION] Pop-ups
 
 bool popup_for(Ui& ui, Id id, const Response& opener, const PopupOptions& options,
-               const std::function<void(Ui&)>& content) {
+               FunctionRef<void(Ui&)> content) {
     const bool below = options.placement == PopupPlacement::Below;
     const Vec2 position = below ? Vec2{opener.rect.min.x, opener.rect.max.y}
                                 : Vec2{opener.rect.min.x, opener.rect.min.y};
@@ -229,13 +229,13 @@ bool popup_for(Ui& ui, Id id, const Response& opener, const PopupOptions& option
 }
 
 bool popup_at(Ui& ui, Id id, Vec2 position, const PopupOptions& options,
-              const std::function<void(Ui&)>& content) {
+              FunctionRef<void(Ui&)> content) {
     return show_popup(ui, id, position, {0, 0}, options, options.min_width, content);
 }
 
 // [SECTION] Menus
 
-bool context_menu(Ui& ui, const Response& response, const std::function<void(Ui&)>& content) {
+bool context_menu(Ui& ui, const Response& response, FunctionRef<void(Ui&)> content) {
     Context& ctx = ui.ctx();
     const Id id = response.id.with("gui.context_menu");
     if (response.secondary_clicked) {
@@ -255,7 +255,7 @@ Response menu_item(Ui& ui, const WidgetText& text) {
     return r;
 }
 
-bool submenu(Ui& ui, const WidgetText& text, const std::function<void(Ui&)>& content) {
+bool submenu(Ui& ui, const WidgetText& text, FunctionRef<void(Ui&)> content) {
     Context& ctx = ui.ctx();
     const Id id = Id::make("gui.submenu").with(ui.area()).with(text.text);
     const std::size_t depth = menu_depth(slot(ctx), ui.area());
@@ -289,7 +289,7 @@ void tooltip_on_hover(Ui& ui, const Response& response, const WidgetText& text) 
     tooltip_on_hover(ui, response, [&](Ui& inner) { label(inner, text); });
 }
 
-void tooltip_on_hover(Ui& ui, const Response& response, const std::function<void(Ui&)>& content) {
+void tooltip_on_hover(Ui& ui, const Response& response, FunctionRef<void(Ui&)> content) {
     if (!response.hovered || !response.hover_pos) return;
     Context& ctx = ui.ctx();
     struct Rest {

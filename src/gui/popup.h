@@ -6,7 +6,6 @@
 // widget, enabled or not.
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include "gui/layout.h"
@@ -39,23 +38,23 @@ struct PopupOptions {
 // Shows the pop-up `id` while it is open, below or above `opener`, in the pop-up frame, its
 // content scrolling beyond the screen's height less 8 points. Returns whether it showed.
 bool popup_for(Ui& ui, Id id, const Response& opener, const PopupOptions& options,
-               const std::function<void(Ui&)>& content);
+               FunctionRef<void(Ui&)> content);
 // The same at a point: the pop-up's top-left corner at `position`, kept on the screen.
 bool popup_at(Ui& ui, Id id, Vec2 position, const PopupOptions& options,
-              const std::function<void(Ui&)>& content);
+              FunctionRef<void(Ui&)> content);
 
 // [Menus]
 // Opens a menu at the pointer on a secondary click on `response` and shows it while it is
 // open; it closes on a click outside or Escape, and when its owner calls `close_popup`.
-bool context_menu(Ui& ui, const Response& response, const std::function<void(Ui&)>& content);
+bool context_menu(Ui& ui, const Response& response, FunctionRef<void(Ui&)> content);
 // A line of a menu: the whole width, framed only while hovered.
 Response menu_item(Ui& ui, const WidgetText& text);
 // A line that opens `content` beside the menu while it is hovered or after a click; hovering
 // another line of the same menu closes it.
-bool submenu(Ui& ui, const WidgetText& text, const std::function<void(Ui&)>& content);
+bool submenu(Ui& ui, const WidgetText& text, FunctionRef<void(Ui&)> content);
 
 // [Tooltips]
 void tooltip_on_hover(Ui& ui, const Response& response, const WidgetText& text);
-void tooltip_on_hover(Ui& ui, const Response& response, const std::function<void(Ui&)>& content);
+void tooltip_on_hover(Ui& ui, const Response& response, FunctionRef<void(Ui&)> content);
 
 }  // namespace gui

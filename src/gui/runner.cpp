@@ -66,7 +66,8 @@ void Runner::frame(const Ui& ui) {
     shell_.present();
     ++frames_;
     closed_ = output.close;
-    last_ = std::move(output);
+    std::swap(last_, output);
+    context_.give_back(std::move(output));
 }
 
 void Runner::carry_out(FrameOutput& output) {

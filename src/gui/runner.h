@@ -3,9 +3,8 @@
 // the window commands, renders and presents.
 #pragma once
 
-#include <functional>
-
 #include "gui/context.h"
+#include "gui/function_ref.h"
 #include "gui/window.h"
 
 namespace gui {
@@ -20,7 +19,7 @@ public:
 
 class Runner {
 public:
-    using Ui = std::function<void(Context&)>;
+    using Ui = FunctionRef<void(Context&)>;
 
     Runner(Shell& shell, Context& context, Renderer* renderer = nullptr);
     ~Runner();

@@ -125,7 +125,7 @@ struct Bar {
 };
 
 ScrollOutput show_area(const ScrollArea& options, Ui& ui, Id id,
-                       const std::function<void(Ui&)>& content) {
+                       FunctionRef<void(Ui&)> content) {
     Context& ctx = ui.ctx();
     ScrollState& state = ctx.memory<ScrollState>(id);
     if (options.offset) state.offset = *options.offset;
@@ -215,13 +215,13 @@ ScrollArea& ScrollArea::salt(Id id) {
     return *this;
 }
 
-ScrollOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& content) const {
+ScrollOutput ScrollArea::show(Ui& ui, FunctionRef<void(Ui&)> content) const {
     return show_area(*this, ui, area_id(ui, id_salt), content);
 }
 
 ScrollOutput ScrollArea::show_rows(
     Ui& ui, float row_height, std::size_t row_count,
-    const std::function<void(Ui&, std::size_t, std::size_t)>& rows) const {
+    FunctionRef<void(Ui&, std::size_t, std::size_t)> rows) const {
     return show_area(*this, ui, area_id(ui, id_salt), [&](Ui& inner) {
         const float step = row_height + inner.spacing().item_spacing.y;
         const float top = inner.max_rect().min.y;

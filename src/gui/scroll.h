@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -42,11 +41,11 @@ struct ScrollArea {
     ScrollArea& salt(std::string_view s);
     ScrollArea& salt(Id id);
 
-    ScrollOutput show(Ui& ui, const std::function<void(Ui&)>& content) const;
+    ScrollOutput show(Ui& ui, FunctionRef<void(Ui&)> content) const;
     // Only the rows in view are laid out: `rows(ui, first, end)` draws rows [first, end), each
     // `row_height` high, one item spacing apart.
     ScrollOutput show_rows(Ui& ui, float row_height, std::size_t row_count,
-                           const std::function<void(Ui&, std::size_t, std::size_t)>& rows) const;
+                           FunctionRef<void(Ui&, std::size_t, std::size_t)> rows) const;
 };
 
 // The offset of the scroll area `id` (as `ScrollOutput::id` names it), and setting it from

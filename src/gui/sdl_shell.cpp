@@ -10,6 +10,8 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/x11_errors.h"
+
 extern char** environ;
 
 namespace gui {
@@ -179,27 +181,6 @@ std::optional<X11Window> x11_of(SDL_Window* window) {
     return X11Window{info.info.x11.display, info.info.x11.window};
 }
 
-// Xlib's own handler ends the program on any error. A request about a window fails when the
-// window went away first: another program's (it asked for a paste, then quit before the
-// answer) or this one's (a wake-up from another thread still on its way while it closes).
-// Neither may take the notes with it; every other error is left to Xlib as before.
-int (*xlib_error_handler)(Display*, XErrorEvent*) = nullptr;
-
-int ignore_windows_gone(Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow) return 0;
-    return xlib_error_handler(display, error);
-}
-
-// Put in place before SDL starts: SDL passes errors on to the handler it found, and puts that
-// one back when it quits, when its last requests are answered.
-void survive_windows_gone() {
-    if (xlib_error_handler == nullptr) {
-        const auto current = XSetErrorHandler(nullptr);
-        xlib_error_handler = XSetErrorHandler(current);
-    }
-    XSetErrorHandler(ignore_windows_gone);
-}
-
 bool is_openable_url(const std::string& url) {
     return url.starts_with("http://") || url.starts_with("https://") || url.starts_with("mailto:");
 }
@@ -219,7 +200,7 @@ void open_url(const std::string& url) {
 std::expected<std::unique_ptr<SdlShell>, std::string> SdlShell::open(const WindowOptions& options) {
     // The clipboard worker talks to X from its own thread.
     XInitThreads();
-    survive_windows_gone();
+    platform::survive_x11_windows_gone();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return std::unexpected(std::string("Não foi possível iniciar o vídeo: ") + SDL_GetError());
     }

@@ -206,6 +206,15 @@ using GalleyRef = std::shared_ptr<const Galley>;
 
 // [SECTION] Laying out
 
+// One character of a job's text as layout reads it: invalid bytes become U+FFFD one byte at a
+// time, so every byte belongs to one character. The character indices of a laid-out text count
+// exactly these.
+struct Utf8Char {
+    char32_t value;
+    std::size_t length;
+};
+Utf8Char decode_utf8(std::string_view text, std::size_t at);
+
 // The bytes of one paragraph with the job's sections that overlap it, ready to be laid out on
 // its own. `section(i)` gives them as the paragraph sees them: clipped to its bytes, counted from
 // its start, with leading space only where the section starts inside it.

@@ -197,6 +197,59 @@ GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_poin
     return lay_out_through_paragraphs(fonts, std::move(shared), pixels_per_point);
 }
 
+GalleyRef LayoutCache::layout_text(Fonts& fonts, std::string_view text, const TextFormat& format,
+                                   const TextWrapping& wrap, float pixels_per_point) {
+    if (text.size() >= long_text_bytes) {
+        LayoutJob job = LayoutJob::single_section(std::string(text), format);
+        job.wrap = wrap;
+        return layout(fonts, std::move(job), pixels_per_point);
+    }
+    Hasher hasher;
+    hasher.bytes(text);
+    hasher.section(0.0f, {0, text.size()}, format);
+    hasher.wrap(wrap);
+    hasher.numbers(std::bit_cast<std::uint32_t>(pixels_per_point), 0);
+    const std::uint64_t hash = hasher.value();
+    if (GalleyRef kept = find_single_text(hash, text, format, wrap, pixels_per_point)) return kept;
+
+    LayoutJob job = LayoutJob::single_section(std::string(text), format);
+    job.wrap = wrap;
+    SingleText single{.pixels_per_point = pixels_per_point, .frame = frame_};
+    hashes_out_ = &single.paragraph_hashes;
+    single.galley = lay_out_through_paragraphs(fonts, share(std::move(job)), pixels_per_point);
+    hashes_out_ = nullptr;
+    GalleyRef galley = single.galley;
+    single_texts_.insert_or_assign(hash, std::move(single));
+    return galley;
+}
+
+// A text found here is used in this frame as `layout` would use it: the text and each of its
+// paragraphs are kept for the next frame.
+GalleyRef LayoutCache::find_single_text(std::uint64_t hash, std::string_view text,
+                                        const TextFormat& format, const TextWrapping& wrap,
+                                        float pixels_per_point) {
+    const auto found = single_texts_.find(hash);
+    if (found == single_texts_.end()) return nullptr;
+    SingleText& single = found->second;
+    const LayoutJob& job = single.galley->job();
+    const bool same = single.pixels_per_point == pixels_per_point && job.text == text &&
+                      job.wrap == wrap && job.sections.size() == 1 &&
+                      job.sections[0] == LayoutSection{0.0f, {0, text.size()}, format};
+    if (!same) return nullptr;
+    single.frame = frame_;
+    keep_text(single.galley);
+    const auto& placed = single.galley->paragraphs();
+    for (std::size_t i = 0; i < single.paragraph_hashes.size() && i < placed.size(); ++i) {
+        const std::size_t entry = find(single.paragraph_hashes[i]);
+        if (entry < entries_.size() && entries_[entry].paragraph == placed[i].paragraph) {
+            entries_[entry].frame = frame_;
+        }
+    }
+    ++counts_.texts_reused;
+    counts_.paragraphs_reused += single.paragraph_hashes.size();
+    return single.galley;
+}
+
 GalleyRef LayoutCache::lay_out_through_paragraphs(Fonts& fonts,
                                                   std::shared_ptr<const LayoutJob> shared,
                                                   float pixels_per_point) {
@@ -478,6 +531,7 @@ OwnedParagraph LayoutCache::paragraph(Fonts& fonts, const ParagraphSource& sourc
     hasher.wrap(wrap);
     hasher.numbers(max_rows, std::bit_cast<std::uint32_t>(pixels_per_point));
     const std::uint64_t hash = hasher.value();
+    if (hashes_out_) hashes_out_->push_back(hash);
 
     std::size_t found =
         hint_ < entries_.size() && entries_[hint_].hash == hash ? hint_ : find(hash);
@@ -556,6 +610,7 @@ void LayoutCache::rebuild_table() {
 }
 
 void LayoutCache::clear() {
+    single_texts_.clear();
     texts_.clear();
     recent_.clear();
     entries_.clear();
@@ -566,6 +621,7 @@ void LayoutCache::clear() {
 
 void LayoutCache::end_frame() {
     auto stale = [&](const auto& entry) { return entry.frame != frame_; };
+    std::erase_if(single_texts_, [&](const auto& single) { return stale(single.second); });
     for (auto it = texts_.begin(); it != texts_.end();) {
         std::erase_if(it->second, stale);
         it = it->second.empty() ? texts_.erase(it) : std::next(it);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,11 @@ namespace gui {
 class LayoutCache {
 public:
     GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point);
+    // `text` in one format, as `layout` would lay its single-section job out. A text met again
+    // is found by a hash of text, format and wrapping before any job is built, so a frame of
+    // widget texts that did not change builds nothing.
+    GalleyRef layout_text(Fonts& fonts, std::string_view text, const TextFormat& format,
+                          const TextWrapping& wrap, float pixels_per_point);
     void end_frame();
     void clear();  // after the fonts changed
     // An empty job holding the room of a long job that no laid-out text uses any more: a caller
@@ -64,11 +70,21 @@ private:
         std::shared_ptr<const void> block;
         std::uint64_t frame = 0;
     };
+    // A text of `layout_text`, with the paragraph hashes that find its paragraphs' entries.
+    struct SingleText {
+        GalleyRef galley;
+        float pixels_per_point = 0.0f;
+        std::vector<std::uint64_t> paragraph_hashes;
+        std::uint64_t frame = 0;
+    };
     // A long text laid out lately, and the scale it was laid out at.
     struct Recent {
         std::weak_ptr<const Galley> galley;
         float pixels_per_point = 0.0f;
     };
+    GalleyRef find_single_text(std::uint64_t hash, std::string_view text,
+                               const TextFormat& format, const TextWrapping& wrap,
+                               float pixels_per_point);
     GalleyRef lay_out_through_paragraphs(Fonts& fonts, std::shared_ptr<const LayoutJob> job,
                                          float pixels_per_point);
     // Null when no recent text is close enough to the job to be worth starting from.
@@ -92,6 +108,11 @@ private:
     void index(std::size_t entry);
     void rebuild_table();
 
+    // Texts of `layout_text` by the hash of text, format, wrapping and scale. One entry per
+    // hash: a different text with the same hash replaces the entry.
+    std::unordered_map<std::uint64_t, SingleText> single_texts_;
+    // Where the hashes of the paragraphs asked for go while a text of `layout_text` is made.
+    std::vector<std::uint64_t>* hashes_out_ = nullptr;
     // Laid-out texts by the hash of their paragraph list.
     std::unordered_map<std::uint64_t, std::vector<TextEntry>> texts_;
     // Paragraphs in the order they were first laid out, which is the order a job asks for them

@@ -8,17 +8,7 @@
 
 namespace gui {
 
-namespace {
-
-// [SECTION] UTF-8
-
-struct Decoded {
-    char32_t value;
-    std::size_t length;
-};
-
-// Invalid bytes become U+FFFD one byte at a time, so every byte belongs to one character.
-Decoded decode(std::string_view text, std::size_t at) {
+Utf8Char decode_utf8(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     if (lead < 0x80) return {lead, 1};
@@ -35,6 +25,8 @@ Decoded decode(std::string_view text, std::size_t at) {
     }
     return {value, length};
 }
+
+namespace {
 
 bool allows_break_after(char32_t c) {
     return c == U' ' || c == U'\t' || c == U'\u3000' || (c >= U'\u2000' && c <= U'\u200B');
@@ -166,7 +158,7 @@ public:
         const std::string_view text = source_.text;
         std::size_t section = 0;
         for (std::size_t at = 0; at < text.size();) {
-            const Decoded decoded = decode(text, at);
+            const Utf8Char decoded = decode_utf8(text, at);
             while (section + 1 < paragraph_.sections.size() &&
                    paragraph_.sections[section].byte_range.end <= at) {
                 ++section;

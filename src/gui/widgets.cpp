@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <imgui.h>
-
 #include "gui/popup.h"
 #include "gui/scroll.h"
 
@@ -195,7 +193,7 @@ ValueResponse slider(Ui& ui, float& value, float min, float max, const SliderOpt
 // [SECTION] Drop-down
 
 Response combo_box(Ui& ui, std::string_view id_salt, const WidgetText& selected, float width,
-                   const std::function<void(Ui&)>& content) {
+                   FunctionRef<void(Ui&)> content) {
     Context& ctx = ui.ctx();
     const Spacing& sp = ui.spacing();
     const Id id = Id::make("gui.combo", id_salt);
@@ -310,19 +308,6 @@ struct PickerState {
     bool known = false;
 };
 
-void paint_gradient(const Painter& painter, Rect rect, Color left, Color right, Color bottom_left,
-                    Color bottom_right) {
-    ImDrawList* list = painter.draw_list();
-    // Clipped by the painter alone: a clip at each rectangle's own fractional edges would leave
-    // seams between neighbouring gradients.
-    const Rect clip = painter.clip_rect();
-    if (!clip.intersects(rect)) return;
-    list->PushClipRect(to_im(clip.min), to_im(clip.max));
-    list->AddRectFilledMultiColor(to_im(rect.min), to_im(rect.max), to_im(left), to_im(right),
-                                  to_im(bottom_right), to_im(bottom_left));
-    list->PopClipRect();
-}
-
 }  // namespace
 
 ValueResponse color_picker_rgb(Ui& ui, Color& color) {
@@ -358,8 +343,8 @@ ValueResponse color_picker_rgb(Ui& ui, Color& color) {
         const Color picked = from_hsv(hsv);
         const Painter painter = col.painter();
         const Color pure = from_hsv({hsv.h, 1, 1});
-        paint_gradient(painter, square.rect, Color::white(), pure, Color::white(), pure);
-        paint_gradient(painter, square.rect, Color::transparent(), Color::transparent(),
+        painter.gradient_rect(square.rect, Color::white(), pure, Color::white(), pure);
+        painter.gradient_rect(square.rect, Color::transparent(), Color::transparent(),
                        Color::black(), Color::black());
         const Vec2 marker{square.rect.min.x + hsv.s * side, square.rect.min.y + (1 - hsv.v) * side};
         const Color ring = hsv.v > 0.5f ? Color::black() : Color::white();
@@ -370,7 +355,7 @@ ValueResponse color_picker_rgb(Ui& ui, Color& color) {
             const float x1 = hue.rect.min.x + side * (k + 1) / 6;
             const Color a = from_hsv({60.0f * k, 1, 1});
             const Color b = from_hsv({60.0f * (k + 1), 1, 1});
-            paint_gradient(painter, {{x0, hue.rect.min.y}, {x1, hue.rect.max.y}}, a, b, a, b);
+            painter.gradient_rect({{x0, hue.rect.min.y}, {x1, hue.rect.max.y}}, a, b, a, b);
         }
         const float hx = hue.rect.min.x + hsv.h / 360 * side;
         painter.rect_stroke({{hx - 2, hue.rect.min.y}, {hx + 2, hue.rect.max.y}}, Rounding::same(1),

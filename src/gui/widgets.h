@@ -4,7 +4,6 @@
 // action and say so in `changed`. Every text is laid out by the text engine.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -58,7 +57,7 @@ ValueResponse slider(Ui& ui, float& value, float min, float max, const SliderOpt
 // A box showing `selected` that opens a list below it, closed by any click. `id_salt` keys
 // the list among the window's widgets. The content usually holds selectables.
 Response combo_box(Ui& ui, std::string_view id_salt, const WidgetText& selected, float width,
-                   const std::function<void(Ui&)>& content);
+                   FunctionRef<void(Ui&)> content);
 // The pop-up id of the list of the drop-down `id_salt`.
 Id combo_popup_id(std::string_view id_salt);
 

@@ -31,6 +31,12 @@ GalleyRef TextEngine::layout(LayoutJob job) {
     return cache_.layout(fonts_, std::move(job), ctx_->input().pixels_per_point);
 }
 
+GalleyRef TextEngine::layout_text(std::string_view text, const TextFormat& format,
+                                  const TextWrapping& wrap) {
+    begin_frame_if_new();
+    return cache_.layout_text(fonts_, text, format, wrap, ctx_->input().pixels_per_point);
+}
+
 void TextEngine::paint(const Painter& painter, const Galley& galley, Vec2 position, Color fallback,
                        float opacity) {
     begin_frame_if_new();
@@ -57,10 +63,10 @@ void install_fonts(Context& ctx, FontDefinitions definitions) {
 GalleyRef layout_widget_text(Ui& ui, const WidgetText& text, TextStyle fallback_style,
                              float wrap_width, std::size_t max_rows) {
     const FontId font = text.font.value_or(ui.style().font(fallback_style));
-    LayoutJob job =
-        LayoutJob::single_section(text.text, TextFormat::simple(font, text.color), wrap_width);
-    job.wrap.max_rows = max_rows;
-    return text_engine(ui.ctx()).layout(std::move(job));
+    TextWrapping wrap;
+    wrap.max_width = wrap_width;
+    wrap.max_rows = max_rows;
+    return text_engine(ui.ctx()).layout_text(text.text, TextFormat::simple(font, text.color), wrap);
 }
 
 Vec2 text_size(const Galley& galley) {

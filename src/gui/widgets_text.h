@@ -23,6 +23,9 @@ public:
     Fonts& fonts() { return fonts_; }
     // Laid out at the context's pixels per point, through the cache.
     GalleyRef layout(LayoutJob job);
+    // A text in one format, found without building a job when it was laid out lately.
+    GalleyRef layout_text(std::string_view text, const TextFormat& format,
+                          const TextWrapping& wrap);
     // An empty job to fill, with the room of a long one no longer shown (see `LayoutCache`).
     LayoutJob recycled_job() { return cache_.recycled_job(); }
     void paint(const Painter& painter, const Galley& galley, Vec2 position, Color fallback,
@@ -44,16 +47,34 @@ TextEngine& text_engine(Context& ctx);
 void install_fonts(Context& ctx, FontDefinitions definitions);
 
 // What a widget shows as its text: the words and, when the caller chooses them, the font and
-// colour; otherwise the widget's own text style and state colour.
+// colour; otherwise the widget's own text style and state colour. The words are the caller's,
+// looked at and not copied, unless the caller hands over a string of its own.
 struct WidgetText {
-    std::string text;
+private:
+    std::string owned_;  // before `text`, which may point into it
+
+public:
+    std::string_view text;
     std::optional<FontId> font;
     std::optional<Color> color;
 
     // Implicit, so that widgets take plain texts.
     WidgetText(std::string_view t) : text(t) {}
     WidgetText(const char* t) : text(t) {}
-    WidgetText(std::string t) : text(std::move(t)) {}
+    WidgetText(const std::string& t) : text(t) {}
+    WidgetText(std::string&& t) : owned_(std::move(t)), text(owned_) {}
+    WidgetText(const WidgetText& other)
+        : owned_(other.owned_), text(other.view_in(owned_)), font(other.font),
+          color(other.color) {}
+    WidgetText& operator=(const WidgetText& other) {
+        if (this != &other) {
+            owned_ = other.owned_;
+            text = other.view_in(owned_);
+            font = other.font;
+            color = other.color;
+        }
+        return *this;
+    }
 
     WidgetText with_font(FontId f) const {
         WidgetText copy = *this;
@@ -67,6 +88,12 @@ struct WidgetText {
         WidgetText copy = *this;
         copy.color = c;
         return copy;
+    }
+
+private:
+    // The words as seen from a copy that holds `copied`, a copy of `owned_`.
+    std::string_view view_in(const std::string& copied) const {
+        return owned_.empty() ? text : std::string_view(copied);
     }
 };
 

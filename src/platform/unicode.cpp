@@ -271,13 +271,13 @@ bool is_ascii_white_space(unsigned char byte) {
 
 }  // namespace
 
-std::string_view trim(std::string_view utf8) {
-    // ASCII ends, the usual case, are settled without decoding.
-    const auto byte_at = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
+std::string_view trim_start(std::string_view utf8) {
+    // ASCII, the usual case, is settled without decoding.
     std::size_t begin = 0;
     while (begin < utf8.size()) {
-        if (byte_at(begin) < 0x80) {
-            if (!is_ascii_white_space(byte_at(begin))) break;
+        const auto byte = static_cast<unsigned char>(utf8[begin]);
+        if (byte < 0x80) {
+            if (!is_ascii_white_space(byte)) break;
             ++begin;
             continue;
         }
@@ -285,6 +285,13 @@ std::string_view trim(std::string_view utf8) {
         if (!decoded.valid || !is_white_space(decoded.value)) break;
         begin += static_cast<std::size_t>(decoded.length);
     }
+    return utf8.substr(begin);
+}
+
+std::string_view trim(std::string_view utf8) {
+    // ASCII ends, the usual case, are settled without decoding.
+    const auto byte_at = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
+    const std::size_t begin = utf8.size() - trim_start(utf8).size();
     std::size_t end = utf8.size();
     while (end > begin) {
         if (byte_at(end - 1) < 0x80) {

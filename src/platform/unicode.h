@@ -41,13 +41,25 @@ std::string decode_lossy(std::string_view bytes);
 void append_utf8(std::string& out, char32_t c);
 std::size_t count_chars(std::string_view utf8);
 
+// Character positions (Unicode scalar values, as laid-out text and the text-edit widget count
+// them) against UTF-8 byte offsets (as the text model counts them). Every byte that is not a
+// continuation byte starts a character, so a stray byte counts as one.
+
+// The byte where character `index` begins; the text's length when it has `index` characters or
+// fewer.
+std::size_t byte_of_char(std::string_view text, std::size_t index);
+// The characters before `byte` (the whole text's count past its end). `byte` must lie on a
+// character boundary.
+std::size_t char_of_byte(std::string_view text, std::size_t byte);
+
 // Boundaries of user-perceived characters (grapheme clusters: a letter with its combining
 // marks, an emoji sequence, CR LF), as byte offsets; `offset` lies on a character boundary.
 // Only the text near `offset` is looked at.
 std::size_t next_grapheme(std::string_view text, std::size_t offset);
 std::size_t previous_grapheme(std::string_view text, std::size_t offset);
 
-// Trims White_Space characters at both ends.
+// Trims White_Space characters at both ends, or at the start only.
 std::string_view trim(std::string_view utf8);
+std::string_view trim_start(std::string_view utf8);
 
 }  // namespace platform::unicode

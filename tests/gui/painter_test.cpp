@@ -3,8 +3,11 @@
 #include "gui/gl_renderer.h"
 
 #include <gtest/gtest.h>
+// The shared tables are ImGui's own, read here to see they are filled.
+#include <imgui_internal.h>
 
 #include <set>
+#include <vector>
 
 namespace gui {
 namespace {
@@ -75,6 +78,54 @@ TEST_F(PainterTest, ReservedSlotIsPaintedBehindLaterShapes) {
     EXPECT_EQ(first.col, IM_COL32(200, 0, 0, 255));
     EXPECT_EQ(first.pos.x, 0);
     EXPECT_EQ(list.list().VtxBuffer[int(slot.vertex) + 2].pos.x, 30);
+}
+
+// The colours of the triangles in the order they are drawn, each run of one colour once.
+std::vector<ImU32> colours_in_drawing_order(const ImDrawList& list) {
+    std::vector<ImU32> colours;
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+            const ImDrawIdx index = list.IdxBuffer[int(cmd.IdxOffset + i)];
+            const ImU32 colour = list.VtxBuffer[int(cmd.VtxOffset + index)].col;
+            if (colours.empty() || colours.back() != colour) colours.push_back(colour);
+        }
+    }
+    return colours;
+}
+
+TEST_F(PainterTest, UnderlaysPaintBeneathTheirContentAndNest) {
+    Painter p = painter();
+    const Color red = Color::rgb(200, 0, 0), green = Color::rgb(0, 200, 0),
+                blue = Color::rgb(0, 0, 200), grey = Color::rgb(90, 90, 90);
+    {
+        Underlay outer = p.underlay();
+        {
+            Underlay inner = p.underlay();
+            p.rect_filled({{10, 10}, {20, 20}}, {}, red);
+            inner.paint_beneath([&] { p.rect_filled({{5, 5}, {25, 25}}, {}, green); });
+        }
+        {
+            Underlay unused = p.underlay();  // ends with nothing beneath
+            p.rect_filled({{30, 10}, {40, 20}}, {}, grey);
+        }
+        outer.paint_beneath([&] { p.rect_filled({{0, 0}, {50, 30}}, {}, blue); });
+    }
+    EXPECT_EQ(colours_in_drawing_order(list.list()),
+              (std::vector<ImU32>{to_im(blue), to_im(green), to_im(red), to_im(grey)}));
+}
+
+TEST_F(PainterTest, GradientHasItsCornerColoursAndNothingOutsideTheClip) {
+    const Color tl = Color::rgb(255, 0, 0), tr = Color::rgb(0, 255, 0),
+                bl = Color::rgb(0, 0, 255), br = Color::rgb(255, 255, 255);
+    painter().with_clip({{200, 200}, {300, 300}}).gradient_rect({{0, 0}, {50, 50}}, tl, tr, bl, br);
+    EXPECT_EQ(list.list().VtxBuffer.Size, 0);
+    painter().gradient_rect({{0, 0}, {50, 50}}, tl, tr, bl, br);
+    for (const ImDrawVert& v : list.list().VtxBuffer) {
+        const ImU32 expected = v.pos.y == 0 ? (v.pos.x == 0 ? to_im(tl) : to_im(tr))
+                                            : (v.pos.x == 0 ? to_im(bl) : to_im(br));
+        EXPECT_EQ(v.col, expected) << v.pos.x << "," << v.pos.y;
+    }
+    EXPECT_EQ(list.list().VtxBuffer.Size, 4);
 }
 
 TEST(Bezier, FlatteningStaysWithinTolerance) {

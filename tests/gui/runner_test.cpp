@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "harness.h"
@@ -47,6 +49,74 @@ TEST(IdleLoop, AnotherThreadWakesTheLoop) {
     EXPECT_GE(h.shell.wakes(), 1);
     EXPECT_TRUE(h.runner.step(ui));
     EXPECT_EQ(frames, 2);
+}
+
+// A window that counts its wake-ups and flags any that arrives while or after it is destroyed.
+class WatchedShell final : public Shell {
+public:
+    explicit WatchedShell(std::atomic<int>& faults) : faults_(faults) {}
+    ~WatchedShell() override {
+        alive_ = false;
+        if (wakes_running_ != 0) ++faults_;
+    }
+
+    double now() const override { return inner_.now(); }
+    bool wait(std::optional<double> until, std::vector<Event>& out) override {
+        return inner_.wait(until, out);
+    }
+    bool poll(std::vector<Event>& out) override { return inner_.poll(out); }
+    void wake() override {
+        ++wakes_running_;
+        if (!alive_) ++faults_;
+        ++wakes_;
+        --wakes_running_;
+    }
+    void apply(const WindowCommand& command) override { inner_.apply(command); }
+    Modifiers modifiers() const override { return inner_.modifiers(); }
+    float display_scale() const override { return inner_.display_scale(); }
+    Vec2 pixel_size() const override { return inner_.pixel_size(); }
+    WindowInfo info(float pixels_per_point) const override { return inner_.info(pixels_per_point); }
+    void present() override { inner_.present(); }
+
+    int wakes() const { return wakes_; }
+
+private:
+    FakeShell inner_;
+    std::atomic<int>& faults_;
+    std::atomic<bool> alive_{true};
+    std::atomic<int> wakes_running_{0};
+    std::atomic<int> wakes_{0};
+};
+
+TEST(IdleLoop, NoWakeUpReachesAShellThatIsGone) {
+    RecordingTextures textures;
+    Context context(textures);
+    const auto requests = context.repaint_requests();
+    std::atomic<bool> stop{false};
+    std::atomic<int> faults{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 3; ++i) {
+        workers.emplace_back([&] {
+            while (!stop) requests->at(0);
+        });
+    }
+    for (int round = 0; round < 2000; ++round) {
+        auto shell = std::make_unique<WatchedShell>(faults);
+        {
+            Runner runner(*shell, context);
+            runner.frame([](Context&) {});
+        }
+        EXPECT_GE(shell->wakes(), 1);  // at least the runner's own first-frame request
+        shell.reset();
+    }
+    stop = true;
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(faults, 0);
+
+    // With no window to wake, a request is still kept for the next loop.
+    (void)requests->take();
+    requests->at(5);
+    EXPECT_EQ(requests->take(), 5.0);
 }
 
 TEST(IdleLoop, CaretBlinkAsksForItsOwnFrames) {

@@ -99,6 +99,41 @@ TEST(LayoutCache, RowLimitStillAppliesAcrossCachedParagraphs) {
     EXPECT_EQ(cache.layout(fonts(), job, 1.0f)->row_count(), 6u);
 }
 
+TEST(LayoutCache, OneFormatTextIsFoundAgainAsItsJobWouldBe) {
+    gui::LayoutCache cache;
+    const std::string text = "Sincronização da pasta\nsegunda linha";
+    const TextFormat format = TextFormat::simple({14, {}});
+    gui::TextWrapping wrap;
+    wrap.max_width = 120;
+    const auto first = cache.layout_text(fonts(), text, format, wrap, 1.0f);
+    LayoutJob job = LayoutJob::single_section(text, format, 120);
+    EXPECT_EQ(cache.layout(fonts(), job, 1.0f), first);
+
+    const std::size_t paragraphs = cache.paragraph_count();
+    for (int frame = 0; frame < 3; ++frame) {
+        cache.end_frame();
+        EXPECT_EQ(cache.layout_text(fonts(), text, format, wrap, 1.0f), first);
+    }
+    // Found without its job, it still kept its paragraphs and itself for the job.
+    cache.end_frame();
+    EXPECT_EQ(cache.paragraph_count(), paragraphs);
+    EXPECT_EQ(cache.layout(fonts(), job, 1.0f), first);
+
+    gui::TextWrapping narrower = wrap;
+    narrower.max_width = 60;
+    gui::TextWrapping fewer_rows = wrap;
+    fewer_rows.max_rows = 1;
+    const TextFormat coloured = TextFormat::simple({14, {}}, gui::Color::rgb(200, 0, 0));
+    EXPECT_NE(cache.layout_text(fonts(), text + "!", format, wrap, 1.0f), first);
+    EXPECT_NE(cache.layout_text(fonts(), text, coloured, wrap, 1.0f), first);
+    EXPECT_NE(cache.layout_text(fonts(), text, format, narrower, 1.0f), first);
+    EXPECT_NE(cache.layout_text(fonts(), text, format, fewer_rows, 1.0f), first);
+    EXPECT_NE(cache.layout_text(fonts(), text, format, wrap, 2.0f), first);
+
+    cache.clear();  // new fonts
+    EXPECT_NE(cache.layout_text(fonts(), text, format, wrap, 1.0f), first);
+}
+
 // [SECTION] Laying out around a change
 
 // Everything a laid-out text holds, floats to the bit, so that two texts laid out differently

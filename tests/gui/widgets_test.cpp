@@ -113,6 +113,21 @@ TEST(Widgets, SelectableAndImageTakeTheClick) {
     EXPECT_TRUE(picture.clicked);
 }
 
+TEST(Widgets, TextHandedOverOutlivesItsStringAndIsCopiedWithIt) {
+    const std::string long_words(40, 'x');
+    std::string handed = long_words;
+    WidgetText text(std::move(handed));
+    handed.assign(40, 'y');
+    const WidgetText copy = text.with_color(Color::white());
+    text = WidgetText("outra");
+    EXPECT_EQ(copy.text, long_words);
+    EXPECT_EQ(text.text, "outra");
+
+    const std::string shown = "Sincronização da pasta";
+    const WidgetText looked_at(shown);
+    EXPECT_EQ(looked_at.text.data(), shown.data());  // the caller's words, not a copy
+}
+
 TEST(ColorPicker, HsvRoundTripsEveryPrimaryAndGrey) {
     for (const Color c :
          {Color::rgb(255, 0, 0), Color::rgb(0, 255, 0), Color::rgb(0, 0, 255),

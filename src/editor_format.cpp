@@ -1,0 +1,197 @@
+#include "editor_format.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace editor {
+
+// [SECTION] Find matches in laid-out text
+
+Composer::Composer(gui::LayoutJob job, std::vector<Match> matches, std::size_t current)
+    : job_(std::move(job)), matches_(std::move(matches)), current_(current) {}
+
+Composer Composer::novo(std::string_view text, std::vector<Match> matches, std::size_t current) {
+    return over(gui::LayoutJob{}, text, std::move(matches), current);
+}
+
+Composer Composer::over(gui::LayoutJob job, std::string_view text, std::vector<Match> matches,
+                        std::size_t current) {
+    job.text.assign(text);
+    job.sections.clear();
+    job.wrap = {};
+    return Composer(std::move(job), std::move(matches), current);
+}
+
+gui::TextFormat Composer::in_match(const gui::TextFormat& format, std::size_t match) const {
+    gui::TextFormat marked = format;
+    marked.background = match == current_ ? current_match_bg : other_match_bg;
+    return marked;
+}
+
+void Composer::append(std::size_t start, std::size_t end, gui::TextFormat format,
+                      float& leading_space) {
+    job_.sections.push_back({leading_space, {start, end}, std::move(format)});
+    leading_space = 0;
+}
+
+void Composer::push(std::size_t start, std::size_t end, const gui::TextFormat& format,
+                    float leading_space) {
+    // The first match that ends after `start`: those before it cannot touch this section.
+    const auto first = std::partition_point(matches_.begin(), matches_.end(),
+                                            [start](const Match& m) { return m.end <= start; });
+    if (start >= end) {
+        if (first != matches_.end() && first->start < start) {
+            append(start, start, in_match(format, first - matches_.begin()), leading_space);
+        }
+        return;
+    }
+    for (auto match = first; match != matches_.end() && match->start < end; ++match) {
+        if (match->start > start) append(start, match->start, format, leading_space);
+        const std::size_t part_end = std::min(match->end, end);
+        append(std::max(match->start, start), part_end,
+               in_match(format, match - matches_.begin()), leading_space);
+        start = part_end;
+    }
+    if (start < end) append(start, end, format, leading_space);
+}
+
+// [SECTION] Inline formats
+
+gui::TextFormat span_format(const theme::Palette& palette, const markdown::Span& span,
+                            const gui::TextFormat& base) {
+    gui::TextFormat format = base;
+    const float size = base.font.size;
+    const markdown::SpanStyle& style = span.style;
+    if (style.bold && style.italic) {
+        format.font = theme::bold_italic(size);
+    } else if (style.bold) {
+        format.font = theme::bold(size);
+    } else if (style.italic) {
+        format.font = theme::italic(size);
+    }
+    if (style.strike) {
+        format.color = palette.text_muted;
+        format.strikethrough = {1.0f, palette.text_muted};
+    }
+    if (style.highlight) format.background = palette.highlight_bg;
+    if (style.code) format.font = theme::mono_inline(size * 0.9f);
+    if (span.link) {
+        format.color = palette.accent_text;
+        if (span.link->is<markdown::LinkKind::Tag>()) {
+            format.background = palette.accent_faint;
+        } else {
+            format.underline = {1.0f, palette.accent_text};
+        }
+    }
+    if (style.block_id) {
+        format.font = gui::FontId{size * 0.85f, gui::FontFamily::proportional()};
+        format.color = palette.text_faint;
+        format.valign = gui::VAlign::top;
+    }
+    if (style.comment) format.color = palette.text_faint;
+    return format;
+}
+
+namespace {
+
+constexpr std::array<float, 6> heading_factors = {1.618f, 1.462f, 1.318f, 1.188f, 1.076f, 1.0f};
+
+int clamped_level(int level) {
+    return std::clamp(level, 1, 6);
+}
+
+}  // namespace
+
+float heading_size(float size, int level) {
+    return size * heading_factors[static_cast<std::size_t>(clamped_level(level) - 1)];
+}
+
+gui::FontId heading_font(float size, int level) {
+    const float scaled = heading_size(size, level);
+    return level == 1 ? theme::bold(scaled) : theme::semi(scaled);
+}
+
+gui::Color callout_color(const theme::Palette& palette, std::string_view type) {
+    const auto is_one_of = [type](std::initializer_list<std::string_view> names) {
+        return std::find(names.begin(), names.end(), type) != names.end();
+    };
+    if (is_one_of({"tip", "hint", "important"})) return gui::Color::rgb(83, 223, 221);
+    if (is_one_of({"faq", "help", "warning", "caution", "question", "attention"})) {
+        return gui::Color::rgb(233, 151, 63);
+    }
+    if (is_one_of({"bug", "fail", "error", "danger", "failure", "missing"})) return palette.danger;
+    if (is_one_of({"done", "check", "success"})) return palette.success;
+    if (is_one_of({"cite", "quote"})) return palette.text_faint;
+    if (type == "example") return palette.accent_text;
+    return gui::Color::rgb(58, 140, 255);
+}
+
+// [SECTION] Positions in laid-out text
+
+std::size_t index_at(const gui::Galley& galley, gui::Vec2 point) {
+    return galley.nearest_index(point.x, point.y);
+}
+
+gui::Rect char_rect(const gui::Galley& galley, std::size_t index) {
+    return galley.caret_rect(index);
+}
+
+// [SECTION] Line decorations
+
+namespace {
+
+gui::Vec2 center_of(gui::Rect rect) {
+    return {(rect.min.x + rect.max.x) / 2, (rect.min.y + rect.max.y) / 2};
+}
+
+gui::Rect united(gui::Rect a, gui::Rect b) {
+    return {{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y)},
+            {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y)}};
+}
+
+}  // namespace
+
+std::vector<gui::Shape> fundos_codigo(const gui::Galley& galley, gui::Vec2 origin,
+                                      std::span<const std::pair<std::size_t, std::size_t>> ranges,
+                                      float size, gui::Color color) {
+    const float height = std::round(size * 0.9f * 1.35f);
+    std::vector<gui::Shape> shapes;
+    const auto box = [&](gui::Rect row, float center_y) {
+        const gui::Vec2 center{(row.min.x + row.max.x) / 2 + origin.x, center_y + origin.y};
+        shapes.push_back(gui::FilledRect{
+            gui::Rect::from_center(center, {row.width() + 6, height}), gui::Rounding::same(4),
+            color});
+    };
+    for (const auto& [start, end] : ranges) {
+        if (start >= end) continue;
+        gui::Rect row = galley.caret_rect(start);
+        float row_center = center_of(row).y;
+        for (std::size_t index = start + 1; index <= end; ++index) {
+            const gui::Rect caret = galley.caret_rect(index);
+            const float caret_center = center_of(caret).y;
+            if (std::abs(caret_center - row_center) < 2.0f) {
+                row = united(row, caret);
+            } else {
+                box(row, row_center);
+                row = caret;
+            }
+            row_center = caret_center;
+        }
+        box(row, row_center);
+    }
+    return shapes;
+}
+
+void fecha_caixa(Caixa& caixa, float x, float width, float radius,
+                 std::vector<gui::Shape>& shapes) {
+    if (caixa.aberta) {
+        const float corner = std::clamp(std::round(radius), 0.0f, 255.0f);
+        const gui::Color fill = gui::Color::from_straight(caixa.cor.r, caixa.cor.g, caixa.cor.b, 26);
+        shapes.push_back(gui::FilledRect{{{x, caixa.topo}, {x + width, caixa.base}},
+                                         gui::Rounding::same(corner), fill});
+    }
+    caixa.aberta = false;
+}
+
+}  // namespace editor

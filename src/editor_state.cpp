@@ -1,0 +1,41 @@
+#include "editor_state.h"
+
+#include "platform/unicode.h"
+
+namespace editor {
+
+void EditorState::set_buffer(std::string text) {
+    buffer_ = std::move(text);
+    buffer_hash_ = hash_de(buffer_);
+}
+
+std::optional<std::size_t> EditorState::cursor_byte(std::string_view path) const {
+    if (!last_caret || last_caret->note != path) return std::nullopt;
+    return byte_of(buffer_, last_caret->caret);
+}
+
+std::optional<std::string> EditorState::selected_text() const {
+    const std::string_view trimmed = platform::unicode::trim(selection_text);
+    if (trimmed.empty() || trimmed.find('\n') != std::string_view::npos) return std::nullopt;
+    return std::string(trimmed);
+}
+
+void EditorState::open_find(bool replace) {
+    if (!find) find.emplace();
+    if (std::optional<std::string> selected = selected_text()) find->query = std::move(*selected);
+    if (replace) find->show_replace = true;
+    find->focus_query = true;
+    find->reveal = true;
+}
+
+void EditorState::find_step(std::int32_t delta) {
+    if (!find || find->query.empty()) {
+        open_find(false);
+        return;
+    }
+    // Wraps like the two's-complement sum, without the undefined signed overflow.
+    find->step = static_cast<std::int32_t>(static_cast<std::uint32_t>(find->step) +
+                                           static_cast<std::uint32_t>(delta));
+}
+
+}  // namespace editor

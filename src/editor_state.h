@@ -1,0 +1,135 @@
+// The one state of the note editor: the text being edited and what the editor remembers about
+// it between frames (where it came from, queued requests, the find bar, the caret of the last
+// edited note, caches). It always belongs to the note of the active tab; nothing is saved.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor_menu.h"
+#include "markdown.h"
+#include "realce_layout.h"
+
+namespace editor {
+
+// The note a request is for, as the editor had it when the request was made.
+struct Alvo {
+    std::string note;          // vault path
+    std::uint64_t tab = 0;     // id of the tab
+    std::uint64_t doc_gen = 0; // the vault's generation of the document; 0 when not loaded
+    std::uint64_t hash = 0;    // `hash_de` of the editor's text for that note in that mode
+    bool source = false;       // source mode
+    bool operator==(const Alvo&) const = default;
+};
+
+// One queued editor request.
+struct Pedido {
+    std::optional<std::pair<std::size_t, std::size_t>> selection;  // characters, start first
+    Alvo alvo;
+    editor_menu::Acao acao;
+    bool operator==(const Pedido&) const = default;
+};
+
+// The find and replace bar while it is open.
+struct FindState {
+    std::string query;
+    std::string replacement;
+    std::size_t current = 0;     // index of the current match
+    std::int32_t step = 0;       // pending moves to the next (+1) or previous (-1) match
+    bool show_replace = false;
+    bool focus_query = true;     // one-shot: focus the query field
+    bool reveal = true;          // one-shot: bring the current match into view
+    bool keep = false;
+};
+
+// The note whose text fills the buffer, and whether the buffer is the whole note (source mode)
+// or its body.
+struct NoteRef {
+    std::string path;
+    bool whole = false;
+    bool operator==(const NoteRef&) const = default;
+};
+
+// The caret and the other end of the selection of the note last edited, as characters.
+struct LastCaret {
+    std::string note;
+    std::size_t caret = 0;
+    std::size_t other = 0;
+};
+
+// A line of a note's body to bring into view, for that note in that tab only.
+struct JumpLine {
+    std::size_t line = 0;  // 0-based, after the front matter
+    std::uint64_t tab = 0;
+    std::string note;
+};
+
+// A paste asked for from the context menu, waiting for the clipboard.
+struct PendingPaste {
+    Alvo alvo;
+    std::size_t start = 0, end = 0;  // the selection, as characters
+    double deadline = 0;             // seconds of the application clock
+    bool plain = false;              // paste as plain text
+};
+
+struct ParsedTables {
+    std::uint64_t hash = 0;  // of the buffer they were read from
+    std::shared_ptr<const std::vector<markdown::Table>> tables;
+};
+
+class EditorState {
+public:
+    // The text in the editor widget. Every write goes through `set_buffer`, which keeps the
+    // text's stamp, so that readers never hash a long buffer again.
+    const std::string& buffer() const { return buffer_; }
+    std::uint64_t buffer_hash() const { return buffer_hash_; }
+    void set_buffer(std::string text);
+
+    std::string synced;        // the buffer as last handed to the vault
+    std::string front_matter;  // kept aside while only the body is edited
+    std::optional<NoteRef> note;
+    std::optional<std::uint64_t> tab;
+    std::optional<std::string> loaded_text;  // the note's text when the buffer was last rebuilt
+    std::uint64_t rebuilds = 0;
+    std::uint64_t doc_gen = 0;
+    std::vector<Pedido> pedidos;
+    std::string selection_text;  // refreshed by the body editor each frame
+    std::optional<LastCaret> last_caret;
+    std::optional<JumpLine> jump_line;
+    std::optional<std::pair<std::size_t, std::size_t>> pending_selection;
+    std::optional<FindState> find;
+    std::optional<ParsedTables> tables;
+    realce::Cache colouring;
+    std::string title_text, title_note;
+    std::uint64_t title_gen = 0;
+    bool focus_title = false;
+    std::optional<std::string> new_property;
+    bool focus_new_property = false;
+    bool focus_editor = false;
+    std::optional<PendingPaste> pending_paste;
+    bool table_too_wide = false;
+    std::size_t suggestion_row = 0;
+    std::optional<std::size_t> suggestion_closed;  // byte position of the closed "[["
+    std::optional<std::pair<std::size_t, std::size_t>> layout_selection;
+
+    // The byte in the buffer of the last caret, when it was in note `path`.
+    std::optional<std::size_t> cursor_byte(std::string_view path) const;
+    // The selection trimmed; none when that is empty or spans lines.
+    std::optional<std::string> selected_text() const;
+    // Opens the find bar (keeping an open bar's fields), with the selection as its query.
+    void open_find(bool replace);
+    // Moves the current match by `delta` at the next drawing; opens the bar when there is
+    // nothing to move through.
+    void find_step(std::int32_t delta);
+
+private:
+    std::string buffer_;
+    std::uint64_t buffer_hash_ = hash_de("");
+};
+
+}  // namespace editor

@@ -1,0 +1,126 @@
+// The sample vault's quick guide in source colouring, in each preset, dark and light, in a
+// real window under X (Xvfb in CI): every role shows in its colour. VELLUMARK_KEEP_CAPTURE
+// names a PNG file to keep the picture in.
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "gui/native_window.h"
+#include "gui/widgets_text.h"
+#include "realce_layout.h"
+
+namespace {
+
+// "Notas/Guia rápido.md" of the sample vault.
+constexpr std::string_view guia =
+    "# Guia rápido\n"
+    "\n"
+    "| Ação | Atalho |\n"
+    "| --- | --- |\n"
+    "| Nova nota | Ctrl+N |\n"
+    "| Abrir arquivo | Ctrl+O |\n"
+    "| Comandos | Ctrl+P |\n"
+    "| Grafo | Ctrl+G |\n"
+    "\n"
+    "Use **negrito**, *itálico*, ~~riscado~~, ==destaque== e `código`.\n"
+    "\n"
+    "```cpp\n"
+    "int main() {}\n"
+    "```\n"
+    "\n"
+    "Volte para [[Inicio]].";
+
+// The roles the guide does not have, shown under it.
+constexpr std::string_view resto = "---\ntags: [projeto]\n---\n%% comentário %% e #tag";
+
+constexpr gui::Vec2 panel{480, 500};
+constexpr float size = 14;
+
+struct Panel {
+    std::string_view modelo;
+    bool escuro;
+    gui::Vec2 origin;
+    theme::Palette palette;
+};
+
+std::vector<Panel> panels() {
+    std::vector<Panel> out;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const bool escuro = row == 0;
+            const std::string_view modelo = realce::modelos[column].id;
+            theme::Palette palette = theme::palette(escuro, 210);
+            palette.realce = realce::Cores::modelo(modelo, escuro);
+            out.push_back({modelo, escuro, {column * panel.x, row * panel.y}, palette});
+        }
+    }
+    return out;
+}
+
+bool near(const std::uint8_t* pixel, realce::Color color, int tolerance) {
+    return std::abs(pixel[0] - color.r) <= tolerance && std::abs(pixel[1] - color.g) <= tolerance &&
+           std::abs(pixel[2] - color.b) <= tolerance;
+}
+
+int pixels_of(const gui::Image& image, gui::Vec2 origin, realce::Color color) {
+    int count = 0;
+    for (int y = int(origin.y); y < int(origin.y + panel.y); ++y) {
+        for (int x = int(origin.x); x < int(origin.x + panel.x); ++x) {
+            count += near(image.pixel(x, y), color, 10) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST(RealceCapture, TheGuideInEveryPresetAndMode) {
+    auto window = gui::NativeWindow::open({.title = "Vellumark",
+                                           .size = {3 * panel.x, 2 * panel.y},
+                                           .decorated = false,
+                                           .below_others = true});
+    ASSERT_TRUE(window) << window.error();
+    gui::NativeWindow& w = **window;
+    theme::install_fonts(w.context());
+    std::vector<Panel> all = panels();
+    std::vector<realce::Cache> caches(all.size() * 2);
+
+    std::optional<gui::Image> picture;
+    int frame = 0;
+    auto ui = [&](gui::Context& ctx) {
+        gui::Painter painter = ctx.painter();
+        gui::TextEngine& engine = gui::text_engine(ctx);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const Panel& p = all[i];
+            painter.rect_filled(gui::Rect::from_size(p.origin, panel), {}, p.palette.bg);
+            const gui::Vec2 at = p.origin + gui::Vec2{16, 12};
+            const gui::GalleyRef top = realce::galley(caches[2 * i], ctx, p.palette, guia, size,
+                                                      {}, 0, panel.x - 32);
+            engine.paint(painter, *top, at, p.palette.text);
+            const gui::GalleyRef bottom = realce::galley(caches[2 * i + 1], ctx, p.palette, resto,
+                                                         size, {}, 0, panel.x - 32);
+            engine.paint(painter, *bottom, at + gui::Vec2{0, top->rect().height() + 8},
+                         p.palette.text);
+        }
+        if (frame++ == 2) ctx.request_capture();
+        for (auto& shot : ctx.input().events.of_kind<gui::event::Picture>()) picture = shot.image;
+    };
+    for (int i = 0; i < 10 && !picture; ++i) w.runner().frame(ui);
+    ASSERT_TRUE(picture);
+
+    if (const char* keep = std::getenv("VELLUMARK_KEEP_CAPTURE")) {
+        gui::Image opaque = *picture;
+        for (std::size_t i = 3; i < opaque.rgba.size(); i += 4) opaque.rgba[i] = 255;
+        stbi_write_png(keep, opaque.width, opaque.height, 4, opaque.rgba.data(), opaque.width * 4);
+    }
+
+    for (const Panel& p : all) {
+        for (std::string_view chave : realce::chaves) {
+            EXPECT_GE(pixels_of(*picture, p.origin, *p.palette.realce.campo(chave)), 8)
+                << p.modelo << (p.escuro ? " escuro " : " claro ") << chave;
+        }
+    }
+}
+
+}  // namespace
