@@ -1060,8 +1060,48 @@ struct ConteudoDoArquivo {
     Json bruto;
 };
 
+std::string escrito_em_uma_linha(const Json& valor) {
+    return valor.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool tem_infinito(const Json& valor) {
+    if (valor.is_number_float()) return std::isinf(valor.get<double>());
+    if (!valor.is_structured()) return false;
+    return std::any_of(valor.begin(), valor.end(), [](const Json& item) { return tem_infinito(item); });
+}
+
+// The library's pretty form, with an infinity written as a number too large for a double
+// (the library would write null, which a strict key then refuses, making the file unusable).
+void escrever_com_infinitos(const Json& valor, std::size_t nivel, std::string& texto) {
+    if (valor.is_number_float() && std::isinf(valor.get<double>())) {
+        texto += valor.get<double>() > 0 ? "1e999" : "-1e999";
+        return;
+    }
+    if (!valor.is_structured() || valor.empty()) {
+        texto += escrito_em_uma_linha(valor);
+        return;
+    }
+    const std::string recuo(2 * (nivel + 1), ' ');
+    texto += valor.is_object() ? "{\n" : "[\n";
+    for (auto item = valor.begin(); item != valor.end(); ++item) {
+        if (item != valor.begin()) texto += ",\n";
+        texto += recuo;
+        if (valor.is_object()) {
+            texto += escrito_em_uma_linha(Json(item.key()));
+            texto += ": ";
+        }
+        escrever_com_infinitos(*item, nivel + 1, texto);
+    }
+    texto += '\n';
+    texto.append(2 * nivel, ' ');
+    texto += valor.is_object() ? '}' : ']';
+}
+
 std::string texto_do_documento(const Json& documento) {
-    return documento.dump(2, ' ', false, Json::error_handler_t::replace);
+    if (!tem_infinito(documento)) return documento.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string texto;
+    escrever_com_infinitos(documento, 0, texto);
+    return texto;
 }
 
 }  // namespace
