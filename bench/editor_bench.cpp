@@ -8,11 +8,11 @@
 
 #include "editor.h"
 #include "editor_format.h"
-#include "gui/fake_shell.h"
-#include "gui/runner.h"
-#include "gui/scroll.h"
-#include "gui/text_edit.h"
-#include "gui/widgets_text.h"
+#include "gui/core/fake_shell.h"
+#include "gui/core/runner.h"
+#include "gui/widgets/scroll.h"
+#include "gui/widgets/text_edit.h"
+#include "gui/widgets/widgets_text.h"
 #include "realce_layout.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/context.h"
-#include "gui/fake_shell.h"
-#include "gui/gl_renderer.h"
-#include "gui/runner.h"
-#include "gui/widgets.h"
+#include "gui/core/context.h"
+#include "gui/core/fake_shell.h"
+#include "gui/backend/gl_renderer.h"
+#include "gui/core/runner.h"
+#include "gui/widgets/widgets.h"
 
 namespace {
 
@@ -167,6 +167,21 @@ void BM_RepaintRequestFromThreads(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RepaintRequestFromThreads)->Threads(1)->Threads(4)->UseRealTime();
+
+// The whole path of a request that wakes: each one is taken before the next, as when the
+// loop has seen every earlier request, so none is answered by a pending one.
+void BM_RepaintRequestThatWakes(benchmark::State& state) {
+    RepaintRequests requests;
+    std::atomic<int> wakes{0};
+    requests.set_waker([&] { wakes.fetch_add(1, std::memory_order_relaxed); });
+    for (auto _ : state) {
+        requests.at(1.0);
+        benchmark::DoNotOptimize(requests.take());
+    }
+    requests.set_waker(nullptr);
+    state.counters["wakes/s"] = benchmark::Counter(double(wakes.load()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RepaintRequestThatWakes);
 
 void BM_PremultipliedToStraight(benchmark::State& state) {
     DrawShared shared;

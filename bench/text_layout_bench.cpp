@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "gui/text_cache.h"
+#include "gui/text/text_cache.h"
 
 namespace {
 

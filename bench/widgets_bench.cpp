@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "gui/fake_shell.h"
-#include "gui/runner.h"
-#include "gui/scroll.h"
-#include "gui/widgets.h"
+#include "gui/core/fake_shell.h"
+#include "gui/core/runner.h"
+#include "gui/widgets/scroll.h"
+#include "gui/widgets/widgets.h"
 
 namespace {
 

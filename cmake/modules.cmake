@@ -1,6 +1,6 @@
 # Sources are found by folder so that a new module needs no edit here.
 #   src/platform/*.cpp and the window-free modules of src/  -> vellumark_core
-#   src/gui/*.cpp                                          -> vellumark_gui
+#   src/gui/<room>/*.cpp                                   -> vellumark_gui_<room> (all: vellumark_gui)
 #   the window modules of src/ (listed below)              -> vellumark_ui, over the toolkit
 #   src/main.cpp                                           -> vellumark
 #   tests/*_test.cpp (core), tests/gui/*_test.cpp (toolkit) and
@@ -37,18 +37,28 @@ find_package(OpenGL REQUIRED)
 find_package(Freetype REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
-file(GLOB GUI_SOURCES CONFIGURE_DEPENDS src/gui/*.cpp)
+file(GLOB GUI_SOURCES CONFIGURE_DEPENDS src/gui/*/*.cpp)
 if(GUI_SOURCES)
-  add_library(vellumark_gui STATIC ${GUI_SOURCES})
-  target_link_libraries(vellumark_gui PUBLIC
-    vellumark_core PkgConfig::IMGUI PkgConfig::SDL2 OpenGL::GL Freetype::Freetype X11::X11)
+  # The toolkit's rooms, each a library that depends only on the rooms below it: the backend and
+  # the text engine on the core, the widgets on the text engine.
+  function(vellumark_gui_room room)
+    file(GLOB sources CONFIGURE_DEPENDS src/gui/${room}/*.cpp)
+    add_library(vellumark_gui_${room} STATIC ${sources})
+    target_link_libraries(vellumark_gui_${room} PUBLIC ${ARGN})
+  endfunction()
+  vellumark_gui_room(core vellumark_core PkgConfig::IMGUI)
+  vellumark_gui_room(text vellumark_gui_core Freetype::Freetype)
+  vellumark_gui_room(widgets vellumark_gui_text)
+  vellumark_gui_room(backend vellumark_gui_core PkgConfig::SDL2 OpenGL::GL X11::X11)
+  add_library(vellumark_gui INTERFACE)
+  target_link_libraries(vellumark_gui INTERFACE vellumark_gui_widgets vellumark_gui_backend)
   set(VELLUMARK_APP_LIBRARY vellumark_gui)
   # The toolkit's fallback faces are assembled into the program from Debian's font packages.
   find_file(VELLUMARK_FONT_SANS DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED)
   find_file(VELLUMARK_FONT_MONO DejaVuSansMono.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED)
   find_file(VELLUMARK_FONT_SYMBOLS Symbola_hint.ttf PATHS /usr/share/fonts/truetype/ancient-scripts
             REQUIRED)
-  set_source_files_properties(src/gui/font_builtin.cpp PROPERTIES
+  set_source_files_properties(src/gui/text/font_builtin.cpp PROPERTIES
     COMPILE_DEFINITIONS "VELLUMARK_FONT_SANS=\"${VELLUMARK_FONT_SANS}\";VELLUMARK_FONT_MONO=\"${VELLUMARK_FONT_MONO}\";VELLUMARK_FONT_SYMBOLS=\"${VELLUMARK_FONT_SYMBOLS}\""
     OBJECT_DEPENDS "${VELLUMARK_FONT_SANS};${VELLUMARK_FONT_MONO};${VELLUMARK_FONT_SYMBOLS}")
   if(UI_SOURCES)

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "editor.h"
-#include "gui/shapes.h"
-#include "gui/text.h"
+#include "gui/widgets/shapes.h"
+#include "gui/text/text.h"
 #include "markdown.h"
 #include "theme.h"
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/color.h"
-#include "gui/geometry.h"
-#include "gui/painter.h"
+#include "gui/core/color.h"
+#include "gui/core/geometry.h"
+#include "gui/core/painter.h"
 
 namespace icons {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "editor_format.h"
-#include "gui/context.h"
-#include "gui/widgets_text.h"
+#include "gui/core/context.h"
+#include "gui/widgets/widgets_text.h"
 
 namespace realce {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor.h"
-#include "gui/text.h"
+#include "gui/text/text.h"
 #include "realce.h"
 #include "theme.h"
 

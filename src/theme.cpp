@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "gui/context.h"
-#include "gui/widgets_text.h"
+#include "gui/core/context.h"
+#include "gui/widgets/widgets_text.h"
 
 namespace theme {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "gui/color.h"
-#include "gui/font.h"
-#include "gui/style.h"
+#include "gui/core/color.h"
+#include "gui/text/font.h"
+#include "gui/core/style.h"
 #include "realce.h"
 #include "titulos.h"
 

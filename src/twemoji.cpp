@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "gui/widgets_text.h"
+#include "gui/widgets/widgets_text.h"
 
 // The images and their index, made at build time by tools/twemoji_assets.sh in the build folder
 // and assembled into the program as they are.

@@ -18,9 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gui/context.h"
-#include "gui/layout.h"
-#include "gui/text.h"
+#include "gui/core/context.h"
+#include "gui/core/layout.h"
+#include "gui/text/text.h"
 
 namespace twemoji {
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "gui/native_window.h"
+#include "gui/backend/native_window.h"
 
 namespace gui {
 namespace {

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "gui/layout_frame.h"
-#include "gui/native_window.h"
-#include "gui/popup.h"
-#include "gui/scroll.h"
-#include "gui/widgets.h"
+#include "gui/core/layout_frame.h"
+#include "gui/backend/native_window.h"
+#include "gui/widgets/popup.h"
+#include "gui/widgets/scroll.h"
+#include "gui/widgets/widgets.h"
 
 namespace gui {
 namespace {

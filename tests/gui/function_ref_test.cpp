@@ -1,5 +1,5 @@
 // Callables handed down a call run as themselves: never copied, their results passed back.
-#include "gui/function_ref.h"
+#include "gui/core/function_ref.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "gui/context.h"
-#include "gui/fake_shell.h"
-#include "gui/runner.h"
+#include "gui/core/context.h"
+#include "gui/core/fake_shell.h"
+#include "gui/core/runner.h"
 
 namespace gui::testing {
 

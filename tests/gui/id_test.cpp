@@ -1,5 +1,5 @@
 // The set of ids a frame has seen, filled anew every frame.
-#include "gui/id.h"
+#include "gui/core/id.h"
 
 #include <gtest/gtest.h>
 

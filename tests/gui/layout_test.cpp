@@ -2,8 +2,8 @@
 // left, widths, frames and child regions clipped to their rectangle.
 #include <gtest/gtest.h>
 
-#include "gui/layout_frame.h"
-#include "gui/widgets.h"
+#include "gui/core/layout_frame.h"
+#include "gui/widgets/widgets.h"
 #include "harness.h"
 
 namespace gui {

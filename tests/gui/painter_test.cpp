@@ -1,6 +1,6 @@
-#include "gui/painter.h"
+#include "gui/core/painter.h"
 
-#include "gui/gl_renderer.h"
+#include "gui/backend/gl_renderer.h"
 
 #include <gtest/gtest.h>
 // The shared tables are ImGui's own, read here to see they are filled.

@@ -2,8 +2,8 @@
 // pointer and key events.
 #include <gtest/gtest.h>
 
-#include "gui/popup.h"
-#include "gui/widgets.h"
+#include "gui/widgets/popup.h"
+#include "gui/widgets/widgets.h"
 #include "harness.h"
 
 namespace gui {

@@ -119,6 +119,25 @@ TEST(IdleLoop, NoWakeUpReachesAShellThatIsGone) {
     EXPECT_EQ(requests->take(), 5.0);
 }
 
+// The loop sleeps until the earliest request it has taken, so only a request that moves the
+// pending one earlier, or comes when none is pending, needs to wake it.
+TEST(IdleLoop, ABurstOfRequestsWakesOnceUntilTaken) {
+    RepaintRequests requests;
+    int wakes = 0;
+    requests.set_waker([&] { ++wakes; });
+    requests.at(5);
+    requests.at(7);
+    requests.at(5);
+    EXPECT_EQ(wakes, 1);
+    requests.at(3);
+    EXPECT_EQ(wakes, 2);
+    EXPECT_EQ(requests.take(), 3.0);
+    requests.at(7);
+    EXPECT_EQ(wakes, 3);
+    EXPECT_EQ(requests.take(), 7.0);
+    requests.set_waker(nullptr);
+}
+
 TEST(IdleLoop, CaretBlinkAsksForItsOwnFrames) {
     Harness h;
     std::vector<double> times;

@@ -2,7 +2,7 @@
 // out only where visible, and the viewport's size.
 #include <gtest/gtest.h>
 
-#include "gui/scroll.h"
+#include "gui/widgets/scroll.h"
 #include "harness.h"
 
 namespace gui {

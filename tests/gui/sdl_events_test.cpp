@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "gui/sdl_shell.h"
+#include "gui/backend/sdl_shell.h"
 // After the test framework and our headers: Xlib's macros (None, Bool, CursorShape) would
 // break them.
 #include <SDL_syswm.h>

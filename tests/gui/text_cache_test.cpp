@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/text_cache.h"
+#include "gui/text/text_cache.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "gui/native_window.h"
-#include "gui/text_cache.h"
-#include "gui/text_paint.h"
+#include "gui/backend/native_window.h"
+#include "gui/text/text_cache.h"
+#include "gui/text/text_paint.h"
 
 namespace gui {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gui/text_edit_ops.h"
+#include "gui/widgets/text_edit_ops.h"
 #include "platform/unicode.h"
 
 namespace {

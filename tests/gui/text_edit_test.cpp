@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "gui/scroll.h"
-#include "gui/text_edit.h"
-#include "gui/widgets_text.h"
+#include "gui/widgets/scroll.h"
+#include "gui/widgets/text_edit.h"
+#include "gui/widgets/widgets_text.h"
 #include "harness.h"
 
 namespace gui {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gui/text_edit_state.h"
+#include "gui/widgets/text_edit_state.h"
 
 namespace {
 

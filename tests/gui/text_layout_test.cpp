@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "gui/text.h"
+#include "gui/text/text.h"
 
 namespace {
 

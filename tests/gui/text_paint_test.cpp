@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "gui/text_paint.h"
+#include "gui/text/text_paint.h"
 
 namespace {
 

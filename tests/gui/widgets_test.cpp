@@ -2,7 +2,7 @@
 // and the colour conversions of the picker.
 #include <gtest/gtest.h>
 
-#include "gui/widgets.h"
+#include "gui/widgets/widgets.h"
 #include "harness.h"
 
 namespace gui {

@@ -1,6 +1,6 @@
 // The clipboard reader against clipboard owners written here with Xlib: one that sends a large
 // text in INCR pieces, and one that never answers.
-#include "gui/x11_clipboard.h"
+#include "gui/backend/x11_clipboard.h"
 
 #include <gtest/gtest.h>
 // After the test framework: Xlib's macros (None, Bool) would break its headers.

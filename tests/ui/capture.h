@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "gui/native_window.h"
+#include "gui/backend/native_window.h"
 
 namespace ui_testing {
 

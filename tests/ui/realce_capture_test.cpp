@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "gui/native_window.h"
-#include "gui/widgets_text.h"
+#include "gui/backend/native_window.h"
+#include "gui/widgets/widgets_text.h"
 #include "realce_layout.h"
 
 namespace {

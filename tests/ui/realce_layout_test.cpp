@@ -7,7 +7,7 @@
 
 #include "editor_format.h"
 #include "gui/harness.h"
-#include "gui/widgets_text.h"
+#include "gui/widgets/widgets_text.h"
 #include "realce_layout.h"
 
 namespace {

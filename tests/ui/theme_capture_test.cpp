@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "gui/layout_frame.h"
-#include "gui/native_window.h"
-#include "gui/text_edit.h"
-#include "gui/widgets.h"
+#include "gui/core/layout_frame.h"
+#include "gui/backend/native_window.h"
+#include "gui/widgets/text_edit.h"
+#include "gui/widgets/widgets.h"
 #include "theme.h"
 
 namespace {

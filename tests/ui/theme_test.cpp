@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui/harness.h"
-#include "gui/widgets_text.h"
+#include "gui/widgets/widgets_text.h"
 #include "temp_dir.h"
 #include "theme.h"
 

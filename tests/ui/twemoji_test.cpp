@@ -6,7 +6,7 @@
 
 #include "emoji.h"
 #include "gui/harness.h"
-#include "gui/widgets_text.h"
+#include "gui/widgets/widgets_text.h"
 
 namespace twemoji {
 namespace {

@@ -1,0 +1,237 @@
+#include "gui/text/font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+#include <array>
+#include <bitset>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/fs.h"
+#include "platform/unicode.h"
+
+namespace gui {
+
+// [SECTION] Faces
+
+FaceData FaceData::from_bytes(std::vector<std::uint8_t> bytes, FaceTweak tweak) {
+    auto owned = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    FaceData face;
+    face.bytes = std::span<const std::uint8_t>(*owned);
+    face.owner = std::move(owned);
+    face.tweak = tweak;
+    return face;
+}
+
+std::optional<FaceData> FaceData::from_file(const std::filesystem::path& path, FaceTweak tweak) {
+    constexpr std::size_t largest_font_file = 64u << 20;
+    const platform::Result<std::string> read = platform::read_bounded(path, largest_font_file);
+    if (!read || read->size() > largest_font_file) return std::nullopt;
+    return from_bytes(std::vector<std::uint8_t>(read->begin(), read->end()), tweak);
+}
+
+FaceData FaceData::from_static(std::span<const std::uint8_t> bytes, FaceTweak tweak) {
+    FaceData face;
+    face.bytes = bytes;
+    face.tweak = tweak;
+    return face;
+}
+
+namespace {
+
+struct LoadedFace {
+    FT_Face face = nullptr;
+    FaceData data;
+    float em_per_unit = 0.0f;  // scale / units per em
+    FamilyMetrics metrics;
+    FT_F26Dot6 char_size = 0;  // the size FreeType is set to, 26.6 pixels
+};
+
+constexpr float tab_spaces = 4.0f;
+constexpr float largest_pixel_size = 600.0f;  // larger rasters would not fit an atlas page
+
+std::uint64_t raster_key(const GlyphSource& source, FT_F26Dot6 char_size) {
+    return static_cast<std::uint64_t>(source.face) << 48 |
+           static_cast<std::uint64_t>(source.glyph & 0xFFFFFFu) << 24 |
+           static_cast<std::uint64_t>(char_size & 0xFFFFFF);
+}
+
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+}  // namespace
+
+// [SECTION] Font system
+
+struct Fonts::Library {
+    FT_Library library = nullptr;
+    std::vector<LoadedFace> faces;
+    std::map<std::string, std::uint16_t> numbers;
+
+    Library() { FT_Init_FreeType(&library); }
+    ~Library() {
+        for (LoadedFace& face : faces) FT_Done_Face(face.face);
+        FT_Done_FreeType(library);
+    }
+
+    void load(const std::string& name, const FaceData& data) {
+        FT_Face face = nullptr;
+        if (!library || data.bytes.empty() || faces.size() >= 0xFFFF) return;
+        if (FT_New_Memory_Face(library, data.bytes.data(), static_cast<FT_Long>(data.bytes.size()),
+                               data.index, &face) != 0) {
+            return;  // an unreadable font file is skipped like a missing one
+        }
+        LoadedFace loaded;
+        loaded.face = face;
+        loaded.data = data;
+        const float units = face->units_per_EM > 0 ? face->units_per_EM : 1000.0f;
+        loaded.em_per_unit = data.tweak.scale / units;
+        loaded.metrics.ascent_em = face->ascender * loaded.em_per_unit;
+        loaded.metrics.height_em = (face->ascender - face->descender) * loaded.em_per_unit;
+        numbers[name] = static_cast<std::uint16_t>(faces.size());
+        faces.push_back(std::move(loaded));
+    }
+};
+
+struct Fonts::Family {
+    static constexpr char32_t low_count = 0x800;
+    std::vector<std::uint16_t> faces;
+    FamilyMetrics metrics{0.8f, 1.2f};
+    std::array<GlyphSource, low_count> low;
+    std::bitset<low_count> low_known;
+    std::unordered_map<char32_t, GlyphSource> high;
+};
+
+Fonts::Fonts(FontDefinitions definitions) {
+    install(std::move(definitions));
+}
+
+void Fonts::install(FontDefinitions definitions) {
+    atlas_.clear();
+    families_.clear();
+    ids_.clear();
+    library_ = std::make_unique<Library>();
+    definitions_ = std::move(definitions);
+    for (const auto& [name, data] : definitions_.faces) library_->load(name, data);
+}
+
+Fonts::~Fonts() = default;
+
+Fonts::FamilyId Fonts::family_id(const FontFamily& key) {
+    const auto known = ids_.find(key);
+    if (known != ids_.end()) return known->second;
+    auto made = std::make_unique<Family>();
+    auto names = definitions_.families.find(key);
+    if (names == definitions_.families.end()) {
+        names = definitions_.families.find(FontFamily::proportional());
+    }
+    if (names != definitions_.families.end()) {
+        for (const std::string& name : names->second) {
+            const auto number = library_->numbers.find(name);
+            if (number != library_->numbers.end()) made->faces.push_back(number->second);
+        }
+    }
+    if (made->faces.empty()) {
+        for (std::uint16_t i = 0; i < library_->faces.size(); ++i) made->faces.push_back(i);
+    }
+    if (!made->faces.empty()) made->metrics = library_->faces[made->faces.front()].metrics;
+    families_.push_back(std::move(made));
+    const auto id = static_cast<FamilyId>(families_.size() - 1);
+    ids_.emplace(key, id);
+    return id;
+}
+
+GlyphSource Fonts::resolve(const Family& family, char32_t c) {
+    auto advance_em = [&](std::uint16_t number, FT_UInt glyph) {
+        const LoadedFace& face = library_->faces[number];
+        FT_Fixed advance = 0;
+        FT_Get_Advance(face.face, glyph, FT_LOAD_NO_SCALE, &advance);
+        return static_cast<float>(advance) * face.em_per_unit;
+    };
+    GlyphSource source;
+    if (c == U'\t') {
+        source = resolve(family, U' ');
+        source.visible = false;
+        source.advance_em *= tab_spaces;
+        return source;
+    }
+    for (std::uint16_t number : family.faces) {
+        const LoadedFace& face = library_->faces[number];
+        const FT_UInt glyph = FT_Get_Char_Index(face.face, c);
+        if (glyph == 0) continue;
+        source.glyph = glyph;
+        source.face = number;
+        source.covered = true;
+        source.advance_em = advance_em(number, glyph);
+        source.shift_down_em = face.data.tweak.shift_down;
+        source.visible = !is_control(c) && !platform::unicode::is_default_ignorable(c);
+        return source;
+    }
+    if (is_control(c) || platform::unicode::is_default_ignorable(c)) {
+        source.visible = false;
+    } else if (platform::unicode::is_emoji(c)) {
+        source.visible = false;
+        source.advance_em = 1.0f;
+    } else if (!family.faces.empty()) {
+        source.face = family.faces.front();
+        source.advance_em = advance_em(source.face, 0);
+    } else {
+        source.visible = false;
+        source.advance_em = 0.5f;
+    }
+    return source;
+}
+
+const GlyphSource& Fonts::glyph(FamilyId id, char32_t c) {
+    Family& f = *families_[id];
+    if (c < Family::low_count) {
+        if (!f.low_known[c]) {
+            f.low[c] = resolve(f, c);
+            f.low_known[c] = true;
+        }
+        return f.low[c];
+    }
+    auto it = f.high.find(c);
+    if (it == f.high.end()) it = f.high.emplace(c, resolve(f, c)).first;
+    return it->second;
+}
+
+FamilyMetrics Fonts::metrics(FamilyId id) const {
+    return families_[id]->metrics;
+}
+
+const AtlasGlyph& Fonts::glyph_image(const GlyphSource& source, float pixel_size) {
+    static const AtlasGlyph nothing;
+    if (!source.visible || source.face >= library_->faces.size()) return nothing;
+    LoadedFace& face = library_->faces[source.face];
+    const float scaled = std::min(pixel_size * face.data.tweak.scale, largest_pixel_size);
+    const auto char_size = static_cast<FT_F26Dot6>(std::lround(scaled * 64.0f));
+    if (char_size < 32) return nothing;  // under half a pixel: nothing would show
+    const std::uint64_t key = raster_key(source, char_size);
+    if (const AtlasGlyph* known = atlas_.find(key)) return *known;
+
+    Coverage coverage;
+    if (face.char_size == char_size || FT_Set_Char_Size(face.face, 0, char_size, 72, 72) == 0) {
+        face.char_size = char_size;
+        if (FT_Load_Glyph(face.face, source.glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0 &&
+            face.face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            const FT_GlyphSlot slot = face.face->glyph;
+            coverage.rows = slot->bitmap.buffer;
+            coverage.width = static_cast<int>(slot->bitmap.width);
+            coverage.height = static_cast<int>(slot->bitmap.rows);
+            coverage.pitch = slot->bitmap.pitch;
+            coverage.left = slot->bitmap_left;
+            coverage.top = -slot->bitmap_top;
+        }
+    }
+    return atlas_.insert(key, coverage);
+}
+
+void Fonts::begin_frame() {
+    atlas_.trim();
+}
+
+}  // namespace gui

@@ -1,0 +1,117 @@
+// Fonts of the toolkit: faces (font file bytes with a scale and a downward glyph shift), families
+// as ordered fallback lists of faces, and the font system that answers glyph metrics for layout
+// and rasterises glyphs on demand into the glyph atlas for painting.
+//
+// Layout only needs metrics, so everything but `Fonts::glyph_image` works without a GL context.
+// Sizes are in points; the pixel size of a raster is the point size times pixels per point.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/core/font_id.h"
+#include "gui/text/font_atlas.h"
+
+namespace gui {
+
+// How one registered face is adjusted: glyphs scaled by `scale`, and moved down by
+// `shift_down` times the font size (both apply to every glyph of the face).
+struct FaceTweak {
+    float scale = 1.0f;
+    float shift_down = 0.0f;
+    bool operator==(const FaceTweak&) const = default;
+};
+
+// The bytes of a font file, kept alive for as long as any font system uses them.
+struct FaceData {
+    std::shared_ptr<const void> owner;  // empty for bytes embedded in the program
+    std::span<const std::uint8_t> bytes;
+    int index = 0;  // face number inside the file (collections hold several)
+    FaceTweak tweak;
+
+    static FaceData from_bytes(std::vector<std::uint8_t> bytes, FaceTweak tweak = {});
+    // The whole file; nothing when it cannot be read (missing, no access, or over 64 MiB).
+    static std::optional<FaceData> from_file(const std::filesystem::path& path,
+                                             FaceTweak tweak = {});
+    static FaceData from_static(std::span<const std::uint8_t> bytes, FaceTweak tweak = {});
+};
+
+struct FontDefinitions {
+    std::map<std::string, FaceData> faces;
+    std::map<FontFamily, std::vector<std::string>> families;
+
+    // The faces built into the program, so that text draws without any system font: DejaVu Sans,
+    // DejaVu Sans Mono and Symbola (symbols and one-colour emoji).
+    static FontDefinitions builtin();
+};
+
+// Where a character's glyph comes from, with its advance for a font size of one point.
+struct GlyphSource {
+    std::uint32_t glyph = 0;  // glyph index in the face
+    std::uint16_t face = 0;   // face number in the font system
+    bool visible = true;      // false: nothing is drawn (missing emoji, ignorable characters)
+    bool covered = false;     // a face of the family has this character
+    float advance_em = 0.0f;
+    float shift_down_em = 0.0f;
+};
+
+// Vertical measures of a family, for a font size of one point.
+struct FamilyMetrics {
+    float ascent_em = 0.0f;
+    float height_em = 0.0f;  // ascent plus descent
+};
+
+// Not thread-safe: one font system belongs to the UI thread (layout tests make their own).
+class Fonts {
+public:
+    explicit Fonts(FontDefinitions definitions = FontDefinitions::builtin());
+    ~Fonts();
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+
+    // Replaces the faces and families. Texts laid out before must be laid out again (their
+    // glyphs name faces of the old definitions): clear the layout caches too.
+    void install(FontDefinitions definitions);
+
+    // The face that draws `c` in the family. A character no face has is drawn as the first
+    // face's missing-glyph box, except emoji, which get an invisible advance of one em (room for
+    // a colour image), and ignorable characters (joiners, variation selectors), which get none.
+    const GlyphSource& glyph(const FontFamily& family, char32_t c) {
+        return glyph(family_id(family), c);
+    }
+    bool has_glyph(const FontFamily& family, char32_t c) { return glyph(family, c).covered; }
+    FamilyMetrics metrics(const FontFamily& family) { return metrics(family_id(family)); }
+
+    // A family looked up once, for code that asks about many characters of it.
+    using FamilyId = std::uint32_t;
+    FamilyId family_id(const FontFamily& family);
+    const GlyphSource& glyph(FamilyId family, char32_t c);
+    FamilyMetrics metrics(FamilyId family) const;
+    float row_height(const FontId& font) { return metrics(font.family).height_em * font.size; }
+
+    // The raster of a glyph at a pixel size, placed in the atlas on first use.
+    const AtlasGlyph& glyph_image(const GlyphSource& source, float pixel_size);
+    FontAtlas& atlas() { return atlas_; }
+    // Call before painting a frame: drops every raster when the atlas outgrew its budget.
+    void begin_frame();
+
+private:
+    struct Library;
+    struct Family;
+    GlyphSource resolve(const Family& family, char32_t c);
+
+    std::unique_ptr<Library> library_;
+    std::vector<std::unique_ptr<Family>> families_;
+    std::map<FontFamily, FamilyId> ids_;
+    FontDefinitions definitions_;
+    FontAtlas atlas_;
+};
+
+}  // namespace gui

@@ -1,0 +1,311 @@
+// Text layout of the toolkit: a layout job (a text cut into formatted sections, with wrapping
+// settings) becomes an immutable laid-out text, shared by reference, made of rows of glyphs.
+// Positions in a laid-out text count characters (Unicode scalar values), never bytes, so a
+// caller that knows character indices of its buffer can ask for caret rectangles directly.
+//
+// A laid-out text is built from paragraphs (the pieces of the text that end with a line feed),
+// each laid out on its own and shared, so that the layout cache can lay out again only the
+// paragraphs an edit touched. Coordinates are in points, relative to the text's top-left corner.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/core/color.h"
+#include "gui/text/font.h"
+#include "gui/core/geometry.h"
+#include "gui/core/painter.h"
+
+namespace gui {
+
+// [SECTION] Jobs
+
+// Where glyphs smaller than their row sit: at the row's top, centred, or on its bottom.
+enum class VAlign : std::uint8_t { top, center, bottom };
+
+struct TextFormat {
+    FontId font;
+    float extra_letter_spacing = 0.0f;
+    std::optional<float> line_height;  // row height; the font's own height when absent
+    std::optional<Color> color;        // absent: the painter's fallback colour
+    Color background;
+    Stroke underline;
+    Stroke strikethrough;
+    bool italics = false;
+    VAlign valign = VAlign::bottom;
+    bool operator==(const TextFormat&) const = default;
+
+    static TextFormat simple(FontId font, std::optional<Color> color = std::nullopt) {
+        TextFormat format;
+        format.font = std::move(font);
+        format.color = color;
+        return format;
+    }
+};
+
+struct ByteRange {
+    std::size_t start = 0, end = 0;
+    bool operator==(const ByteRange&) const = default;
+};
+
+struct LayoutSection {
+    float leading_space = 0.0f;  // empty room before the section's first character
+    ByteRange byte_range;
+    TextFormat format;
+    bool operator==(const LayoutSection&) const = default;
+};
+
+inline constexpr float unlimited_width = std::numeric_limits<float>::infinity();
+
+struct TextWrapping {
+    float max_width = unlimited_width;
+    std::size_t max_rows = std::numeric_limits<std::size_t>::max();
+    bool break_anywhere = false;  // break inside words rather than at spaces
+    std::optional<char32_t> overflow_character = U'\u2026';  // ends a text cut by max_rows
+    bool operator==(const TextWrapping&) const = default;
+};
+
+// Sections should cover the text in order without overlapping; text outside every section is
+// laid out in the default format. A section with an empty range at the text's end gives the
+// height of the empty last row of a text that ends with a line feed.
+struct LayoutJob {
+    std::string text;
+    std::vector<LayoutSection> sections;
+    TextWrapping wrap;
+
+    void append(std::string_view text, float leading_space, TextFormat format);
+    static LayoutJob single_section(std::string text, TextFormat format,
+                                    float wrap_width = unlimited_width);
+    bool operator==(const LayoutJob&) const = default;
+};
+
+// [SECTION] Laid-out text
+
+// Kept small: a long note holds one per character.
+struct Glyph {
+    char32_t chr = 0;
+    float x = 0.0f;  // left edge, relative to the text
+    float advance = 0.0f;
+    float baseline = 0.0f;  // relative to the row's top
+    std::uint32_t section = 0;
+    std::uint32_t glyph_index = 0;  // in its face
+    std::uint16_t face = 0;
+    bool visible = true;
+    GlyphSource source() const { return {glyph_index, face, visible}; }
+};
+
+struct Row {
+    float top = 0.0f, bottom = 0.0f;  // relative to the paragraph's top
+    float left = 0.0f, right = 0.0f;  // extent of the glyphs
+    std::vector<Glyph> glyphs;        // the line feed that ends a row has no glyph
+    bool ends_with_newline = false;
+    std::size_t char_count() const { return glyphs.size() + (ends_with_newline ? 1 : 0); }
+};
+
+// One paragraph laid out on its own, at the top of its own coordinates.
+struct Paragraph {
+    std::vector<Row> rows;
+    std::vector<LayoutSection> sections;  // the job's sections that cover it, in paragraph bytes
+    std::size_t char_count = 0;
+    float height = 0.0f;
+    float width = 0.0f;
+    bool elided = false;  // rows were cut by max_rows
+};
+
+// A row together with its place in the whole text.
+struct RowRef {
+    const Row* row = nullptr;
+    std::size_t index = 0;       // row number in the text
+    std::size_t char_start = 0;  // character index of its first character
+    float y = 0.0f;              // top of its paragraph in the text
+    float top() const { return y + row->top; }
+    float bottom() const { return y + row->bottom; }
+    Rect rect() const { return {{row->left, top()}, {row->right, bottom()}}; }
+};
+
+// What keeps a run of a text's paragraphs alive: those from placed paragraph `first` up to the
+// next owner's first.
+struct ParagraphOwner {
+    std::shared_ptr<const void> owner;
+    std::size_t first = 0;
+};
+
+class Galley {
+public:
+    struct Placed {
+        const Paragraph* paragraph = nullptr;
+        float y = 0.0f;
+        std::size_t char_start = 0;
+        std::size_t row_start = 0;
+        std::size_t byte_start = 0;  // in the job's text
+    };
+
+    // `owners` keep the paragraphs alive, in the order of the paragraphs they own.
+    Galley(std::shared_ptr<const LayoutJob> job, std::vector<Placed> paragraphs,
+           std::vector<ParagraphOwner> owners);
+
+    const LayoutJob& job() const { return *job_; }
+    std::string_view text() const { return job_->text; }
+    Rect rect() const { return rect_; }
+    std::size_t char_count() const { return char_count_; }
+    std::size_t row_count() const { return row_count_; }
+    bool elided() const { return elided_; }
+    const std::vector<Placed>& paragraphs() const { return paragraphs_; }
+    const std::vector<ParagraphOwner>& owners() const { return owners_; }
+    const TextFormat& format(const Placed& placed, const Glyph& glyph) const;
+
+    RowRef row(std::size_t index) const;
+    // The row that shows the caret in front of character `index` (the end of a wrapped row
+    // belongs to the next row).
+    RowRef row_of_char(std::size_t index) const;
+    template <class Visit>
+    void for_each_row(float y_min, float y_max, Visit&& visit) const;
+
+    // The caret in front of character `index` (clamped to the end): zero width, the row's height.
+    Rect caret_rect(std::size_t index) const;
+    // The character index whose caret is nearest to the point; always on the row under the point.
+    std::size_t nearest_index(float x, float y) const;
+    // The box of one character (its glyph's advance, the row's height).
+    Rect char_rect(std::size_t index) const;
+
+    // Navigation by rows: `x` is the horizontal position to keep (a caret's x).
+    std::size_t row_start(std::size_t index) const;
+    std::size_t row_end(std::size_t index) const;
+    std::size_t row_above(std::size_t index, float x) const;
+    std::size_t row_below(std::size_t index, float x) const;
+    // Navigation by words (letters, digits and the underscore make words).
+    std::size_t previous_word_start(std::size_t index) const;
+    std::size_t next_word_end(std::size_t index) const;
+
+private:
+    std::size_t placed_of_char(std::size_t index) const;
+    std::size_t placed_of_row(std::size_t index) const;
+    std::size_t placed_of_y(float y) const;
+    char32_t char_at(std::size_t index) const;
+    std::size_t index_in_row(const RowRef& row, float x) const;
+
+    std::shared_ptr<const LayoutJob> job_;
+    std::vector<Placed> paragraphs_;
+    std::vector<ParagraphOwner> owners_;
+    Rect rect_;
+    std::size_t char_count_ = 0;
+    std::size_t row_count_ = 0;
+    bool elided_ = false;
+};
+
+using GalleyRef = std::shared_ptr<const Galley>;
+
+// [SECTION] Laying out
+
+// One character of a job's text as layout reads it: invalid bytes become U+FFFD one byte at a
+// time, so every byte belongs to one character. The character indices of a laid-out text count
+// exactly these.
+struct Utf8Char {
+    char32_t value;
+    std::size_t length;
+};
+Utf8Char decode_utf8(std::string_view text, std::size_t at);
+
+// The bytes of one paragraph with the job's sections that overlap it, ready to be laid out on
+// its own. `section(i)` gives them as the paragraph sees them: clipped to its bytes, counted from
+// its start, with leading space only where the section starts inside it.
+struct ParagraphSource {
+    std::string_view text;  // ends with its line feed, when it has one
+    std::span<const LayoutSection> sections;
+    std::size_t start = 0;  // the paragraph's first byte in the job's text
+
+    std::size_t section_count() const { return sections.size(); }
+    LayoutSection section(std::size_t i) const;
+    ByteRange range(std::size_t i) const {
+        const ByteRange r = sections[i].byte_range;
+        const std::size_t end = start + text.size();
+        return {std::max(r.start, start) - start, std::min(r.end, end) - start};
+    }
+    float leading_space(std::size_t i) const {
+        return sections[i].byte_range.start < start ? 0.0f : sections[i].leading_space;
+    }
+    const TextFormat& format(std::size_t i) const { return sections[i].format; }
+};
+
+struct Paragraphs {
+    std::vector<LayoutSection> covering;  // sections filling the gaps of the job's, when it has any
+    std::vector<ParagraphSource> list;
+};
+
+// Cuts a job into paragraphs: after each line feed, and one empty paragraph after a final one.
+// The result points into the job, which must outlive it.
+Paragraphs split_paragraphs(const LayoutJob& job);
+// The paragraphs of the job's text from byte `from` (where one starts) up to byte `to` (where a
+// later one starts, or the text's end), over the job's own sections from `first_section` (the
+// first that ends after `from`) on; false when the sections met do not cover the text in order,
+// edge to edge (the job then needs `split_paragraphs`).
+bool split_paragraphs_between(const LayoutJob& job, std::size_t from, std::size_t to,
+                              std::size_t first_section, std::vector<ParagraphSource>& list);
+
+// Lays one paragraph out. `max_rows` bounds its rows; when the text goes on after them (in this
+// paragraph or, with `more_text_after`, in a later one) the last row ends with the overflow
+// character.
+Paragraph layout_paragraph(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
+                           std::size_t max_rows, bool more_text_after, float pixels_per_point);
+
+// Laid-out paragraphs kept in chunks, so that walking them in order walks memory in order.
+class ParagraphStore {
+public:
+    const Paragraph& keep(Paragraph paragraph);
+
+private:
+    static constexpr std::size_t chunk_size = 64;
+    std::vector<std::unique_ptr<Paragraph[]>> chunks_;
+    std::size_t used_ = chunk_size;  // in the last chunk
+};
+
+// A laid-out paragraph and what keeps it alive.
+struct OwnedParagraph {
+    const Paragraph* paragraph = nullptr;
+    const std::shared_ptr<const void>* owner = nullptr;
+};
+
+// A job's paragraphs placed one under another, with what keeps them alive: a text once given
+// to a `Galley`.
+struct PlacedParagraphs {
+    std::vector<Galley::Placed> placed;
+    std::vector<ParagraphOwner> owners;
+};
+
+// Lays a job's paragraphs out one by one through `lay` (which may take them from a cache) and
+// places them, stopping at the job's row limit.
+using ParagraphLayouter = std::function<OwnedParagraph(const ParagraphSource& source,
+                                                       std::size_t max_rows, bool more_text_after)>;
+PlacedParagraphs place_paragraphs(const LayoutJob& job, const std::vector<ParagraphSource>& sources,
+                                  const ParagraphLayouter& lay);
+
+// Lays a job out without any cache.
+GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point);
+
+template <class Visit>
+void Galley::for_each_row(float y_min, float y_max, Visit&& visit) const {
+    for (std::size_t p = placed_of_y(y_min); p < paragraphs_.size(); ++p) {
+        const Placed& placed = paragraphs_[p];
+        if (placed.y > y_max) break;
+        std::size_t char_start = placed.char_start;
+        for (std::size_t r = 0; r < placed.paragraph->rows.size(); ++r) {
+            const Row& row = placed.paragraph->rows[r];
+            const RowRef ref{&row, placed.row_start + r, char_start, placed.y};
+            char_start += row.char_count();
+            if (ref.bottom() < y_min) continue;
+            if (ref.top() > y_max) break;
+            visit(placed, ref);
+        }
+    }
+}
+
+}  // namespace gui

@@ -1,0 +1,406 @@
+// Laying jobs out: cutting them into paragraphs, breaking paragraphs into rows, and joining the
+// laid-out paragraphs into a text.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gui/text/text.h"
+
+namespace gui {
+
+Utf8Char decode_utf8(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return {lead, 1};
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || at + length > text.size()) return {U'\uFFFD', 1};
+    char32_t value = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return {U'\uFFFD', 1};
+        value = value << 6 | (byte(at + i) & 0x3F);
+    }
+    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+    if (overlong || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return {U'\uFFFD', 1};
+    }
+    return {value, length};
+}
+
+namespace {
+
+bool allows_break_after(char32_t c) {
+    return c == U' ' || c == U'\t' || c == U'\u3000' || (c >= U'\u2000' && c <= U'\u200B');
+}
+
+// [SECTION] Sections
+
+// The job's sections, clipped to the text and to each other, with the gaps between them given
+// the default format, so that every byte has exactly one section.
+std::vector<LayoutSection> covering_sections(const LayoutJob& job) {
+    const std::size_t size = job.text.size();
+    std::vector<LayoutSection> covering;
+    covering.reserve(job.sections.size() + 1);
+    std::size_t covered = 0;
+    for (const LayoutSection& section : job.sections) {
+        const std::size_t start = std::max(std::min(section.byte_range.start, size), covered);
+        const std::size_t end = std::min(section.byte_range.end, size);
+        if (start > covered) covering.push_back({0.0f, {covered, start}, TextFormat{}});
+        if (end < start) continue;
+        covering.push_back(section);
+        covering.back().byte_range = {start, end};
+        covered = end;
+    }
+    if (covered < size || covering.empty()) {
+        covering.push_back({0.0f, {covered, size}, TextFormat{}});
+    }
+    return covering;
+}
+
+}  // namespace
+
+LayoutSection ParagraphSource::section(std::size_t i) const {
+    return {leading_space(i), range(i), sections[i].format};
+}
+
+namespace {
+
+// Cuts the text from byte `from` (where a paragraph starts) up to byte `to` (where a later one
+// starts, or the text's end, which takes the empty last paragraph of a text ending with a line
+// feed) into paragraphs over `sections`, starting at section `first` (the first that ends after
+// `from`); false when the sections met turn out not to follow each other edge to edge (checked on
+// the way, each section once) or, cutting up to the end, not to reach it.
+bool split_over(std::string_view text, std::span<const LayoutSection> sections, std::size_t from,
+                std::size_t to, std::size_t first, std::vector<ParagraphSource>& list) {
+    if (sections.empty()) return false;
+    std::size_t checked = first;  // sections known to follow each other without gap or overlap
+    auto check_through = [&](std::size_t last) {
+        for (; checked <= last; ++checked) {
+            const ByteRange r = sections[checked].byte_range;
+            const std::size_t expected = checked == 0 ? 0 : sections[checked - 1].byte_range.end;
+            if (r.start != expected || r.end < r.start) return false;
+        }
+        return true;
+    };
+    const bool to_the_end = to == text.size();
+    std::size_t start = from;
+    while (to_the_end || start < to) {
+        const void* feed = start < text.size()
+                               ? std::memchr(text.data() + start, '\n', text.size() - start)
+                               : nullptr;
+        const std::size_t end =
+            feed ? static_cast<const char*>(feed) - text.data() + 1 : text.size();
+        ParagraphSource& paragraph = list.emplace_back();
+        paragraph.text = text.substr(start, end - start);
+        paragraph.start = start;
+        if (start == end) {
+            // The empty last row takes the format of the last section that starts at its place.
+            if (!check_through(sections.size() - 1)) return false;
+            if (sections.back().byte_range.end != text.size()) return false;
+            std::size_t last = sections.size() - 1;
+            while (last > 0 && sections[last].byte_range.start > start) --last;
+            paragraph.sections = sections.subspan(last, 1);
+            return true;
+        }
+        while (first < sections.size() && sections[first].byte_range.end <= start) ++first;
+        std::size_t past = first;
+        while (past < sections.size() && sections[past].byte_range.start < end) ++past;
+        if (past == first || !check_through(past - 1)) return false;
+        paragraph.sections = sections.subspan(first, past - first);
+        if (!feed) break;
+        start = end;
+    }
+    if (!to_the_end) return true;
+    return check_through(sections.size() - 1) && sections.back().byte_range.end == text.size();
+}
+
+}  // namespace
+
+Paragraphs split_paragraphs(const LayoutJob& job) {
+    Paragraphs result;
+    result.list.reserve(job.sections.size() / 4 + 1);
+    const std::size_t end = job.text.size();
+    if (!split_over(job.text, job.sections, 0, end, 0, result.list)) {
+        result.list.clear();
+        result.covering = covering_sections(job);
+        split_over(job.text, result.covering, 0, end, 0, result.list);
+    }
+    return result;
+}
+
+bool split_paragraphs_between(const LayoutJob& job, std::size_t from, std::size_t to,
+                              std::size_t first_section, std::vector<ParagraphSource>& list) {
+    return split_over(job.text, job.sections, from, to, first_section, list);
+}
+
+// [SECTION] Breaking a paragraph into rows
+
+namespace {
+
+class RowBreaker {
+public:
+    RowBreaker(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
+               std::size_t max_rows, float pixels_per_point)
+        : fonts_(fonts),
+          source_(source),
+          wrap_(wrap),
+          max_rows_(std::max<std::size_t>(max_rows, 1)),
+          pixels_per_point_(pixels_per_point > 0.0f ? pixels_per_point : 1.0f) {
+        paragraph_.sections.reserve(source.section_count());
+        resolved_.reserve(source.section_count());
+        for (std::size_t i = 0; i < source.section_count(); ++i) {
+            paragraph_.sections.push_back(source.section(i));
+            resolved_.push_back(resolve(source.format(i)));
+        }
+        row_.glyphs.reserve(source.text.size());  // most paragraphs are one row
+    }
+
+    Paragraph run(bool more_text_after) {
+        const std::string_view text = source_.text;
+        std::size_t section = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            const Utf8Char decoded = decode_utf8(text, at);
+            while (section + 1 < paragraph_.sections.size() &&
+                   paragraph_.sections[section].byte_range.end <= at) {
+                ++section;
+            }
+            const LayoutSection& owner = paragraph_.sections[section];
+            if (decoded.value == U'\n') {
+                row_.ends_with_newline = true;
+                newline_section_ = static_cast<std::uint32_t>(section);
+                break;
+            }
+            const float leading = owner.byte_range.start == at ? owner.leading_space : 0.0f;
+            if (!add(decoded.value, leading, static_cast<std::uint32_t>(section))) {
+                return finish_elided();
+            }
+            at += decoded.length;
+        }
+        finish_row();
+        if (more_text_after && paragraph_.rows.size() >= max_rows_) return finish_elided();
+        return finish();
+    }
+
+private:
+    // What layout needs of a section's format, looked up once per section.
+    struct Resolved {
+        Fonts::FamilyId family = 0;
+        float size = 0.0f;
+        float spacing = 0.0f;
+        float font_height = 0.0f;
+        float ascent = 0.0f;
+        float line_height = 0.0f;
+        VAlign valign = VAlign::bottom;
+    };
+
+    Resolved resolve(const TextFormat& f) {
+        Resolved r;
+        r.family = fonts_.family_id(f.font.family);
+        r.size = f.font.size;
+        r.spacing = f.extra_letter_spacing;
+        const FamilyMetrics metrics = fonts_.metrics(r.family);
+        r.font_height = metrics.height_em * r.size;
+        r.ascent = metrics.ascent_em * r.size;
+        r.line_height = f.line_height.value_or(r.font_height);
+        r.valign = f.valign;
+        return r;
+    }
+
+    // Places one character; false when the row limit cut the text before it.
+    bool add(char32_t c, float leading, std::uint32_t section) {
+        const Resolved& r = resolved_[section];
+        const GlyphSource& source = fonts_.glyph(r.family, c);
+        const float advance = source.advance_em * r.size;
+        const bool whitespace = allows_break_after(c);
+        if (!whitespace && !row_.glyphs.empty() && x_ + leading + advance > wrap_.max_width) {
+            if (paragraph_.rows.size() + 1 >= max_rows_) return false;
+            wrap_row();
+        }
+        Glyph glyph;
+        glyph.chr = c;
+        glyph.x = x_ + leading;
+        glyph.advance = advance;
+        glyph.section = section;
+        glyph.glyph_index = source.glyph;
+        glyph.face = source.face;
+        glyph.visible = source.visible;
+        glyph.baseline = source.shift_down_em * r.size;  // until the row's height is known
+        row_.glyphs.push_back(glyph);
+        leading_.push_back(leading);
+        x_ = glyph.x + advance + r.spacing;
+        if (whitespace) break_at_ = row_.glyphs.size();
+        return true;
+    }
+
+    // Ends the current row where the text may break (after the last space), or before the last
+    // glyph when there is no such place or breaking anywhere is allowed.
+    void wrap_row() {
+        std::size_t keep = row_.glyphs.size();
+        if (!wrap_.break_anywhere && break_at_ > 0 && break_at_ < row_.glyphs.size()) {
+            keep = break_at_;
+        }
+        std::vector<Glyph> carried(row_.glyphs.begin() + keep, row_.glyphs.end());
+        std::vector<float> carried_leading(leading_.begin() + keep, leading_.end());
+        row_.glyphs.resize(keep);
+        finish_row();
+        float shift = carried.empty() ? 0.0f : carried.front().x - carried_leading.front();
+        for (std::size_t i = 0; i < carried.size(); ++i) {
+            carried[i].x -= shift;
+            row_.glyphs.push_back(carried[i]);
+            leading_.push_back(carried_leading[i]);
+        }
+        x_ = carried.empty() ? 0.0f : x_ - shift;
+        break_at_ = 0;
+    }
+
+    void finish_row() {
+        Row& row = row_;
+        float height = 0.0f;
+        auto take_height = [&](std::uint32_t section) {
+            height = std::max(height, resolved_[section].line_height);
+        };
+        for (const Glyph& glyph : row.glyphs) take_height(glyph.section);
+        if (row.ends_with_newline) take_height(newline_section_);
+        if (row.glyphs.empty() && !row.ends_with_newline) take_height(0);
+        row.top = paragraph_.height;
+        row.bottom = row.top + height;
+        const float top_pixel = std::round(row.top * pixels_per_point_);
+        for (Glyph& glyph : row.glyphs) {
+            const Resolved& r = resolved_[glyph.section];
+            const float box_top = r.valign == VAlign::top      ? 0.0f
+                                  : r.valign == VAlign::center ? (height - r.font_height) * 0.5f
+                                                               : height - r.font_height;
+            const float baseline = box_top + r.ascent + glyph.baseline;
+            // Baselines on whole pixels keep glyphs crisp at every scale.
+            glyph.baseline = (std::round((row.top + baseline) * pixels_per_point_) - top_pixel) /
+                             pixels_per_point_;
+        }
+        row.left = row.glyphs.empty() ? 0.0f : row.glyphs.front().x;
+        row.right = row.glyphs.empty() ? 0.0f : row.glyphs.back().x + row.glyphs.back().advance;
+        paragraph_.height = row.bottom;
+        paragraph_.width = std::max(paragraph_.width, row.right);
+        paragraph_.char_count += row.char_count();
+        if (row.glyphs.capacity() > 2 * row.glyphs.size() + 16) row.glyphs.shrink_to_fit();
+        paragraph_.rows.push_back(std::move(row));
+        row_ = Row{};
+        leading_.clear();
+    }
+
+    // The text goes on past the last allowed row: end that row with the overflow character,
+    // dropping glyphs until it fits.
+    Paragraph finish_elided() {
+        if (!row_.glyphs.empty() || row_.ends_with_newline) finish_row();
+        paragraph_.elided = true;
+        Row& last = paragraph_.rows.back();
+        paragraph_.char_count -= last.char_count();
+        last.ends_with_newline = false;
+        if (wrap_.overflow_character) {
+            const std::uint32_t section =
+                last.glyphs.empty() ? newline_section_ : last.glyphs.back().section;
+            const Resolved& r = resolved_[section];
+            const GlyphSource& source = fonts_.glyph(r.family, *wrap_.overflow_character);
+            const float advance = source.advance_em * r.size;
+            while (!last.glyphs.empty() &&
+                   last.glyphs.back().x + last.glyphs.back().advance + advance > wrap_.max_width) {
+                last.glyphs.pop_back();
+            }
+            Glyph glyph;
+            glyph.chr = *wrap_.overflow_character;
+            glyph.x =
+                last.glyphs.empty() ? 0.0f : last.glyphs.back().x + last.glyphs.back().advance;
+            glyph.advance = advance;
+            glyph.section = section;
+            glyph.glyph_index = source.glyph;
+            glyph.face = source.face;
+            glyph.visible = source.visible;
+            glyph.baseline = last.glyphs.empty() ? last.bottom - last.top - r.font_height + r.ascent
+                                                 : last.glyphs.back().baseline;
+            last.glyphs.push_back(glyph);
+        }
+        last.right = last.glyphs.empty() ? 0.0f : last.glyphs.back().x + last.glyphs.back().advance;
+        paragraph_.char_count += last.char_count();
+        return finish();
+    }
+
+    Paragraph finish() { return std::move(paragraph_); }
+
+    Fonts& fonts_;
+    const ParagraphSource& source_;
+    const TextWrapping& wrap_;
+    std::size_t max_rows_;
+    float pixels_per_point_;
+    Paragraph paragraph_;
+    std::vector<Resolved> resolved_;  // one per section
+    Row row_;
+    std::vector<float> leading_;  // leading space before each glyph of the current row
+    std::size_t break_at_ = 0;    // glyphs the row keeps when it breaks at its last space
+    std::uint32_t newline_section_ = 0;
+    float x_ = 0.0f;
+};
+
+}  // namespace
+
+Paragraph layout_paragraph(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
+                           std::size_t max_rows, bool more_text_after, float pixels_per_point) {
+    return RowBreaker(fonts, source, wrap, max_rows, pixels_per_point).run(more_text_after);
+}
+
+// [SECTION] Joining paragraphs
+
+const Paragraph& ParagraphStore::keep(Paragraph paragraph) {
+    if (used_ == chunk_size) {
+        chunks_.push_back(std::make_unique<Paragraph[]>(chunk_size));
+        used_ = 0;
+    }
+    Paragraph& kept = chunks_.back()[used_++];
+    kept = std::move(paragraph);
+    return kept;
+}
+
+PlacedParagraphs place_paragraphs(const LayoutJob& job, const std::vector<ParagraphSource>& sources,
+                                  const ParagraphLayouter& lay) {
+    std::size_t last_with_text = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!sources[i].text.empty()) last_with_text = i;
+    }
+    const std::size_t max_rows = std::max<std::size_t>(job.wrap.max_rows, 1);
+    const bool limited = max_rows != std::numeric_limits<std::size_t>::max();
+    PlacedParagraphs result;
+    std::vector<Galley::Placed>& placed = result.placed;
+    std::vector<ParagraphOwner>& owners = result.owners;
+    placed.reserve(sources.size());
+    std::size_t rows = 0, chars = 0;
+    float y = 0.0f;
+    for (std::size_t i = 0; i < sources.size() && rows < max_rows; ++i) {
+        const bool more_text_after = limited && i < last_with_text;
+        const OwnedParagraph laid =
+            lay(sources[i], limited ? max_rows - rows : max_rows, more_text_after);
+        if (owners.empty() || owners.back().owner != *laid.owner) {
+            owners.push_back({*laid.owner, placed.size()});
+        }
+        const Paragraph& paragraph = *laid.paragraph;
+        placed.push_back({&paragraph, y, chars, rows, sources[i].start});
+        y += paragraph.height;
+        rows += paragraph.rows.size();
+        chars += paragraph.char_count;
+        if (paragraph.elided) break;
+    }
+    return result;
+}
+
+GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
+    auto shared = std::make_shared<const LayoutJob>(std::move(job));
+    const Paragraphs paragraphs = split_paragraphs(*shared);
+    auto laid_out = std::make_shared<ParagraphStore>();
+    const std::shared_ptr<const void> owner = laid_out;
+    PlacedParagraphs placed = place_paragraphs(
+        *shared, paragraphs.list,
+        [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
+            const Paragraph& kept = laid_out->keep(layout_paragraph(
+                fonts, source, shared->wrap, max_rows, more_text_after, pixels_per_point));
+            return OwnedParagraph{&kept, &owner};
+        });
+    return std::make_shared<const Galley>(std::move(shared), std::move(placed.placed),
+                                          std::move(placed.owners));
+}
+
+}  // namespace gui

@@ -1,0 +1,137 @@
+#include "gui/text/text_paint.h"
+
+#include <cmath>
+
+namespace gui {
+
+namespace {
+
+constexpr float italic_slant = 0.2f;        // horizontal shift per unit of height above the pen
+constexpr float underline_drop = 0.12f;     // below the baseline, in font sizes
+constexpr float strikethrough_rise = 0.3f;  // above the baseline, in font sizes
+
+float snap(float points, float pixels_per_point) {
+    return std::round(points * pixels_per_point) / pixels_per_point;
+}
+
+// Calls `visit(first, last)` for each run of consecutive glyphs of one section in a row.
+template <class Visit>
+void for_each_run(const Row& row, Visit&& visit) {
+    std::size_t first = 0;
+    for (std::size_t i = 1; i <= row.glyphs.size(); ++i) {
+        if (i == row.glyphs.size() || row.glyphs[i].section != row.glyphs[first].section) {
+            visit(row.glyphs[first], row.glyphs[i - 1]);
+            first = i;
+        }
+    }
+}
+
+class TextPainter {
+public:
+    TextPainter(const Painter& painter, Fonts& fonts, const Galley& galley, const TextPaint& paint)
+        : painter_(painter),
+          fonts_(fonts),
+          galley_(galley),
+          paint_(paint),
+          ppp_(paint.pixels_per_point > 0 ? paint.pixels_per_point : 1.0f) {}
+
+    void run() {
+        const Rect clip = painter_.clip_rect();
+        const float y_min = clip.min.y - paint_.position.y;
+        const float y_max = clip.max.y - paint_.position.y;
+        ImDrawList* list = painter_.draw_list();
+        list->PushClipRect(to_im(clip.min), to_im(clip.max), true);
+        galley_.for_each_row(
+            y_min, y_max, [&](const auto& placed, const RowRef& row) { backgrounds(placed, row); });
+        galley_.for_each_row(y_min, y_max,
+                             [&](const auto& placed, const RowRef& row) { glyphs(placed, row); });
+        if (texture_pushed_) list->PopTextureID();
+        galley_.for_each_row(y_min, y_max,
+                             [&](const auto& placed, const RowRef& row) { strokes(placed, row); });
+        list->PopClipRect();
+    }
+
+private:
+    Color faded(Color c) const { return c.gamma_multiply(paint_.opacity); }
+
+    void backgrounds(const Galley::Placed& placed, const RowRef& row) {
+        for_each_run(*row.row, [&](const Glyph& first, const Glyph& last) {
+            const Color fill = faded(galley_.format(placed, first).background);
+            if (fill.is_transparent()) return;
+            const Vec2 origin = paint_.position;
+            painter_.rect_filled({origin + Vec2{first.x, row.top()},
+                                  origin + Vec2{last.x + last.advance, row.bottom()}},
+                                 Rounding{}, fill);
+        });
+    }
+
+    void glyphs(const Galley::Placed& placed, const RowRef& row) {
+        ImDrawList* list = painter_.draw_list();
+        for (const Glyph& glyph : row.row->glyphs) {
+            if (!glyph.visible) continue;
+            const TextFormat& format = galley_.format(placed, glyph);
+            const Color color = faded(format.color.value_or(paint_.fallback));
+            if (color.is_transparent()) continue;
+            const AtlasGlyph& image = fonts_.glyph_image(glyph.source(), format.font.size * ppp_);
+            if (image.width == 0) continue;
+            const std::optional<TextureId> texture = fonts_.atlas().texture(image.page);
+            if (!texture) return;
+            if (!texture_pushed_ || *texture != current_) {
+                if (texture_pushed_) list->PopTextureID();
+                list->PushTextureID(to_im(*texture));
+                texture_pushed_ = true;
+                current_ = *texture;
+            }
+            // The pen sits on a whole pixel; the raster's offsets are whole pixels too.
+            const float pen_x = std::round((paint_.position.x + glyph.x) * ppp_);
+            const float pen_y = std::round((paint_.position.y + row.top() + glyph.baseline) * ppp_);
+            const float x0 = (pen_x + image.left) / ppp_, x1 = x0 + image.width / ppp_;
+            const float y0 = (pen_y + image.top) / ppp_, y1 = y0 + image.height / ppp_;
+            const float slant = format.italics ? italic_slant : 0.0f;
+            const float top_shift = slant * (pen_y / ppp_ - y0);
+            const float bottom_shift = slant * (pen_y / ppp_ - y1);
+            list->PrimReserve(6, 4);
+            list->PrimQuadUV({x0 + top_shift, y0}, {x1 + top_shift, y0}, {x1 + bottom_shift, y1},
+                             {x0 + bottom_shift, y1}, image.uv_min,
+                             {image.uv_max.x, image.uv_min.y}, image.uv_max,
+                             {image.uv_min.x, image.uv_max.y}, to_im(color));
+        }
+    }
+
+    void strokes(const Galley::Placed& placed, const RowRef& row) {
+        for_each_run(*row.row, [&](const Glyph& first, const Glyph& last) {
+            const TextFormat& format = galley_.format(placed, first);
+            const float baseline = paint_.position.y + row.top() + first.baseline;
+            const float size = format.font.size;
+            line(format.underline, first, last, baseline + underline_drop * size);
+            line(format.strikethrough, first, last, baseline - strikethrough_rise * size);
+        });
+    }
+
+    void line(const Stroke& stroke, const Glyph& first, const Glyph& last, float y) {
+        if (!stroke.is_visible()) return;
+        const Color color = faded(stroke.color);
+        const float top = snap(y - stroke.width / 2, ppp_);
+        const float height = std::max(stroke.width, 1.0f / ppp_);
+        const float x0 = paint_.position.x + first.x,
+                    x1 = paint_.position.x + last.x + last.advance;
+        painter_.rect_filled({{x0, top}, {x1, top + height}}, Rounding{}, color);
+    }
+
+    const Painter& painter_;
+    Fonts& fonts_;
+    const Galley& galley_;
+    const TextPaint& paint_;
+    float ppp_;
+    bool texture_pushed_ = false;
+    TextureId current_{};
+};
+
+}  // namespace
+
+void paint_text(const Painter& painter, Fonts& fonts, const Galley& galley,
+                const TextPaint& paint) {
+    TextPainter(painter, fonts, galley, paint).run();
+}
+
+}  // namespace gui

@@ -1,0 +1,61 @@
+// The text-edit widget: one-line fields (titles, renames, paths, searches) and multi-line
+// editors (a note's body) over a caller's UTF-8 text, edited in place during the frame.
+//
+// Its state (cursor range and undo history, `TextEditState`) lives in the context under the
+// widget's id, so a caller may load it before the widget runs, set the caret or selection,
+// request the focus, and store it back; a new id starts fresh. The caller's layouter decides
+// every style: what it lays out is exactly what is drawn and what clicks and arrows move over.
+// Copy, cut and paste come only as the window's Copy, Cut and Paste events; a key a caller
+// consumed earlier in the frame never reaches the widget.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "gui/core/layout.h"
+#include "gui/core/layout_frame.h"
+#include "gui/text/text.h"
+#include "gui/widgets/text_edit_state.h"
+
+namespace gui {
+
+// Lays out `text` wrapped at `wrap_width` (unlimited in one-line fields). It must lay out
+// exactly the text it is given, character for character.
+using TextLayouter = std::function<GalleyRef(std::string_view text, float wrap_width)>;
+
+struct TextEditOptions {
+    bool multiline = false;
+    TextLayouter layouter;               // none: the whole text in `font` and `text_color`
+    std::string hint;                    // shown, faint, while the text is empty
+    std::optional<FontId> font;          // the style's body font by default
+    std::optional<Color> text_color;     // the style's text colour by default
+    std::optional<Margin> margin;        // between the frame and the text
+    std::optional<float> desired_width;  // the room left in the region by default
+    std::size_t desired_rows = 0;        // the least height, in rows: 1 or 4 by default
+    bool frame = true;
+    bool interactive = true;  // false while a menu or modal above it takes the input
+    bool editable = true;     // false: read-only, the text can still be selected and copied
+    bool blinking = true;
+    bool tab_inserts = false;  // multi-line: Tab types a tab character instead of moving on
+};
+
+struct TextEditOutput {
+    Response response;
+    GalleyRef galley;
+    Vec2 galley_pos;  // where the text's top-left corner is drawn, on the screen
+    Rect text_rect;   // the room inside the margins
+    std::optional<CursorRange> cursor;
+    std::optional<Rect> caret_rect;  // on the screen
+    bool changed = false;
+    bool clicked = false;  // also when the click only placed the caret
+    // The key that ended the editing: Enter, Escape or Tab in a one-line field (the field
+    // gives up the focus; Tab passes it on), Tab in a multi-line editor that does not keep it.
+    // The key press stays in the frame's input for the caller to read.
+    std::optional<Key> ended_by;
+};
+
+TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions& options = {});
+
+}  // namespace gui

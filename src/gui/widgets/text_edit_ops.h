@@ -1,0 +1,47 @@
+// The editing logic of the text-edit widget as plain functions of a UTF-8 text and a cursor
+// range (character indices): moving by user-perceived characters and by words, the word and
+// line around a position, and replacing or deleting a selection. The widget turns keys into
+// these; moving by rows needs the laid-out text and stays in the widget.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "gui/widgets/text_edit_state.h"
+
+namespace gui {
+
+// [SECTION] Moving
+
+// One user-perceived character (a letter with its marks, a whole emoji sequence) after or
+// before `index`.
+std::size_t next_cluster(std::string_view text, std::size_t index);
+std::size_t previous_cluster(std::string_view text, std::size_t index);
+// The cluster `index` lies inside, as (start, end); an empty range at `index` when a cluster
+// begins there. Positions found by geometry (a click, a move between rows) are put on one end.
+CursorRange cluster_around(std::string_view text, std::size_t index);
+// Letters, digits and the underscore make words; a cluster counts by its first character.
+std::size_t previous_word_start(std::string_view text, std::size_t index);
+std::size_t next_word_end(std::string_view text, std::size_t index);
+// What a double click selects: the word around `index`, else the run of spaces or the one
+// other cluster there.
+CursorRange word_at(std::string_view text, std::size_t index);
+// What a triple click selects: the line holding `index`, without its line break.
+CursorRange line_at(std::string_view text, std::size_t index);
+
+// [SECTION] Editing
+
+std::string selected_text(std::string_view text, CursorRange range);
+// Replaces the selection (or inserts at the caret) and gives the caret after the new text.
+CursorRange replace_selection(std::string& text, CursorRange range, std::string_view with);
+
+enum class DeleteUnit { Cluster, Word };
+// With a selection both delete it; else the cluster or word before (after) the caret.
+CursorRange delete_backward(std::string& text, CursorRange range, DeleteUnit unit);
+CursorRange delete_forward(std::string& text, CursorRange range, DeleteUnit unit);
+
+// Text made fit for a one-line field: each line break (CR LF, LF or CR) becomes one space.
+std::string without_line_breaks(std::string_view text);
+
+}  // namespace gui
