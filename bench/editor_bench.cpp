@@ -23,7 +23,9 @@ std::string note_of(std::size_t bytes) {
     for (std::size_t line = 0; note.size() < bytes; ++line) {
         switch (line % 20) {
             case 0: note += "## Seção " + std::to_string(line / 20) + "\n"; break;
-            case 5: note += "- [ ] tarefa com [[Nota " + std::to_string(line) + "]] e #tag\n"; break;
+            case 5:
+                note += "- [ ] tarefa com [[Nota " + std::to_string(line) + "]] e #tag\n";
+                break;
             case 9: note += "```cpp\nint x = 1; // %% não é comentário\n```\n"; break;
             case 13: note += "> [!nota] Aviso\n> citação com *itálico*\n"; break;
             default:
@@ -42,12 +44,12 @@ void BM_HashDeOver4MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_HashDeOver4MiB)->Unit(benchmark::kMillisecond);
 
-// A word that occurs once every twenty lines, in capitals there, so that case folding counts.
+// A few headings, sought in capitals so that case folding counts: the whole text is searched.
 void BM_FindAllOver4MiB(benchmark::State& state) {
     const std::string text = note_of(4 << 20);
     std::size_t found = 0;
     for (auto _ : state) {
-        const auto matches = editor::find_all(text, "AVISO");
+        const auto matches = editor::find_all(text, "SEÇÃO 100");
         found = matches.size();
         benchmark::DoNotOptimize(matches.data());
     }
@@ -93,7 +95,8 @@ public:
             return realce::galley(cache_, ctx_, palette_, t, 14, {}, 0, wrap);
         };
         frame();
-        gui::TextEditState edit = gui::TextEditState::load(ctx_, id_).value_or(gui::TextEditState{});
+        gui::TextEditState edit =
+            gui::TextEditState::load(ctx_, id_).value_or(gui::TextEditState{});
         edit.cursor = gui::CursorRange::caret(gui::char_count(text_) / 2);
         edit.store(ctx_, id_);
         ctx_.request_focus(id_);

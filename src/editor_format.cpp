@@ -187,7 +187,8 @@ void fecha_caixa(Caixa& caixa, float x, float width, float radius,
                  std::vector<gui::Shape>& shapes) {
     if (caixa.aberta) {
         const float corner = std::clamp(std::round(radius), 0.0f, 255.0f);
-        const gui::Color fill = gui::Color::from_straight(caixa.cor.r, caixa.cor.g, caixa.cor.b, 26);
+        const gui::Color fill =
+            gui::Color::from_straight(caixa.cor.r, caixa.cor.g, caixa.cor.b, 26);
         shapes.push_back(gui::FilledRect{{{x, caixa.topo}, {x + width, caixa.base}},
                                          gui::Rounding::same(corner), fill});
     }

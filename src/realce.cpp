@@ -45,8 +45,9 @@ constexpr Color kSemCor = rgb(0xa0a0a0);
 // The fields in role order, so that a role's index names its colour.
 template <class C>
 auto fields(C& cores) {
-    return std::array{&cores.titulo, &cores.texto,  &cores.negrito, &cores.italico,     &cores.codigo,
-            &cores.marcacao, &cores.link, &cores.tag,     &cores.frontmatter, &cores.comentario};
+    return std::array{&cores.titulo,   &cores.texto, &cores.negrito, &cores.italico,
+                      &cores.codigo,   &cores.marcacao, &cores.link, &cores.tag,
+                      &cores.frontmatter, &cores.comentario};
 }
 
 std::optional<std::size_t> role_index(std::string_view chave) {
@@ -70,7 +71,9 @@ Cores Cores::modelo(std::string_view id, bool escuro) {
 Cores Cores::de_hex(std::span<const std::string_view, 10> textos) {
     Cores cores;
     const auto slots = fields(cores);
-    for (std::size_t i = 0; i < slots.size(); ++i) *slots[i] = parse_hex(textos[i]).value_or(kSemCor);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        *slots[i] = parse_hex(textos[i]).value_or(kSemCor);
+    }
     return cores;
 }
 
@@ -393,53 +396,59 @@ const std::vector<Trecho>& Classificacao::atualiza(std::string_view text) {
         ++suffix;
     }
     const std::size_t body_start = body_start_of(text);
-    // A change in or around the front matter may move its end: everything again.
-    if (body_start != body_start_ || prefix < body_start_) {
-        text_.assign(text);
-        rebuild();
-        return runs_;
-    }
     const std::size_t line_start =
         prefix == 0 ? 0 : text.rfind('\n', prefix - 1) + 1;  // npos + 1 is 0
+    const std::ptrdiff_t delta =
+        static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(old.size());
     const auto first_line = std::lower_bound(
         lines_.begin(), lines_.end(), line_start,
         [](const Linha& line, std::size_t at) { return line.start < at; });
-    if (first_line == lines_.end() || first_line->start != line_start) {
+    // Every kept line must stay on its side of the front matter's end. Those before the change
+    // do when the end stayed, or lies at or after the change's line in both versions; those
+    // after it when the end moved with the change, or lies before the unchanged tail in both.
+    const bool before_kept =
+        body_start == body_start_ || (body_start_ >= line_start && body_start >= line_start);
+    const bool after_kept =
+        static_cast<std::ptrdiff_t>(body_start) - static_cast<std::ptrdiff_t>(body_start_) ==
+            delta ||
+        (body_start_ <= old.size() - suffix && body_start <= text.size() - suffix);
+    if (!before_kept || !after_kept || first_line == lines_.end() ||
+        first_line->start != line_start) {
         text_.assign(text);
         rebuild();
         return runs_;
     }
     const Cerca fence_in = first_line->fence;
-    const std::ptrdiff_t delta =
-        static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(old.size());
 
+    const auto shifted = [delta](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + delta);
+    };
     std::vector<Linha> lines(lines_.begin(), first_line);
     std::vector<Trecho> runs;
     runs.reserve(runs_.size() + 16);
-    for (const Trecho& run : runs_) {
-        if (run.start >= line_start) break;
-        runs.push_back({run.start, std::min(run.end, line_start), run.classe});
+    const auto runs_after = [this](std::size_t at) {
+        return std::partition_point(runs_.begin(), runs_.end(),
+                                    [at](const Trecho& run) { return run.end <= at; });
+    };
+    runs.assign(runs_.begin(), runs_after(line_start));
+    if (runs.size() < runs_.size() && runs_[runs.size()].start < line_start) {
+        runs.push_back({runs_[runs.size()].start, line_start, runs_[runs.size()].classe});
     }
     text_.assign(text);  // `old` is no longer read
+    body_start_ = body_start;
     Reuse reuse;
     classify_from(line_start, fence_in, body_start, text.size() - suffix, delta, lines, reuse);
     append_runs(scratch_, line_start, runs);
     if (reuse.found) {
-        const std::size_t old_stop =
-            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(reuse.stop) - delta);
         for (auto line = lines_.begin() + static_cast<std::ptrdiff_t>(reuse.line);
              line != lines_.end(); ++line) {
-            lines.push_back({static_cast<std::size_t>(
-                                 static_cast<std::ptrdiff_t>(line->start) + delta),
-                             line->fence});
+            lines.push_back({shifted(line->start), line->fence});
         }
-        const auto shifted = [delta](std::size_t at) {
-            return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + delta);
-        };
-        for (const Trecho& run : runs_) {
-            if (run.end <= old_stop) continue;
-            const Trecho moved{shifted(std::max(run.start, old_stop)), shifted(run.end),
-                               run.classe};
+        const std::size_t old_stop =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(reuse.stop) - delta);
+        for (auto run = runs_after(old_stop); run != runs_.end(); ++run) {
+            const Trecho moved{shifted(std::max(run->start, old_stop)), shifted(run->end),
+                               run->classe};
             if (!runs.empty() && runs.back().classe == moved.classe &&
                 runs.back().end == moved.start) {
                 runs.back().end = moved.end;

@@ -88,7 +88,8 @@ namespace {
 TEST(RealceIncremental, EveryVersionGivesTheRunsOfAFullClassification) {
     const std::string pieces[] = {"x",    "\n",   "```",  "````\n", "~~~\n", "---\n", "# ",
                                   "**",   "*",    "`",    "%%",     "<!--",  "-->",  "> [!",
-                                  "]",    "[[",   "]]",   "- [ ] ", "é",     "\n\n", "#tag "};
+                                  "]",    "[[",   "]]",   "- [ ] ", "é",     "\n\n", "#tag ",
+                                  ": ",   "---"};
     std::string text =
         "---\ntitulo: a\n---\n# Título\n\ntexto **b** e *i* `c` %%k%%\n```\ncódigo\n```\n"
         "> [!nota] x\n- [ ] t [[n]]\n~~~~\n~~~\n~~~~\nfim";
@@ -104,7 +105,9 @@ TEST(RealceIncremental, EveryVersionGivesTheRunsOfAFullClassification) {
         return std::min(at, text.size());
     };
     for (int step = 0; step < 3000; ++step) {
-        const std::size_t at = boundary(next(static_cast<std::uint32_t>(text.size() + 1)));
+        // Half the edits near the start, where the front matter is made, moved and unmade.
+        const std::uint32_t reach = next(2) == 0 ? 40 : static_cast<std::uint32_t>(text.size());
+        const std::size_t at = boundary(next(std::min<std::uint32_t>(reach, text.size()) + 1));
         if (next(3) == 0) {
             text.erase(at, boundary(at + 1 + next(12)) - at);
         } else {
@@ -118,6 +121,31 @@ TEST(RealceIncremental, EveryVersionGivesTheRunsOfAFullClassification) {
     }
     EXPECT_EQ(classes.atualiza(""), realce::trechos(""));
     EXPECT_EQ(classes.atualiza("a\n"), realce::trechos("a\n"));
+}
+
+// Changes that move the front matter's end over lines outside the change: those lines change
+// side, so their kept roles would be wrong.
+TEST(RealceIncremental, LinesThatChangeSideOfTheFrontMatterAreClassifiedAgain) {
+    struct Case {
+        std::string before, after;
+    };
+    const Case cases[] = {
+        // The end moves by the change's length, but over a line before the change.
+        {"---\n*x*\nZ", "---\n*x*\n---\nabcdefghZ"},
+        {"---\n*x*\n---\nabcdefghZ", "---\n*x*\nZ"},
+        // Typing inside the front matter, and closing it on its last line.
+        {"---\ntitulo: a\n---\n**b**", "---\ntitulo: ab\n---\n**b**"},
+        {"---\na: *b*\n---", "---\na: *b*\n---\n"},
+        // A closing line unmade: the body becomes a rule and text.
+        {"---\na: 1\n---\n# T\n", "---\na: 1\n--\n# T\n"},
+        {"---\na: 1\n--\n# T\n", "---\na: 1\n---\n# T\n"},
+    };
+    for (const Case& c : cases) {
+        realce::Classificacao classes;
+        classes.atualiza(c.before);
+        EXPECT_EQ(classes.atualiza(c.after), realce::trechos(c.after))
+            << c.before << " -> " << c.after;
+    }
 }
 
 }  // namespace

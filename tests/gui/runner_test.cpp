@@ -100,17 +100,21 @@ TEST(IdleLoop, NoWakeUpReachesAShellThatIsGone) {
             while (!stop) requests->at(0);
         });
     }
+    // A round's own first-frame request may fold into a worker's whose wake-up is still on its
+    // way (and lands on the next waker, or none): wake-ups are counted over all rounds.
+    int wakes = 0;
     for (int round = 0; round < 2000; ++round) {
         auto shell = std::make_unique<WatchedShell>(faults);
         {
             Runner runner(*shell, context);
             runner.frame([](Context&) {});
         }
-        EXPECT_GE(shell->wakes(), 1);  // at least the runner's own first-frame request
+        wakes += shell->wakes();
         shell.reset();
     }
     stop = true;
     for (std::thread& worker : workers) worker.join();
+    EXPECT_GE(wakes, 1);
     EXPECT_EQ(faults, 0);
 
     // With no window to wake, a request is still kept for the next loop.

@@ -115,7 +115,8 @@ protected:
 };
 
 TEST_F(Formats, StepsApplyInOrder) {
-    const TextFormat bold_code = editor::span_format(palette, span({.bold = true, .code = true}), base());
+    const TextFormat bold_code =
+        editor::span_format(palette, span({.bold = true, .code = true}), base());
     EXPECT_EQ(bold_code.font, theme::mono_inline(18));
 
     const TextFormat bold_italic =
@@ -138,7 +139,8 @@ TEST_F(Formats, StepsApplyInOrder) {
     const TextFormat highlighted = editor::span_format(palette, span({.highlight = true}), base());
     EXPECT_EQ(highlighted.background, palette.highlight_bg);
 
-    const TextFormat block_id = editor::span_format(palette, span({.bold = true, .block_id = true}), base());
+    const TextFormat block_id =
+        editor::span_format(palette, span({.bold = true, .block_id = true}), base());
     EXPECT_EQ(block_id.font, (gui::FontId{17, gui::FontFamily::proportional()}));
     EXPECT_EQ(block_id.color, palette.text_faint);
     EXPECT_EQ(block_id.valign, gui::VAlign::top);
@@ -181,8 +183,8 @@ TEST_F(Formats, CalloutColoursByLowerCaseType) {
 TEST(CodeBackgrounds, OneBoxPerRowOfEachRange) {
     gui::testing::Harness h;
     gui::LayoutJob job = gui::LayoutJob::single_section(
-        "um `codigo longo que quebra` fim", TextFormat::simple({14, gui::FontFamily::proportional()}),
-        120);
+        "um `codigo longo que quebra` fim",
+        TextFormat::simple({14, gui::FontFamily::proportional()}), 120);
     const gui::GalleyRef galley = gui::text_engine(h.context).layout(std::move(job));
     ASSERT_GE(galley->row_count(), 2u);
 

@@ -113,6 +113,7 @@ TEST_F(RealceCache, EachKeyFieldLaysOutAgain) {
         {"match count", [&] { matches.push_back({20, 22}); }},
         {"match bounds", [&] { matches.back().end += 1; }},
         {"zoom", [&] { h.context.set_zoom(1.5f); }},
+        {"pixels per point", [&] { h.shell.set_display_scale(2.0f); }},
     };
     gui::GalleyRef previous = lay();
     for (const auto& [name, change] : changes) {
