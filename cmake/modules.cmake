@@ -15,6 +15,9 @@ set(VELLUMARK_WINDOW_MODULES
   editor_format
   editor_state
   realce_layout
+  brand
+  splash
+  app
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
@@ -61,9 +64,18 @@ if(GUI_SOURCES)
   set_source_files_properties(src/gui/text/font_builtin.cpp PROPERTIES
     COMPILE_DEFINITIONS "VELLUMARK_FONT_SANS=\"${VELLUMARK_FONT_SANS}\";VELLUMARK_FONT_MONO=\"${VELLUMARK_FONT_MONO}\";VELLUMARK_FONT_SYMBOLS=\"${VELLUMARK_FONT_SYMBOLS}\""
     OBJECT_DEPENDS "${VELLUMARK_FONT_SANS};${VELLUMARK_FONT_MONO};${VELLUMARK_FONT_SYMBOLS}")
+  # The window icon and the logo, drawn by a generator of ours and embedded as PNG files.
+  pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+  add_executable(brand_art tools/brand_art.cpp)
+  target_link_libraries(brand_art PRIVATE PkgConfig::STB)
+  set(BRAND_ART ${CMAKE_BINARY_DIR}/generated/brand_art.cpp)
+  add_custom_command(OUTPUT ${BRAND_ART}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+    COMMAND brand_art ${BRAND_ART}
+    DEPENDS brand_art VERBATIM)
+  list(APPEND UI_SOURCES ${BRAND_ART})
   if(UI_SOURCES)
     add_library(vellumark_ui STATIC ${UI_SOURCES})
-    pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
     target_link_libraries(vellumark_ui PUBLIC vellumark_gui PRIVATE PkgConfig::STB)
     set(VELLUMARK_APP_LIBRARY vellumark_ui)
     # The colour emoji images are fetched, checked and rasterised at build time and kept in the
@@ -108,6 +120,9 @@ if(GUI_SOURCES)
 endif()
 if(UI_SOURCES)
   vellumark_tests("tests/ui/*_test.cpp" vellumark_ui)
+  # Runs the program itself.
+  target_compile_definitions(screenshot_test PRIVATE VELLUMARK_EXE="$<TARGET_FILE:vellumark>")
+  add_dependencies(screenshot_test vellumark)
 endif()
 
 # Benchmarks of the toolkit or the window modules link them; every other one links the core alone.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -386,6 +388,226 @@ std::string erro_de_leitura(const platform::OsError& erro, std::string_view cami
             return fmt::format("Não foi possível ler o caminho {}: {}", caminho_visivel,
                                erro.message);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command line and launch plan
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+struct Requisicao {
+    Pedido pedido;
+    fs::path caminho;
+};
+
+struct Leitura {
+    std::vector<Requisicao> requisicoes;
+    Plano plano;
+};
+
+// Reads the arguments into requests and option values; only missing values warn here.
+Leitura ler_argumentos(std::span<const std::string> argumentos) {
+    Leitura leitura;
+    Plano& plano = leitura.plano;
+    for (std::size_t i = 0; i < argumentos.size(); ++i) {
+        const std::string& argumento = argumentos[i];
+        const std::string* proximo = i + 1 < argumentos.size() ? &argumentos[i + 1] : nullptr;
+        const auto tomar_proximo = [&]() -> const std::string* {
+            if (proximo != nullptr) ++i;
+            return proximo;
+        };
+        if (!unicode::is_valid_utf8(argumento)) {
+            // Never an option: a name that is not text can only be a path.
+            if (!argumento.empty()) leitura.requisicoes.push_back({Pedido::Automatico, argumento});
+        } else if (argumento == "--abrir-cofre" || argumento == "--editar") {
+            const bool cofre = argumento == "--abrir-cofre";
+            if (const std::string* valor = tomar_proximo()) {
+                leitura.requisicoes.push_back({cofre ? Pedido::AbrirCofre : Pedido::Editar, *valor});
+            } else {
+                plano.avisos.emplace_back(
+                    cofre ? "--abrir-cofre precisa do caminho de uma pasta."
+                          : "--editar precisa do caminho de um arquivo .md ou .markdown.");
+            }
+        } else if (argumento == "--vault" || argumento == "--screenshot") {
+            auto& campo = argumento == "--vault" ? plano.vault : plano.screenshot;
+            const std::string* valor = tomar_proximo();
+            campo = valor ? std::optional<fs::path>(*valor) : std::nullopt;
+        } else if (argumento == "--view") {
+            const std::string* valor = tomar_proximo();
+            plano.view = valor ? std::optional(unicode::decode_lossy(*valor)) : std::nullopt;
+        } else if (argumento == "--size") {
+            const std::string* valor = tomar_proximo();
+            plano.size = valor ? ler_tamanho(unicode::decode_lossy(*valor)) : std::nullopt;
+        } else if (!argumento.empty() && !argumento.starts_with('-')) {
+            leitura.requisicoes.push_back({Pedido::Automatico, argumento});
+        }
+    }
+    return leitura;
+}
+
+// Component by component, so that a trailing separator makes no difference.
+bool mesmo_caminho(const fs::path& a, const fs::path& b) {
+    auto ia = a.begin();
+    auto ib = b.begin();
+    const auto pula_vazios = [](fs::path::iterator& it, const fs::path& p) {
+        while (it != p.end() && it->empty()) ++it;
+    };
+    for (;;) {
+        pula_vazios(ia, a);
+        pula_vazios(ib, b);
+        if (ia == a.end() || ib == b.end()) return ia == a.end() && ib == b.end();
+        if (ia->native() != ib->native()) return false;
+        ++ia;
+        ++ib;
+    }
+}
+
+constexpr std::string_view kSoMarkdown = "O Quick Editor só abre arquivos .md e .markdown: {}";
+
+// The window a classified ordinary path asks for, judged by what is on the disk.
+std::expected<Janela, std::string> janela_no_disco(Pedido pedido, const fs::path& caminho,
+                                                   bool markdown, std::string_view mostrado,
+                                                   const launcher::Disco& disco) {
+    if (pedido == Pedido::Editar && !markdown) {
+        return std::unexpected(fmt::format(fmt::runtime(kSoMarkdown), mostrado));
+    }
+    const auto info = disco.metadados(caminho);
+    if (!info) return std::unexpected(erro_de_leitura(info.error(), mostrado));
+    switch (pedido) {
+        case Pedido::AbrirCofre:
+            if (info->e_pasta) return Janela::cofre(caminho);
+            return std::unexpected(
+                info->e_arquivo
+                    ? fmt::format("--abrir-cofre precisa de uma pasta; {} é um arquivo.", mostrado)
+                    : fmt::format("--abrir-cofre precisa de uma pasta; {} não é uma pasta.",
+                                  mostrado));
+        case Pedido::Editar:
+            if (info->e_arquivo) return Janela::editor(caminho);
+            return std::unexpected(fmt::format(
+                "O Quick Editor precisa de um arquivo .md ou .markdown; {} não é um arquivo.",
+                mostrado));
+        case Pedido::Automatico:
+            if (info->e_pasta) return Janela::cofre(caminho);
+            if (info->e_arquivo && markdown) return Janela::editor(caminho);
+            return std::unexpected(fmt::format(
+                "Tipo de caminho não suportado (use uma pasta ou um arquivo .md ou .markdown): {}",
+                mostrado));
+    }
+    return std::unexpected(std::string());
+}
+
+// A network or long-form path is judged by its name alone: the disk is never asked, so an
+// unreachable share cannot hold up the start.
+std::expected<Janela, std::string> janela_especial(Pedido pedido, const fs::path& caminho,
+                                                   bool markdown, std::string_view mostrado) {
+    switch (pedido) {
+        case Pedido::AbrirCofre:
+            return Janela::cofre(caminho);
+        case Pedido::Editar:
+            if (!markdown) return std::unexpected(fmt::format(fmt::runtime(kSoMarkdown), mostrado));
+            return Janela::editor(caminho);
+        case Pedido::Automatico:
+            return markdown ? Janela::editor(caminho) : Janela::cofre(caminho);
+    }
+    return std::unexpected(std::string());
+}
+
+std::expected<Janela, std::string> resolver(const Requisicao& requisicao,
+                                            const launcher::Disco& disco, bool regras_windows) {
+    const auto classificado = classificar(requisicao.caminho, regras_windows, disco);
+    if (!classificado) return std::unexpected(classificado.error());
+    const fs::path& caminho = classificado->caminho;
+    const bool markdown = e_markdown(caminho);
+    const std::string mostrado = visivel(caminho.native());
+    if (classificado->especial) {
+        return janela_especial(requisicao.pedido, caminho, markdown, mostrado);
+    }
+    return janela_no_disco(requisicao.pedido, caminho, markdown, mostrado, disco);
+}
+
+std::optional<float> ler_lado(std::string_view texto) {
+    texto = unicode::trim(texto);
+    if (texto.starts_with('+')) texto.remove_prefix(1);
+    float valor = 0;
+    const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+    if (erro != std::errc() || fim != texto.data() + texto.size() || texto.empty()) {
+        return std::nullopt;
+    }
+    if (!std::isfinite(valor) || valor <= 0 || valor > MAIOR_LADO) return std::nullopt;
+    return valor;
+}
+
+}  // namespace
+
+Janela Plano::principal() const {
+    return janelas.empty() ? Janela::padrao() : janelas.front();
+}
+
+std::optional<Tamanho> ler_tamanho(std::string_view texto) {
+    const auto x = texto.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    const auto largura = ler_lado(texto.substr(0, x));
+    const auto altura = ler_lado(texto.substr(x + 1));
+    if (!largura || !altura) return std::nullopt;
+    return Tamanho{*largura, *altura};
+}
+
+Plano interpretar(std::span<const std::string> argumentos, const launcher::Disco& disco,
+                  bool regras_windows) {
+    Leitura leitura = ler_argumentos(argumentos);
+    Plano& plano = leitura.plano;
+    for (const Requisicao& requisicao : leitura.requisicoes) {
+        if (plano.janelas.size() == MAX_JANELAS) {
+            plano.avisos.push_back(fmt::format(
+                "São aceitos no máximo {} caminhos por chamada; os demais foram ignorados.",
+                MAX_JANELAS));
+            break;
+        }
+        auto janela = resolver(requisicao, disco, regras_windows);
+        if (!janela) {
+            plano.avisos.push_back(std::move(janela.error()));
+            continue;
+        }
+        const bool repetida = std::ranges::any_of(plano.janelas, [&](const Janela& outra) {
+            return outra.tipo == janela->tipo && mesmo_caminho(outra.caminho, janela->caminho);
+        });
+        if (!repetida) plano.janelas.push_back(std::move(*janela));
+    }
+    return std::move(plano);
+}
+
+Plano interpretar(std::span<const std::string> argumentos) {
+    constexpr bool kRegrasWindows = false;  // the rules of the platform the program runs on
+    return interpretar(argumentos, launcher::DiscoReal(), kRegrasWindows);
+}
+
+std::vector<std::string> abrir_com(const std::filesystem::path& executavel,
+                                   std::span<const Janela> janelas,
+                                   const platform::ProcessStarter& iniciar) {
+    std::vector<std::string> avisos;
+    for (const Janela& janela : janelas) {
+        if (janela.tipo == Janela::Tipo::Padrao) continue;
+        const char* opcao = janela.tipo == Janela::Tipo::Cofre ? "--abrir-cofre" : "--editar";
+        const auto iniciado = iniciar(executavel, {opcao, janela.caminho.native()});
+        if (!iniciado) {
+            avisos.push_back(fmt::format("Não foi possível abrir outra janela do Vellumark: {}",
+                                         iniciado.error().message));
+        }
+    }
+    return avisos;
+}
+
+std::vector<std::string> abrir_em_novos_processos(const std::filesystem::path& executavel,
+                                                  std::span<const Janela> janelas) {
+    return abrir_com(executavel, janelas, &criar_processo);
+}
+
+platform::Status criar_processo(const std::filesystem::path& programa,
+                                const std::vector<std::string>& argumentos) {
+    const auto iniciado = platform::start_process(programa, argumentos);
+    if (!iniciado) return std::unexpected(iniciado.error());
+    return {};
 }
 
 }  // namespace launch

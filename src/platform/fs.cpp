@@ -66,6 +66,7 @@ FileInfo info_of(const struct statx& sx) {
     info.modified = nanoseconds(sx.stx_mtime);
     info.created = (sx.stx_mask & STATX_BTIME) ? nanoseconds(sx.stx_btime) : info.modified;
     info.permissions = sx.stx_mode & 0777;
+    info.owner = sx.stx_uid;
     info.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     info.inode = sx.stx_ino;
     return info;
@@ -437,6 +438,11 @@ Status remove_tree(const fs::path& path) {
 Status create_dir(const fs::path& path) {
     if (auto fault = injected(FsOp::CreateDir, path)) return std::unexpected(*fault);
     return check(::mkdir(path.c_str(), 0777));
+}
+
+Status create_private_dir(const fs::path& path) {
+    if (auto fault = injected(FsOp::CreateDir, path)) return std::unexpected(*fault);
+    return check(::mkdir(path.c_str(), 0700));
 }
 
 Status create_dirs(const fs::path& path) {

@@ -45,6 +45,7 @@ struct FileInfo {
     FileTime modified = 0;
     FileTime created = 0;  // birth time where the file system keeps one, else `modified`
     mode_t permissions = 0;  // the read, write and execute bits (mode & 0777)
+    uid_t owner = 0;
     // Together, which file this is: two names with the same pair name the same file.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -147,6 +148,8 @@ Status remove_dir(const std::filesystem::path& path);  // empty folders only
 // A folder with everything in it, or a single file; links inside are removed, never followed.
 Status remove_tree(const std::filesystem::path& path);
 Status create_dir(const std::filesystem::path& path);  // one level; AlreadyExists when present
+// One level that only this user may enter (mode 0700); a link at the path is never followed.
+Status create_private_dir(const std::filesystem::path& path);
 Status create_dirs(const std::filesystem::path& path);  // every missing level
 Status set_modified(const std::filesystem::path& path, FileTime time);
 

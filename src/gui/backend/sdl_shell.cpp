@@ -1,18 +1,18 @@
 #include "gui/backend/sdl_shell.h"
 
+// Before Xlib, which defines `Status` as a macro.
+#include "platform/process.h"
+
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef CursorShape  // an X11 macro, and the name of our cursor enum
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
-#include <thread>
 
+#include "gui/core/image_codec.h"
 #include "platform/x11_errors.h"
-
-extern char** environ;
 
 namespace gui {
 
@@ -185,14 +185,9 @@ bool is_openable_url(const std::string& url) {
     return url.starts_with("http://") || url.starts_with("https://") || url.starts_with("mailto:");
 }
 
-// Starts the desktop's opener with the URL as its one argument and reaps it in the background.
+// The desktop's opener with the URL as its one argument; a failure to start it shows nothing.
 void open_url(const std::string& url) {
-    std::string program = "xdg-open";
-    std::string argument = url;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return;
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    (void)platform::start_process("xdg-open", {url}, platform::ProgramLookup::SearchPath);
 }
 
 }  // namespace
@@ -244,6 +239,8 @@ std::expected<std::unique_ptr<SdlShell>, std::string> SdlShell::open(const Windo
         }
         raw->wake();
     });
+    if (!options.application_id.empty()) shell->set_application_id(options.application_id);
+    shell->set_icon(options.icon);
     if (options.below_others) {
         shell->keep_below_others();
         SDL_ShowWindow(shell->window_);
@@ -274,6 +271,27 @@ void SdlShell::keep_below_others() {
     XChangeProperty(x->display, x->window, user_time, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&zero), 1);
     XFlush(x->display);
+}
+
+void SdlShell::set_application_id(const std::string& id) {
+    auto x = x11_of(window_);
+    if (!x) return;
+    std::string name = id;
+    std::string klass = id;
+    XClassHint hint{name.data(), klass.data()};
+    XSetClassHint(x->display, x->window, &hint);
+    XFlush(x->display);
+}
+
+void SdlShell::set_icon(std::span<const std::uint8_t> png) {
+    const std::optional<Image> image = decode_image(png);
+    if (!image) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(image->rgba.data()), image->width, image->height, 32,
+        image->width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
 }
 
 double SdlShell::now() const {

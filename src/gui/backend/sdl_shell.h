@@ -42,6 +42,8 @@ private:
     void take_arrived_pastes(std::vector<Event>& out);
     void start_window_manager_drag(int direction);
     void keep_below_others();
+    void set_application_id(const std::string& id);
+    void set_icon(std::span<const std::uint8_t> png);
     float window_to_pixels() const;
 
     SDL_Window* window_ = nullptr;

@@ -3,7 +3,9 @@
 // waits on it. `SdlShell` is the real one; `FakeShell` records commands for tests.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -95,6 +97,10 @@ struct WindowInfo {
 
 struct WindowOptions {
     std::string title = "Vellumark";
+    // The X11 class (WM_CLASS) by which desktops group the windows and find their entry.
+    std::string application_id;
+    // An image file (PNG) for the window's icon; bytes that do not decode give no icon.
+    std::span<const std::uint8_t> icon;
     Vec2 size{1280, 800};
     Vec2 min_size{400, 300};
     bool resizable = true;

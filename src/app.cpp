@@ -1,0 +1,431 @@
+// Index
+//   [SECTION] The entry's choices the window's kind and size, the further windows
+//   [SECTION] Building App        the preferences, the look, the first tab, the start-up vault
+//   [SECTION] Start and exit      the first requested window, the exit callback
+//   [SECTION] The frame           the steps in order
+//   [SECTION] Screenshot mode     the capture root, the PNG, the scenario names
+#include "app.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+#include "demo.h"
+#include "docstore.h"
+#include "gui/core/context.h"
+#include "gui/core/image_codec.h"
+#include "launcher.h"
+#include "titulos.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The entry's choices
+
+namespace {
+
+struct Tamanhos {
+    gui::Vec2 inicial;
+    gui::Vec2 minimo;
+    bool redimensionavel;
+};
+
+Tamanhos tamanhos_de(TipoJanela tipo) {
+    switch (tipo) {
+        case TipoJanela::Launcher:
+            return {{520, 320}, {520, 320}, false};
+        case TipoJanela::Avulso:
+            return {{760, 560}, {400, 300}, true};
+        case TipoJanela::Cofre:
+            return {{1024, 800}, {640, 400}, true};
+    }
+    return {{1024, 800}, {640, 400}, true};
+}
+
+}  // namespace
+
+TipoJanela escolher_janela(const launch::Janela& primeira, bool com_vault,
+                           const std::optional<std::string>& view) {
+    using Tipo = launch::Janela::Tipo;
+    if (primeira.tipo == Tipo::Cofre) return TipoJanela::Launcher;
+    const bool arquivo_sem_vault = primeira.tipo == Tipo::Editor && !com_vault;
+    // Byte-wise on the first bytes: whatever follows "launcher" still begins with it.
+    if (!view || view->size() < 8) return arquivo_sem_vault ? TipoJanela::Avulso : TipoJanela::Cofre;
+    const bool launcher = view->starts_with("launcher");
+    if (arquivo_sem_vault) return launcher ? TipoJanela::Launcher : TipoJanela::Avulso;
+    if (launcher) return TipoJanela::Launcher;
+    if (view->starts_with("editor-avulso")) return TipoJanela::Avulso;
+    return TipoJanela::Cofre;
+}
+
+gui::WindowOptions opcoes_da_janela(TipoJanela tipo, std::optional<launch::Tamanho> tamanho,
+                                    bool captura) {
+    const Tamanhos t = tamanhos_de(tipo);
+    gui::Vec2 inicial = t.inicial;
+    if (tamanho && t.redimensionavel) {
+        inicial = {std::max(tamanho->largura, t.minimo.x), std::max(tamanho->altura, t.minimo.y)};
+    }
+    return {.title = "Vellumark",
+            .application_id = "vellumark",
+            .icon = brand::icon_png(),
+            .size = inicial,
+            .min_size = t.minimo,
+            .resizable = t.redimensionavel,
+            .decorated = false,
+            .below_others = captura};
+}
+
+bool pode_reabrir(const launch::Plano& plano) {
+    return plano.janelas.empty() && plano.avisos.empty() && !plano.vault;
+}
+
+std::vector<std::string> abrir_janelas_extras(const launch::Plano& plano,
+                                              const platform::Result<fs::path>& executavel,
+                                              const platform::ProcessStarter& iniciar) {
+    std::vector<std::string> avisos = plano.avisos;
+    if (plano.janelas.size() <= 1) return avisos;
+    const std::size_t extras = plano.janelas.size() - 1;
+    if (plano.screenshot) {
+        avisos.push_back(fmt::format(
+            "A captura (--screenshot) não abre janelas extras: {} caminho(s) ignorado(s).", extras));
+    } else if (!executavel) {
+        avisos.push_back(
+            fmt::format("Não foi possível localizar o executável para abrir as outras janelas: {}",
+                        executavel.error().message));
+    } else {
+        const auto outras = std::span(plano.janelas).subspan(1);
+        for (std::string& aviso : launch::abrir_com(*executavel, outras, iniciar)) {
+            avisos.push_back(std::move(aviso));
+        }
+    }
+    return avisos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Building App
+
+namespace {
+
+// The preferences of this window: the defaults without reading anything in screenshot mode.
+config::PrefsAbertas abrir_preferencias(const fs::path& pasta, bool modo_captura) {
+    if (modo_captura) return {config::Prefs::em(pasta), config::AppConfig{}, std::nullopt};
+    return config::Prefs::abrir(pasta);
+}
+
+splash::Splash splash_inicial(const Partida& partida) {
+    const bool cenario_splash = partida.view == "splash";
+    return {.fixed = cenario_splash, .done = partida.screenshot && !cenario_splash};
+}
+
+}  // namespace
+
+std::optional<fs::path> cofre_a_reabrir(const config::AppConfig& config,
+                                        const launcher::Disco& disco) {
+    if (!config.last_vault) return std::nullopt;
+    constexpr bool kRegrasWindows = false;  // the rules of the platform the program runs on
+    const auto classificado = launch::classificar(*config.last_vault, kRegrasWindows, disco);
+    // A network or long-form path is not probed at start-up: an unreachable share would hold
+    // the window up.
+    if (!classificado || classificado->especial) return std::nullopt;
+    const auto info = disco.metadados(classificado->caminho);
+    if (!info || !info->e_pasta) return std::nullopt;
+    return classificado->caminho;
+}
+
+App::App(gui::Context& ctx, const Partida& partida)
+    : modo_captura(partida.screenshot.has_value()) {
+    const fs::path pasta = config::config_dir();
+    theme::install_fonts(ctx);
+    config::PrefsAbertas abertas = abrir_preferencias(pasta, modo_captura);
+    prefs = std::move(abertas.prefs);
+    config = std::move(abertas.config);
+    palette = theme::palette(config.settings.dark, config.settings.accent_hue);
+    splash = splash_inicial(partida);
+    brand = brand::Brand::load(ctx);
+    settings_salvas = config.settings;
+    if (auto proprio = platform::current_executable()) executavel = std::move(*proprio);
+    iniciar_processo = &launch::criar_processo;
+    captura.png = partida.screenshot;
+    tabs.push_back(Tab{.view = NewTabPage{},
+                       .id = last_tab_id,
+                       .reading = config.settings.default_reading,
+                       .source = config.settings.source_mode});
+    if (abertas.aviso) toast(*abertas.aviso);
+
+    // The start-up vault. Opening a folder as the vault (`App::tentar_abrir_cofre`,
+    // `App::open_vault`) and the note shown first belong to the vault switching part; until it
+    // stands, "--vault" and the last vault of the preferences are only judged, and the screenshot
+    // mode only writes its sample vault.
+    if (modo_captura) preparar_captura();
+    if (!partida.vault && modo_captura) {
+        escrever_cofre_de_exemplo();
+    } else if (!partida.vault && partida.reabrir_ultimo) {
+        (void)cofre_a_reabrir(config, launcher::DiscoReal());
+    }
+    if (partida.view) show_view_arg(*partida.view);
+    // The registry slot is the Explorer integration's (`integracao::Registro`).
+}
+
+// The scenarios' fixtures and the sample vault go into the capture root, so it is made
+// whatever vault the window opens.
+void App::preparar_captura() {
+    const fs::path raiz = raiz_da_captura();
+    if (preparar_raiz(raiz)) captura.raiz = raiz;
+}
+
+void App::escrever_cofre_de_exemplo() {
+    if (!captura.raiz) return;
+    // A failure leaves the window without a vault and without a message.
+    (void)demo::create(*captura.raiz / "cofre-de-exemplo");
+}
+
+void App::toast(std::string texto) {
+    toast_por(std::move(texto), DURACAO_TOAST);
+}
+
+void App::toast_por(std::string texto, double segundos) {
+    toasts.push_back({std::move(texto), clock + segundos});
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Start and exit
+
+void App::aplicar_inicio(const launch::Janela& primeira, const std::vector<std::string>& avisos) {
+    for (const std::string& aviso : avisos) toast(aviso);
+    using Tipo = launch::Janela::Tipo;
+    if (primeira.tipo == Tipo::Padrao) return;
+    if (vault) {
+        toast(primeira.tipo == Tipo::Cofre
+                  ? "O cofre informado em --vault foi aberto; a pasta pedida não foi aberta."
+                  : "O cofre informado em --vault foi aberto; o arquivo pedido não foi aberto.");
+        return;
+    }
+    // Neither the launcher nor the stand-alone window shows the splash.
+    splash.done = true;
+    if (primeira.tipo == Tipo::Cofre) {
+        // The launcher's state (`launcher::Lancador::com_caminho`, checked at once) is the
+        // launcher window's part.
+        return;
+    }
+    constexpr bool kRegrasWindows = false;
+    const auto classificado =
+        launch::classificar(primeira.caminho, kRegrasWindows, launcher::DiscoReal());
+    if (!classificado) {
+        avulso = ui_avulso::Falhou{primeira.caminho, classificado.error()};
+    } else if (classificado->especial) {
+        avulso = ui_avulso::NaRede{classificado->caminho};
+    }
+    // An accepted local file opens through `App::abrir_avulso`, the stand-alone window's part;
+    // the margin without git comes with the note view.
+}
+
+void App::on_exit() {
+    // The stand-alone window never writes preferences or workspace at exit.
+    if (avulso) return;
+    // Saving the preferences of a window without a vault (`App::tentar_preferencias`) and the
+    // state of the vault (`App::save_state`) belong to the application-state part.
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The frame
+
+void App::frame(gui::Context& ctx) {
+    clock = ctx.time();
+    aplicar_aparencia(ctx);
+    resolver_cores();
+    tratar_fechamento(ctx);
+    if (!splash_step(ctx)) return;
+    // Steps that come with their parts, in this place: drops (`App::tratar_arrasto`) or the
+    // stand-alone window's title and keys (`App::avulso_quadro`); the terminal's upkeep
+    // (`App::terminal_quadro`); shortcuts (`App::shortcuts`) and the terminal's keys
+    // (`App::terminal_teclas`); the change-mark upkeep (`App::margem_atualizar`).
+    corpo(ctx);
+    sobreposicoes(ctx);
+    // Then the queued actions (`App::run_action`, each followed by a repaint request) and the
+    // periodic work (`App::periodic`), with their parts.
+    screenshot_step(ctx);
+}
+
+void App::aplicar_aparencia(gui::Context& ctx) {
+    const config::Settings& s = config.settings;
+    const Aparencia desejada{s.dark, s.accent_hue, s.zoom};
+    if (aparencia == desejada) return;
+    const realce::Cores realce = palette.realce;
+    const titulos::Cores titulos = palette.titulos;
+    palette = theme::palette(s.dark, s.accent_hue);
+    // The user's colours resolved before stay until they change.
+    if (aparencia) {
+        palette.realce = realce;
+        palette.titulos = titulos;
+    }
+    theme::apply_style(ctx, palette);
+    ctx.set_zoom(std::clamp(s.zoom, ZOOM_MINIMO, ZOOM_MAXIMO));
+    aparencia = desejada;
+}
+
+void App::resolver_cores() {
+    const config::Settings& s = config.settings;
+    const realce::Cores realce = realce::resolve(s.realce_modelo, s.dark, s.realce_ajustes);
+    if (realce != palette.realce) palette.realce = realce;
+    const titulos::Cores titulos = titulos::resolve(s.dark, s.cores_titulos);
+    if (titulos != palette.titulos) palette.titulos = titulos;
+}
+
+void App::tratar_fechamento(gui::Context& ctx) {
+    if (!ctx.close_requested()) return;
+    // The stand-alone window's close dialog, the running terminal's confirmation and
+    // `App::try_close` with its dialog "Não foi possível salvar" come with their parts; until
+    // then nothing holds the window open.
+}
+
+void App::corpo(gui::Context& ctx) {
+    ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, palette.bg);
+    // The body of the window's kind: the workspace with a vault (`App::ui_workspace`), the
+    // starter screen or the launcher form without one, or the stand-alone window.
+}
+
+void App::sobreposicoes(gui::Context&) {
+    // In this order, each with its part: the Explorer-integration confirmation, the open modal,
+    // the folder-colour menu and dialog, the favourite item menu, the toasts (`App::ui_toasts`;
+    // until it is drawn with its expiry, toasts stay listed), the resize edges and the drop
+    // overlay.
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Screenshot mode
+
+fs::path raiz_da_captura() {
+    std::error_code erro;
+    fs::path temporaria = fs::temp_directory_path(erro);
+    if (erro) temporaria = "/tmp";
+    return temporaria / ("vellumark-shot-" + std::to_string(::getpid()));
+}
+
+bool preparar_raiz(const fs::path& raiz) {
+    if (platform::create_private_dir(raiz)) return true;
+    const auto existente = platform::lstat(raiz);
+    if (!existente || !existente->is_dir() || existente->owner != ::geteuid()) return false;
+    // A root left by an earlier process of the same id: this user's own folder, cleared.
+    if (!platform::remove_tree(raiz)) return false;
+    return platform::create_private_dir(raiz).has_value();
+}
+
+platform::Status gravar_png(const fs::path& destino, const gui::Image& imagem) {
+    if (destino.has_parent_path()) (void)platform::create_dirs(destino.parent_path());
+    gui::Image opaca = imagem;
+    for (std::size_t i = 3; i < opaca.rgba.size(); i += 4) opaca.rgba[i] = 255;
+    const std::vector<std::uint8_t> png = gui::encode_png(opaca);
+    if (png.empty()) return std::unexpected(platform::os_error(ENOMEM));
+    return docstore::atomic_write(
+        destino, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+}
+
+void App::screenshot_step(gui::Context& ctx) {
+    // A running terminal session holds the capture until the clock reaches 8 s; it comes with
+    // the terminal.
+    constexpr bool kEsperaTerminal = false;
+    if (!captura.png) return;
+    ctx.request_repaint();
+    ++captura.quadros;
+    const auto imagens = ctx.input().events.of_kind<gui::event::Picture>();
+    if (!imagens.empty()) {
+        if (auto gravado = gravar_png(*captura.png, imagens.front().image); !gravado) {
+            std::fprintf(stderr, "falha ao salvar a captura: %s\n", gravado.error().message.c_str());
+            std::exit(1);
+        }
+        if (captura.raiz) (void)platform::remove_tree(*captura.raiz);
+        ctx.send(gui::command::Close{});
+        return;
+    }
+    if (captura.quadros >= QUADRO_DA_CAPTURA && !kEsperaTerminal && !captura.pedida) {
+        captura.pedida = true;
+        ctx.request_capture();
+    }
+}
+
+namespace {
+
+constexpr std::string_view kClaro = "-light";
+
+// Group 8: names matched whole.
+constexpr std::string_view kNomeados[] = {
+    "home",           "base",
+    "canvas",         "reading",
+    "graph",          "tags",
+    "outline",        "search",
+    "newtab",         "palette",
+    "settings",       "settings-codigo",
+    "settings-codigo-light", "settings-titulos",
+    "settings-titulos-light", "settings-terminal",
+    "settings-terminal-light", "about",
+    "starter",        "starter-light",
+    "tabs",           "tabs-light",
+    "tabs-estreitas", "tabs-estreitas-fixada",
+    "splash",
+};
+
+bool um_de(std::string_view nome, std::initializer_list<std::string_view> nomes) {
+    return std::ranges::find(nomes, nome) != nomes.end();
+}
+
+}  // namespace
+
+std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool com_cofre) {
+    const bool sufixo = nome.ends_with(kClaro);
+    const std::string_view base = sufixo ? nome.substr(0, nome.size() - kClaro.size()) : nome;
+    const auto com = [&](Grupo grupo) { return Cenario{grupo, std::string(base), sufixo}; };
+    if (um_de(base, {"drop", "launcher", "launcher-rede", "launcher-erro", "launcher-longo",
+                     "launcher-recusado"})) {
+        return com(Grupo::Launcher);
+    }
+    if (base.starts_with("menu") && com_captura) return com(Grupo::Menu);
+    if (nome.starts_with("nota") && nome.find(':') != std::string_view::npos && com_captura) {
+        return Cenario{Grupo::Nota, std::string(nome), false};
+    }
+    if (um_de(base, {"cores", "cor-menu", "cor-pasta"}) && com_captura && com_cofre) {
+        return com(Grupo::Cores);
+    }
+    if (um_de(base, {"favoritos", "favoritos-menu", "favoritos-editar", "tabs-renomear"}) &&
+        com_captura && com_cofre) {
+        return com(Grupo::Favoritos);
+    }
+    if (base == "settings-integracao" || (base == "editor-avulso" && com_captura)) {
+        return com(Grupo::Janelas);
+    }
+    if (um_de(base, {"terminal-baixo", "terminal-direita"}) && com_captura && com_cofre) {
+        return com(Grupo::Terminal);
+    }
+    if (std::ranges::find(kNomeados, nome) != std::end(kNomeados)) {
+        return Cenario{Grupo::Nomeado, std::string(nome), sufixo};
+    }
+    return std::nullopt;
+}
+
+void App::show_view_arg(std::string_view nome) {
+    if (nome == "light") {
+        aplicar_cenario_claro();
+        return;
+    }
+    const auto cenario = ler_cenario(nome, captura.png.has_value(), vault.has_value());
+    if (!cenario) return;
+    // Each group's builder comes with the part of the window it shows; "splash" is already
+    // built by the constructor.
+    if (cenario->claro) aplicar_cenario_claro();
+}
+
+// A scenario's look is never saved: the change goes into the settings as they are, as last
+// saved and as the file holds them, so that no save finds anything to write.
+void App::aplicar_cenario_claro() {
+    config.settings.dark = false;
+    settings_salvas.dark = false;
+    prefs.base.settings.dark = false;
+}
+
+}  // namespace app

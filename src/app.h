@@ -1,0 +1,565 @@
+// The application: the one state object of a window process, `App`, built once when the window
+// opens and driven once per frame. Everything the window knows lives here, grouped by role;
+// the operations of the window's features are operations of `App`, each kept in the module of
+// the feature that owns it (this file declares those of the application core).
+//
+// Index
+//   [SECTION] Start-up values     what `main` hands over when the window opens
+//   [SECTION] Tabs and views      what the centre of the vault window shows
+//   [SECTION] Commands, actions and modals  what the user asks for, the deferred actions, the
+//                                           one modal dialog
+//   [SECTION] Screenshot mode     the capture of one frame into a PNG
+//   [SECTION] App                 the state, grouped by role, and the frame's steps
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "brand.h"
+#include "config.h"
+#include "editor_state.h"
+#include "favoritos.h"
+#include "folder_colors.h"
+#include "launch.h"
+#include "platform/process.h"
+#include "splash.h"
+#include "theme.h"
+#include "gui/core/window.h"
+#include "ui_avulso.h"
+#include "ui_terminal.h"
+#include "vault.h"
+
+namespace gui {
+class Context;
+}
+
+namespace editor_dialogs {
+struct Dialogo;
+}
+
+namespace app {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Start-up values
+
+// What `App` is built from: the plan's values the application acts on, and whether the last
+// vault of the preferences may open (only when the command line asked for nothing else).
+struct Partida {
+    std::optional<std::filesystem::path> vault;
+    std::optional<std::filesystem::path> screenshot;
+    std::optional<std::string> view;
+    bool reabrir_ultimo = false;
+};
+
+// The window kinds; the kind `main` chooses only sizes the native window, what it shows is
+// decided each frame from `App`.
+enum class TipoJanela { Launcher, Avulso, Cofre };
+
+TipoJanela escolher_janela(const launch::Janela& primeira, bool com_vault,
+                           const std::optional<std::string>& view);
+
+// The native window of a kind: "--size" replaces the first size of the resizable kinds (never
+// below their minimum); with a screenshot the window takes no focus and stays below the others.
+gui::WindowOptions opcoes_da_janela(TipoJanela tipo, std::optional<launch::Tamanho> tamanho,
+                                    bool captura);
+
+// Every requested window after the first opens in a process of its own, never with a screenshot;
+// gives the plan's warnings followed by those of starting them.
+std::vector<std::string> abrir_janelas_extras(
+    const launch::Plano& plano, const platform::Result<std::filesystem::path>& executavel,
+    const platform::ProcessStarter& iniciar);
+
+// Whether the last vault may reopen: the command line asked for nothing and warned of nothing.
+bool pode_reabrir(const launch::Plano& plano);
+
+// The last vault of the preferences when it may reopen at start-up: an ordinary local path
+// (not a network or long-form one, which is never probed at start) naming an existing folder.
+std::optional<std::filesystem::path> cofre_a_reabrir(const config::AppConfig& config,
+                                                     const launcher::Disco& disco);
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Tabs and views
+
+struct NewTabPage {
+    bool operator==(const NewTabPage&) const = default;
+};
+struct FileView {
+    std::string path;  // vault path
+    bool operator==(const FileView&) const = default;
+};
+struct Graph {
+    std::optional<std::string> centre;  // none: the whole vault
+    bool operator==(const Graph&) const = default;
+};
+using View = std::variant<NewTabPage, FileView, Graph>;
+
+struct Tab {
+    View view;
+    std::vector<View> back;     // the most recent last
+    std::vector<View> forward;  // the most recent last
+    std::uint64_t id = 0;
+    bool pinned = false;
+    bool reading = false;
+    bool source = false;
+};
+
+// The right panel's views, in their order.
+enum class RightPanel : std::uint8_t {
+    Backlinks,
+    OutgoingLinks,
+    Tags,
+    Properties,
+    Outline,
+    TerminalDock,
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Commands, actions and modals
+
+// Everything the user can ask for by name: shortcuts, the command palette's rows, menus and
+// buttons. The values are stable; the palette's own order is its table's.
+enum class Cmd : std::uint8_t {
+    CreateNote,
+    CreateFolder,
+    CreateCanvas,
+    CreateBase,
+    NewTab,
+    CloseActiveTab,
+    ReopenClosedTab,
+    NextTab,
+    PreviousTab,
+    TogglePin,
+    QuickSwitcher,
+    CommandPalette,
+    SearchAll,
+    Find,
+    FindNext,
+    FindPrevious,
+    FindReplace,
+    GraphView,
+    LocalGraph,
+    DailyNote,
+    InsertTemplate,
+    InsertDate,
+    InsertTime,
+    ToggleReading,
+    ToggleSource,
+    ToggleToolbar,
+    Back,
+    Forward,
+    ToggleLeftPanel,
+    ToggleRightPanel,
+    ToggleSideNote,
+    OpenSettings,
+    OpenHelp,
+    RenameFile,
+    MoveFile,
+    DuplicateFile,
+    DeleteFile,
+    BookmarkFile,
+    RevealInTree,
+    AddProperty,
+    RandomNote,
+    ToggleCollapseAll,
+    ShowBacklinks,
+    ShowOutgoingLinks,
+    ShowTags,
+    ShowProperties,
+    ShowOutline,
+    ShowFavourites,
+    ToggleTheme,
+    OpenOtherVault,
+    CopyPath,
+    ShowInFileManager,
+    ToggleTerminal,
+    FormatBold,
+    FormatItalic,
+    FormatStrike,
+    FormatHighlight,
+    FormatCode,
+    InsertLink,
+    InsertWikiLink,
+    ToggleTask,
+    ToggleComment,
+    DeleteParagraph,
+    CloseWindow,
+};
+inline constexpr std::size_t CMD_COUNT = std::size_t(Cmd::CloseWindow) + 1;
+
+// How a file row of the tree was clicked; a middle click counts as one with Ctrl.
+enum class Clique : std::uint8_t { Simples, Duplo, ComCtrl };
+
+// The deferred actions: drawing never changes the structure of the application, it queues one
+// of these, and the end of the frame runs them in the order queued. Paths are vault paths; a
+// folder left empty means the folder of new notes.
+namespace acoes {
+struct Open {
+    std::string path;
+    bool new_tab = false;
+};
+struct OpenFromTree {
+    std::string path;
+    Clique clique = Clique::Simples;
+};
+struct OpenAtLine {
+    std::string path;
+    std::uint64_t line = 0;  // as the editor's pending line counts it
+};
+struct OpenLink {
+    std::string target;  // as written, perhaps with a "#"
+    std::string from;    // the note that holds the link
+    bool new_tab = false;
+};
+struct OpenSideNote {
+    std::string path;
+};
+struct NewNote {
+    std::optional<std::string> folder;
+};
+struct NewFolder {
+    std::optional<std::string> parent;
+};
+struct NewCanvas {
+    std::optional<std::string> folder;
+};
+struct NewBase {
+    std::optional<std::string> folder;
+};
+struct StartRename {
+    std::string path;
+};
+struct RenamePath {
+    std::string old_path;
+    std::string new_path;
+};
+struct Delete {
+    std::string path;
+};
+struct DeleteConfirmed {
+    std::string path;
+};
+struct Duplicate {
+    std::string path;
+};
+struct Move {
+    std::string path;
+};
+struct ToggleBookmark {
+    std::string path;
+};
+struct ShowSearch {
+    std::string query;
+};
+struct ActivateTab {
+    std::size_t index = 0;
+};
+struct CloseTab {
+    std::size_t index = 0;
+};
+struct CloseOtherTabs {
+    std::size_t index = 0;
+};
+struct Command {
+    Cmd cmd = Cmd::CreateNote;
+};
+struct OpenVault {
+    std::filesystem::path folder;  // a file-system path
+};
+struct OpenFolderAsVault {};
+struct NewVault {};
+struct ConfirmLauncher {};
+struct TryCloseWindow {};
+struct PickLauncherFolder {};
+struct CreateSampleVault {};
+struct CopyText {
+    std::string text;
+};
+struct RevealInSystem {
+    std::string path;
+};
+struct Editor {
+    editor::Pedido pedido;
+};
+struct SetFolderColour {
+    std::string folder;
+    std::optional<folder_colors::Cor> colour;  // none removes it
+};
+struct CustomFolderColour {
+    std::string folder;
+};
+struct Favourites {
+    favoritos::Op op;
+};
+struct RenameTab {
+    std::string path;
+    std::uint64_t tab_id = 0;
+};
+struct StandAlone {
+    ui_avulso::AcaoAvulso acao;
+};
+// An Explorer-integration request as the settings page builds it.
+struct Integration {
+    std::uint8_t kind = 0;
+    std::uint8_t flag = 0;
+};
+struct TerminalPanel {
+    ui_terminal::AcaoTerminal acao;
+};
+struct SendBlock {
+    std::string code;
+    std::string language;
+};
+}  // namespace acoes
+
+using Action = std::variant<
+    acoes::Open, acoes::OpenFromTree, acoes::OpenAtLine, acoes::OpenLink, acoes::OpenSideNote,
+    acoes::NewNote, acoes::NewFolder, acoes::NewCanvas, acoes::NewBase, acoes::StartRename,
+    acoes::RenamePath, acoes::Delete, acoes::DeleteConfirmed, acoes::Duplicate, acoes::Move,
+    acoes::ToggleBookmark, acoes::ShowSearch, acoes::ActivateTab, acoes::CloseTab,
+    acoes::CloseOtherTabs, acoes::Command, acoes::OpenVault, acoes::OpenFolderAsVault,
+    acoes::NewVault, acoes::ConfirmLauncher, acoes::TryCloseWindow, acoes::PickLauncherFolder,
+    acoes::CreateSampleVault, acoes::CopyText, acoes::RevealInSystem, acoes::Editor,
+    acoes::SetFolderColour, acoes::CustomFolderColour, acoes::Favourites, acoes::RenameTab,
+    acoes::StandAlone, acoes::Integration, acoes::TerminalPanel, acoes::SendBlock>;
+
+// An owning pointer whose deleter is fixed where the object is made, so that its owner can be
+// destroyed where the type is still incomplete.
+template <class T>
+using Dono = std::unique_ptr<T, void (*)(T*)>;
+
+template <class T, class... Args>
+Dono<T> fazer_dono(Args&&... args) {
+    return Dono<T>(new T(std::forward<Args>(args)...), [](T* objeto) { delete objeto; });
+}
+
+// A picker's query and its selected row; a picker opened by a command starts empty on row 0.
+struct PickerState {
+    std::string query;
+    std::size_t row = 0;
+};
+
+// The one modal dialog the window shows at a time.
+namespace modais {
+struct Switcher {
+    PickerState picker;
+};
+struct CommandPicker {
+    PickerState picker;
+};
+struct TemplatePicker {
+    PickerState picker;
+};
+struct MoveToFolder {
+    std::string path;
+    PickerState picker;
+};
+struct ConfirmDelete {
+    std::string path;
+};
+struct SettingsWindow {
+    std::size_t page = 0;
+};
+struct Vaults {};
+struct Help {};
+struct SaveFailed {
+    std::string problems;
+};
+struct DeleteGroup {
+    std::string group;
+};
+struct EditorDialog {
+    Dono<editor_dialogs::Dialogo> dialogo;
+};
+// Held until the user confirms ending the session; none when there is nothing to run then.
+struct TerminalRunning {
+    std::unique_ptr<Action> action;
+};
+// The block waiting for confirmation lives in the terminal's state.
+struct SendToTerminal {};
+}  // namespace modais
+
+using Modal =
+    std::variant<modais::Switcher, modais::CommandPicker, modais::TemplatePicker,
+                 modais::MoveToFolder, modais::ConfirmDelete, modais::SettingsWindow,
+                 modais::Vaults, modais::Help, modais::SaveFailed, modais::DeleteGroup,
+                 modais::EditorDialog, modais::TerminalRunning, modais::SendToTerminal>;
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Screenshot mode
+
+// The system's temporary folder joined with "vellumark-shot-" and the process id.
+std::filesystem::path raiz_da_captura();
+
+// The capture root is a predictable name in a folder every user may write: it is made private
+// to this user and without following a link. What is there already is cleared only when it is
+// this user's own folder (not a link); otherwise the root is refused and nothing in it is
+// written or removed.
+bool preparar_raiz(const std::filesystem::path& raiz);
+
+// The folder the capture writes: created (with its ancestors) as needed, then the PNG.
+platform::Status gravar_png(const std::filesystem::path& destino, const gui::Image& imagem);
+
+inline constexpr std::uint32_t QUADRO_DA_CAPTURA = 120;
+
+// The groups of "--view" scenarios, in the order they are tried.
+enum class Grupo { Launcher, Menu, Nota, Cores, Favoritos, Janelas, Terminal, Nomeado };
+
+struct Cenario {
+    Grupo grupo;
+    std::string base;  // the name without "-light" (the whole name for the named group)
+    bool claro = false;  // the light palette after the scenario
+    bool operator==(const Cenario&) const = default;
+};
+
+// The group a name belongs to, by the first group whose names and conditions it meets (some
+// need a screenshot path, some a vault); none for a name in no group.
+std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool com_cofre);
+
+struct Captura {
+    std::optional<std::filesystem::path> png;  // absent outside the mode
+    std::uint32_t quadros = 0;
+    bool pedida = false;
+    // The capture root, once made private to this user: only then is anything written in it
+    // or removed with it.
+    std::optional<std::filesystem::path> raiz;
+};
+
+// The drop overlay's state: from the input each frame, unless a scenario holds it fixed.
+struct Arrasto {
+    bool fixo = false;
+    bool arrastando = false;
+    std::optional<std::string> caminho;
+    std::vector<double> soltas;  // clock values at which a dropped folder opened a window
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] App
+
+struct Toast {
+    std::string texto;
+    double expira = 0;  // the clock at which it goes
+};
+
+inline constexpr double DURACAO_TOAST = 4.0;
+inline constexpr double DURACAO_SPLASH = splash::DURACAO;
+inline constexpr float ZOOM_MINIMO = 0.6f;
+inline constexpr float ZOOM_MAXIMO = 2.0f;
+
+// The appearance last written into the toolkit; none before the first frame.
+struct Aparencia {
+    bool dark = false;
+    float hue = 0;
+    float zoom = 0;
+    bool operator==(const Aparencia&) const = default;
+};
+
+struct App {
+    App(gui::Context& ctx, const Partida& partida);
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // [Start-up] The first requested window and the start-up warnings, applied once after
+    // construction.
+    void aplicar_inicio(const launch::Janela& primeira, const std::vector<std::string>& avisos);
+    void on_exit();
+
+    // [Frame] The whole life of the window, one call per frame.
+    void frame(gui::Context& ctx);
+
+    void toast(std::string texto);
+    void toast_por(std::string texto, double segundos);
+
+    // ---- Preferences
+    config::Prefs prefs;
+    config::AppConfig config;                 // as they are now; the settings window edits it
+    config::Settings settings_salvas;         // as last saved, compared to notice changes
+    bool prefs_mudaram = false;
+    bool falha_prefs_mostrada = false;
+    double prefs_tentar_em = 0;
+
+    // ---- Vault and navigation
+    std::optional<vault::Vault> vault;
+    std::vector<Tab> tabs;
+    std::size_t active = 0;
+    std::uint64_t last_tab_id = 2;
+    std::vector<View> closed_tabs;
+    std::vector<std::string> recent;     // most recent first, at most 30
+    std::set<std::string> expanded;      // folders open in the file tree
+    int tree_sort = 0;
+    std::optional<std::string> tree_selection;
+    bool tree_scroll_request = false;
+    bool auto_reveal = false;
+    std::optional<std::string> side_note;
+    std::string search_query;
+    bool search_focus_request = false;
+    bool left_open = true;
+    bool right_open = false;
+    float left_width = 299;
+    float right_width = 302;
+    int left_view = 0;  // 0 file tree, 1 search, 2 favourites
+    RightPanel right_view = RightPanel::Backlinks;
+
+    // ---- Dialogs and messages
+    std::optional<Modal> modal;
+    bool modal_aberto = false;  // a modal dialog was opened in this frame
+    std::vector<Action> actions;  // run at the end of the frame, in order
+    std::vector<Toast> toasts;
+
+    // ---- Editor and views
+    editor::EditorState editor;
+
+    // ---- Terminal
+    ui_terminal::Terminal terminal;
+
+    // ---- Window kinds, time and look
+    std::optional<ui_avulso::Avulso> avulso;
+    bool dialogo_fechar = false;
+    bool fechar_autorizado = false;
+    bool mudou_no_disco = false;
+    double clock = 0;
+    double ultima_verificacao = 0;
+    bool focado = true;
+    std::optional<double> autosave_desde;
+    bool descartar = false;  // "Fechar sem salvar" was chosen
+    bool modo_captura = false;
+    Captura captura;
+    Arrasto arrasto;
+    theme::Palette palette;
+    std::optional<Aparencia> aparencia;
+    splash::Splash splash;
+    brand::Brand brand;
+    std::string ultimo_titulo;
+
+    // ---- Replaceable services
+    std::optional<std::filesystem::path> executavel;
+    platform::ProcessStarter iniciar_processo;
+
+    // ---- Steps of the frame, in order (the empty ones belong to later parts of the window)
+    void aplicar_aparencia(gui::Context& ctx);
+    void resolver_cores();
+    void tratar_fechamento(gui::Context& ctx);
+    // Draws the splash while it lasts; false when it drew and the frame ends here.
+    bool splash_step(gui::Context& ctx);
+    void corpo(gui::Context& ctx);
+    void sobreposicoes(gui::Context& ctx);
+    void ui_toasts(gui::Context& ctx);
+    void screenshot_step(gui::Context& ctx);
+
+    // The scenario named by "--view".
+    void show_view_arg(std::string_view nome);
+
+  private:
+    void preparar_captura();
+    void escrever_cofre_de_exemplo();
+    void aplicar_cenario_claro();
+};
+
+}  // namespace app

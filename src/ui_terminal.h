@@ -1,0 +1,94 @@
+// The terminal panel: the vault window's view of the one shell session, its state in `App` and
+// the actions its controls queue. The session itself and the drawing come with the terminal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "gui/core/geometry.h"
+#include "gui/core/input.h"
+#include "shells.h"
+
+namespace app {
+enum class RightPanel : std::uint8_t;
+}
+
+namespace ui_terminal {
+
+// Where the panel sits: as the right side panel's view, or in an area below the centre pane.
+enum class PosicaoTerminal : std::uint8_t { Direita, Embaixo };
+
+// A code block of a note waiting for the user's confirmation before it reaches the shell.
+struct ComandoPendente {
+    std::string texto;                  // sanitised, without trailing line feeds
+    std::string linguagem;              // the block's language word as the note gave it
+    std::optional<std::string> avisos;  // joined with "\n"; none without warnings
+};
+
+inline constexpr float LARGURA_INICIAL = 360;
+inline constexpr float ALTURA_INICIAL = 240;
+
+struct Terminal {
+    std::optional<std::string> colagem;  // a sanitised paste held for confirmation
+    bool colagem_alterada = false;       // sanitising changed the held paste
+    std::vector<gui::Event> eventos;     // keys captured for the terminal in this frame
+    std::optional<std::vector<shells::TipoShell>> shells_encontrados;  // once per process
+    std::optional<ComandoPendente> comando;
+    std::optional<gui::Rect> area;  // where the terminal was drawn last
+    // The area's width and height and the cell's, as last passed to the session.
+    std::optional<std::array<float, 4>> tamanho_enviado;
+    float largura = LARGURA_INICIAL;  // in the right panel
+    float altura = ALTURA_INICIAL;    // below the centre pane
+    // The right panel's open flag and view before the terminal took it over.
+    std::optional<std::pair<bool, app::RightPanel>> painel_salvo;
+    bool visivel = false;
+    PosicaoTerminal posicao = PosicaoTerminal::Direita;
+    bool focado = false;            // the terminal has the keyboard
+    bool pedir_foco = false;        // give it the keyboard when it is next drawn
+    bool iniciar_pendente = false;  // start a session next frame when shown without one
+    bool usado = false;             // the user has sent anything to the session's shell
+};
+
+namespace acoes {
+struct Abrir {
+    bool operator==(const Abrir&) const = default;
+};
+struct Reiniciar {
+    bool operator==(const Reiniciar&) const = default;
+};
+struct Encerrar {
+    bool operator==(const Encerrar&) const = default;
+};
+struct Esconder {
+    bool operator==(const Esconder&) const = default;
+};
+struct Posicao {
+    PosicaoTerminal posicao = PosicaoTerminal::Direita;
+    bool operator==(const Posicao&) const = default;
+};
+struct ColarConfirmar {
+    bool operator==(const ColarConfirmar&) const = default;
+};
+struct ColarCancelar {
+    bool operator==(const ColarCancelar&) const = default;
+};
+struct BlocoConfirmar {
+    bool operator==(const BlocoConfirmar&) const = default;
+};
+struct BlocoCancelar {
+    bool operator==(const BlocoCancelar&) const = default;
+};
+}  // namespace acoes
+
+// One request of the panel's controls, run at the end of the frame.
+using AcaoTerminal =
+    std::variant<acoes::Abrir, acoes::Reiniciar, acoes::Encerrar, acoes::Esconder, acoes::Posicao,
+                 acoes::ColarConfirmar, acoes::ColarCancelar, acoes::BlocoConfirmar,
+                 acoes::BlocoCancelar>;
+
+}  // namespace ui_terminal

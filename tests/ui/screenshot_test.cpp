@@ -1,0 +1,108 @@
+// The program itself in screenshot mode, under the test display: each scenario written as an
+// RGBA PNG of the window's size, every pixel opaque, the capture root gone afterwards; a PNG
+// that cannot be written ends the program with its one line on standard error.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "gui/core/image_codec.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exit_code = -1;
+    std::string errors;
+};
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs the program with its temporary folder inside `dir`.
+Outcome run_program(const TempDir& dir, const std::string& arguments) {
+    fs::create_directories(dir / "tmp");
+    const fs::path errors = dir / "stderr";
+    const std::string command = "TMPDIR=" + quoted((dir / "tmp").string()) + " APPDATA=" +
+                                quoted(dir.path().string()) + " " + quoted(VELLUMARK_EXE) + " " +
+                                arguments + " 2>" + quoted(errors.string());
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, TempDir::read_file(errors)};
+}
+
+struct Png {
+    int width = 0, height = 0;
+    int bit_depth = 0, colour_type = 0;
+    bool opaque = false;
+};
+
+Png read_png(const fs::path& path) {
+    const std::string bytes = TempDir::read_file(path);
+    Png png;
+    if (bytes.size() < 33 || bytes.compare(1, 3, "PNG") != 0) return png;
+    png.bit_depth = std::uint8_t(bytes[24]);
+    png.colour_type = std::uint8_t(bytes[25]);
+    const auto image = gui::decode_image(
+        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    if (!image) return png;
+    png.width = image->width;
+    png.height = image->height;
+    png.opaque = true;
+    for (std::size_t i = 3; i < image->rgba.size(); i += 4) png.opaque = png.opaque && image->rgba[i] == 255;
+    return png;
+}
+
+// Every scenario the program can show, each captured as the user would ask for it: the PNG in
+// a folder that does not exist yet, of the window's size in pixels.
+struct Scenario {
+    std::string view;
+    std::string size;  // the "--size" value; empty for the window's own size
+    int width, height;
+};
+
+const Scenario scenarios[] = {
+    {"splash", "700x500", 700, 500},
+    {"light", "", 1024, 800},
+};
+
+TEST(Screenshot, EveryScenarioIsCapturedAndLeavesNothingBehind) {
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.view);
+        TempDir dir;
+        const fs::path png = dir / "nova/pasta" / (scenario.view + ".png");
+        std::string arguments = "--screenshot " + quoted(png.string()) + " --view " +
+                                quoted(scenario.view);
+        if (!scenario.size.empty()) arguments += " --size " + scenario.size;
+        const Outcome result = run_program(dir, arguments);
+        ASSERT_EQ(result.exit_code, 0) << result.errors;
+        EXPECT_EQ(result.errors, "");
+        const Png read = read_png(png);
+        EXPECT_EQ(read.width, scenario.width);
+        EXPECT_EQ(read.height, scenario.height);
+        EXPECT_EQ(read.bit_depth, 8);
+        EXPECT_EQ(read.colour_type, 6) << "RGBA";
+        EXPECT_TRUE(read.opaque);
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the capture root is gone";
+        EXPECT_FALSE(fs::exists(dir / "Vellumark")) << "no preferences written";
+    }
+}
+
+TEST(Screenshot, APngThatCannotBeWrittenEndsTheProgramWithTheError) {
+    TempDir dir;
+    const Outcome result = run_program(dir, "--screenshot /proc/vellumark/nao.png");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(result.errors.starts_with("falha ao salvar a captura: ")) << result.errors;
+    EXPECT_GT(result.errors.size(), std::string("falha ao salvar a captura: \n").size());
+    EXPECT_TRUE(result.errors.ends_with("\n"));
+}
+
+}  // namespace
