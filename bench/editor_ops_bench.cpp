@@ -1,7 +1,7 @@
 // The editor's per-frame and per-keystroke table work on large notes: reading the tables of a
 // note, the selection context that every toolbar and menu entry asks for (with the tables read
 // afresh and with the tables the editor keeps), the structure check of an ordinary edit; and
-// one formatting command applied to a 4 MiB note.
+// one formatting command applied to a 4 MiB note, at a word and over the whole note.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -114,8 +114,6 @@ void BM_StructureCheckAfterOneKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_StructureCheckAfterOneKeystroke)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
 // One command on a 4 MiB note: a word made bold in the middle, and a paragraph pasted there.
 void apply_on_large_note(benchmark::State& state, const editor_ops::Op& op) {
     const std::string note = note_with_tables(4 * mebibyte, 800);
@@ -139,3 +137,53 @@ void BM_ApplyPaste4MiB(benchmark::State& state) {
     apply_on_large_note(state, editor_ops::Op::Paste{.text = "Um parágrafo colado\r\ncom duas linhas."});
 }
 BENCHMARK(BM_ApplyPaste4MiB)->Unit(benchmark::kMillisecond);
+
+// A command over every line of a 4 MiB note of prose and lists (no table, so the selection may
+// span it all): each line wrapped in markers, or the note's inline markup removed.
+void apply_to_whole_note(benchmark::State& state, const editor_ops::Op& op) {
+    const std::string note = repeated(
+        "Um parágrafo de texto corrido, com **negrito**, `código`, [[links]] e acentuação.\n"
+        "- um item de lista | com barra e _ênfase_\n\n",
+        4 * mebibyte);
+    const std::size_t chars = editor::chars_to(note, note.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string text = note;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(editor_ops::apply(op, text, 0, chars, false, true));
+    }
+    report_bytes(state, note.size());
+}
+
+void BM_ApplyStrikeToWholeNote4MiB(benchmark::State& state) {
+    apply_to_whole_note(state, editor_ops::Op::Strike{});
+}
+BENCHMARK(BM_ApplyStrikeToWholeNote4MiB)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyClearFormattingToWholeNote4MiB(benchmark::State& state) {
+    apply_to_whole_note(state, editor_ops::Op::ClearFormatting{});
+}
+BENCHMARK(BM_ApplyClearFormattingToWholeNote4MiB)->Unit(benchmark::kMillisecond);
+
+// One line of 1 MiB whose markup never closes: backtick runs of every length, emphasis openers of
+// one kind and closers of another, and wikilink openers.
+void BM_ClearFormattingOfUnpairedRuns1MiB(benchmark::State& state) {
+    std::string line;
+    for (std::size_t length = 3; line.size() < mebibyte / 4; ++length) {
+        line.append(length, '`').append("x");
+    }
+    line += repeated(" *a", mebibyte / 4) + repeated("a_ ", mebibyte / 4) +
+            repeated("[[a ", mebibyte / 4);
+    const std::size_t chars = editor::chars_to(line, line.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string text = line;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(
+            editor_ops::apply(editor_ops::Op::ClearFormatting{}, text, 0, chars, false, false));
+    }
+    report_bytes(state, line.size());
+}
+BENCHMARK(BM_ClearFormattingOfUnpairedRuns1MiB)->Unit(benchmark::kMillisecond);
+
+}  // namespace

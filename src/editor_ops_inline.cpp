@@ -1,6 +1,10 @@
 // The inline toggles (bold, italic, strike, highlight, code, comment, math, wikilink) and the
 // removal of inline markup from a selection, line by line over the plain lines' content.
 #include <algorithm>
+#include <array>
+#include <limits>
+#include <unordered_map>
+#include <utility>
 
 #include "editor_ops.h"
 #include "editor_ops_internal.h"
@@ -221,14 +225,20 @@ std::vector<CodeSpan> code_spans(std::string_view text, std::size_t from, std::s
             ++at;
         }
     }
+    // Each run's next run of the same length, found from the end, so that a line of many
+    // unpaired runs is not searched again for each of them.
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> next_same(runs.size(), none);
+    std::unordered_map<std::size_t, std::size_t> nearest_of_length;
+    for (std::size_t k = runs.size(); k-- > 0;) {
+        const auto [nearest, fresh] = nearest_of_length.try_emplace(runs[k].length, k);
+        if (!fresh) next_same[k] = std::exchange(nearest->second, k);
+    }
     std::vector<CodeSpan> spans;
     for (std::size_t k = 0; k < runs.size(); ++k) {
-        for (std::size_t j = k + 1; j < runs.size(); ++j) {
-            if (runs[j].length != runs[k].length) continue;
-            spans.push_back({runs[k], runs[j]});
-            k = j;
-            break;
-        }
+        if (next_same[k] == none) continue;
+        spans.push_back({runs[k], runs[next_same[k]]});
+        k = next_same[k];
     }
     return spans;
 }
@@ -265,29 +275,57 @@ bool is_alphanumeric(char32_t c) {
 
 using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
 
+// The nine kinds of run that pair: "*" and "_" of one to three, "~", "=" and "%" of two.
+std::optional<std::size_t> pairing_kind(const Delimiter& run) {
+    if (run.c == '*' || run.c == '_') {
+        if (run.length > 3) return std::nullopt;
+        return (run.c == '*' ? 0 : 3) + run.length - 1;
+    }
+    if (run.length != 2) return std::nullopt;
+    return run.c == '~' ? 6 : run.c == '=' ? 7 : 8;
+}
+
+// A closer takes the most recent pending opener of its kind and discards every opener recorded
+// after that one. The openers are one stack; each kind keeps where its own openers stand in it
+// and drops, when it meets them, those a closer of another kind has discarded, so that no closer
+// searches through the openers of other kinds.
 void pair_delimiters(std::string_view text, const std::vector<Delimiter>& runs, Ranges& marked) {
-    std::vector<Delimiter> openers;
-    for (const Delimiter& run : runs) {
+    struct Pending {
+        std::size_t place;  // in `openers`
+        std::size_t run;
+    };
+    std::vector<std::size_t> openers;  // the pending openers' runs, in order
+    std::array<std::vector<Pending>, 9> by_kind;
+    const auto still_pending = [&](const Pending& p) {
+        return p.place < openers.size() && openers[p.place] == p.run;
+    };
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const Delimiter& run = runs[k];
+        const auto kind = pairing_kind(run);
+        if (!kind) continue;
         const bool emphasis = run.c == '*' || run.c == '_';
-        if (emphasis ? run.length > 3 : run.length != 2) continue;
         const auto before = character_before(text, run.at);
         const auto after = character_at(text, run.at + run.length);
         const bool can_open =
             after && !is_space(*after) && (!emphasis || !before || !is_alphanumeric(*before));
         const bool can_close =
             before && !is_space(*before) && (!emphasis || !after || !is_alphanumeric(*after));
+        std::vector<Pending>& same = by_kind[*kind];
         if (can_close) {
-            const auto opener = std::find_if(openers.rbegin(), openers.rend(), [&](const Delimiter& o) {
-                return o.c == run.c && o.length == run.length;
-            });
-            if (opener != openers.rend()) {
-                marked.emplace_back(opener->at, opener->length);
+            while (!same.empty() && !still_pending(same.back())) same.pop_back();
+            if (!same.empty()) {
+                const Delimiter& opener = runs[same.back().run];
+                marked.emplace_back(opener.at, opener.length);
                 marked.emplace_back(run.at, run.length);
-                openers.erase(std::prev(opener.base()), openers.end());
+                openers.resize(same.back().place);
+                same.pop_back();
                 continue;
             }
         }
-        if (can_open) openers.push_back(run);
+        if (can_open) {
+            same.push_back({openers.size(), k});
+            openers.push_back(k);
+        }
     }
 }
 
@@ -307,6 +345,7 @@ void clear_segment(std::string_view text, std::size_t from, std::size_t to, Rang
     const std::vector<CodeSpan> spans = code_spans(text, from, to);
     auto next_span = spans.begin();
     std::vector<Delimiter> delimiters;
+    bool unclosed_wikilinks = false;
     const std::string_view segment = text.substr(0, to);
     for (std::size_t at = from; at < to;) {
         while (next_span != spans.end() && next_span->opening.at < at) ++next_span;
@@ -327,7 +366,11 @@ void clear_segment(std::string_view text, std::size_t from, std::size_t to, Rang
                    rest.starts_with("mailto:")) {
             at = skip_address(text, at, to);
         } else if (rest.starts_with("[[")) {
-            at = after_next(text, at + 2, to, "]]", at + 2);
+            // Once no "]]" follows, none follows a later "[[" either: the segment is not searched
+            // again for each of them.
+            const std::size_t opened = at;
+            at = unclosed_wikilinks ? at + 2 : after_next(text, at + 2, to, "]]", at + 2);
+            unclosed_wikilinks = at == opened + 2;
         } else if (rest.starts_with("](")) {
             at = after_next(text, at + 2, to, ")", to);
         } else if (c == '*' || c == '_' || c == '~' || c == '=' || c == '%') {

@@ -42,6 +42,10 @@ TEST(EditorApply, ChecksOfBlocksFrontMatterAndTables) {
          "! A colagem abriria um bloco de código que engole o restante do documento; nada foi "
          "alterado."},
         {Op::Paste{.text = "| x |\n|---|"}, "p@\n| a |\n| b |", "p| x |\n|---|@\n| a |\n| b |"},
+        // at a table's start the paste goes above it, and a new header would take its rows
+        {Op::Paste{.text = "texto\n"}, "@| a |\n|---|", "texto@\n| a |\n|---|"},
+        {Op::Paste{.text = "| x |\n|---|\n"}, "@| a |\n|---|\n| b |",
+         "! A alteração mudaria uma tabela existente (pipes ou colunas); nada foi alterado."},
     };
     check_ops(cases);
 }
@@ -180,6 +184,14 @@ Blocks all_blocks(std::string_view text, bool with_front_matter) {
     return blocks_outside(text, with_front_matter, std::string_view::npos, std::string_view::npos);
 }
 
+// The bytes of the line holding `at` with its line feeds, and one byte beyond on each side.
+std::pair<std::size_t, std::size_t> deleted_line_and_neighbours(std::string_view text,
+                                                                std::size_t at) {
+    const std::size_t line_start = text.substr(0, at).rfind('\n') + 1;
+    const std::size_t feed = std::min(text.find('\n', at), text.size());
+    return {line_start > 1 ? line_start - 2 : 0, feed + 1};
+}
+
 template <class Set>
 bool includes(const Set& big, const Set& small) {
     return std::includes(big.begin(), big.end(), small.begin(), small.end());
@@ -210,9 +222,10 @@ TEST(EditorApply, RandomOperationsKeepWhatLiesOutsideTheSelection) {
         const std::size_t new_chars = editor::chars_to(text, text.size());
         EXPECT_LE(result->first, result->second);
         EXPECT_LE(result->second, new_chars);
-        if (!op.is<Op::DeleteLine>()) {
-            EXPECT_TRUE(includes(all_tables(text), tables_outside(fixture, lo, hi)));
-        }
+        // A deleted line may take a table's row, or join a table to the line beyond it.
+        const auto [table_lo, table_hi] =
+            op.is<Op::DeleteLine>() ? deleted_line_and_neighbours(fixture, lo) : std::pair{lo, hi};
+        EXPECT_TRUE(includes(all_tables(text), tables_outside(fixture, table_lo, table_hi)));
         EXPECT_TRUE(includes(all_blocks(text, with_front_matter),
                              blocks_outside(fixture, with_front_matter, lo, hi)));
         const auto front_matter_end = editor_ops::fim_frontmatter(fixture, with_front_matter);

@@ -63,6 +63,11 @@ TEST(EditorClearFormatting, RemovesMarkupButNotLinksAddressesOrCode) {
         {Op::ClearFormatting{}, "{\\*a\\* [t](u_v_) *b*}", "{\\*a\\* [t](u_v_) b}"},
         {Op::ClearFormatting{}, "{**a *b* c**}\n**d**", "{a b c}\n**d**"},
         {Op::ClearFormatting{}, "- {*a*\n```\n*x*\n```\n*b*}", "- {a\n```\n*x*\n```\nb}"},
+        // a closer discards the openers recorded after its own; runs pair by character and length
+        {Op::ClearFormatting{}, "{*a _b* c_}", "{a _b c_}"},
+        {Op::ClearFormatting{}, "{_a *b _c* _d_ e_}", "{a b _c d e}"},
+        {Op::ClearFormatting{}, "{***a* b***}", "{a* b}"},
+        {Op::ClearFormatting{}, "{`a ``b`` c` ``d``}", "{`a ``b`` c` d}"},
         {Op::ClearFormatting{}, "@x", "! Selecione o texto para limpar a formatação."},
     };
     check_ops(cases);
