@@ -18,6 +18,8 @@ set(VELLUMARK_WINDOW_MODULES
   brand
   splash
   app
+  app_commands
+  app_actions
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
