@@ -30,6 +30,17 @@ struct OsError {
 OsError os_error(int code);
 OsError not_a_file();  // kind `NotRegular`, for a read that met anything but a plain file
 
+// How one family of messages words each kind of error.
+struct WordsByKind {
+    std::string_view not_found;
+    std::string_view permission;
+    std::string_view already_exists;  // empty: worded as any other error
+    std::string_view not_regular;     // likewise
+    std::string_view other;
+};
+// The words `words` give for the kind of `error`: the one place that maps kinds to sentences.
+std::string_view worded(const OsError& error, const WordsByKind& words);
+
 template <class T>
 using Result = std::expected<T, OsError>;
 using Status = std::expected<void, OsError>;
