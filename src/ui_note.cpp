@@ -9,11 +9,36 @@
 #include "search.h"
 
 // Index:
+// [SECTION] Operations under the size limit
 // [SECTION] Link suggestions
 // [SECTION] List indentation
 // [SECTION] Pasting
+// [SECTION] Tables and links under the caret
 
 namespace ui_note {
+
+// [SECTION] Operations under the size limit
+
+std::uint64_t bytes_gravados(std::string_view front_matter, std::string_view body, bool crlf,
+                             bool bom) {
+    std::uint64_t bytes = front_matter.size() + body.size() + (bom ? 3 : 0);
+    if (crlf) bytes += std::ranges::count(front_matter, '\n') + std::ranges::count(body, '\n');
+    return bytes;
+}
+
+std::expected<std::pair<std::size_t, std::size_t>, std::string> aplica_com_limite(
+    const editor_ops::Op& op, std::string& text, std::size_t a, std::size_t b, bool read_only,
+    bool source, const Gravacao& gravacao) {
+    std::string copy = text;
+    auto applied = editor_ops::apply(op, copy, a, b, read_only, source);
+    if (!applied) return applied;
+    const std::string_view prefix = source ? std::string_view{} : gravacao.prefix;
+    if (bytes_gravados(prefix, copy, gravacao.crlf, gravacao.bom) > limite_da_nota) {
+        return std::unexpected(std::string(msg_limite));
+    }
+    text = std::move(copy);
+    return applied;
+}
 
 // [SECTION] Link suggestions
 
@@ -206,6 +231,36 @@ DesfechoColagem desfecho_da_colagem(const std::optional<editor::PendingPaste>& p
     DesfechoColagem outcome{.encerra_pendente = pendente.has_value()};
     if (!text.empty()) outcome.colagem = Colagem{selecao.first, selecao.second, std::move(text)};
     return outcome;
+}
+
+// [SECTION] Tables and links under the caret
+
+std::optional<std::size_t> fora_do_separador(std::span<const markdown::Table> tables,
+                                             std::size_t caret,
+                                             std::optional<std::size_t> anterior) {
+    const auto on_separator = [](const markdown::Table& t, std::size_t byte) {
+        return t.separator.start <= byte && byte <= t.separator.end;
+    };
+    if (anterior && std::ranges::any_of(tables, [&](const markdown::Table& t) {
+            return on_separator(t, *anterior);
+        })) {
+        return std::nullopt;
+    }
+    const auto table = std::ranges::find_if(
+        tables, [&](const markdown::Table& t) { return on_separator(t, caret); });
+    if (table == tables.end()) return std::nullopt;
+    const bool from_above = anterior && *anterior < table->separator.start;
+    return editor_tabela::sai_do_separador(*table, from_above);
+}
+
+std::optional<markdown::LinkKind> link_na_linha(std::string_view line, std::size_t offset) {
+    const std::size_t content = std::min(markdown::prefix(line).content_start, line.size());
+    for (const markdown::Span& span : markdown::inline_spans(line, content)) {
+        if (span.link && !span.marker && span.start <= offset && offset < span.end) {
+            return span.link;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace ui_note

@@ -1,7 +1,8 @@
 // The note view: one note tab and its body editor. What is here so far is the text logic the
-// body editor's input needs, free of the window: the "[[" link suggestions, list indentation
-// with Tab and Shift+Tab, and what a paste puts into the buffer. The body editor that draws and
-// feeds them joins this module with the note tab.
+// body editor's input needs, free of the window: operations under the app's size limit for a
+// note, the "[[" link suggestions, list indentation with Tab and Shift+Tab, what a paste puts
+// into the buffer, the caret kept off a table's separator row, and the link under a character.
+// The body editor that draws and feeds them joins this module with the note tab.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include <expected>
+
+#include "editor_ops.h"
 #include "editor_state.h"
 #include "markdown.h"
 #include "vault.h"
@@ -25,6 +29,30 @@ struct TextoNovo {
     std::size_t caret = 0;
     bool operator==(const TextoNovo&) const = default;
 };
+
+// [SECTION] Operations under the size limit
+
+inline constexpr std::uint64_t limite_da_nota = 4 * 1024 * 1024;
+inline constexpr std::string_view msg_limite =
+    "A nota passaria do limite de 4 MiB do app; nada foi alterado.";
+
+// The bytes the front matter and the body take on disk: a line feed written as CRLF counts two,
+// a byte-order mark three.
+std::uint64_t bytes_gravados(std::string_view front_matter, std::string_view body, bool crlf,
+                             bool bom);
+
+// How the note is written to disk, for the size limit.
+struct Gravacao {
+    std::string_view prefix;  // the front matter held apart from the buffer; empty in source mode
+    bool crlf = false;
+    bool bom = false;
+};
+
+// `editor_ops::apply` on `text` (a, b: characters), refused whole with `msg_limite` when the note
+// would pass the limit on disk; the new selection in characters.
+std::expected<std::pair<std::size_t, std::size_t>, std::string> aplica_com_limite(
+    const editor_ops::Op& op, std::string& text, std::size_t a, std::size_t b, bool read_only,
+    bool source, const Gravacao& gravacao);
 
 // [SECTION] Link suggestions
 
@@ -119,5 +147,19 @@ DesfechoColagem desfecho_da_colagem(const std::optional<editor::PendingPaste>& p
                                     bool alvo_vale, std::pair<std::size_t, std::size_t> selecao,
                                     std::string_view buffer,
                                     std::span<const markdown::Table> tables, bool source);
+
+// [SECTION] Tables and links under the caret
+
+// Where a caret (a byte, nothing selected) that has landed on a table's separator row goes: to
+// the first body cell when it came from above and the table has a body row, else to the end of
+// the header's last cell; absent when it is off every separator, or was on one already in the
+// frame before (`anterior`, that frame's caret byte).
+std::optional<std::size_t> fora_do_separador(std::span<const markdown::Table> tables,
+                                             std::size_t caret,
+                                             std::optional<std::size_t> anterior);
+
+// The link of the line's text at `offset` (a byte of `line`): the first span holding it that
+// carries a link and is not markup.
+std::optional<markdown::LinkKind> link_na_linha(std::string_view line, std::size_t offset);
 
 }  // namespace ui_note

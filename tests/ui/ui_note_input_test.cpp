@@ -1,4 +1,5 @@
-// The body editor's text logic: "[[" suggestions, list indentation and what a paste puts in.
+// The body editor's text logic: the size limit, "[[" suggestions, list indentation, what a paste
+// puts in, the separator row and the link under a character.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,56 @@ namespace {
 
 using ui_note::Sugestao;
 using ui_note::TextoNovo;
+
+// [SECTION] The size limit
+
+TEST(SizeLimit, BytesOnDisk) {
+    EXPECT_EQ(ui_note::bytes_gravados("a\nb", "c\n", true, true), 10u);
+    EXPECT_EQ(ui_note::bytes_gravados("a\nb", "c\n", false, false), 5u);
+    EXPECT_EQ(ui_note::bytes_gravados("", "", false, true), 3u);
+}
+
+TEST(SizeLimit, AnOperationThatWouldPassFourMebibytesChangesNothing) {
+    const editor_ops::Op paste = editor_ops::Op::Paste{.text = "xy"};
+    const std::string lines(1024 * 1024, '\n');  // each line feed two bytes with CRLF
+    struct Case {
+        std::size_t length;  // of the buffer, line feeds first
+        ui_note::Gravacao gravacao;
+        bool source;
+        bool fits;
+    };
+    const std::string prefix = "---\na: 1\n---\n";
+    const Case cases[] = {
+        {ui_note::limite_da_nota - 2, {}, false, true},
+        {ui_note::limite_da_nota - 1, {}, false, false},
+        {ui_note::limite_da_nota - 5, {.bom = true}, false, true},
+        {ui_note::limite_da_nota - 4, {.bom = true}, false, false},
+        {ui_note::limite_da_nota - 2 - lines.size(), {.crlf = true}, false, true},
+        {ui_note::limite_da_nota - 1 - lines.size(), {.crlf = true}, false, false},
+        {ui_note::limite_da_nota - 2 - prefix.size(), {.prefix = prefix}, false, true},
+        {ui_note::limite_da_nota - 1 - prefix.size(), {.prefix = prefix}, false, false},
+        {ui_note::limite_da_nota - 2, {.prefix = prefix}, true, true},  // the buffer is the file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.length << " bytes, crlf " << c.gravacao.crlf
+                                          << ", bom " << c.gravacao.bom << ", prefix "
+                                          << c.gravacao.prefix.size());
+        const std::string before = lines + std::string(c.length - lines.size(), 'a');
+        std::string text = before;
+        const auto result = ui_note::aplica_com_limite(paste, text, 0, 0, false, c.source, c.gravacao);
+        if (c.fits) {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(text.size(), before.size() + 2);
+            EXPECT_EQ(*result, (std::pair<std::size_t, std::size_t>{2, 2}));
+        } else {
+            EXPECT_EQ(result, std::unexpected(std::string(ui_note::msg_limite)));
+            EXPECT_EQ(text, before);
+        }
+    }
+    std::string text = "abc";
+    EXPECT_EQ(ui_note::aplica_com_limite(editor_ops::Op::Cut{}, text, 1, 1, false, false, {}),
+              std::unexpected(std::string("Selecione o texto para recortar.")));
+}
 
 // [SECTION] The typed link
 
@@ -257,6 +308,56 @@ TEST(Pasting, IntoATableCellThePipeIsEscapedButNotAboveTheTable) {
     EXPECT_EQ(pasted_at(buffer.size()), "p\\|q r");
     EXPECT_EQ(pasted_at(0), "p|q\nr");
     EXPECT_EQ(pasted_at(3, true), "p|q\nr");
+}
+
+// [SECTION] The separator row and links
+
+TEST(SeparatorRow, TheCaretLeavesItForTheCellItCameTowards) {
+    const std::string table = "x\n| a | bb |\n|---|---|\n| c | d |\ny";
+    const std::string head_only = "| a | bb |\n|---|---|\n\nfim";
+    const auto tables = markdown::tables(table);
+    const auto head_tables = markdown::tables(head_only);
+    const std::size_t separator = table.find("|---");
+    const std::size_t head_end = table.find("bb") + 2;
+    const std::size_t first_body_cell = table.find("c |");
+    struct Case {
+        std::size_t caret;
+        std::optional<std::size_t> before;
+        std::optional<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {separator + 3, 0, first_body_cell},             // arrowing down onto it
+        {separator + 3, table.size(), head_end},         // arrowing up onto it
+        {separator, std::nullopt, head_end},             // no caret before: not from above
+        {separator + 2, separator + 5, std::nullopt},    // already there: it stays
+        {first_body_cell, 0, std::nullopt},              // off the separator
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caret);
+        EXPECT_EQ(ui_note::fora_do_separador(tables, c.caret, c.before), c.expected);
+    }
+    // without body rows, to the header's end either way
+    const std::size_t head_separator = head_only.find("|---") + 1;
+    EXPECT_EQ(ui_note::fora_do_separador(head_tables, head_separator, 0), head_only.find("bb") + 2);
+    EXPECT_EQ(ui_note::fora_do_separador(head_tables, head_separator, head_only.size()),
+              head_only.find("bb") + 2);
+}
+
+TEST(LinksUnderTheCaret, TheFirstLinkSpanHoldingTheCharacterThatIsNotMarkup) {
+    using markdown::LinkKind;
+    const std::string line = "- ver [[Plano|o plano]] e [site](https://x.y) ou #tag";
+    const auto at = [&](std::string_view piece) {
+        return ui_note::link_na_linha(line, line.find(piece));
+    };
+    ASSERT_TRUE(at("o plano"));
+    EXPECT_TRUE(std::holds_alternative<markdown::link_kinds::Note>(*at("o plano")));
+    ASSERT_TRUE(at("site"));
+    EXPECT_TRUE(std::holds_alternative<markdown::link_kinds::Url>(*at("site")));
+    ASSERT_TRUE(at("tag"));
+    EXPECT_TRUE(std::holds_alternative<markdown::link_kinds::Tag>(*at("tag")));
+    EXPECT_FALSE(at("[["));  // markup
+    EXPECT_FALSE(at("ver"));
+    EXPECT_FALSE(at("- ver"));
 }
 
 }  // namespace
