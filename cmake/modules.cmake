@@ -18,6 +18,8 @@ set(VELLUMARK_WINDOW_MODULES
   brand
   splash
   app
+  app_commands
+  app_actions
   ui_note
 )
 

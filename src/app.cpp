@@ -244,12 +244,15 @@ void App::frame(gui::Context& ctx) {
     if (!splash_step(ctx)) return;
     // Steps that come with their parts, in this place: drops (`App::tratar_arrasto`) or the
     // stand-alone window's title and keys (`App::avulso_quadro`); the terminal's upkeep
-    // (`App::terminal_quadro`); shortcuts (`App::shortcuts`) and the terminal's keys
-    // (`App::terminal_teclas`); the change-mark upkeep (`App::margem_atualizar`).
+    // (`App::terminal_quadro`).
+    // The launcher window, which reads no shortcuts, comes with its part.
+    shortcuts(ctx);
+    // Then, with their parts: the terminal's keys (`App::terminal_teclas`) and the change-mark
+    // upkeep (`App::margem_atualizar`).
     corpo(ctx);
     sobreposicoes(ctx);
-    // Then the queued actions (`App::run_action`, each followed by a repaint request) and the
-    // periodic work (`App::periodic`), with their parts.
+    run_actions(ctx);
+    // The periodic work (`App::periodic`) comes with the application state.
     screenshot_step(ctx);
 }
 

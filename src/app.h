@@ -12,8 +12,10 @@
 //   [SECTION] App                 the state, grouped by role, and the frame's steps
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -32,6 +34,7 @@
 #include "platform/process.h"
 #include "splash.h"
 #include "theme.h"
+#include "gui/core/input.h"
 #include "gui/core/window.h"
 #include "ui_avulso.h"
 #include "ui_terminal.h"
@@ -193,6 +196,33 @@ enum class Cmd : std::uint8_t {
     CloseWindow,
 };
 inline constexpr std::size_t CMD_COUNT = std::size_t(Cmd::CloseWindow) + 1;
+
+// One row of the command table: the palette's label, the command, and its shortcut's label
+// (empty without one).
+struct ComandoInfo {
+    std::string_view rotulo;
+    Cmd cmd;
+    std::string_view atalho;
+};
+// The command table, in the command palette's order (not the values' order).
+extern const std::array<ComandoInfo, CMD_COUNT> COMANDOS;
+
+// The built-in feature that switches a command off through the preference `plugins_off`; none
+// for a command no feature gates.
+std::optional<std::string_view> recurso_de(Cmd cmd);
+
+// A shortcut: a key with its modifiers.
+struct Atalho {
+    gui::Modifiers mods;
+    gui::Key key;
+    Cmd cmd;
+};
+// The shortcuts read each frame, tried in this order.
+extern const std::array<Atalho, 27> ATALHOS;
+
+// Whether a key press makes a chord: the same key, Ctrl held exactly when the chord names it,
+// Alt and Shift held when it names them (either way when it does not).
+bool casa(gui::Modifiers mods, gui::Key key, const gui::event::Key& press);
 
 // How a file row of the tree was clicked; a middle click counts as one with Ctrl.
 enum class Clique : std::uint8_t { Simples, Duplo, ComCtrl };
@@ -461,6 +491,11 @@ struct Aparencia {
     bool operator==(const Aparencia&) const = default;
 };
 
+std::uint64_t subsegundo_do_sistema();
+// The file manager shows the file selected (over D-Bus), else its folder opens; a failure stays
+// silent.
+void reveal_in_system(const std::filesystem::path& absoluto);
+
 struct App {
     App(gui::Context& ctx, const Partida& partida);
     App(const App&) = delete;
@@ -556,7 +591,57 @@ struct App {
     // The scenario named by "--view".
     void show_view_arg(std::string_view nome);
 
+    // ---- Commands, actions and modals
+    // Replaces the open modal (a held action is dropped with it) and notes that one opened.
+    void set_modal(Modal novo);
+    // Runs a command at once, unless the window kind, a missing vault or a switched-off feature
+    // holds it back.
+    void run_cmd(gui::Context& ctx, Cmd cmd);
+    // Runs one deferred action; in the stand-alone window only some run, and a vault switch
+    // waits for the user while a typed-into terminal session runs.
+    void run_action(gui::Context& ctx, Action action);
+    // Whether the built-in feature `id` is on (not listed in `plugins_off`).
+    bool plugin_on(std::string_view id) const;
+    // The keyboard shortcuts of the frame, read before anything is drawn (vault and stand-alone
+    // windows; none while a modal, the editor's menu, the colour dialog or a tab rename is open).
+    void shortcuts(gui::Context& ctx);
+    // The queue taken out and run in order, a repaint asked for after each; actions queued
+    // meanwhile wait for the next frame.
+    void run_actions(gui::Context& ctx);
+    // Whether a terminal session runs that the user typed into: closing or switching vaults
+    // then asks first.
+    bool terminal_em_uso() const;
+    // The vault path of the active tab's file (a graph's centre note); none for the new-tab page.
+    std::optional<std::string> current_file() const;
+    // The current file when it is a Markdown note.
+    std::optional<std::string> current_note() const;
+    // A Markdown note of the vault picked by the clock's sub-second part; none without notes.
+    std::optional<std::string> nota_aleatoria() const;
+    // Whether the active tab leaves Delete to the file tree (it shows no canvas).
+    bool canvas_has_no_selection() const;
+
+    // The nanoseconds of the system clock's current second (0 before 1970).
+    std::function<std::uint64_t()> relogio_subsegundo = &subsegundo_do_sistema;
+    // Shows a file selected in the desktop's file manager.
+    std::function<void(const std::filesystem::path&)> revelar = &reveal_in_system;
+
   private:
+    void executar_cmd(gui::Context& ctx, Cmd cmd);
+    void pesquisar_selecao();
+    void mostrar_direita(RightPanel view);
+    void fechar_janela(gui::Context& ctx);
+    void alternar_terminal();
+    void ler_digitos(gui::Events& events);
+    void excluir_selecao(gui::Context& ctx, gui::Events& events);
+    bool terminal_mostrado() const;
+    bool editor_menu_aberto() const;
+    bool cor_personalizada_aberta() const;
+    bool renomeando_aba() const;
+    bool renomeando_arvore() const;
+    void executar_acao(gui::Context& ctx, Action action);
+    void nova_pasta(const std::optional<std::string>& parent);
+    void comecar_renomear(const std::string& path);
+
     void preparar_captura();
     void escrever_cofre_de_exemplo();
     void aplicar_cenario_claro();

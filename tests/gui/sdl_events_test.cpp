@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <thread>
+#include <tuple>
 
 #include "gui/backend/sdl_shell.h"
 // After the test framework and our headers: Xlib's macros (None, Bool, CursorShape) would
@@ -80,6 +81,22 @@ TEST_F(SdlEvents, WithShiftTheyStayPlainKeys) {
         auto events = key(code, KMOD_LCTRL | KMOD_LSHIFT);
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(std::get<event::Key>(events[0]).modifiers, ctrl_shift_key);
+    }
+}
+
+TEST_F(SdlEvents, KeypadDigitsAreTheMainRowsKeysMarkedAsKeypad) {
+    const std::tuple<SDL_Keycode, Key, bool> cases[] = {
+        {SDLK_1, Key::Num1, false},   {SDLK_9, Key::Num9, false},
+        {SDLK_KP_1, Key::Num1, true}, {SDLK_KP_9, Key::Num9, true},
+        {SDLK_KP_0, Key::Num0, true}, {SDLK_KP_ENTER, Key::Enter, true},
+        {SDLK_RETURN, Key::Enter, false},
+    };
+    for (const auto& [code, expected, keypad] : cases) {
+        const auto events = key(code, KMOD_LCTRL);
+        ASSERT_EQ(events.size(), 1u) << code;
+        const auto& pressed = std::get<event::Key>(events[0]);
+        EXPECT_EQ(pressed.key, expected) << code;
+        EXPECT_EQ(pressed.keypad, keypad) << code;
     }
 }
 

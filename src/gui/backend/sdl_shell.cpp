@@ -98,6 +98,10 @@ std::optional<Key> key_of(SDL_Keycode code) {
     }
 }
 
+bool is_keypad(SDL_Keycode code) {
+    return code >= SDLK_KP_DIVIDE && code <= SDLK_KP_PERIOD;
+}
+
 std::optional<PointerButton> button_of(Uint8 button) {
     switch (button) {
         case SDL_BUTTON_LEFT:
@@ -383,7 +387,8 @@ bool SdlShell::translate(const SDL_Event& e, std::vector<Event>& out) {
                 if (*key == Key::X) out.push_back(event::Cut{});
                 if (*key == Key::V) clipboard_->request();
             }
-            out.push_back(event::Key{*key, pressed, e.key.repeat != 0, mods});
+            out.push_back(event::Key{*key, pressed, e.key.repeat != 0, mods,
+                                     is_keypad(e.key.keysym.sym)});
             break;
         }
         case SDL_TEXTINPUT:

@@ -114,6 +114,9 @@ struct Key {
     bool pressed = true;
     bool repeat = false;
     Modifiers modifiers;
+    // From the numeric keypad: its digits share the main row's keys, but a shortcut may want
+    // only the main row's.
+    bool keypad = false;
 };
 struct Text {
     std::string text;

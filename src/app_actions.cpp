@@ -1,0 +1,157 @@
+// The deferred actions: the queue run at the end of the frame, the filters that hold an action
+// back (the stand-alone window, a running terminal), and each action's effect.
+#include <chrono>
+
+#include "app.h"
+#include "gui/core/context.h"
+#include "platform/desktop.h"
+
+namespace app {
+
+std::uint64_t subsegundo_do_sistema() {
+    const auto desde_1970 = std::chrono::system_clock::now().time_since_epoch();
+    if (desde_1970.count() < 0) return 0;
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(desde_1970).count();
+    return static_cast<std::uint64_t>(nanos % 1'000'000'000);
+}
+
+void App::run_actions(gui::Context& ctx) {
+    std::vector<Action> fila = std::exchange(actions, {});
+    for (Action& action : fila) {
+        run_action(ctx, std::move(action));
+        ctx.request_repaint();
+    }
+}
+
+// A session exists once the terminal's part starts one; until then none runs.
+bool App::terminal_em_uso() const {
+    return false;
+}
+
+namespace {
+
+bool roda_no_avulso(const Action& action) {
+    return std::holds_alternative<acoes::Command>(action) ||
+           std::holds_alternative<acoes::CopyText>(action) ||
+           std::holds_alternative<acoes::Editor>(action) ||
+           std::holds_alternative<acoes::StandAlone>(action);
+}
+
+// The actions that would end the terminal's session: they switch vaults.
+bool troca_de_cofre(const Action& action) {
+    return std::holds_alternative<acoes::OpenVault>(action) ||
+           std::holds_alternative<acoes::OpenFolderAsVault>(action) ||
+           std::holds_alternative<acoes::NewVault>(action) ||
+           std::holds_alternative<acoes::CreateSampleVault>(action);
+}
+
+}  // namespace
+
+void App::run_action(gui::Context& ctx, Action action) {
+    if (avulso && !roda_no_avulso(action)) {
+        toast(std::holds_alternative<acoes::OpenLink>(action)
+                  ? "Links para outras notas não abrem nem criam arquivos nesta janela."
+                  : "Esta janela edita só este arquivo: a ação não está disponível aqui.");
+        return;
+    }
+    if (troca_de_cofre(action) && terminal_em_uso()) {
+        set_modal(modais::TerminalRunning{std::make_unique<Action>(std::move(action))});
+        return;
+    }
+    executar_acao(ctx, std::move(action));
+}
+
+void App::executar_acao(gui::Context& ctx, Action action) {
+    std::visit(
+        [&]<class A>(A& a) {
+            if constexpr (std::is_same_v<A, acoes::OpenSideNote>) {
+                side_note = std::move(a.path);
+            } else if constexpr (std::is_same_v<A, acoes::NewFolder>) {
+                nova_pasta(a.parent);
+            } else if constexpr (std::is_same_v<A, acoes::StartRename>) {
+                comecar_renomear(a.path);
+            } else if constexpr (std::is_same_v<A, acoes::Delete>) {
+                const config::Settings& s = config.settings;
+                if (s.confirm_delete || s.delete_mode == "permanent") {
+                    set_modal(modais::ConfirmDelete{std::move(a.path)});
+                }
+                // Otherwise `App::delete_path` at once, which comes with the rename and delete
+                // upkeep.
+            } else if constexpr (std::is_same_v<A, acoes::Duplicate>) {
+                if (!vault) return;
+                auto copia = vault->duplicate(a.path);
+                if (!copia) toast(copia.error());
+                // The copy opens through `App::open`, which comes with the tabs.
+            } else if constexpr (std::is_same_v<A, acoes::Move>) {
+                set_modal(modais::MoveToFolder{std::move(a.path), {}});
+            } else if constexpr (std::is_same_v<A, acoes::ShowSearch>) {
+                search_query = std::move(a.query);
+                left_open = true;
+                left_view = 1;
+            } else if constexpr (std::is_same_v<A, acoes::ActivateTab>) {
+                if (a.index < tabs.size()) active = a.index;
+            } else if constexpr (std::is_same_v<A, acoes::Command>) {
+                run_cmd(ctx, a.cmd);
+            } else if constexpr (std::is_same_v<A, acoes::TryCloseWindow>) {
+                // `App::try_close` (its problems open "Não foi possível salvar") comes with the
+                // application state; until then nothing is left to save.
+                ctx.send(gui::command::Close{});
+            } else if constexpr (std::is_same_v<A, acoes::CopyText>) {
+                ctx.send(gui::command::CopyText{std::move(a.text)});
+                toast("Copiado.");
+            } else if constexpr (std::is_same_v<A, acoes::RevealInSystem>) {
+                if (!vault) return;
+                auto absoluto = vault->abs(a.path);
+                if (!absoluto) {
+                    toast(absoluto.error());
+                    return;
+                }
+                if (revelar) revelar(*absoluto);
+            } else {
+                // Opening, creating, renaming and deleting files, tabs, vault switching, the
+                // launcher, the editor's requests, folder colours, favourites, the stand-alone
+                // window, the integration and the terminal run through their parts' operations
+                // (`App::open`, `App::open_link`, `App::create_and_open`, `App::rename_path`,
+                // `App::delete_path`, `App::close_tab`, `App::open_vault`, `App::run_editor`,
+                // `App::definir_cor_pasta`, `App::gravar_favoritos`, `App::run_avulso`,
+                // `App::run_integracao`, `App::run_terminal`, `App::enviar_bloco`).
+            }
+        },
+        action);
+}
+
+void App::nova_pasta(const std::optional<std::string>& parent) {
+    if (!vault) return;
+    auto caminho = vault->available(parent.value_or(""), "Nova pasta", "");
+    if (!caminho) {
+        toast(caminho.error());
+        return;
+    }
+    if (const vault::Outcome falha = vault->create_folder(*caminho)) {
+        toast(*falha);
+        return;
+    }
+    // Clearing a colour left on that path (`App::mudar_estrutura`) comes with the side files.
+    left_open = true;
+    left_view = 0;
+    comecar_renomear(*caminho);
+}
+
+// The tree's and the tab strip's inline renames (`Rename`, `RenameAba`) and
+// `App::reveal_in_tree` of the path come with the tabs.
+void App::comecar_renomear(const std::string&) {
+    left_open = true;
+    left_view = 0;
+}
+
+void reveal_in_system(const std::filesystem::path& absoluto) {
+    if (platform::show_in_file_manager(absoluto)) return;
+    // A failure stays silent: the folder simply does not show.
+    platform::open_containing_folder(
+        absoluto, [](const std::string& programa, const std::vector<std::string>& args) {
+            return platform::start_process(programa, args, platform::ProgramLookup::SearchPath)
+                .has_value();
+        });
+}
+
+}  // namespace app

@@ -1,0 +1,580 @@
+// The application's commands: the command table, the shortcuts and their matching, the filters
+// that hold a command back, and each command's effect; the one modal dialog's opening.
+#include <algorithm>
+#include <chrono>
+
+#include "app.h"
+#include "gui/core/context.h"
+
+namespace app {
+
+using gui::Key;
+using gui::Modifiers;
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Tables
+
+const std::array<ComandoInfo, CMD_COUNT> COMANDOS = {{
+    {"Criar nova nota", Cmd::CreateNote, "Ctrl+N"},
+    {"Arquivos: criar nova pasta", Cmd::CreateFolder, ""},
+    {"Canvas: criar novo canvas", Cmd::CreateCanvas, ""},
+    {"Bases: criar nova base", Cmd::CreateBase, ""},
+    {"Alternador rápido: abrir arquivo", Cmd::QuickSwitcher, "Ctrl+O"},
+    {"Paleta de comandos: abrir", Cmd::CommandPalette, "Ctrl+P"},
+    {"Busca: pesquisar em todos os arquivos", Cmd::SearchAll, "Ctrl+Shift+F"},
+    {"Procurar no arquivo atual", Cmd::Find, "Ctrl+F"},
+    {"Procurar próximo no arquivo atual", Cmd::FindNext, "F3"},
+    {"Procurar anterior no arquivo atual", Cmd::FindPrevious, "Shift+F3"},
+    {"Procurar e substituir no arquivo atual", Cmd::FindReplace, "Ctrl+H"},
+    {"Grafo: abrir visão em grafo", Cmd::GraphView, "Ctrl+G"},
+    {"Grafo: abrir grafo local", Cmd::LocalGraph, ""},
+    {"Notas diárias: abrir a nota de hoje", Cmd::DailyNote, ""},
+    {"Modelos: inserir modelo", Cmd::InsertTemplate, ""},
+    {"Modelos: inserir data atual", Cmd::InsertDate, ""},
+    {"Modelos: inserir hora atual", Cmd::InsertTime, ""},
+    {"Alternar entre leitura e edição", Cmd::ToggleReading, "Ctrl+E"},
+    {"Alternar modo código-fonte", Cmd::ToggleSource, ""},
+    {"Mostrar ou ocultar a barra de ferramentas", Cmd::ToggleToolbar, ""},
+    {"Nova aba", Cmd::NewTab, "Ctrl+T"},
+    {"Fechar a aba atual", Cmd::CloseActiveTab, "Ctrl+W"},
+    {"Reabrir aba fechada", Cmd::ReopenClosedTab, "Ctrl+Shift+T"},
+    {"Ir para a próxima aba", Cmd::NextTab, "Ctrl+Tab"},
+    {"Ir para a aba anterior", Cmd::PreviousTab, "Ctrl+Shift+Tab"},
+    {"Fixar ou soltar a aba", Cmd::TogglePin, ""},
+    {"Abrir ou fechar a nota ao lado", Cmd::ToggleSideNote, ""},
+    {"Voltar", Cmd::Back, "Ctrl+Alt+←"},
+    {"Avançar", Cmd::Forward, "Ctrl+Alt+→"},
+    {"Mostrar ou esconder a barra esquerda", Cmd::ToggleLeftPanel, ""},
+    {"Mostrar ou esconder a barra direita", Cmd::ToggleRightPanel, ""},
+    {"Renomear arquivo", Cmd::RenameFile, "F2"},
+    {"Mover arquivo para outra pasta", Cmd::MoveFile, ""},
+    {"Duplicar arquivo atual", Cmd::DuplicateFile, ""},
+    {"Excluir arquivo atual", Cmd::DeleteFile, ""},
+    {"Favoritos: marcar ou desmarcar arquivo atual", Cmd::BookmarkFile, ""},
+    {"Arquivos: mostrar arquivo atual na árvore", Cmd::RevealInTree, ""},
+    {"Adicionar propriedade ao arquivo", Cmd::AddProperty, "Ctrl+;"},
+    {"Nota aleatória: abrir", Cmd::RandomNote, ""},
+    {"Arquivos: recolher ou expandir tudo", Cmd::ToggleCollapseAll, ""},
+    {"Links inversos: mostrar painel", Cmd::ShowBacklinks, ""},
+    {"Links de saída: mostrar painel", Cmd::ShowOutgoingLinks, ""},
+    {"Etiquetas: mostrar painel", Cmd::ShowTags, ""},
+    {"Propriedades: mostrar todas", Cmd::ShowProperties, ""},
+    {"Estrutura: mostrar painel", Cmd::ShowOutline, ""},
+    {"Favoritos: mostrar painel", Cmd::ShowFavourites, ""},
+    {"Alternar tema claro e escuro", Cmd::ToggleTheme, ""},
+    {"Abrir outro cofre", Cmd::OpenOtherVault, ""},
+    {"Copiar caminho do arquivo", Cmd::CopyPath, ""},
+    {"Mostrar no gerenciador de arquivos", Cmd::ShowInFileManager, ""},
+    {"Editor: negrito", Cmd::FormatBold, "Ctrl+B"},
+    {"Editor: itálico", Cmd::FormatItalic, "Ctrl+I"},
+    {"Editor: riscado", Cmd::FormatStrike, ""},
+    {"Editor: destaque", Cmd::FormatHighlight, ""},
+    {"Editor: código", Cmd::FormatCode, ""},
+    {"Editor: inserir link", Cmd::InsertLink, "Ctrl+K"},
+    {"Editor: inserir link interno", Cmd::InsertWikiLink, ""},
+    {"Editor: alternar caixa de tarefa", Cmd::ToggleTask, "Ctrl+L"},
+    {"Editor: alternar comentário", Cmd::ToggleComment, "Ctrl+/"},
+    {"Editor: excluir parágrafo", Cmd::DeleteParagraph, "Ctrl+D"},
+    {"Abrir configurações", Cmd::OpenSettings, "Ctrl+,"},
+    {"Abrir ajuda", Cmd::OpenHelp, "F1"},
+    {"Fechar a janela", Cmd::CloseWindow, "Ctrl+Shift+W"},
+    {"Terminal: mostrar, focar ou esconder", Cmd::ToggleTerminal, "Ctrl+J"},
+}};
+
+namespace {
+
+constexpr Modifiers none{};
+constexpr Modifiers ctrl = gui::ctrl_key;
+constexpr Modifiers shift = gui::shift_key;
+constexpr Modifiers ctrl_shift = gui::ctrl_shift_key;
+constexpr Modifiers ctrl_alt{.ctrl = true, .alt = true};
+
+}  // namespace
+
+// The chords with Shift come before the same chords without it: a matched press is consumed.
+const std::array<Atalho, 27> ATALHOS = {{
+    {shift, Key::F3, Cmd::FindPrevious},
+    {none, Key::F3, Cmd::FindNext},
+    {ctrl_shift, Key::F, Cmd::SearchAll},
+    {ctrl_shift, Key::T, Cmd::ReopenClosedTab},
+    {ctrl_shift, Key::W, Cmd::CloseWindow},
+    {ctrl_shift, Key::Tab, Cmd::PreviousTab},
+    {ctrl, Key::Tab, Cmd::NextTab},
+    {ctrl_alt, Key::ArrowLeft, Cmd::Back},
+    {ctrl_alt, Key::ArrowRight, Cmd::Forward},
+    {ctrl, Key::N, Cmd::CreateNote},
+    {ctrl, Key::O, Cmd::QuickSwitcher},
+    {ctrl, Key::P, Cmd::CommandPalette},
+    {ctrl, Key::T, Cmd::NewTab},
+    {ctrl, Key::W, Cmd::CloseActiveTab},
+    {ctrl, Key::G, Cmd::GraphView},
+    {ctrl, Key::E, Cmd::ToggleReading},
+    {ctrl, Key::F, Cmd::Find},
+    {ctrl, Key::H, Cmd::FindReplace},
+    {ctrl, Key::Comma, Cmd::OpenSettings},
+    {ctrl, Key::Semicolon, Cmd::AddProperty},
+    {ctrl, Key::B, Cmd::FormatBold},
+    {ctrl, Key::I, Cmd::FormatItalic},
+    {ctrl, Key::K, Cmd::InsertLink},
+    {ctrl, Key::L, Cmd::ToggleTask},
+    {ctrl, Key::Slash, Cmd::ToggleComment},
+    {ctrl, Key::D, Cmd::DeleteParagraph},
+    {none, Key::F1, Cmd::OpenHelp},
+}};
+
+std::optional<std::string_view> recurso_de(Cmd cmd) {
+    switch (cmd) {
+        case Cmd::CreateCanvas: return "canvas";
+        case Cmd::CreateBase: return "bases";
+        case Cmd::QuickSwitcher: return "switcher";
+        case Cmd::CommandPalette: return "palette";
+        case Cmd::GraphView:
+        case Cmd::LocalGraph: return "graph";
+        case Cmd::DailyNote: return "daily";
+        case Cmd::InsertTemplate:
+        case Cmd::InsertDate:
+        case Cmd::InsertTime: return "templates";
+        case Cmd::RandomNote: return "random";
+        default: return std::nullopt;
+    }
+}
+
+bool casa(Modifiers mods, Key key, const gui::event::Key& press) {
+    if (!press.pressed || press.key != key) return false;
+    if (press.modifiers.ctrl != mods.ctrl) return false;
+    return (!mods.alt || press.modifiers.alt) && (!mods.shift || press.modifiers.shift);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Modal and current file
+
+void App::set_modal(Modal novo) {
+    modal = std::move(novo);
+    modal_aberto = true;
+}
+
+std::optional<std::string> App::current_file() const {
+    if (active >= tabs.size()) return std::nullopt;
+    const View& view = tabs[active].view;
+    if (const auto* file = std::get_if<FileView>(&view)) return file->path;
+    if (const auto* graph = std::get_if<Graph>(&view)) return graph->centre;
+    return std::nullopt;
+}
+
+std::optional<std::string> App::current_note() const {
+    std::optional<std::string> file = current_file();
+    if (!file || !file->ends_with(".md")) return std::nullopt;
+    return file;
+}
+
+bool App::plugin_on(std::string_view id) const {
+    const std::vector<std::string>& off = config.settings.plugins_off;
+    return std::find(off.begin(), off.end(), id) == off.end();
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Running a command
+
+namespace {
+
+constexpr std::string_view so_este_arquivo =
+    "Esta janela edita só este arquivo: a ação não está disponível aqui.";
+constexpr std::string_view recurso_desligado =
+    "Esse recurso está desligado em Configurações → Plugins nativos.";
+
+// The commands of the stand-alone window: find, dates, modes, the path and the editor.
+bool roda_no_avulso(Cmd cmd) {
+    switch (cmd) {
+        case Cmd::Find:
+        case Cmd::FindNext:
+        case Cmd::FindPrevious:
+        case Cmd::FindReplace:
+        case Cmd::InsertDate:
+        case Cmd::InsertTime:
+        case Cmd::ToggleReading:
+        case Cmd::ToggleSource:
+        case Cmd::CopyPath:
+        case Cmd::FormatBold:
+        case Cmd::FormatItalic:
+        case Cmd::FormatStrike:
+        case Cmd::FormatHighlight:
+        case Cmd::FormatCode:
+        case Cmd::InsertLink:
+        case Cmd::InsertWikiLink:
+        case Cmd::ToggleTask:
+        case Cmd::ToggleComment:
+        case Cmd::DeleteParagraph:
+        case Cmd::CloseWindow: return true;
+        default: return false;
+    }
+}
+
+bool roda_sem_cofre(Cmd cmd) {
+    return cmd == Cmd::OpenSettings || cmd == Cmd::OpenHelp || cmd == Cmd::ToggleTheme ||
+           cmd == Cmd::OpenOtherVault || cmd == Cmd::CloseWindow;
+}
+
+}  // namespace
+
+void App::run_cmd(gui::Context& ctx, Cmd cmd) {
+    if (avulso) {
+        if (!roda_no_avulso(cmd)) {
+            toast(std::string(so_este_arquivo));
+            return;
+        }
+    } else if (!vault && !roda_sem_cofre(cmd)) {
+        return;
+    }
+    if (const auto recurso = recurso_de(cmd); recurso && !plugin_on(*recurso)) {
+        toast(std::string(recurso_desligado));
+        return;
+    }
+    executar_cmd(ctx, cmd);
+}
+
+void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
+    Tab* tab = active < tabs.size() ? &tabs[active] : nullptr;
+    const std::optional<std::string> file = current_file();
+    const std::optional<std::string> note = current_note();
+    switch (cmd) {
+        case Cmd::CreateNote:
+            // `App::create_and_open` with the folder of new notes comes with opening links.
+            break;
+        case Cmd::CreateFolder: actions.push_back(acoes::NewFolder{}); break;
+        case Cmd::CreateCanvas: actions.push_back(acoes::NewCanvas{}); break;
+        case Cmd::CreateBase: actions.push_back(acoes::NewBase{}); break;
+        case Cmd::QuickSwitcher: set_modal(modais::Switcher{}); break;
+        case Cmd::CommandPalette: set_modal(modais::CommandPicker{}); break;
+        case Cmd::SearchAll: pesquisar_selecao(); break;
+        case Cmd::Find:
+            if (note) editor.open_find(false);
+            break;
+        case Cmd::FindNext:
+            if (note) editor.find_step(+1);
+            break;
+        case Cmd::FindPrevious:
+            if (note) editor.find_step(-1);
+            break;
+        case Cmd::FindReplace:
+            if (note) {
+                editor.open_find(true);
+                if (tab) tab->reading = false;
+            }
+            break;
+        case Cmd::GraphView:
+            // `App::open_view` with the whole graph in a new tab comes with the tabs.
+            break;
+        case Cmd::LocalGraph:
+            // With a note, `App::open_view` with its graph comes with the tabs.
+            if (!note) toast("Abra uma nota para ver o grafo local.");
+            break;
+        case Cmd::DailyNote:
+        case Cmd::InsertTemplate:
+        case Cmd::InsertDate:
+        case Cmd::InsertTime:
+            // Daily notes, templates and the dates they insert (`App::daily_note`,
+            // `App::templates`, `app::format_date`) come with their part.
+            break;
+        case Cmd::ToggleReading:
+            if (tab) tab->reading = !tab->reading;
+            break;
+        case Cmd::ToggleSource:
+            if (tab) {
+                tab->source = tab->reading || !tab->source;
+                tab->reading = false;
+            }
+            break;
+        case Cmd::ToggleToolbar:
+            config.settings.show_toolbar = !config.settings.show_toolbar;
+            break;
+        case Cmd::NewTab:
+        case Cmd::ReopenClosedTab:
+        case Cmd::Back:
+        case Cmd::Forward:
+        case Cmd::ToggleCollapseAll:
+            // `App::push_tab`, `App::history` and `App::toggle_collapse_all` come with the tabs.
+            break;
+        case Cmd::CloseActiveTab:
+            // An unpinned tab closes through `App::close_tab`, which comes with the tabs.
+            if (tab && tab->pinned) tab->pinned = false;
+            break;
+        case Cmd::NextTab:
+            if (!tabs.empty()) active = (active + 1) % tabs.size();
+            break;
+        case Cmd::PreviousTab:
+            if (!tabs.empty()) active = (active + tabs.size() - 1) % tabs.size();
+            break;
+        case Cmd::TogglePin:
+            if (tab) tab->pinned = !tab->pinned;
+            break;
+        case Cmd::ToggleSideNote:
+            side_note = side_note ? std::nullopt : note;
+            break;
+        case Cmd::ToggleLeftPanel: left_open = !left_open; break;
+        case Cmd::ToggleRightPanel: right_open = !right_open; break;
+        case Cmd::RenameFile: {
+            const bool selecao_existe =
+                tree_selection && vault && vault->entries().contains(*tree_selection);
+            if (selecao_existe) {
+                actions.push_back(acoes::StartRename{*tree_selection});
+            } else if (file) {
+                actions.push_back(acoes::StartRename{*file});
+            }
+            break;
+        }
+        case Cmd::MoveFile:
+            if (file) actions.push_back(acoes::Move{*file});
+            break;
+        case Cmd::DuplicateFile:
+            if (file) actions.push_back(acoes::Duplicate{*file});
+            break;
+        case Cmd::DeleteFile:
+            if (file) actions.push_back(acoes::Delete{*file});
+            break;
+        case Cmd::BookmarkFile:
+            // `App::toggle_bookmark` comes with the side files.
+            break;
+        case Cmd::RevealInTree:
+            if (file) {
+                left_open = true;
+                left_view = 0;
+                // `App::reveal_in_tree` comes with the tabs.
+            }
+            break;
+        case Cmd::AddProperty:
+            if (note) {
+                editor.new_property = std::string();
+                editor.focus_new_property = true;
+                if (tab) tab->reading = false;
+            }
+            break;
+        case Cmd::RandomNote:
+            // The chosen note opens through `App::open`, which comes with the tabs.
+            (void)nota_aleatoria();
+            break;
+        case Cmd::ShowBacklinks: mostrar_direita(RightPanel::Backlinks); break;
+        case Cmd::ShowOutgoingLinks: mostrar_direita(RightPanel::OutgoingLinks); break;
+        case Cmd::ShowTags: mostrar_direita(RightPanel::Tags); break;
+        case Cmd::ShowProperties: mostrar_direita(RightPanel::Properties); break;
+        case Cmd::ShowOutline: mostrar_direita(RightPanel::Outline); break;
+        case Cmd::ShowFavourites:
+            left_open = true;
+            left_view = 2;
+            break;
+        case Cmd::ToggleTheme: config.settings.dark = !config.settings.dark; break;
+        case Cmd::OpenOtherVault: set_modal(modais::Vaults{}); break;
+        case Cmd::CopyPath:
+            if (file) actions.push_back(acoes::CopyText{*file});
+            break;
+        case Cmd::ShowInFileManager:
+            if (file) actions.push_back(acoes::RevealInSystem{*file});
+            break;
+        case Cmd::FormatBold:
+        case Cmd::FormatItalic:
+        case Cmd::FormatStrike:
+        case Cmd::FormatHighlight:
+        case Cmd::FormatCode:
+        case Cmd::InsertLink:
+        case Cmd::InsertWikiLink:
+        case Cmd::ToggleTask:
+        case Cmd::ToggleComment:
+        case Cmd::DeleteParagraph:
+            // The editor's requests (`App::enfileira_op`, `App::alvo_editavel`) come with the
+            // editor's requests part.
+            break;
+        case Cmd::OpenSettings: set_modal(modais::SettingsWindow{0}); break;
+        case Cmd::OpenHelp: set_modal(modais::Help{}); break;
+        case Cmd::CloseWindow: fechar_janela(ctx); break;
+        case Cmd::ToggleTerminal: alternar_terminal(); break;
+    }
+}
+
+void App::pesquisar_selecao() {
+    left_open = true;
+    left_view = 1;
+    search_focus_request = true;
+    if (const std::optional<std::string> selected = editor.selected_text()) {
+        search_query = selected->find(' ') == std::string::npos ? *selected
+                                                                : "\"" + *selected + "\"";
+    }
+}
+
+void App::mostrar_direita(RightPanel view) {
+    right_open = true;
+    right_view = view;
+}
+
+std::optional<std::string> App::nota_aleatoria() const {
+    if (!vault) return std::nullopt;
+    const std::vector<std::string> notes = vault->markdown_files();
+    if (notes.empty()) return std::nullopt;
+    const std::uint64_t nanos = relogio_subsegundo();
+    return notes[(nanos / 100) % notes.size()];
+}
+
+void App::fechar_janela(gui::Context& ctx) {
+    if (avulso) {
+        const bool aberto = std::holds_alternative<ui_avulso::Aberto>(*avulso);
+        if (aberto && vault && vault->has_pending()) {
+            dialogo_fechar = true;
+        } else {
+            ctx.send(gui::command::Close{});
+        }
+        return;
+    }
+    if (terminal_em_uso()) {
+        set_modal(modais::TerminalRunning{
+            std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
+        return;
+    }
+    // `App::try_close` (its problems open "Não foi possível salvar") comes with the
+    // application state; until then nothing is left to save.
+    ctx.send(gui::command::Close{});
+}
+
+// The terminal's open flag is `visivel`; the session it starts is the terminal's part, asked
+// for through `iniciar_pendente`.
+void App::alternar_terminal() {
+    ui_terminal::Terminal& t = terminal;
+    const bool abaixo = t.posicao == ui_terminal::PosicaoTerminal::Embaixo;
+    const bool na_direita = right_open && right_view == RightPanel::TerminalDock;
+    const auto abrir_na_direita = [&] {
+        if (!(right_view == RightPanel::TerminalDock)) t.painel_salvo = {right_open, right_view};
+        right_open = true;
+        right_view = RightPanel::TerminalDock;
+    };
+    if (!t.visivel) {
+        t.visivel = true;
+        if (!abaixo) abrir_na_direita();
+        t.iniciar_pendente = true;
+        t.pedir_foco = true;
+        return;
+    }
+    if (abaixo || na_direita) {
+        if (t.focado) {
+            t.focado = false;
+            t.pedir_foco = false;
+            t.visivel = false;
+            if (right_view == RightPanel::TerminalDock) {
+                const auto [aberto, vista] =
+                    t.painel_salvo.value_or(std::pair{false, RightPanel::Backlinks});
+                right_open = aberto;
+                right_view = vista;
+                t.painel_salvo.reset();
+            }
+        } else {
+            t.iniciar_pendente = true;
+            t.pedir_foco = true;
+        }
+        return;
+    }
+    abrir_na_direita();
+    t.iniciar_pendente = true;
+    t.pedir_foco = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Shortcuts
+
+void App::shortcuts(gui::Context& ctx) {
+    const bool bloqueado = modal.has_value() || editor_menu_aberto() ||
+                           cor_personalizada_aberta() || renomeando_aba();
+    if (bloqueado) {
+        terminal.focado = false;
+        return;
+    }
+    gui::Events& events = ctx.input().events;
+    std::vector<Cmd> lidos;
+    const auto ler = [&](Modifiers mods, Key key, Cmd cmd) {
+        events.for_each([&](gui::EventRef ref, const gui::Event& event) {
+            const auto* press = std::get_if<gui::event::Key>(&event);
+            if (!press || !casa(mods, key, *press)) return;
+            events.consume(ref);
+            lidos.push_back(cmd);
+        });
+    };
+    if (avulso) {
+        if (dialogo_fechar) {
+            terminal.focado = false;
+            return;
+        }
+    } else {
+        ler(ctrl, Key::J, Cmd::ToggleTerminal);
+        for (Cmd cmd : lidos) run_cmd(ctx, cmd);
+        lidos.clear();
+    }
+    if (!avulso && terminal.visivel && terminal.focado && terminal_mostrado()) {
+        ler(ctrl_shift, Key::Tab, Cmd::PreviousTab);
+        ler(ctrl, Key::Tab, Cmd::NextTab);
+        for (Cmd cmd : lidos) run_cmd(ctx, cmd);
+        return;
+    }
+    for (const Atalho& atalho : ATALHOS) ler(atalho.mods, atalho.key, atalho.cmd);
+    ler_digitos(events);
+    if (!renomeando_arvore()) ler(none, Key::F2, Cmd::RenameFile);
+    if (avulso) {
+        for (Cmd cmd : lidos) {
+            if (cmd == Cmd::CloseActiveTab) cmd = Cmd::CloseWindow;
+            // Others are dropped here without a message.
+            if (roda_no_avulso(cmd)) run_cmd(ctx, cmd);
+        }
+        return;
+    }
+    excluir_selecao(ctx, events);
+    for (Cmd cmd : lidos) run_cmd(ctx, cmd);
+}
+
+// Ctrl and a digit of the main row: tabs 1 to 8, or the last when there are fewer; 9 the last.
+void App::ler_digitos(gui::Events& events) {
+    events.for_each([&](gui::EventRef ref, const gui::Event& event) {
+        const auto* press = std::get_if<gui::event::Key>(&event);
+        if (!press || press->keypad || tabs.empty()) return;
+        const int digito = static_cast<int>(press->key) - static_cast<int>(Key::Num0);
+        if (digito < 1 || digito > 9 || !casa(ctrl, press->key, *press)) return;
+        events.consume(ref);
+        const std::size_t ultimo = tabs.size() - 1;
+        active = digito == 9 ? ultimo : std::min<std::size_t>(digito - 1, ultimo);
+    });
+}
+
+// Delete on the file tree's selection asks to delete it, unless a text field wants the keys or
+// a canvas in front uses Delete itself.
+void App::excluir_selecao(gui::Context& ctx, gui::Events& events) {
+    if (!tree_selection || ctx.wants_keyboard_input() || !canvas_has_no_selection()) return;
+    bool apertado = false;
+    events.for_each([&](gui::EventRef ref, const gui::Event& event) {
+        const auto* press = std::get_if<gui::event::Key>(&event);
+        if (!press || !press->pressed || press->key != Key::Delete) return;
+        events.consume(ref);
+        apertado = true;
+    });
+    if (apertado) set_modal(modais::ConfirmDelete{*tree_selection});
+}
+
+bool App::canvas_has_no_selection() const {
+    const std::optional<std::string> file = current_file();
+    return !file || !file->ends_with(".canvas");
+}
+
+// The editor's context menu, the custom folder-colour dialog and the two renames keep their
+// state with their parts (the note view's menu, the file tree's dialog, the tabs); none of them
+// can be open before those parts exist.
+bool App::editor_menu_aberto() const {
+    return false;
+}
+bool App::cor_personalizada_aberta() const {
+    return false;
+}
+bool App::renomeando_aba() const {
+    return false;
+}
+bool App::renomeando_arvore() const {
+    return false;
+}
+
+bool App::terminal_mostrado() const {
+    return terminal.posicao == ui_terminal::PosicaoTerminal::Embaixo ||
+           (right_open && right_view == RightPanel::TerminalDock);
+}
+
+}  // namespace app
