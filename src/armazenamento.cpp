@@ -5,7 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/unicode.h"
-#include "vault.h"
+#include "vault_paths.h"
+#include "vault_root.h"
 
 namespace armazenamento {
 
@@ -68,17 +69,10 @@ std::string recaminha(std::string_view caminho, std::string_view antigo, std::st
 }
 
 std::string motivo(const platform::OsError& erro) {
-    switch (erro.kind) {
-        case platform::ErrorKind::NotFound:
-            return "arquivo ou pasta não encontrado";
-        case platform::ErrorKind::Permission:
-            return "sem permissão";
-        case platform::ErrorKind::AlreadyExists:
-            return "nome já existe";
-        case platform::ErrorKind::Other:
-            break;
-    }
-    return "erro de leitura ou gravação";
+    return std::string(platform::worded(erro, {.not_found = "arquivo ou pasta não encontrado",
+                                               .permission = "sem permissão",
+                                               .already_exists = "nome já existe",
+                                               .other = "erro de leitura ou gravação"}));
 }
 
 std::string link_msg(const ArquivoDoCofre& descritor) {

@@ -3,51 +3,25 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii.h"
 #include "platform/unicode.h"
 
 namespace codigo {
 
+namespace ascii = platform::ascii;
 namespace unicode = platform::unicode;
 
 namespace {
 
 // [SECTION] Text helpers
 
-bool is_ascii_space(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool is_ascii_digit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool is_ascii_alnum(unsigned char c) {
-    return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string ascii_lowered(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), ascii_lower);
-    return out;
-}
-
 bool is_space(char32_t c) {
-    return c < 0x80 ? is_ascii_space(static_cast<unsigned char>(c)) : unicode::is_white_space(c);
+    return c < 0x80 ? ascii::is_space(c) : unicode::is_white_space(c);
 }
 
 // The length in bytes of the white space that begins `text`.
 std::size_t leading_white_space(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto decoded = unicode::decode_at(text, at);
-        if (!is_space(decoded.value)) break;
-        at += decoded.length;
-    }
-    return at;
+    return text.size() - unicode::trim_start(text).size();
 }
 
 bool is_blank(std::string_view text) {
@@ -173,7 +147,7 @@ std::string rotulo(std::string_view lang) {
         {"json", "JSON"},       {"yml", "YAML"},
         {"yaml", "YAML"},       {"sql", "SQL"},
     }};
-    const std::string word = ascii_lowered(lang);
+    const std::string word = ascii::lowered(lang);
     for (const auto& entry : labels) {
         if (entry.word == word) return std::string(entry.label);
     }
@@ -195,7 +169,7 @@ class KeywordSet {
             std::size_t space = words.find(' ', start);
             if (space == std::string_view::npos) space = words.size();
             const std::string_view word = words.substr(start, space - start);
-            words_.push_back(case_insensitive ? ascii_lowered(word) : std::string(word));
+            words_.push_back(case_insensitive ? ascii::lowered(word) : std::string(word));
             longest_ = std::max(longest_, word.size());
             start = space + 1;
         }
@@ -205,7 +179,7 @@ class KeywordSet {
     bool contains(std::string_view word) const {
         if (word.size() > longest_) return false;
         if (!case_insensitive_) return std::ranges::binary_search(words_, word, std::less<>{});
-        return std::ranges::binary_search(words_, ascii_lowered(word));
+        return std::ranges::binary_search(words_, ascii::lowered(word));
     }
 
   private:
@@ -292,7 +266,7 @@ const std::vector<Family>& families() {
 }
 
 const LangProfile* profile_for(std::string_view lang) {
-    const std::string word = ascii_lowered(lang);
+    const std::string word = ascii::lowered(lang);
     for (const Family& family : families()) {
         if (std::ranges::find(family.words, word) != family.words.end()) return &family.profile;
     }
@@ -300,7 +274,7 @@ const LangProfile* profile_for(std::string_view lang) {
 }
 
 bool is_alphanumeric(char32_t c) {
-    if (c < 0x80) return is_ascii_alnum(static_cast<unsigned char>(c));
+    if (c < 0x80) return ascii::is_alnum(c);
     return unicode::is_alphabetic(c) || unicode::is_numeric(c);
 }
 
@@ -400,7 +374,7 @@ class Tokenizer {
         const std::string_view word = line_.substr(start, end - start);
         if (profile_.keywords.contains(word)) {
             add(start, end, TokenKind::Keyword);
-        } else if (is_ascii_digit(static_cast<unsigned char>(word.front()))) {
+        } else if (ascii::is_digit(word.front())) {
             add(start, end, TokenKind::Number);
         } else if (command_position_) {
             add(start, end, TokenKind::Command);

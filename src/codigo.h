@@ -21,7 +21,9 @@ struct FenceOpening {
     bool operator==(const FenceOpening&) const = default;
 };
 
-// Whether `line` (without its line break) opens a fence; `rest` refers into `line`.
+// Whether `line` (without its line break) opens a fence: after its leading white space, a run
+// of three or more backquotes or tildes; `rest` refers into `line`. The one test of a fence
+// line, so that note analysis and the Markdown reader never disagree on which lines are.
 std::optional<FenceOpening> abertura(std::string_view line);
 
 // Whether `line` closes a fence of `ch` whose opening run had `min_len` characters.

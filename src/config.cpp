@@ -20,7 +20,7 @@
 #include "armazenamento.h"
 #include "docstore.h"
 #include "platform/unicode.h"
-#include "vault.h"
+#include "vault_root.h"
 
 // Index
 // [SECTION] Reading JSON text: record keys that may not repeat, the nesting limit, positions

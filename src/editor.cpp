@@ -8,12 +8,14 @@
 
 #include "codigo.h"
 #include "markdown.h"
+#include "platform/ascii.h"
 #include "platform/regex.h"
 #include "platform/siphash.h"
 #include "platform/unicode.h"
 
 namespace editor {
 
+namespace ascii = platform::ascii;
 namespace uc = platform::unicode;
 
 // [SECTION] Stamps and positions
@@ -54,7 +56,7 @@ namespace {
 // digits or the number does not fit.
 std::optional<std::string> next_ordered_marker(std::string_view marker) {
     std::size_t digits = 0;
-    while (digits < marker.size() && marker[digits] >= '0' && marker[digits] <= '9') ++digits;
+    while (digits < marker.size() && ascii::is_digit(marker[digits])) ++digits;
     std::uint64_t number = 0;
     const auto [end, error] = std::from_chars(marker.data(), marker.data() + digits, number);
     if (digits == 0 || error != std::errc{} || number == UINT64_MAX) return std::nullopt;

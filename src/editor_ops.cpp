@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codigo.h"
 #include "editor.h"
 #include "editor_ops_internal.h"
 #include "platform/unicode.h"
@@ -368,8 +369,7 @@ bool has_fence_line(std::string_view pasted) {
     std::size_t start = 0;
     while (start <= pasted.size()) {
         const std::size_t end = std::min(pasted.find('\n', start), pasted.size());
-        const std::string_view line = without_leading_white_space(pasted.substr(start, end - start));
-        if (line.starts_with("```") || line.starts_with("~~~")) return true;
+        if (codigo::abertura(pasted.substr(start, end - start))) return true;
         start = end + 1;
     }
     return false;

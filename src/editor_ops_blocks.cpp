@@ -4,6 +4,7 @@
 
 #include "editor_ops.h"
 #include "editor_ops_internal.h"
+#include "platform/ascii.h"
 
 namespace editor_ops {
 
@@ -31,10 +32,6 @@ bool is_rule_rest(std::string_view rest) {
         ++count;
     }
     return count >= 3;
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 // Reads one layer at the start of `rest`; gives it with its length, and whether more may follow.
@@ -67,7 +64,7 @@ std::optional<Read> read_layer(std::string_view rest) {
         return Read{camadas::Bullet{}, 2, false};
     }
     std::size_t digits = 0;
-    while (digits < rest.size() && is_digit(rest[digits])) ++digits;
+    while (digits < rest.size() && platform::ascii::is_digit(rest[digits])) ++digits;
     if (digits >= 1 && digits <= 9 && digits + 1 < rest.size() &&
         (rest[digits] == '.' || rest[digits] == ')') && rest[digits + 1] == ' ') {
         unsigned number = 0;

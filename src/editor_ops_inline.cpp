@@ -8,6 +8,7 @@
 
 #include "editor_ops.h"
 #include "editor_ops_internal.h"
+#include "platform/ascii.h"
 #include "platform/unicode.h"
 
 namespace editor_ops {
@@ -247,7 +248,7 @@ bool keeps_code_span(std::string_view content) {
     if (content.find_first_of("*_~=%`[]<>#|\\$!&") != std::string_view::npos) return true;
     if (content.empty()) return false;
     const char first = content.front();
-    return first == '+' || first == '-' || first == '>' || (first >= '0' && first <= '9');
+    return first == '+' || first == '-' || first == '>' || platform::ascii::is_digit(first);
 }
 
 struct Delimiter {

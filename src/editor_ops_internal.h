@@ -6,20 +6,17 @@
 #include <utility>
 
 #include "editor_ops.h"
+#include "platform/ascii.h"
 #include "platform/unicode.h"
 
 namespace editor_ops::internal {
-
-inline bool is_ascii_space(unsigned char byte) {
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
 
 // Whether the character at `at` is White_Space; `length` is set to its length in bytes.
 inline bool white_space_at(std::string_view text, std::size_t at, int& length) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
         length = 1;
-        return is_ascii_space(byte);
+        return platform::ascii::is_space(byte);
     }
     const platform::unicode::Decoded decoded = platform::unicode::decode_at(text, at);
     length = decoded.length;

@@ -5,8 +5,9 @@
 #include "editor_ops.h"
 #include "editor_ops_internal.h"
 #include "editor_tabela.h"
+#include "platform/ascii.h"
 #include "platform/unicode.h"
-#include "vault.h"
+#include "vault_paths.h"
 
 namespace editor_ops {
 
@@ -75,9 +76,8 @@ bool is_control(char32_t c) {
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
-    return std::ranges::equal(text.substr(0, prefix.size()), prefix, [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
+    return std::ranges::equal(text.substr(0, prefix.size()), prefix,
+                              [](char a, char b) { return platform::ascii::to_lower(a) == b; });
 }
 
 // Copies `text` with line breaks made line feeds, keeping the characters `keep` accepts.

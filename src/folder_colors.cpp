@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ascii.h"
 #include "platform/unicode.h"
 
 namespace folder_colors {
@@ -17,13 +18,6 @@ using nlohmann::json;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::uint64_t kVersao = 1;
-
-int digito(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 float canal_linear(std::uint8_t v) {
     const float x = static_cast<float>(v) / 255.0f;
@@ -206,8 +200,8 @@ std::optional<Cor> parse_hex(std::string_view texto) {
     if (texto.size() != 6) return std::nullopt;
     std::uint8_t canais[3];
     for (int i = 0; i < 3; ++i) {
-        const int alto = digito(texto[2 * i]);
-        const int baixo = digito(texto[2 * i + 1]);
+        const int alto = platform::ascii::hex_value(texto[2 * i]);
+        const int baixo = platform::ascii::hex_value(texto[2 * i + 1]);
         if (alto < 0 || baixo < 0) return std::nullopt;
         canais[i] = static_cast<std::uint8_t>(alto * 16 + baixo);
     }

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "launcher.h"
+#include "platform/ascii.h"
 #include "platform/unicode.h"
-#include "vault.h"
+#include "vault_paths.h"
 
 namespace launch {
 
@@ -24,6 +25,7 @@ namespace launch {
 namespace {
 
 namespace fs = std::filesystem;
+namespace ascii = platform::ascii;
 namespace unicode = platform::unicode;
 using Resultado = std::expected<Classificado, std::string>;
 
@@ -94,12 +96,8 @@ bool algum_caractere(std::string_view texto, F f) {
     return false;
 }
 
-bool e_letra_ascii(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 bool comeca_com_unidade(std::string_view texto) {
-    return texto.size() >= 3 && e_letra_ascii(texto[0]) && texto[1] == ':' && texto[2] == '\\';
+    return texto.size() >= 3 && ascii::is_alpha(texto[0]) && texto[1] == ':' && texto[2] == '\\';
 }
 
 std::vector<std::string_view> cortar(std::string_view texto, char separador) {
@@ -366,28 +364,18 @@ std::string visivel(std::string_view texto) {
 }
 
 bool e_markdown(const std::filesystem::path& caminho) {
-    const std::string nome = caminho.filename().native();
-    const auto ponto = nome.rfind('.');
-    if (ponto == std::string::npos || ponto == 0) return false;
-    const std::string_view extensao = std::string_view(nome).substr(ponto + 1);
-    const auto igual_ascii = [extensao](std::string_view esperado) {
-        return std::ranges::equal(extensao, esperado, [](char a, char b) {
-            return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
-        });
-    };
-    return igual_ascii("md") || igual_ascii("markdown");
+    return vault::markdown_file_name(caminho.filename().native());
 }
 
 std::string erro_de_leitura(const platform::OsError& erro, std::string_view caminho_visivel) {
-    switch (erro.kind) {
-        case platform::ErrorKind::NotFound:
-            return fmt::format("Caminho não encontrado: {}", caminho_visivel);
-        case platform::ErrorKind::Permission:
-            return fmt::format("Sem permissão para ler: {}", caminho_visivel);
-        default:
-            return fmt::format("Não foi possível ler o caminho {}: {}", caminho_visivel,
-                               erro.message);
-    }
+    // The path, and for any other kind the system's description of the error.
+    constexpr platform::WordsByKind palavras{
+        .not_found = "Caminho não encontrado: {}",
+        .permission = "Sem permissão para ler: {}",
+        .other = "Não foi possível ler o caminho {}: {}",
+    };
+    return fmt::format(fmt::runtime(platform::worded(erro, palavras)), caminho_visivel,
+                       erro.message);
 }
 
 // ---------------------------------------------------------------------------------------------

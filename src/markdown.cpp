@@ -3,41 +3,27 @@
 #include <algorithm>
 
 #include "codigo.h"
+#include "platform/ascii.h"
 #include "platform/unicode.h"
 
 namespace markdown {
 
+namespace ascii = platform::ascii;
 namespace unicode = platform::unicode;
 
 namespace {
 
 // [SECTION] Text helpers
 
-bool is_ascii_space(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool is_ascii_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool is_white_space_at(std::string_view text, std::size_t at, int& length) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
         length = 1;
-        return is_ascii_space(byte);
+        return ascii::is_space(byte);
     }
     const auto decoded = unicode::decode_at(text, at);
     length = decoded.length;
     return unicode::is_white_space(decoded.value);
-}
-
-// The length in bytes of the white space that begins `text`.
-std::size_t leading_white_space(std::string_view text) {
-    std::size_t at = 0;
-    int length = 0;
-    while (at < text.size() && is_white_space_at(text, at, length)) at += length;
-    return at;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -50,10 +36,6 @@ std::pair<std::size_t, std::size_t> trimmed_bounds(std::string_view text) {
     const std::string_view inner = trimmed(text);
     const auto first = static_cast<std::size_t>(inner.data() - text.data());
     return {first, first + inner.size()};
-}
-
-std::string_view trimmed_start(std::string_view text) {
-    return text.substr(leading_white_space(text));
 }
 
 bool contains(std::string_view text, char c) {
@@ -166,7 +148,7 @@ std::optional<LinePrefix> list_prefix(std::string_view rest, const Indentation& 
 
 std::optional<LinePrefix> ordered_prefix(std::string_view rest, const Indentation& indentation) {
     std::size_t digits = 0;
-    while (digits < rest.size() && is_ascii_digit(rest[digits])) ++digits;
+    while (digits < rest.size() && ascii::is_digit(rest[digits])) ++digits;
     if (digits < 1 || digits > 9 || digits + 2 > rest.size()) return std::nullopt;
     const char mark = rest[digits];
     if ((mark != '.' && mark != ')') || rest[digits + 1] != ' ') return std::nullopt;
@@ -211,13 +193,9 @@ Cell cell_of(std::string_view line, std::size_t from, std::size_t to, std::size_
                 .end = base + from + last};
 }
 
-bool begins_with_fence_marks(std::string_view text) {
-    return text.starts_with("```") || text.starts_with("~~~");
-}
-
 // A body row: a line with a pipe that does not open fenced code.
 bool continues_table(std::string_view line) {
-    return contains(line, '|') && !begins_with_fence_marks(trimmed_start(line));
+    return contains(line, '|') && !codigo::abertura(line);
 }
 
 }  // namespace
@@ -312,7 +290,7 @@ namespace {
 
 bool begins_block_marks(std::string_view trimmed_line) {
     return trimmed_line.size() >= 3 &&
-           (begins_with_fence_marks(trimmed_line) || trimmed_line.starts_with("![["));
+           (codigo::abertura(trimmed_line) || trimmed_line.starts_with("![["));
 }
 
 std::size_t occurrences(std::string_view text, std::string_view needle) {
@@ -420,7 +398,7 @@ class BlockReader {
     void read_quote() {
         Block::Quote quote{.line = i_};
         for (; i_ < lines_.size(); ++i_) {
-            std::string_view text = trimmed_start(lines_[i_].text);
+            std::string_view text = unicode::trim_start(lines_[i_].text);
             if (!text.starts_with('>')) break;
             text.remove_prefix(1);
             if (text.starts_with(' ')) text.remove_prefix(1);
@@ -547,8 +525,7 @@ bool is_cjk(char32_t c) {
 
 bool is_word_character(char32_t c) {
     if (c < 0x80) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        return letter || (c >= '0' && c <= '9') || c == '\'' || c == '-';
+        return ascii::is_alnum(c) || c == '\'' || c == '-';
     }
     return c == U'\u2019' || unicode::is_alphabetic(c);
 }
@@ -569,8 +546,8 @@ std::size_t word_count(std::string_view text) {
         } else {
             // "3.14" and "1,000" stay one word.
             const bool number_separator = (c == '.' || c == ',') && in_word &&
-                                          is_ascii_digit(previous) && next < text.size() &&
-                                          is_ascii_digit(text[next]);
+                                          ascii::is_digit(previous) && next < text.size() &&
+                                          ascii::is_digit(text[next]);
             if (number_separator || is_word_character(c)) {
                 if (!in_word) ++count;
                 in_word = true;

@@ -2,7 +2,7 @@
 // it is the Markdown reader's one use of the vault module, whose header brings in the file layer.
 
 #include "markdown.h"
-#include "vault.h"
+#include "vault_paths.h"
 
 namespace markdown {
 

@@ -19,10 +19,12 @@
 #include <cstring>
 
 #include "markdown.h"
+#include "platform/ascii.h"
 #include "platform/unicode.h"
 
 namespace markdown {
 
+namespace ascii = platform::ascii;
 namespace unicode = platform::unicode;
 
 void Builder::push(std::size_t start, std::size_t end, bool marker, SpanStyle style,
@@ -59,27 +61,23 @@ constexpr std::array<bool, 256> inert_bytes = [] {
     return inert;
 }();
 
-bool is_ascii_alnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool is_ascii_punctuation(char c) {
     return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
            (c >= '{' && c <= '~');
 }
 
 bool is_white_space(char32_t c) {
-    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+    if (c < 0x80) return ascii::is_space(c);
     return unicode::is_white_space(c);
 }
 
 bool is_alphanumeric(char32_t c) {
-    if (c < 0x80) return is_ascii_alnum(static_cast<char>(c));
+    if (c < 0x80) return ascii::is_alnum(c);
     return unicode::is_alphabetic(c) || unicode::is_numeric(c);
 }
 
 bool is_numeric(char32_t c) {
-    if (c < 0x80) return c >= '0' && c <= '9';
+    if (c < 0x80) return ascii::is_digit(c);
     return unicode::is_numeric(c);
 }
 
@@ -415,7 +413,7 @@ class Scanner {
         if (level.to - i < 2 || (i > 0 && !white_space_before(text_, i))) return none;
         if (level.to != text_end_without_white_space()) return none;
         for (std::size_t at = i + 1; at < level.to; ++at) {
-            if (!is_ascii_alnum(text_[at]) && text_[at] != '-') return none;
+            if (!ascii::is_alnum(text_[at]) && text_[at] != '-') return none;
         }
         push_plain(level, i);
         builder_.push(i, level.to, false, with_flags(level.style, {.block_id = true}),

@@ -12,11 +12,13 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/ascii.h"
 #include "platform/threads.h"
 #include "platform/unicode.h"
 
 namespace search {
 
+namespace ascii = platform::ascii;
 namespace uc = platform::unicode;
 
 namespace {
@@ -276,14 +278,10 @@ bool stays_within_lines(std::string_view word) {
     return word.find_first_of("\r\n") == npos;
 }
 
-bool is_ascii_white_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // `uc::trim`, without decoding when the line begins and ends with ASCII that is not white space.
 std::string_view trimmed_line(std::string_view line) {
     const auto plain = [](char c) {
-        return static_cast<unsigned char>(c) < 0x80 && !is_ascii_white_space(c);
+        return static_cast<unsigned char>(c) < 0x80 && !ascii::is_space(c);
     };
     if (!line.empty() && plain(line.front()) && plain(line.back())) return line;
     return uc::trim(line);
@@ -647,30 +645,6 @@ std::vector<Hit> search_candidates(std::span<const Candidate> candidates,
 
 constexpr std::int64_t contiguous_bonus = 20;
 
-bool is_ascii(std::string_view text) {
-    std::size_t at = 0;
-    for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
-        std::memcpy(&word, text.data() + at, sizeof word);
-        if ((word & 0x8080808080808080ULL) != 0) return false;
-    }
-    for (; at < text.size(); ++at) {
-        if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
-    }
-    return true;
-}
-
-constexpr std::array<char, 256> ascii_lowered_bytes = [] {
-    std::array<char, 256> table{};
-    for (std::size_t byte = 0; byte < table.size(); ++byte) {
-        table[byte] = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
-    }
-    return table;
-}();
-
-char ascii_lower(char c) {
-    return ascii_lowered_bytes[static_cast<unsigned char>(c)];
-}
-
 bool is_word_start_after(char32_t previous) {
     return previous == ' ' || previous == '-' || previous == '/' || previous == ':' ||
            previous == '_';
@@ -733,7 +707,7 @@ bool simple_lowered(std::string_view utf8, std::u32string& out) {
     for (std::size_t at = 0; at < utf8.size();) {
         const auto byte = static_cast<unsigned char>(utf8[at]);
         if (byte < 0x80) {
-            out[written++] = static_cast<char32_t>(ascii_lower(static_cast<char>(byte)));
+            out[written++] = static_cast<char32_t>(ascii::to_lower(static_cast<char>(byte)));
             ++at;
             continue;
         }
@@ -772,10 +746,10 @@ const QueryForm& query_form(std::string_view query) {
     if (filled && form.query == query) return form;
     form.query.assign(query);
     form.blank = uc::trim(query).empty();
-    form.ascii = is_ascii(query);
+    form.ascii = ascii::is_ascii(query);
     form.ascii_lowered.clear();
     if (form.ascii) {
-        for (const char c : query) form.ascii_lowered.push_back(ascii_lower(c));
+        for (const char c : query) form.ascii_lowered.push_back(ascii::to_lower(c));
     }
     form.one_to_one = simple_lowered(query, form.lowered);
     form.wants_non_ascii =
@@ -861,12 +835,12 @@ std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool 
 std::optional<std::int32_t> fuzzy(std::string_view query, std::string_view candidate) {
     const QueryForm& form = query_form(query);
     if (form.blank) return 0;
-    const bool ascii_candidate = is_ascii(candidate);
+    const bool ascii_candidate = ascii::is_ascii(candidate);
     if (form.wants_non_ascii && ascii_candidate) return std::nullopt;
     if (form.ascii && ascii_candidate) {
         return score_of(
             std::span(std::string_view(form.ascii_lowered)), std::span(candidate),
-            [](char c) { return ascii_lower(c); }, [](char c) { return is_ascii_white_space(c); });
+            [](char c) { return ascii::to_lower(c); }, [](char c) { return ascii::is_space(c); });
     }
     thread_local std::u32string lowered_candidate;
     if (form.one_to_one && simple_lowered(candidate, lowered_candidate)) {

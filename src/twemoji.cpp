@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "gui/widgets/widgets_text.h"
+#include "platform/ascii.h"
 
 // The images and their index, made at build time by tools/twemoji_assets.sh in the build folder
 // and assembled into the program as they are.
@@ -28,6 +29,8 @@ extern const char vellumark_twemoji_index[], vellumark_twemoji_index_end[];
 
 namespace twemoji {
 
+namespace ascii = platform::ascii;
+
 namespace {
 
 constexpr char32_t joiner = U'\u200D';
@@ -46,9 +49,6 @@ bool is_skin_tone(char32_t c) {
 }
 bool is_tag(char32_t c) {
     return c >= 0xE0020 && c <= 0xE007F;
-}
-bool is_ascii_digit(char32_t c) {
-    return c >= '0' && c <= '9';
 }
 
 // Characters below U+1F000 that show as emoji by default.
@@ -71,7 +71,7 @@ bool shows_as_emoji(char32_t c) {
 
 // Where `trechos` tries a sequence.
 bool may_start_emoji(char32_t c) {
-    return c == '#' || c == '*' || is_ascii_digit(c) || c == 0xA9 || c == 0xAE ||
+    return c == '#' || c == '*' || ascii::is_digit(c) || c == 0xA9 || c == 0xAE ||
            (c >= 0x2000 && c <= 0x3300) || c >= 0x1F000;
 }
 
@@ -159,7 +159,7 @@ std::size_t gather_candidates(std::string_view text, std::array<Candidate, max_c
         if (at < text.size() && is_regional_indicator(gui::decode_utf8(text, at).value)) take();
         return count;
     }
-    if (first < 0x80 && !is_ascii_digit(first) && first != '#' && first != '*') return count;
+    if (first < 0x80 && !ascii::is_digit(first) && first != '#' && first != '*') return count;
     while (at < text.size() && count < max_candidates) {
         if (!continues_sequence(gui::decode_utf8(text, at).value)) break;
         if (take() == joiner && at < text.size() && count < max_candidates) take();
@@ -192,7 +192,7 @@ std::size_t next_candidate(std::string_view text, std::size_t at) {
     const std::size_t found = ascii_end(text, at, text.size());
     if (found == text.size() || found == at) return found;
     const auto before = static_cast<unsigned char>(text[found - 1]);
-    return before == '#' || before == '*' || is_ascii_digit(before) ? found - 1 : found;
+    return before == '#' || before == '*' || ascii::is_digit(before) ? found - 1 : found;
 }
 
 // The characters of the layout between two bytes (see `gui::decode_utf8`).

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <re2/re2.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -18,222 +16,35 @@
 #include <vector>
 
 #include "docstore.h"
-#include "launch.h"
+#include "platform/ascii.h"
 #include "platform/regex.h"
 #include "platform/threads.h"
 #include "platform/unicode.h"
+#include "vault_internal.h"
+#include "vault_root.h"
 
 namespace vault {
 
 namespace fs = std::filesystem;
+namespace ascii = platform::ascii;
 namespace uc = platform::unicode;
 
 // ---- Paths and names
 
 namespace {
 
-std::string invalid_path(std::string_view reason, std::string_view path) {
-    return fmt::format("Caminho inválido ({}): {}", reason, path);
-}
-
-std::optional<std::string_view> component_fault(std::string_view component) {
-    if (component.empty()) return "barra no início, no fim ou repetida";
-    if (component == "." || component == "..") return "componente . ou ..";
-    if (component.find(':') != std::string_view::npos) {
-        return "':' indica unidade ou fluxo alternativo";
-    }
-    if (reserved_name(component)) return "nome reservado pelo Windows";
-    if (component.back() == ' ' || component.back() == '.') {
-        return "nome termina com espaço ou ponto";
-    }
-    return std::nullopt;
-}
-
-bool refused_in_name(char32_t c) {
-    constexpr std::u32string_view refused_ascii = U"\\/:*?\"<>|#^[]";
-    return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || refused_ascii.find(c) != refused_ascii.npos;
-}
-
-char ascii_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// The raw extension of the last component: after its last ".", none for a dot-name.
-std::optional<std::string_view> raw_extension(std::string_view path) {
-    const std::string_view name = file_name(path);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-    return name.substr(dot + 1);
-}
-
-// Compares the lower-cased extension with a lower-case ASCII one without building it when the
-// extension is ASCII, which nearly every file name's is.
-bool extension_is(std::string_view path, std::string_view wanted) {
-    const auto raw = raw_extension(path);
-    if (!raw) return wanted.empty();
-    if (!is_ascii(*raw)) return uc::to_lower(*raw) == wanted;
-    return std::equal(raw->begin(), raw->end(), wanted.begin(), wanted.end(),
-                      [](char a, char b) { return ascii_upper(a) == ascii_upper(b); });
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The components of `path` other than the empty one a trailing separator leaves.
-std::vector<fs::path> components(const fs::path& path) {
-    std::vector<fs::path> parts;
-    for (const fs::path& part : path) {
-        if (!part.empty()) parts.push_back(part);
-    }
-    return parts;
-}
+// The path, and for any other kind the system's description of the error.
+constexpr platform::WordsByKind file_read_failure{
+    .not_found = "Arquivo não encontrado: {}",
+    .permission = "Sem permissão para ler: {}",
+    .other = "Não foi possível ler {}: {}",
+};
 
 }  // namespace
 
-std::optional<std::string> check_rel(std::string_view path) {
-    if (path.empty()) return std::nullopt;
-    if (path.find('\0') != std::string_view::npos) return invalid_path("contém byte nulo", path);
-    if (path.find('\\') != std::string_view::npos) {
-        return invalid_path("barra invertida não é separador", path);
-    }
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t slash = path.find('/', start);
-        const std::string_view component = path.substr(start, slash - start);
-        if (auto reason = component_fault(component)) return invalid_path(*reason, path);
-        if (slash == std::string_view::npos) return std::nullopt;
-        start = slash + 1;
-    }
-}
-
-std::optional<std::string> valid_name(std::string_view name) {
-    const std::string_view trimmed = uc::trim(name);
-    if (trimmed.empty()) return "O nome não pode ficar vazio.";
-    if (trimmed.front() == '.') return "O nome não pode começar com ponto.";
-    if (trimmed.back() == '.') return "O nome não pode terminar com ponto.";
-    for (std::size_t at = 0; at < trimmed.size();) {
-        const uc::Decoded decoded = uc::decode_at(trimmed, at);
-        if (refused_in_name(decoded.value)) {
-            return fmt::format("O nome não pode conter o caractere {}",
-                               trimmed.substr(at, static_cast<std::size_t>(decoded.length)));
-        }
-        at += static_cast<std::size_t>(decoded.length);
-    }
-    if (reserved_name(trimmed)) return "Esse nome é reservado pelo sistema.";
-    return std::nullopt;
-}
-
-bool reserved_name(std::string_view name) {
-    std::string base(name.substr(0, name.find('.')));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    std::transform(base.begin(), base.end(), base.begin(), ascii_upper);
-    constexpr std::array<std::string_view, 6> devices = {"CON", "PRN",    "AUX",
-                                                         "NUL", "CONIN$", "CONOUT$"};
-    if (std::find(devices.begin(), devices.end(), base) != devices.end()) return true;
-    if (uc::count_chars(base) != 4) return false;
-    const std::string_view prefix = std::string_view(base).substr(0, 3);
-    if (prefix != "COM" && prefix != "LPT") return false;
-    const std::string_view last = std::string_view(base).substr(3);
-    return (last.size() == 1 && last[0] >= '0' && last[0] <= '9') || last == "¹" || last == "²" ||
-           last == "³";
-}
-
-std::string_view file_name(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view parent(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
-std::string join(std::string_view parent, std::string_view name) {
-    if (parent.empty()) return std::string(name);
-    std::string joined;
-    joined.reserve(parent.size() + 1 + name.size());
-    joined.append(parent).append("/").append(name);
-    return joined;
-}
-
-std::string extension(std::string_view path) {
-    const auto raw = raw_extension(path);
-    return raw ? uc::to_lower(*raw) : std::string();
-}
-
-std::string_view stem(std::string_view path) {
-    const std::string_view name = file_name(path);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return name;
-    return name.substr(0, dot);
-}
-
-std::string_view display_name(std::string_view path, bool full) {
-    if (!full && extension_is(path, "md")) return stem(path);
-    return file_name(path);
-}
-
-bool is_image(std::string_view path) {
-    constexpr std::array<std::string_view, 6> images = {"png", "jpg", "jpeg", "gif", "bmp", "webp"};
-    return std::any_of(images.begin(), images.end(),
-                       [&](std::string_view image) { return extension_is(path, image); });
-}
-
-std::string percent_decode(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                bytes.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        bytes.push_back(text[i]);
-    }
-    return uc::decode_lossy(bytes);
-}
-
 std::string erro_de_leitura_arquivo(const platform::OsError& error, std::string_view path) {
-    switch (error.kind) {
-        case platform::ErrorKind::NotFound:
-            return fmt::format("Arquivo não encontrado: {}", path);
-        case platform::ErrorKind::Permission:
-            return fmt::format("Sem permissão para ler: {}", path);
-        default:
-            return fmt::format("Não foi possível ler {}: {}", path, error.message);
-    }
-}
-
-bool inside_root(const fs::path& root_canon, const fs::path& path) {
-    fs::path existing = path;
-    // A ".." in the part that does not exist yet would climb from wherever that part is later
-    // made; such a path is not judged by its ancestor.
-    bool climbs_from_missing = false;
-    while (!platform::lstat(existing)) {
-        if (existing.filename() == "..") climbs_from_missing = true;
-        fs::path up = existing.parent_path();
-        if (up.empty() || up == existing) return false;
-        existing = std::move(up);
-    }
-    if (climbs_from_missing) return false;
-    const auto canonical = platform::canonical(existing);
-    if (!canonical) return false;
-    const std::vector<fs::path> root = components(root_canon);
-    const std::vector<fs::path> inside = components(*canonical);
-    return inside.size() >= root.size() && std::equal(root.begin(), root.end(), inside.begin());
+    return fmt::format(fmt::runtime(platform::worded(error, file_read_failure)), path,
+                       error.message);
 }
 
 // ---- Note analysis
@@ -255,20 +66,25 @@ std::string tag_pattern() {
                        platform::regex::white_space_class);
 }
 
-// Every line passes here, so the ASCII answer is given without a property lookup.
-bool is_white_space_at(std::string_view text, std::size_t offset) {
-    const auto byte = static_cast<unsigned char>(text[offset]);
-    if (byte < 0x80) return byte == ' ' || (byte >= '\t' && byte <= '\r');
-    const platform::unicode::Decoded decoded = platform::unicode::decode_at(text, offset);
-    return decoded.valid && platform::unicode::is_white_space(decoded.value);
-}
+// A pattern compiled on first use and then kept, unchanged, for the life of the process.
+struct PatternCell {
+    std::once_flag once;
+    const re2::RE2* compiled = nullptr;
+};
 
-std::string_view trim_leading(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size() && is_white_space_at(text, start)) {
-        start = platform::unicode::next_boundary(text, start);
-    }
-    return text.substr(start);
+// The pattern compiled in `cell`, compiling it there first when the cell is still empty; safe
+// against concurrent first use. The patterns are constants: one that does not compile is a
+// programming error and stops the program.
+const re2::RE2& re(PatternCell& cell, std::string_view pattern) {
+    std::call_once(cell.once, [&] {
+        auto compiled = std::make_unique<re2::RE2>(pattern);
+        if (!compiled->ok()) {
+            fmt::print(stderr, "pattern {} does not compile: {}\n", pattern, compiled->error());
+            std::abort();
+        }
+        cell.compiled = compiled.release();  // kept for the life of the process
+    });
+    return *cell.compiled;
 }
 
 // The groups of the three patterns follow from the shape of a whole match, which RE2 finds
@@ -286,12 +102,6 @@ std::string_view tag_name(std::string_view match) {
     return match.substr(match.find('#') + 1);
 }
 
-// The fence rule of the top level is deliberately loose: either marker toggles, whatever
-// follows it and whichever marker opened the fence.
-bool is_loose_fence_line(std::string_view trimmed) {
-    return trimmed.starts_with("```") || trimmed.starts_with("~~~");
-}
-
 struct QuoteMarkers {
     std::size_t depth = 0;
     std::string_view content;  // the line after them
@@ -302,7 +112,7 @@ struct QuoteMarkers {
 QuoteMarkers quote_markers(std::string_view line, std::size_t most) {
     QuoteMarkers found{0, line};
     while (found.depth < most) {
-        const std::string_view trimmed = trim_leading(found.content);
+        const std::string_view trimmed = uc::trim_start(found.content);
         if (!trimmed.starts_with('>')) break;
         found.content = trimmed.substr(1);
         ++found.depth;
@@ -430,8 +240,7 @@ void collect_markdown_links(std::string_view text, std::size_t line, Meta& meta)
 }
 
 bool is_ascii_name_char(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '/';
+    return ascii::is_alnum(c) || c == '_' || c == '-' || c == '/';
 }
 
 // A tag's "#" starts the line or follows a white space, and a name character follows it; a
@@ -442,8 +251,7 @@ bool may_hold_tag(std::string_view text) {
          at = text.find('#', at + 1)) {
         const auto next = static_cast<unsigned char>(text[at + 1]);
         const auto before = static_cast<unsigned char>(at == 0 ? ' ' : text[at - 1]);
-        const bool after_space =
-            before >= 0x80 || before == ' ' || (before >= '\t' && before <= '\r');
+        const bool after_space = before >= 0x80 || ascii::is_space(before);
         if (after_space && (next >= 0x80 || is_ascii_name_char(next))) return true;
     }
     return false;
@@ -485,7 +293,7 @@ void analyse_body(std::string_view body, Meta& meta) {
         body.remove_prefix(end == std::string_view::npos ? body.size() : end + 1);
         if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
         if (fences.is_code(line)) continue;
-        analyse_body_line(line, trim_leading(line), number, meta, scratch);
+        analyse_body_line(line, uc::trim_start(line), number, meta, scratch);
     }
 }
 
@@ -510,7 +318,8 @@ WikilinkParts wikilink_parts(std::string_view match) {
 
 bool FencedLines::is_code(std::string_view line) {
     if (top_level_) {
-        top_level_ = !is_loose_fence_line(trim_leading(line));
+        // Deliberately loose: any fence line closes it, whichever marker opened it.
+        top_level_ = !codigo::abertura(line);
         return true;
     }
     if (quote_depth_ > 0) {
@@ -523,8 +332,8 @@ bool FencedLines::is_code(std::string_view line) {
         quote_depth_ = 0;
         quoted_ = {};
     }
-    const std::string_view trimmed = trim_leading(line);
-    if (is_loose_fence_line(trimmed)) {
+    const std::string_view trimmed = uc::trim_start(line);
+    if (codigo::abertura(trimmed)) {
         top_level_ = true;
         return true;
     }
@@ -533,18 +342,6 @@ bool FencedLines::is_code(std::string_view line) {
     if (!quoted_.passa(markers.content)) return false;
     quote_depth_ = markers.depth;
     return true;
-}
-
-const re2::RE2& re(PatternCell& cell, std::string_view pattern) {
-    std::call_once(cell.once, [&] {
-        auto compiled = std::make_unique<re2::RE2>(pattern);
-        if (!compiled->ok()) {
-            fmt::print(stderr, "pattern {} does not compile: {}\n", pattern, compiled->error());
-            std::abort();
-        }
-        cell.compiled = compiled.release();  // kept for the life of the process
-    });
-    return *cell.compiled;
 }
 
 const re2::RE2& wikilink_re() {
@@ -951,7 +748,7 @@ std::expected<std::pair<Vault, std::string>, std::string> Vault::open_arquivo(co
     if (!absolute.has_parent_path()) {
         return std::unexpected(fmt::format("Caminho sem pasta: {}", shown));
     }
-    if (!launch::e_markdown(absolute)) {
+    if (!markdown_file_name(name)) {
         return std::unexpected(
             fmt::format("O Quick Editor só abre arquivos .md e .markdown: {}", shown));
     }

@@ -1,12 +1,13 @@
-// The vault: a folder of notes. This module defines what a vault path is and how names are
-// checked and shown, and (in later sections) how notes are analysed and how the vault is held.
+// The vault: a folder of notes opened as a whole. This module reads the notes into an entry
+// table and documents, analyses each note, answers link queries, saves with conflict copies,
+// and creates, duplicates, deletes and renames files with their links rewritten.
 //
 // Sections:
-//   Paths and names  pure helpers over vault paths, names and link targets
-//   Links            resolution of link targets, mentions of a note, rewriting of moved links
+//   Paths and names  the read-failure message (the pure path and name functions are in
+//                    vault_paths.h, the containment check in vault_root.h)
 //   Note analysis    links, properties, headings and tags of a note text; the shared patterns
 //   The open vault   the entry table, loaded documents, saving with conflict copies, creating,
-//                    duplicating and deleting files
+//                    duplicating and deleting files, link queries, renaming
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,156 +24,19 @@
 #include <utility>
 #include <vector>
 
-#include "codigo.h"
 #include "frontmatter.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/regex.h"
 #include "platform/trash.h"
-
-namespace re2 {
-class RE2;
-}
+#include "vault_paths.h"
 
 namespace vault {
 
 // ---- Paths and names
-//
-// A vault path is relative to the vault root, with "/" as the only separator: no leading or
-// trailing "/", no empty, "." or ".." component, no backslash. The empty path is the root.
-// Two vault paths are equal only when their bytes are. All texts are UTF-8.
-
-// Nothing when `path` is a valid vault path, else the message "Caminho inválido (reason): path".
-std::optional<std::string> check_rel(std::string_view path);
-
-// Nothing when `name` (trimmed of white space first, as callers also trim it) may name a new
-// or renamed file or folder, else the message to show.
-std::optional<std::string> valid_name(std::string_view name);
-
-// A device name that Windows reserves, such as "con.txt", "Con .md", "lpt0" or "COM¹.md".
-bool reserved_name(std::string_view name);
-
-// The last component / everything before it ("" for the root). Both view into `path`.
-std::string_view file_name(std::string_view path);
-std::string_view parent(std::string_view path);
-std::string join(std::string_view parent, std::string_view name);
-
-// The lower-cased text after the last "." of the last component; "" for a dot-name such as
-// ".trash" or a name without ".".
-std::string extension(std::string_view path);
-// The last component without its extension; a dot-name is its own stem. Views into `path`.
-std::string_view stem(std::string_view path);
-
-// The name shown for a path: the stem of a note ("md") unless `full`, else the last component.
-std::string_view display_name(std::string_view path, bool full);
-bool is_image(std::string_view path);  // png, jpg, jpeg, gif, bmp, webp in any case
-
-// A Markdown link target with its %XX escapes decoded; invalid UTF-8 becomes U+FFFD.
-std::string percent_decode(std::string_view text);
 
 // The message for a failed read of the file shown as `path`.
 std::string erro_de_leitura_arquivo(const platform::OsError& error, std::string_view path);
-
-// True when the absolute `path` lies inside the vault whose canonical root is `root_canon`:
-// judged by its nearest existing ancestor-or-self (a dangling link exists), with links resolved.
-// False on any file-system error.
-bool inside_root(const std::filesystem::path& root_canon, const std::filesystem::path& path);
-
-// ---- Links
-//
-// What a written link target names, how other notes mention a note, and how links are
-// rewritten when the file they name moves. Targets are matched against the vault's files
-// through a `PathIndex`, built once per entry table, so that resolving many links costs map
-// lookups rather than walks of the whole table.
-
-// A vault path written as a Markdown link target: percent-escapes "%", "(", ")", the
-// backslash, "#" and every White_Space character (each byte of it), so that the link reads
-// back as the same target. Every Markdown link the program writes to a vault file uses it.
-std::string escape_markdown_target(std::string_view path);
-// The escaping beneath it: every White_Space character of `target` and each character of the
-// ASCII set `also` become "%XX" byte by byte; the rest is copied.
-std::string percent_escape_target(std::string_view target, std::string_view also);
-
-// The files of an entry table (not its folders), arranged for link resolution.
-class PathIndex {
-public:
-    PathIndex() = default;
-    // `files` in ascending byte-wise order, as the entry table keeps them.
-    explicit PathIndex(std::vector<std::string> files);
-
-    // The file that `target` names when written in the note `from`: first an exact match of
-    // the target or the target with ".md", at the top or in the note's folder; else a match of
-    // a whole path or a path's ending, ignoring letter case, preferring the note's folder, then
-    // the shorter path, then the earlier one. A target left empty once trimmed of white space
-    // and leading slashes names `from` itself. The view lives as long as the index and `from`.
-    std::optional<std::string_view> resolve(std::string_view target, std::string_view from) const;
-
-    bool is_file(std::string_view path) const { return by_path_.contains(path); }
-
-private:
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
-    struct File {
-        std::string path;
-        std::string lowered;
-    };
-
-    std::optional<std::string_view> exact(std::string_view t, std::string_view folder) const;
-    std::optional<std::string_view> ignoring_case(std::string_view t,
-                                                  std::string_view folder) const;
-
-    std::vector<File> files_;  // ascending, so a smaller ordinal is an earlier path
-    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> by_path_;
-    // The lower-cased last component of each file, with the ordinals of the files that end so.
-    std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>
-        by_lowered_name_;
-};
-
-// Finds the lines of a note body that name a note by its stem without linking it: the stem as
-// literal text in any letter case, with no letter or number right before or after it, outside
-// every wikilink. Markdown links, fenced code and inline code are not excluded.
-class MentionFinder {
-public:
-    // A stem of fewer than two characters is never looked for.
-    explicit MentionFinder(std::string_view stem);
-    ~MentionFinder();
-    MentionFinder(MentionFinder&&) noexcept;
-    MentionFinder& operator=(MentionFinder&&) noexcept;
-
-    // The first `limit` mentioning lines of `body`, each trimmed of white space.
-    std::vector<std::string> lines(std::string_view body, std::size_t limit) const;
-
-private:
-    std::unique_ptr<re2::RE2> pattern_;
-    // With no space in the stem, removing wikilinks cannot make a mention, so a body in which
-    // the pattern finds nothing at all can be passed over whole.
-    bool body_search_decides_ = false;
-};
-
-// How the links to a moved file are rewritten in a note text. Links inside fenced code (as
-// `FencedLines` finds it) and inside closed inline code spans stay as written; text after an
-// unclosed backquote does not count as code here. Front-matter lines are rewritten like the
-// body.
-struct Rewritten {
-    std::string text;
-    std::size_t replaced = 0;  // links rewritten
-};
-
-// Wikilinks and embeds whose trimmed target (`wikilink_parts`) is exactly `old_target` get
-// `new_target`, keeping their "!", "#heading" and "|alias" parts and a bar's escape.
-Rewritten rewrite_wikilinks(std::string_view text, std::string_view old_target,
-                            std::string_view new_target);
-// Markdown links and images whose percent-decoded target (before any "#") is exactly
-// `old_target` get `new_path`, escaped by `escape_markdown_target`, keeping the fragment.
-Rewritten rewrite_markdown_links(std::string_view text, std::string_view old_target,
-                                 std::string_view new_path);
-
-// True when `target` written inside "[[" and "]]" reads back as itself: no "#", "|", square
-// bracket or line feed, and no white space at either end.
-bool writable_in_wikilink(std::string_view target);
 
 // ---- Note analysis
 //
@@ -226,47 +89,22 @@ struct WikilinkParts {
 };
 WikilinkParts wikilink_parts(std::string_view match);
 
-// Which lines of a note are fenced code, for analysis and link rewriting. Fed every line in
-// order (its line break may stay on it), it answers whether the line opens, closes or lies
-// inside a block. At the top level the rule is loose: a line that begins, after white space,
-// with three backquotes or three tildes opens or closes a block, whichever marker opened it.
-// Inside a quote or callout a block is read as the Markdown reader reads it: it belongs to the
-// quote depth of its opening fence, closes at a closing fence of its marker at that depth, and
-// otherwise ends with that quote.
-class FencedLines {
-public:
-    bool is_code(std::string_view line);
-
-private:
-    bool top_level_ = false;
-    std::size_t quote_depth_ = 0;  // of the open block inside a quote; 0 when none is open
-    codigo::Cercas quoted_;
-};
-
 // The `Meta` of a whole note text (front matter included). Any text gives one, usually empty
 // for a document that is not Markdown. Linear in the length of the text.
 Meta analyse(std::string_view note);
 
-// A pattern compiled on first use and then kept, unchanged, for the life of the process.
-struct PatternCell {
-    std::once_flag once;
-    const re2::RE2* compiled = nullptr;
-};
-
-// The pattern compiled in `cell`, compiling it there first when the cell is still empty; safe
-// against concurrent first use. The patterns are constants: one that does not compile is a
-// programming error and stops the program.
-const re2::RE2& re(PatternCell& cell, std::string_view pattern);
+// The shared patterns, each compiled on first use and then kept, unchanged, for the life of
+// the process; safe against concurrent first use.
 
 // Group 1 the target, 2 the optional "#heading" part, 3 the optional "|alias" part; an
 // optional leading "!" (an embed) belongs to the match but to no group. Read a match's parts
 // with `wikilink_parts`, which knows the escaped bar of table rows.
-const re2::RE2& wikilink_re();
+const RE2& wikilink_re();
 // Group 1 the link text, 2 the target (no parenthesis, no white space); an optional leading
 // "!" (an image) belongs to the match but to no group.
-const re2::RE2& mdlink_re();
+const RE2& mdlink_re();
 // Group 1 the start of the line or one white-space character, 2 the tag without its "#".
-const re2::RE2& tag_re();
+const RE2& tag_re();
 
 // ---- The open vault
 //
@@ -362,8 +200,15 @@ struct RenameOutcome {
     std::vector<std::pair<std::string, std::string>> failures;
 };
 
+// The files of an entry table arranged for link resolution (vault_internal.h).
+class PathIndex;
+
 class Vault {
 public:
+    Vault(Vault&&) noexcept;
+    Vault& operator=(Vault&&) noexcept;
+    ~Vault();
+
     // The folder opened as a vault and scanned once. Fails with a not-found error ("pasta não
     // encontrada") when the path is not an existing folder.
     static platform::Result<Vault> open(const std::filesystem::path& folder,
@@ -448,7 +293,11 @@ public:
     // answers by the vault's counters; underneath, the path index is rebuilt only when the
     // entry table changes, and each note's lower-cased targets only when its text does.
 
-    // The file `target` names when written in the note `from` (see `PathIndex::resolve`).
+    // The file that `target` names when written in the note `from`: first an exact match of
+    // the target or the target with ".md", at the top or in the note's folder; else a match of
+    // a whole path or a path's ending, ignoring letter case, preferring the note's folder, then
+    // the shorter path, then the earlier one. A target left empty once trimmed of white space
+    // and leading slashes names `from` itself.
     std::optional<std::string> resolve(std::string_view target, std::string_view from) const;
     // Every other Markdown note with a link that resolves to `note`, in path order.
     std::vector<Backlink> backlinks(std::string_view note) const;
@@ -504,41 +353,14 @@ private:
                                                       std::string_view source_path);
     Outcome move_to_vault_trash(std::string_view path, const std::filesystem::path& absolute);
 
-    // A Markdown note of the entry table with a loaded document: its link targets lower-cased,
-    // each followed by a line feed, as of the text the document had at `stamp`.
-    struct NoteTargets {
-        std::string path;
-        std::uint64_t gen = 0;
-        std::uint64_t stamp = 0;
-        std::string joined;
-        std::vector<std::size_t> ends;  // where each target ends in `joined`
-    };
-    // The Markdown notes in path order, kept in one array so that a query over the whole vault
-    // reads memory in sequence. Rebuilt when the entry table or the set of documents changes;
-    // a note's record alone when its text is edited.
-    struct NoteTable {
-        std::uint64_t table_version = 0;
-        std::uint64_t last_gen = 0;
-        std::size_t docs = 0;
-        std::vector<NoteTargets> notes;
-        std::unordered_map<std::string, std::size_t, PathHash, std::equal_to<>> position;
-    };
-    struct NoteRewrite {
-        std::string note;                                          // its path after the move
-        std::vector<std::pair<std::string, std::string>> targets;  // as written, new file path
-    };
+    // The link queries' caches and what they hold, kept apart with the queries themselves:
+    // the path index, rebuilt only when the entry table changes, each note's lower-cased
+    // targets, and the mentions last found.
+    struct LinkCache;
+    struct NoteTable;
+    struct NoteRewrite;
+    LinkCache& link_cache() const;
     const PathIndex& path_index() const;
-    // The mentioning lines of each note found for the stem last asked about, by the note's
-    // generation, as of its text at `stamp`: typing in the note whose mentions are shown
-    // changes no other note, so asking again searches nothing.
-    struct FoundMentions {
-        std::uint64_t stamp = 0;
-        std::vector<std::string> lines;
-    };
-    struct MentionCache {
-        std::string stem;
-        std::unordered_map<std::uint64_t, FoundMentions> by_gen;
-    };
     const NoteTable& note_table() const;
     void text_changed(std::string_view path);
     Outcome rename_clash(std::string_view from, std::string_view to,
@@ -560,11 +382,7 @@ private:
     Services services_;
 
     std::uint64_t table_version_ = 0;  // advanced whenever a rescan changes the entry table
-    mutable std::optional<PathIndex> path_index_;
-    mutable std::uint64_t path_index_version_ = 0;
-    mutable std::optional<NoteTable> note_table_;
-    mutable MentionCache mention_cache_;
-    mutable std::vector<std::string> edited_;  // texts changed since the note table last looked
+    mutable std::unique_ptr<LinkCache> link_cache_;  // made on first need
 };
 
 }  // namespace vault

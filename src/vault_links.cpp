@@ -2,43 +2,27 @@
 // rewriting of links when the file they name moves.
 #include <fmt/format.h>
 
-#include <re2/re2.h>
-
 #include <string.h>
 
 #include <algorithm>
 #include <span>
 #include <unordered_set>
 
+#include "platform/ascii.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
-#include "vault.h"
+#include "vault_internal.h"
 
 namespace vault {
 
+namespace ascii = platform::ascii;
 namespace uc = platform::unicode;
 
 namespace {
 
-bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Full lower-casing; nearly every path and target is ASCII, which needs no case tables.
 std::string lower(std::string_view text) {
-    if (!is_ascii(text)) return uc::to_lower(text);
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
-}
-
-void append_escaped_bytes(std::string& out, std::string_view bytes) {
-    for (const char byte : bytes) {
-        fmt::format_to(std::back_inserter(out), "%{:02X}", static_cast<unsigned char>(byte));
-    }
+    return ascii::is_ascii(text) ? ascii::lowered(text) : uc::to_lower(text);
 }
 
 // The two ways of splitting text into lines here keep different things: mentions look at the
@@ -64,39 +48,7 @@ std::string_view view(const re2::StringPiece& piece) {
     return std::string_view(piece.data(), piece.size());
 }
 
-// The extension "md" in any case, without building the lower-cased extension for the common
-// ASCII names.
-bool is_markdown(std::string_view path) {
-    const std::string_view name = file_name(path);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    const std::string_view raw = name.substr(dot + 1);
-    if (!is_ascii(raw)) return extension(path) == "md";
-    return raw.size() == 2 && (raw[0] == 'm' || raw[0] == 'M') && (raw[1] == 'd' || raw[1] == 'D');
-}
-
 }  // namespace
-
-std::string percent_escape_target(std::string_view target, std::string_view also) {
-    std::string out;
-    out.reserve(target.size());
-    for (std::size_t at = 0; at < target.size();) {
-        const uc::Decoded decoded = uc::decode_at(target, at);
-        const std::string_view bytes = target.substr(at, static_cast<std::size_t>(decoded.length));
-        at += bytes.size();
-        const bool special = bytes.size() == 1 && also.find(bytes[0]) != std::string_view::npos;
-        if (special || (decoded.valid && uc::is_white_space(decoded.value))) {
-            append_escaped_bytes(out, bytes);
-        } else {
-            out.append(bytes);
-        }
-    }
-    return out;
-}
-
-std::string escape_markdown_target(std::string_view path) {
-    return percent_escape_target(path, "%()\\#");
-}
 
 // ---- Resolution
 
@@ -184,10 +136,6 @@ MentionFinder::MentionFinder(std::string_view stem) {
     pattern_ = std::move(compiled);
     body_search_decides_ = stem.find(' ') == std::string_view::npos;
 }
-
-MentionFinder::~MentionFinder() = default;
-MentionFinder::MentionFinder(MentionFinder&&) noexcept = default;
-MentionFinder& MentionFinder::operator=(MentionFinder&&) noexcept = default;
 
 std::vector<std::string> MentionFinder::lines(std::string_view body, std::size_t limit) const {
     std::vector<std::string> found;
@@ -314,22 +262,28 @@ Rewritten rewrite_markdown_links(std::string_view text, std::string_view old_tar
         });
 }
 
-bool writable_in_wikilink(std::string_view target) {
-    return target.find_first_of("#|[]\n") == std::string_view::npos && uc::trim(target) == target;
-}
-
 // ---- Queries of the open vault
 
+Vault::Vault(Vault&&) noexcept = default;
+Vault& Vault::operator=(Vault&&) noexcept = default;
+Vault::~Vault() = default;
+
+Vault::LinkCache& Vault::link_cache() const {
+    if (!link_cache_) link_cache_ = std::make_unique<LinkCache>();
+    return *link_cache_;
+}
+
 const PathIndex& Vault::path_index() const {
-    if (!path_index_ || path_index_version_ != table_version_) {
+    LinkCache& cache = link_cache();
+    if (!cache.path_index || cache.path_index_version != table_version_) {
         std::vector<std::string> files;
         for (const auto& [path, entry] : entries_) {
             if (!entry.is_dir) files.push_back(path);
         }
-        path_index_.emplace(std::move(files));
-        path_index_version_ = table_version_;
+        cache.path_index.emplace(std::move(files));
+        cache.path_index_version = table_version_;
     }
-    return *path_index_;
+    return *cache.path_index;
 }
 
 namespace {
@@ -352,38 +306,40 @@ void fill_targets(Record& record, const Doc& doc) {
 // A document's text changes in place only through `set_text`, which reports it here; every
 // other change of the documents installs, drops or renames one, which the table's key sees.
 void Vault::text_changed(std::string_view path) {
-    if (!note_table_) return;
-    if (edited_.size() >= note_table_->notes.size() / 2 + 16) {
-        note_table_.reset();
-        edited_.clear();
+    if (!link_cache_ || !link_cache_->note_table) return;
+    std::vector<std::string>& edited = link_cache_->edited;
+    if (edited.size() >= link_cache_->note_table->notes.size() / 2 + 16) {
+        link_cache_->note_table.reset();
+        edited.clear();
         return;
     }
-    if (edited_.empty() || edited_.back() != path) edited_.emplace_back(path);
+    if (edited.empty() || edited.back() != path) edited.emplace_back(path);
 }
 
 const Vault::NoteTable& Vault::note_table() const {
-    if (!note_table_ || note_table_->table_version != table_version_ ||
-        note_table_->last_gen != last_gen_ || note_table_->docs != docs_.size()) {
+    LinkCache& cache = link_cache();
+    if (!cache.note_table || cache.note_table->table_version != table_version_ ||
+        cache.note_table->last_gen != last_gen_ || cache.note_table->docs != docs_.size()) {
         NoteTable table{table_version_, last_gen_, docs_.size(), {}, {}};
         for (const auto& [path, entry] : entries_) {
-            if (entry.is_dir || !is_markdown(path)) continue;
+            if (entry.is_dir || !extension_is(path, "md")) continue;
             const auto doc = docs_.find(path);
             if (doc == docs_.end()) continue;
             table.position.emplace(path, table.notes.size());
             fill_targets(table.notes.emplace_back(NoteTargets{path, 0, 0, {}, {}}), doc->second);
         }
-        note_table_ = std::move(table);
-        edited_.clear();
+        cache.note_table = std::move(table);
+        cache.edited.clear();
     }
-    for (const std::string& path : edited_) {
-        const auto position = note_table_->position.find(path);
+    for (const std::string& path : cache.edited) {
+        const auto position = cache.note_table->position.find(path);
         const auto doc = docs_.find(path);
-        if (position != note_table_->position.end() && doc != docs_.end()) {
-            fill_targets(note_table_->notes[position->second], doc->second);
+        if (position != cache.note_table->position.end() && doc != docs_.end()) {
+            fill_targets(cache.note_table->notes[position->second], doc->second);
         }
     }
-    edited_.clear();
-    return *note_table_;
+    cache.edited.clear();
+    return *cache.note_table;
 }
 
 std::optional<std::string> Vault::resolve(std::string_view target, std::string_view from) const {
@@ -424,14 +380,15 @@ std::vector<Backlink> Vault::backlinks(std::string_view note) const {
 std::vector<Mention> Vault::unlinked_mentions(std::string_view note) const {
     const std::string_view wanted = stem(note);
     const NoteTable& table = note_table();
-    if (mention_cache_.stem != wanted || mention_cache_.by_gen.size() > 2 * table.notes.size()) {
-        mention_cache_ = MentionCache{std::string(wanted), {}};
+    MentionCache& mentions = link_cache().mentions;
+    if (mentions.stem != wanted || mentions.by_gen.size() > 2 * table.notes.size()) {
+        mentions = MentionCache{std::string(wanted), {}};
     }
     std::optional<MentionFinder> finder;
     std::vector<Mention> found;
     for (const NoteTargets& record : table.notes) {
         if (record.path == note) continue;
-        auto [cached, fresh] = mention_cache_.by_gen.try_emplace(record.gen);
+        auto [cached, fresh] = mentions.by_gen.try_emplace(record.gen);
         if (fresh || cached->second.stamp != record.stamp) {
             const Doc* doc = this->doc(record.path);
             if (!doc) continue;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vault.h"
+#include "vault_internal.h"
 
 namespace vault {
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "temp_dir.h"
 #include "vault.h"
+#include "vault_root.h"
 
 namespace {
 
@@ -125,6 +126,8 @@ TEST(VaultPaths, NamesExtensionsAndStems) {
         EXPECT_EQ(vault::parent(c.path), c.parent);
         EXPECT_EQ(vault::extension(c.path), c.extension);
         EXPECT_EQ(vault::stem(c.path), c.stem);
+        EXPECT_TRUE(vault::extension_is(c.path, c.extension));
+        EXPECT_EQ(vault::extension_is(c.path, "md"), c.extension == "md");
     }
     EXPECT_EQ(vault::join("", "a.md"), "a.md");
     EXPECT_EQ(vault::join("x/y", "a.md"), "x/y/a.md");

@@ -128,6 +128,21 @@ OsError os_error(int code) {
     return error;
 }
 
+std::string_view worded(const OsError& error, const WordsByKind& words) {
+    switch (error.kind) {
+        case ErrorKind::NotFound:
+            return words.not_found;
+        case ErrorKind::Permission:
+            return words.permission;
+        case ErrorKind::AlreadyExists:
+            if (!words.already_exists.empty()) return words.already_exists;
+            break;
+        case ErrorKind::Other:
+            break;
+    }
+    return words.other;
+}
+
 void set_fault_hook(FaultHook hook) {
     InstalledHook& installed = fault_hook();
     std::lock_guard lock(installed.mutex);

@@ -27,6 +27,16 @@ struct OsError {
 
 OsError os_error(int code);
 
+// How one family of messages words each kind of error.
+struct WordsByKind {
+    std::string_view not_found;
+    std::string_view permission;
+    std::string_view already_exists;  // empty: worded as any other error
+    std::string_view other;
+};
+// The words `words` give for the kind of `error`: the one place that maps kinds to sentences.
+std::string_view worded(const OsError& error, const WordsByKind& words);
+
 template <class T>
 using Result = std::expected<T, OsError>;
 using Status = std::expected<void, OsError>;

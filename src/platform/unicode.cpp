@@ -11,6 +11,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/ascii.h"
+
 namespace platform::unicode {
 
 namespace {
@@ -122,7 +124,7 @@ std::optional<std::string> lower_in_place(std::string_view utf8) {
         }
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte < 0x80) {
-            if (byte >= 'A' && byte <= 'Z') bytes[at] = static_cast<char>(byte + ('a' - 'A'));
+            bytes[at] = ascii::to_lower(bytes[at]);
             ++at;
             continue;
         }
@@ -263,21 +265,13 @@ std::size_t count_chars(std::string_view utf8) {
     return count;
 }
 
-namespace {
-
-bool is_ascii_white_space(unsigned char byte) {
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
-
-}  // namespace
-
 std::string_view trim_start(std::string_view utf8) {
     // ASCII, the usual case, is settled without decoding.
     std::size_t begin = 0;
     while (begin < utf8.size()) {
         const auto byte = static_cast<unsigned char>(utf8[begin]);
         if (byte < 0x80) {
-            if (!is_ascii_white_space(byte)) break;
+            if (!ascii::is_space(byte)) break;
             ++begin;
             continue;
         }
@@ -295,7 +289,7 @@ std::string_view trim(std::string_view utf8) {
     std::size_t end = utf8.size();
     while (end > begin) {
         if (byte_at(end - 1) < 0x80) {
-            if (!is_ascii_white_space(byte_at(end - 1))) break;
+            if (!ascii::is_space(byte_at(end - 1))) break;
             --end;
             continue;
         }
