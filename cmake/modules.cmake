@@ -20,6 +20,7 @@ set(VELLUMARK_WINDOW_MODULES
   app
   app_commands
   app_actions
+  ui_modals
   ui_note
 )
 
