@@ -194,14 +194,16 @@ void App::restaurar_abas(const config::Workspace& workspace, const vault::Vault&
 
 // Every per-vault view state is dropped here; the later parts of the window that keep such
 // state drop theirs here too: the change-mark margin (`ui_note::Margem::limpar`), canvas
-// states, image textures, the side panels' caches and trees, the graph's state and the note
-// view's transient state.
+// states, the side panels' caches and trees, the graph's state and the note view's transient
+// state.
 void App::esquecer_estado_do_cofre() {
     side_note.reset();
     modal.reset();
     rename.reset();
     tree_selection.reset();
     editor = editor::EditorState{};
+    // In another vault the same path names another image.
+    texturas.esquece();
     search_query.clear();
 }
 

@@ -228,7 +228,10 @@ TEST_F(AppCofre, TheNewVaultGoesOnceToTheFrontOfTheKnownVaults) {
 
 TEST_F(AppCofre, NothingOfTheOldVaultStaysInView) {
     put("a.md", "# A");
+    put("foto.png", "não é uma imagem");
     App& a = start_in_vault();
+    (void)a.texture(context, "foto.png");
+    ASSERT_EQ(a.texturas.size(), 1u) << "a failure remembered";
     a.open("a.md", false);
     a.close_tab(0);
     a.side_note = "a.md";
@@ -256,6 +259,7 @@ TEST_F(AppCofre, NothingOfTheOldVaultStaysInView) {
     EXPECT_TRUE(a.closed_tabs.empty());
     EXPECT_FALSE(a.terminal.colagem);
     EXPECT_FALSE(a.terminal.usado);
+    EXPECT_EQ(a.texturas.size(), 0u);
 }
 
 TEST_F(AppCofre, SideFilesAreSecuredBeforeTheSwitchAndPendingOnesOfTheOldVaultDiscarded) {
