@@ -21,6 +21,8 @@ set(VELLUMARK_WINDOW_MODULES
   app_commands
   app_actions
   ui_modals
+  reading_images
+  reading
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
@@ -79,7 +81,8 @@ if(GUI_SOURCES)
   list(APPEND UI_SOURCES ${BRAND_ART})
   if(UI_SOURCES)
     add_library(vellumark_ui STATIC ${UI_SOURCES})
-    target_link_libraries(vellumark_ui PUBLIC vellumark_gui PRIVATE PkgConfig::STB)
+    pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+    target_link_libraries(vellumark_ui PUBLIC vellumark_gui PRIVATE PkgConfig::STB PkgConfig::WEBP)
     set(VELLUMARK_APP_LIBRARY vellumark_ui)
     # The colour emoji images are fetched, checked and rasterised at build time and kept in the
     # build folder; twemoji.cpp assembles them into the program as font_builtin.cpp does the fonts.
@@ -130,7 +133,7 @@ endif()
 
 # Benchmarks of the toolkit or the window modules link them; every other one links the core alone.
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
-set(VELLUMARK_UI_BENCHES twemoji_bench editor_bench)
+set(VELLUMARK_UI_BENCHES twemoji_bench editor_bench reading_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

@@ -150,8 +150,10 @@ void set_fault_hook(FaultHook hook) {
     installed.hook = std::move(hook);
 }
 
-Result<std::string> read_bounded(const fs::path& path, std::size_t limit, LastLink last_link) {
-    auto file = File::open_read(path, last_link);
+Result<std::string> read_bounded(const fs::path& path, std::size_t limit, LastLink last_link,
+                                 Accept accept) {
+    auto file = accept == Accept::RegularFile ? File::open_regular(path, last_link, limit)
+                                              : File::open_read(path, last_link);
     if (!file) return std::unexpected(file.error());
     std::string bytes;
     const std::size_t wanted = limit + 1;
@@ -235,6 +237,19 @@ Result<File> File::open_read(const fs::path& path, LastLink last_link) {
     auto fd = open_fd(FsOp::Open, path, O_RDONLY | no_follow);
     if (!fd) return std::unexpected(fd.error());
     return File(*fd, path);
+}
+
+Result<File> File::open_regular(const fs::path& path, LastLink last_link, std::uint64_t limit) {
+    const int no_follow = last_link == LastLink::Refuse ? O_NOFOLLOW : 0;
+    auto fd = open_fd(FsOp::Open, path, O_RDONLY | O_NONBLOCK | no_follow);
+    if (!fd) return std::unexpected(fd.error());
+    File file(*fd, path);
+    auto info = statx_at(*fd, "", AT_EMPTY_PATH);
+    if (!info) return std::unexpected(info.error());
+    if (info->type == FileType::Directory) return std::unexpected(os_error(EISDIR));
+    if (info->type != FileType::File) return std::unexpected(os_error(EINVAL));
+    if (info->size > limit) return std::unexpected(os_error(EFBIG));
+    return file;
 }
 
 File::File(File&& other) noexcept

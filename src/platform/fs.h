@@ -68,9 +68,15 @@ struct DirEntry {
 // Whether a link as the last component of a path is opened through or makes the opening fail.
 enum class LastLink { Follow, Refuse };
 
+// What a bounded read accepts at the path. `RegularFile` opens without waiting and reads only a
+// regular file: a FIFO, a device or a folder fails before any byte is read (EINVAL, EISDIR),
+// and so does a file whose size already passes the limit (EFBIG).
+enum class Accept { Anything, RegularFile };
+
 // Reads at most `limit` + 1 bytes, so that a caller can tell "exactly at the limit" from "over it".
 Result<std::string> read_bounded(const std::filesystem::path& path, std::size_t limit,
-                                 LastLink last_link = LastLink::Follow);
+                                 LastLink last_link = LastLink::Follow,
+                                 Accept accept = Accept::Anything);
 
 Result<FileInfo> lstat(const std::filesystem::path& path);  // a link is reported as a link
 Result<FileInfo> stat(const std::filesystem::path& path);   // links followed
@@ -87,6 +93,10 @@ public:
     static Result<File> create_exclusive(const std::filesystem::path& path, mode_t mode);
     static Result<File> open_read(const std::filesystem::path& path,
                                   LastLink last_link = LastLink::Follow);
+    // Opens without blocking (a FIFO with no writer does not hold the caller) and succeeds only
+    // for a regular file whose size is at most `limit`.
+    static Result<File> open_regular(const std::filesystem::path& path, LastLink last_link,
+                                     std::uint64_t limit);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
