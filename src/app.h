@@ -33,6 +33,7 @@
 #include "integracao.h"
 #include "launch.h"
 #include "platform/process.h"
+#include "reading.h"
 #include "splash.h"
 #include "theme.h"
 #include "gui/core/input.h"
@@ -555,6 +556,15 @@ struct App {
 
     // ---- Editor and views
     editor::EditorState editor;
+
+    // ---- Images (reading.cpp)
+    // Vault path to texture or remembered failure, for the whole life of a vault.
+    reading::TextureCache texturas;
+    // The vault image's texture, read and decoded on first use; none when it cannot be shown
+    // (remembered, unless the vault refused the path or does not list it as a file).
+    std::optional<gui::TextureId> texture(gui::Context& ctx, std::string_view path);
+    // The image scaled down to `width` (never enlarged), or the message in its place.
+    void show_image(gui::Ui& ui, std::string_view path, float width);
 
     // ---- Terminal
     ui_terminal::Terminal terminal;

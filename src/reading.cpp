@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "app.h"
 #include "editor_format.h"
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/shapes.h"
@@ -284,6 +285,7 @@ Imagem TextureCache::textura(gui::Context& ctx, const vault::Vault* vault, std::
     if (entry == vault->entries().end() || entry->second.is_dir) {
         return std::unexpected(mensagem_de_falha(path));
     }
+    textures_ = &ctx.textures();
     return entradas_.emplace(std::string(path), carrega(ctx, *arquivo, path)).first->second;
 }
 
@@ -309,9 +311,9 @@ Imagem TextureCache::carrega(gui::Context& ctx, const std::filesystem::path& arq
         {.filter = gui::TextureFilter::Linear, .mipmaps = false, .wrap = gui::TextureWrap::Clamp});
 }
 
-void TextureCache::esquece(gui::Textures& textures) {
+void TextureCache::esquece() {
     for (const auto& [path, imagem] : entradas_) {
-        if (imagem) textures.release(*imagem);
+        if (imagem) textures_->release(*imagem);
     }
     entradas_.clear();
 }
@@ -327,3 +329,26 @@ void mostra_imagem(gui::Ui& ui, const theme::Palette& palette, const Imagem& ima
 }
 
 }  // namespace reading
+
+// [SECTION] App's images
+
+namespace app {
+
+namespace {
+
+const vault::Vault* aberto(const std::optional<vault::Vault>& vault) {
+    return vault ? &*vault : nullptr;
+}
+
+}  // namespace
+
+std::optional<gui::TextureId> App::texture(gui::Context& ctx, std::string_view path) {
+    const reading::Imagem imagem = texturas.textura(ctx, aberto(vault), path);
+    return imagem ? std::optional(*imagem) : std::nullopt;
+}
+
+void App::show_image(gui::Ui& ui, std::string_view path, float width) {
+    reading::mostra_imagem(ui, palette, texturas.textura(ui.ctx(), aberto(vault), path), width);
+}
+
+}  // namespace app

@@ -3,7 +3,7 @@
 // once with its link ranges, inline-code ranges and colour-emoji marks; drawing paints the code
 // backgrounds, the emoji and the text and tells which link was clicked. Pipe tables are grids
 // of such texts in a horizontal scroll area, measured apart from drawing so that a view can keep
-// the measures between frames. Vault images become textures once per run through
+// the measures between frames. Vault images become textures once per vault through
 // `TextureCache` (`App::texture`, `App::show_image`), their failures remembered.
 //
 //   [SECTION] Rich text
@@ -134,13 +134,15 @@ public:
     Imagem textura(gui::Context& ctx, const vault::Vault* vault, std::string_view path);
     // Releases the textures and forgets the failures: in another vault the same path names
     // another file.
-    void esquece(gui::Textures& textures);
+    void esquece();
     std::size_t size() const { return entradas_.size(); }
 
 private:
     static Imagem carrega(gui::Context& ctx, const std::filesystem::path& arquivo,
                           std::string_view path);
     std::unordered_map<std::string, Imagem, vault::PathHash, std::equal_to<>> entradas_;
+    // Where the textures were made: the window's, which outlives the application state.
+    gui::Textures* textures_ = nullptr;
 };
 
 // The image scaled to `width`, never enlarged, or the message in the faint text colour.

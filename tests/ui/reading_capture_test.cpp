@@ -1,6 +1,7 @@
 // The reading view's pieces in a real window under X (Xvfb in CI): rich text with every inline
-// style, a table with aligned columns and a vault image, on the dark palette (left) and the light
-// one (right), in one picture ("leitura.png" under VELLUMARK_KEEP_CAPTURE).
+// style, a table with aligned columns, a vault image and the message of a missing one, on the
+// dark palette (left) and the light one (right), in one picture ("leitura.png" under
+// VELLUMARK_KEEP_CAPTURE).
 #include <gtest/gtest.h>
 
 #include "capture.h"
@@ -36,6 +37,7 @@ struct Panel {
     Texto texto;
     gui::Rect table;
     gui::Rect image;
+    gui::Rect message;
 };
 
 void paint_panel(gui::Context& ctx, Panel& panel, float left, const vault::Vault& vault,
@@ -62,6 +64,11 @@ void paint_panel(gui::Context& ctx, Panel& panel, float left, const vault::Vault
             mostra_imagem(image, p, cache.textura(ctx, &vault, "imagens/faixa.png"), column);
             panel.image = image.min_rect();
             inner.allocate_child(image);
+            inner.add_space(12);
+            gui::Ui missing = inner.child_in_available(gui::Layout::top_down());
+            mostra_imagem(missing, p, cache.textura(ctx, &vault, "imagens/sumiu.png"), column);
+            panel.message = missing.min_rect();
+            inner.allocate_child(missing);
         });
 }
 
@@ -149,6 +156,9 @@ TEST(ReadingCapture, RichTextTableAndImageOnDarkAndLight) {
         const std::uint8_t* left =
             picture->pixel(int(panel.image.min.x + 4), int(panel.image.center().y));
         EXPECT_LE(channel_distance(left, gui::Color::rgb(2, 140, 252)), 12);
+        // An image that cannot be shown leaves its message, in the faint text colour.
+        EXPECT_GT(panel.message.height(), 10);
+        EXPECT_GT(count_pixels(*picture, panel.message, near(p.text_faint)), 20);
     }
 }
 

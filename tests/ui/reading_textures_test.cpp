@@ -141,7 +141,7 @@ TEST_F(Textures, AVaultSwitchReleasesTheTexturesAndForgetsTheFailures) {
     TempDir other;
     other.write("capa.png", fx::png(fx::solid(6, 3, 0, 0, 255)));
     other.write("ruim.png", fx::png(fx::solid(1, 1, 0, 0, 255)));
-    cache.esquece(h.textures);
+    cache.esquece();
     EXPECT_EQ(h.textures.entries().size(), with_ours - 1);
     EXPECT_EQ(cache.size(), 0u);
     vault = *vault::Vault::open(other.path(), services());
