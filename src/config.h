@@ -81,7 +81,6 @@ struct Settings {
     float terminal_fonte = 13.0f;
 
     static Settings defaults() { return {}; }
-    Settings clone() const { return *this; }
     bool operator==(const Settings&) const = default;
 
     // An object with all 33 keys, sorted byte-wise.
