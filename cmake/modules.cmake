@@ -15,6 +15,7 @@ set(VELLUMARK_WINDOW_MODULES
   editor_format
   editor_state
   ui_note
+  ui_note_tab
   realce_layout
   editor_live
   brand
