@@ -92,6 +92,8 @@ void App::executar_acao(gui::Context& ctx, Action action) {
                 if (a.index < tabs.size()) active = a.index;
             } else if constexpr (std::is_same_v<A, acoes::Command>) {
                 run_cmd(ctx, a.cmd);
+            } else if constexpr (std::is_same_v<A, acoes::ConfirmLauncher>) {
+                confirmar_launcher(ctx);
             } else if constexpr (std::is_same_v<A, acoes::TryCloseWindow>) {
                 // `App::try_close` (its problems open "Não foi possível salvar") comes with the
                 // application state; until then nothing is left to save.

@@ -277,11 +277,8 @@ void App::linha_do_cofre(gui::Ui& ui, const std::string& caminho) {
 
 void App::remover_cofre_da_lista(const std::string& caminho) {
     std::erase(config.vaults, caminho);
-    if (modo_captura) return;
-    prefs_mudaram = true;
-    prefs_tentar_em = clock;
-    // Saving at once (`App::tentar_preferencias`) comes with the application state; until then
-    // the periodic work finds the change.
+    // Saved at once (never in the screenshot mode); a failure is retried by the periodic work.
+    salvar_preferencias();
 }
 
 void App::abrir_cofre_recente(const std::string& caminho) {
