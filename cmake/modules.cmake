@@ -20,6 +20,8 @@ set(VELLUMARK_WINDOW_MODULES
   app
   app_commands
   app_actions
+  app_templates
+  ui_modals
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
@@ -129,7 +131,7 @@ endif()
 
 # Benchmarks of the toolkit or the window modules link them; every other one links the core alone.
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
-set(VELLUMARK_UI_BENCHES twemoji_bench editor_bench)
+set(VELLUMARK_UI_BENCHES twemoji_bench editor_bench ui_modals_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)
