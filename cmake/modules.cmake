@@ -14,7 +14,9 @@ set(VELLUMARK_WINDOW_MODULES
   twemoji
   editor_format
   editor_state
+  ui_note
   realce_layout
+  editor_live
   brand
   splash
   app
@@ -22,6 +24,10 @@ set(VELLUMARK_WINDOW_MODULES
   app_actions
   app_templates
   ui_modals
+  ui_modals_host
+  ui_modals_picker
+  reading_images
+  reading
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
@@ -80,7 +86,8 @@ if(GUI_SOURCES)
   list(APPEND UI_SOURCES ${BRAND_ART})
   if(UI_SOURCES)
     add_library(vellumark_ui STATIC ${UI_SOURCES})
-    target_link_libraries(vellumark_ui PUBLIC vellumark_gui PRIVATE PkgConfig::STB)
+    pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+    target_link_libraries(vellumark_ui PUBLIC vellumark_gui PRIVATE PkgConfig::STB PkgConfig::WEBP)
     set(VELLUMARK_APP_LIBRARY vellumark_ui)
     # The colour emoji images are fetched, checked and rasterised at build time and kept in the
     # build folder; twemoji.cpp assembles them into the program as font_builtin.cpp does the fonts.
@@ -131,7 +138,8 @@ endif()
 
 # Benchmarks of the toolkit or the window modules link them; every other one links the core alone.
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
-set(VELLUMARK_UI_BENCHES twemoji_bench editor_bench ui_modals_bench)
+set(VELLUMARK_UI_BENCHES twemoji_bench editor_bench ui_note_bench reading_bench editor_live_bench
+    ui_modals_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

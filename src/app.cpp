@@ -152,6 +152,11 @@ App::App(gui::Context& ctx, const Partida& partida)
     settings_salvas = config.settings;
     if (auto proprio = platform::current_executable()) executavel = std::move(*proprio);
     iniciar_processo = &launch::criar_processo;
+    if (modo_captura) {
+        registro = std::make_unique<integracao::RegistroMemoria>();
+    } else {
+        registro = std::make_unique<integracao::RegistroIndisponivel>();
+    }
     captura.png = partida.screenshot;
     tabs.push_back(Tab{.view = NewTabPage{},
                        .id = last_tab_id,
@@ -170,7 +175,6 @@ App::App(gui::Context& ctx, const Partida& partida)
         (void)cofre_a_reabrir(config, launcher::DiscoReal());
     }
     if (partida.view) show_view_arg(*partida.view);
-    // The registry slot is the Explorer integration's (`integracao::Registro`).
 }
 
 // The scenarios' fixtures and the sample vault go into the capture root, so it is made

@@ -30,14 +30,17 @@
 #include "editor_state.h"
 #include "favoritos.h"
 #include "folder_colors.h"
+#include "integracao.h"
 #include "launch.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
+#include "reading.h"
 #include "splash.h"
 #include "theme.h"
 #include "gui/core/input.h"
 #include "gui/core/window.h"
 #include "ui_avulso.h"
+#include "ui_modals.h"
 #include "ui_terminal.h"
 #include "vault.h"
 
@@ -336,7 +339,9 @@ struct RenameTab {
 struct StandAlone {
     ui_avulso::AcaoAvulso acao;
 };
-// An Explorer-integration request as the settings page builds it.
+// An Explorer-integration request as the settings page builds it: kind 0 (the folder menu) or 1
+// (the Markdown association) asks for a change, the flag set to activate and clear to remove;
+// 2 confirms the pending change; 3 cancels it; 4 opens the system's default-apps settings.
 struct Integration {
     std::uint8_t kind = 0;
     std::uint8_t flag = 0;
@@ -552,9 +557,19 @@ struct App {
     bool modal_aberto = false;  // a modal dialog was opened in this frame
     std::vector<Action> actions;  // run at the end of the frame, in order
     std::vector<Toast> toasts;
+    std::optional<ui_modals::ConfirmaIntegracao> confirma_integracao;
 
     // ---- Editor and views
     editor::EditorState editor;
+
+    // ---- Images (reading.cpp)
+    // Vault path to texture or remembered failure, for the whole life of a vault.
+    reading::TextureCache texturas;
+    // The vault image's texture, read and decoded on first use; none when it cannot be shown
+    // (remembered, unless the vault refused the path or does not list it as a file).
+    std::optional<gui::TextureId> texture(gui::Context& ctx, std::string_view path);
+    // The image scaled down to `width` (never enlarged), or the message in its place.
+    void show_image(gui::Ui& ui, std::string_view path, float width);
 
     // ---- Terminal
     ui_terminal::Terminal terminal;
@@ -581,6 +596,12 @@ struct App {
     // ---- Replaceable services
     std::optional<std::filesystem::path> executavel;
     platform::ProcessStarter iniciar_processo;
+    // None on this system; in the screenshot mode an empty one in memory, so that a capture
+    // never touches a real registry.
+    std::unique_ptr<integracao::Registro> registro;
+
+    // [Explorer integration] One request of the settings section or its confirmation.
+    void run_integracao(const acoes::Integration& pedido);
 
     // ---- Steps of the frame, in order (the empty ones belong to later parts of the window)
     void aplicar_aparencia(gui::Context& ctx);

@@ -72,6 +72,7 @@ std::string motivo(const platform::OsError& erro) {
     return std::string(platform::worded(erro, {.not_found = "arquivo ou pasta não encontrado",
                                                .permission = "sem permissão",
                                                .already_exists = "nome já existe",
+                                               .not_regular = "não é um arquivo comum",
                                                .other = "erro de leitura ou gravação"}));
 }
 
@@ -161,7 +162,7 @@ std::expected<Exame, std::string> examinar(const fs::path& caminho, std::size_t 
     }
     if (info->is_link()) return Exame::Link;
     // A folder, and equally a pipe or a device, whose reading could block the window for good.
-    if (info->type != platform::FileType::File) return std::unexpected("não é um arquivo comum");
+    if (info->type != platform::FileType::File) return std::unexpected(motivo(platform::not_a_file()));
     if (info->size > limite) return Exame::Grande;
     return Exame::Arquivo;
 }

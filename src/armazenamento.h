@@ -171,7 +171,10 @@ Leitura<T> ler_disco(const std::filesystem::path& caminho, std::size_t limite) {
         case detail::Exame::Arquivo:
             break;
     }
-    auto bytes = platform::read_bounded(caminho, limite);
+    // Read refusing links and anything but a plain file, so that a swap after the examination
+    // gives what the examination would have given.
+    auto bytes = platform::read_bounded(caminho, limite, platform::LastLink::Refuse);
+    if (!bytes && bytes.error().kind == platform::ErrorKind::Link) return {typename L::Link{}};
     if (!bytes) return {typename L::Erro{motivo(bytes.error())}};
     if (bytes->size() > limite) return {typename L::Grande{}};  // it grew since it was examined
     auto lido = T::interpretar(*bytes);

@@ -27,6 +27,22 @@ namespace config {
 using Json = nlohmann::json;
 
 // ---------------------------------------------------------------------------------------------
+// Reading JSON text, shared by every settings file
+
+// How a whole number beyond the 64-bit range is read: as the nearest double, like any other
+// number, or held at the 64-bit bound of its sign, for a file that compares whole numbers only
+// (a format version), so that a larger one still counts as larger.
+enum class InteirosGrandes { ComoReais, NoLimite };
+
+// One JSON value with nothing but white space after it (a NUL byte included in "anything
+// else"), arrays and objects nested at most 127 deep, the root counting as one; a number beyond
+// the range of a double is read as an infinity of its sign. The text comes without the
+// byte-order mark a file may begin with: a second one is refused. A key repeated within an
+// object keeps its last value. The error describes the first problem, with line and column.
+std::expected<Json, std::string> ler_json(std::string_view texto,
+                                          InteirosGrandes inteiros = InteirosGrandes::ComoReais);
+
+// ---------------------------------------------------------------------------------------------
 // The preferences record
 
 struct Settings {
@@ -139,11 +155,17 @@ struct LeituraLimitada {
 };
 
 // Reads a whole file of at most `LIMITE_LEITURA` bytes; a larger one is reported, not loaded.
-LeituraLimitada ler_limitado(const std::filesystem::path& caminho);
+// Anything but a plain file (judged by name, and again on the opened file) is an `Erro` of kind
+// `NotRegular`; with `LastLink::Refuse`, a link swapped in after the caller's check is an
+// `Erro` of kind `Link`.
+LeituraLimitada ler_limitado(const std::filesystem::path& caminho,
+                             platform::LastLink ultimo_link = platform::LastLink::Follow);
 
 // Fills the new backup copy, open for writing.
 using AcaoDeCopia = std::function<platform::Status(platform::File& copia)>;
-AcaoDeCopia copiar_arquivo_grande(std::filesystem::path origem);  // streams a file of any size
+// Streams a plain file of any size, as large as it was when opened; anything else fails.
+AcaoDeCopia copiar_arquivo_grande(std::filesystem::path origem,
+                                  platform::LastLink ultimo_link = platform::LastLink::Follow);
 AcaoDeCopia copiar_bytes(std::string bytes);
 
 // Makes a backup copy "<base>-<stamp>.json" (or "-2" .. "-1000" before ".json" when taken) in

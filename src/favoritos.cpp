@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config.h"
 #include "platform/unicode.h"
 
 namespace favoritos {
@@ -359,8 +360,10 @@ bool Favoritos::retirar(std::string_view caminho) {
 }
 
 std::optional<Interpretado<Favoritos>> Favoritos::interpretar(std::string_view bytes) {
-    const json raiz = json::parse(sem_bom(bytes), nullptr, /*allow_exceptions=*/false);
-    if (!raiz.is_object()) return std::nullopt;
+    // A whole "versao" beyond 64 bits must still read as newer than this program's.
+    const auto documento = config::ler_json(sem_bom(bytes), config::InteirosGrandes::NoLimite);
+    if (!documento || !documento->is_object()) return std::nullopt;
+    const json& raiz = *documento;
     const auto soltos = raiz.find("soltos");
     const auto grupos = raiz.find("grupos");
     if (soltos == raiz.end() || !soltos->is_array() || grupos == raiz.end() ||

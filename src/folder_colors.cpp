@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config.h"
 #include "platform/ascii.h"
 #include "platform/unicode.h"
 
@@ -51,8 +52,10 @@ void Cores::remover_subarvore(std::string_view caminho) {
 
 std::optional<Interpretado<Cores>> Cores::interpretar(std::string_view bytes) {
     if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
-    const json raiz = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (!raiz.is_object()) return std::nullopt;
+    // A whole "versao" beyond 64 bits must still read as newer than this program's.
+    const auto documento = config::ler_json(bytes, config::InteirosGrandes::NoLimite);
+    if (!documento || !documento->is_object()) return std::nullopt;
+    const json& raiz = *documento;
     const auto cores = raiz.find("cores");
     if (cores == raiz.end() || !cores->is_object()) return std::nullopt;
     Interpretado<Cores> lido;

@@ -239,11 +239,11 @@ bool is_hidden(const gui::TextFormat& format) {
 
 // The ranges that a section with a fully transparent colour covers are already hidden: an image
 // over them would cover the text beside them.
-std::vector<gui::ByteRange> shown_ranges(const gui::LayoutJob& job,
+std::vector<gui::ByteRange> shown_ranges(std::span<const gui::LayoutSection> sections,
                                          const std::vector<gui::ByteRange>& ranges) {
     std::vector<bool> hidden(ranges.size(), false);
     Overlaps overlaps(ranges);
-    for (const gui::LayoutSection& section : job.sections) {
+    for (const gui::LayoutSection& section : sections) {
         if (!is_hidden(section.format)) continue;
         for (const gui::ByteRange& r : overlaps.of(section.byte_range.start, section.byte_range.end)) {
             hidden[&r - ranges.data()] = true;
@@ -258,12 +258,12 @@ std::vector<gui::ByteRange> shown_ranges(const gui::LayoutJob& job,
 }
 
 // The job's sections cut at the ranges, the ranges' pieces made transparent.
-std::vector<gui::LayoutSection> sections_around(const gui::LayoutJob& job,
+std::vector<gui::LayoutSection> sections_around(std::span<const gui::LayoutSection> sections,
                                                 std::span<const gui::ByteRange> ranges) {
     std::vector<gui::LayoutSection> out;
-    out.reserve(job.sections.size() + 2 * ranges.size());
+    out.reserve(sections.size() + 2 * ranges.size());
     Overlaps overlaps(ranges);
-    for (const gui::LayoutSection& section : job.sections) {
+    for (const gui::LayoutSection& section : sections) {
         const auto [s, e] = section.byte_range;
         bool first = true;
         auto emit = [&](std::size_t from, std::size_t to, const gui::TextFormat& format) {
@@ -456,20 +456,49 @@ std::vector<gui::ByteRange> trechos(std::string_view texto) {
     return ranges;
 }
 
-std::vector<Marca> marca_job(gui::LayoutJob& job) {
-    const std::vector<gui::ByteRange> ranges = shown_ranges(job, trechos(job.text));
-    if (ranges.empty()) return {};
+namespace {
+
+// The marks of the ranges, counting characters from `chars` at byte `counted_to`.
+std::vector<Marca> marks_of(std::string_view text, std::span<const gui::ByteRange> ranges,
+                            std::size_t counted_to, std::size_t chars) {
     std::vector<Marca> marks;
     marks.reserve(ranges.size());
-    std::size_t counted_to = 0, chars = 0;
     for (const gui::ByteRange& r : ranges) {
-        chars += count_chars(job.text, counted_to, r.start);
-        const std::size_t length = count_chars(job.text, r.start, r.end);
-        marks.push_back({job.text.substr(r.start, r.end - r.start), chars, chars + length});
+        chars += count_chars(text, counted_to, r.start);
+        const std::size_t length = count_chars(text, r.start, r.end);
+        marks.push_back({std::string(text.substr(r.start, r.end - r.start)), chars,
+                         chars + length});
         chars += length;
         counted_to = r.end;
     }
-    job.sections = sections_around(job, ranges);
+    return marks;
+}
+
+}  // namespace
+
+std::vector<Marca> marca_job(gui::LayoutJob& job) {
+    const std::vector<gui::ByteRange> ranges = shown_ranges(job.sections, trechos(job.text));
+    if (ranges.empty()) return {};
+    std::vector<Marca> marks = marks_of(job.text, ranges, 0, 0);
+    job.sections = sections_around(job.sections, ranges);
+    return marks;
+}
+
+std::vector<Marca> marca_secoes(gui::LayoutJob& job, std::size_t first, std::uint64_t chars) {
+    if (first >= job.sections.size()) return {};
+    const std::size_t from = job.sections[first].byte_range.start;
+    const std::size_t to = job.sections.back().byte_range.end;
+    if (to <= from || ascii_end(job.text, from, to) == to) return {};
+    const std::string_view run_text = std::string_view(job.text).substr(from, to - from);
+    std::vector<gui::ByteRange> ranges = trechos(run_text);
+    for (gui::ByteRange& r : ranges) r = {r.start + from, r.end + from};
+    const std::span<const gui::LayoutSection> run(job.sections.begin() + first, job.sections.end());
+    ranges = shown_ranges(run, ranges);
+    if (ranges.empty()) return {};
+    std::vector<Marca> marks = marks_of(job.text, ranges, from, chars);
+    std::vector<gui::LayoutSection> cut = sections_around(run, ranges);
+    job.sections.resize(first);
+    job.sections.insert(job.sections.end(), cut.begin(), cut.end());
     return marks;
 }
 

@@ -1,18 +1,27 @@
 // The modal layer: the dimmed backdrop under the one open modal, the centred dialog frame every
-// dialog is drawn in, and the one keyboard-driven picker that serves as quick switcher, command
-// palette, move-to-folder and template chooser, with the rows of its four modes. The host that
-// draws the open modal each frame and turns its answer into actions is `App::ui_modals`, kept in
-// this module's source.
+// dialog is drawn in, the one keyboard-driven picker that serves as quick switcher, command
+// palette, move-to-folder and template chooser with the rows of its four modes, and the rules of
+// the Explorer integration's section. The host that draws the open modal each frame and turns
+// its answer into actions is `App::ui_modals` (ui_modals_host.cpp); the picker lives in
+// ui_modals_picker.cpp.
+//
+// Built so far besides the frame and the picker: the Explorer integration's rules as the
+// settings page sees them (each group's state, its text and colour, which of the two buttons is
+// enabled) and the requests that its section and its confirmation queue, carried out on the
+// pending confirmation. Drawing the section and the confirmation waits for the settings window.
 //
 // Index
 //   [SECTION] Frame and backdrop  `backdrop`, `dialog`
 //   [SECTION] Picker              rows, results, keys and drawing
 //   [SECTION] Rows of the modes   the four builders and the memo that keeps their rows
+//   [SECTION] The Explorer integration
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,9 +29,10 @@
 #include <variant>
 #include <vector>
 
-#include "app.h"
+#include "gui/core/color.h"
 #include "gui/core/function_ref.h"
 #include "gui/core/layout.h"
+#include "integracao.h"
 #include "theme.h"
 #include "vault.h"
 
@@ -162,5 +172,82 @@ private:
     std::string extra_;
     std::vector<Pick> linhas_;
 };
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The Explorer integration
+
+// The reason shown on both rows when the running executable could not be found.
+inline constexpr std::string_view SEM_EXECUTAVEL =
+    "não foi possível localizar o executável deste programa.";
+
+// A group's state as its row shows it: unavailable when the executable is unknown, else read
+// from the registry.
+integracao::Situacao estado_integracao(const integracao::Registro& registro,
+                                       integracao::Grupo grupo,
+                                       const std::optional<std::filesystem::path>& executavel,
+                                       bool regras_windows);
+
+std::string texto_estado(const integracao::Situacao& estado);
+gui::Color cor_estado(const integracao::Situacao& estado, const theme::Palette& palette);
+
+// Which of the row's buttons the state enables: "Ativar…" and "Desativar…".
+bool pode_ativar(const integracao::Situacao& estado);
+bool pode_desativar(const integracao::Situacao& estado);
+
+// The change waiting for the user's confirmation; at most one exists.
+struct ConfirmaIntegracao {
+    std::filesystem::path programa;   // the executable when it was asked, used for every retry
+    std::optional<std::string> erro;  // of the last confirmed attempt that failed
+    integracao::Grupo grupo = integracao::Grupo::Pastas;
+    bool ativar = true;         // false: remove the group
+    bool foco_pendente = true;  // "Cancelar" takes the keyboard focus once
+    bool operator==(const ConfirmaIntegracao&) const = default;
+};
+
+namespace pedidos_integracao {
+struct Pedir {  // "Ativar…" or "Desativar…" on a row
+    integracao::Grupo grupo;
+    bool ativar;
+    bool operator==(const Pedir&) const = default;
+};
+struct Confirmar {
+    bool operator==(const Confirmar&) const = default;
+};
+struct Cancelar {
+    bool operator==(const Cancelar&) const = default;
+};
+struct AbrirAplicativosPadrao {
+    bool operator==(const AbrirAplicativosPadrao&) const = default;
+};
+}  // namespace pedidos_integracao
+
+// One request of the section or the confirmation, carried out when the action queue runs.
+struct PedidoIntegracao
+    : std::variant<pedidos_integracao::Pedir, pedidos_integracao::Confirmar,
+                   pedidos_integracao::Cancelar, pedidos_integracao::AbrirAplicativosPadrao> {
+    using Pedir = pedidos_integracao::Pedir;
+    using Confirmar = pedidos_integracao::Confirmar;
+    using Cancelar = pedidos_integracao::Cancelar;
+    using AbrirAplicativosPadrao = pedidos_integracao::AbrirAplicativosPadrao;
+    using variant::variant;
+    bool operator==(const PedidoIntegracao&) const = default;
+};
+
+// The request an `Integration` action carries (its kind and flag); none for an unknown kind.
+std::optional<PedidoIntegracao> pedido_integracao(std::uint8_t tipo, std::uint8_t flag);
+
+// What the requests work with, all of it the application's.
+struct ServicosIntegracao {
+    integracao::Registro& registro;
+    const std::optional<std::filesystem::path>& executavel;  // absent: unknown
+    bool regras_windows;
+    // Starts the system's default-apps settings, or gives the message to show.
+    std::function<std::expected<void, std::string>()> abrir_aplicativos_padrao;
+};
+
+// Carries out one request on the pending confirmation; gives the toast to show, if any.
+std::optional<std::string> executar_integracao(const PedidoIntegracao& pedido,
+                                               std::optional<ConfirmaIntegracao>& pendente,
+                                               const ServicosIntegracao& servicos);
 
 }  // namespace ui_modals

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -456,11 +457,34 @@ Doc doc_of_bytes(std::string bytes, std::uint64_t stamp) {
 // one thread, so the table and where the entry limit cuts it are the same.
 
 // What the vault holds before a rescan: only read, never changed, while the walk runs.
+// Containment is judged once, at the root: a folder listed as a folder, never through a link,
+// lies inside the vault when the folder listing it does, so its path need not be resolved
+// again (resolving every path of a deep chain made the walk cubic in its depth).
 struct Current {
     const fs::path& root;
-    const fs::path& root_canon;
+    bool root_inside;  // folders are entered only when it holds
+    std::atomic<std::size_t>& open_folders;  // how many `KeptFolder`s there are
     const EntryMap& entries;
     const DocMap& docs;
+};
+
+// A listed folder held open while folders found in it wait to be listed from it, which spares
+// resolving every path from the root again (quadratic in the depth of a chain of folders).
+// Past this many at once, a folder is opened by its path, still never through a link.
+constexpr std::size_t max_open_folders = 256;
+
+class KeptFolder {
+public:
+    KeptFolder(platform::OpenFolder folder, std::atomic<std::size_t>& count)
+        : folder_(std::move(folder)), count_(count) {}
+    KeptFolder(const KeptFolder&) = delete;
+    KeptFolder& operator=(const KeptFolder&) = delete;
+    ~KeptFolder() { --count_; }
+    const platform::OpenFolder& folder() const { return folder_; }
+
+private:
+    platform::OpenFolder folder_;
+    std::atomic<std::size_t>& count_;
 };
 
 struct WaitingFolder;
@@ -484,7 +508,7 @@ struct WalkItem {
 
 struct WaitingFolder {
     std::string path;  // its vault path
-    fs::path absolute;
+    std::shared_ptr<const KeptFolder> parent;  // until listed, when the parent was kept open
     // Guarded by the lister's lock: some thread took it to list, and that one has finished.
     bool claimed = false;
     bool listed = false;
@@ -523,13 +547,26 @@ void compare(WalkItem& item, const Current& current, EntryMap::const_iterator& n
 // The items of `folder` the walk stores, in listing order. Hidden items, links and anything
 // that is neither file nor folder are left out, and so is a folder that leads out of the
 // vault; build and package folders are stored but not entered.
-std::vector<WalkItem> walk_items(const WaitingFolder& folder, const Current& current) {
+std::vector<WalkItem> walk_items(WaitingFolder& folder, const Current& current) {
     std::vector<WalkItem> items;
-    auto listed = platform::list_dir(folder.absolute);
+    const bool keep = current.open_folders.fetch_add(1) < max_open_folders;
+    // A folder swapped for a link since its parent was listed is not followed.
+    const platform::LastLink last_link =
+        folder.path.empty() ? platform::LastLink::Follow : platform::LastLink::Refuse;
+    auto listed = platform::list_dir_keeping(
+        current.root, folder.path, folder.parent ? &folder.parent->folder() : nullptr, last_link,
+        keep);
+    folder.parent.reset();
+    std::shared_ptr<const KeptFolder> kept;
+    if (listed && listed->folder) {
+        kept = std::make_shared<const KeptFolder>(std::move(*listed->folder), current.open_folders);
+    } else {
+        --current.open_folders;
+    }
     if (!listed) return items;
-    items.reserve(listed->size());
+    items.reserve(listed->entries.size());
     auto next = current.entries.end();
-    for (platform::DirEntry& item : *listed) {
+    for (platform::DirEntry& item : listed->entries) {
         // Dot-names are hidden: ".trash", ".vellumark", temporaries of atomic writes.
         if (item.name.starts_with('.')) continue;
         // Links are never listed or entered, wherever they point; pipes, sockets and
@@ -537,14 +574,14 @@ std::vector<WalkItem> walk_items(const WaitingFolder& folder, const Current& cur
         const platform::FileType type = item.info.type;
         if (type != platform::FileType::File && type != platform::FileType::Directory) continue;
         const bool is_folder = type == platform::FileType::Directory;
-        if (is_folder && !inside_root(current.root_canon, folder.absolute / item.name)) continue;
+        if (is_folder && !current.root_inside) continue;
         const bool renamed = !uc::is_valid_utf8(item.name);
         const std::string name = renamed ? uc::decode_lossy(item.name) : std::move(item.name);
         WalkItem walked{.path = join(folder.path, name), .entry = entry_of(item.info)};
         walked.renamed = renamed;
         if (is_folder && name != "target" && name != "node_modules") {
             walked.folder = std::make_unique<WaitingFolder>(
-                WaitingFolder{.path = walked.path, .absolute = current.root / walked.path});
+                WaitingFolder{.path = walked.path, .parent = kept});
         }
         compare(walked, current, next);
         items.push_back(std::move(walked));
@@ -576,6 +613,9 @@ public:
             return folder.items;
         }
         folder.claimed = true;
+        // Usually the folder found last: left waiting, it would count as work for helpers,
+        // which a chain of single folders would then hand back and forth at every level.
+        if (!waiting_.empty() && waiting_.back() == &folder) waiting_.pop_back();
         lock.unlock();
         list(folder);
         add_helpers();
@@ -713,6 +753,24 @@ std::vector<std::string> nomes_no_diretorio(const fs::path& folder) {
     return names;
 }
 
+namespace {
+
+std::string link_message(std::string_view shown) {
+    return fmt::format("O arquivo é um link simbólico e não é aberto: {}", shown);
+}
+
+std::string not_a_file_message(std::string_view shown) {
+    return fmt::format("Não é um arquivo: {}", shown);
+}
+
+std::string refused_read_message(const platform::OsError& error, std::string_view shown) {
+    if (error.kind == platform::ErrorKind::Link) return link_message(shown);
+    if (error.kind == platform::ErrorKind::NotRegular) return not_a_file_message(shown);
+    return erro_de_leitura_arquivo(error, shown);
+}
+
+}  // namespace
+
 Vault::Vault(fs::path root, Services services)
     : root_(std::move(root)), services_(std::move(services)) {
     auto canonical = platform::canonical(root_);
@@ -758,21 +816,18 @@ std::expected<std::pair<Vault, std::string>, std::string> Vault::open_arquivo(co
     }
     auto info = platform::lstat(absolute);
     if (!info) return std::unexpected(erro_de_leitura_arquivo(info.error(), shown));
-    if (info->is_link()) {
-        return std::unexpected(
-            fmt::format("O arquivo é um link simbólico e não é aberto: {}", shown));
-    }
+    if (info->is_link()) return std::unexpected(link_message(shown));
     // Anything but a regular file (a folder, a pipe, a device) could not be read as a note,
     // and opening a pipe would wait for a writer for ever.
-    if (info->type != platform::FileType::File) {
-        return std::unexpected(fmt::format("Não é um arquivo: {}", shown));
-    }
+    if (info->type != platform::FileType::File) return std::unexpected(not_a_file_message(shown));
     const std::string too_large =
         fmt::format("Arquivo grande demais para o Quick Editor (limite de {} MiB): {}",
                     max_doc_bytes / (1024 * 1024), shown);
     if (info->size > max_doc_bytes) return std::unexpected(too_large);
-    auto bytes = platform::read_bounded(absolute, max_doc_bytes);
-    if (!bytes) return std::unexpected(erro_de_leitura_arquivo(bytes.error(), shown));
+    // What was refused by name above is refused again on what the opening finds, should the
+    // file have been swapped for a link or a pipe meanwhile.
+    auto bytes = platform::read_bounded(absolute, max_doc_bytes, platform::LastLink::Refuse);
+    if (!bytes) return std::unexpected(refused_read_message(bytes.error(), shown));
     if (bytes->size() > max_doc_bytes) return std::unexpected(too_large);
 
     Vault vault(absolute.parent_path(), std::move(services));
@@ -790,8 +845,9 @@ bool Vault::rescan() {
 }
 
 bool Vault::rescan_vault() {
-    Walked walked{.top = {.path = {}, .absolute = root_}};
-    walk(Current{root_, root_canon_, entries_, docs_}, walked);
+    std::atomic<std::size_t> open_folders = 0;  // outlives every folder kept open by the walk
+    Walked walked{.top = {.path = {}}};
+    walk(Current{root_, inside_root(root_canon_, root_), open_folders, entries_, docs_}, walked);
     const auto& items = walked.items;
     const bool same_paths = items.size() == entries_.size() &&
                             std::all_of(items.begin(), items.end(),
@@ -836,11 +892,27 @@ bool Vault::rescan_vault() {
 }
 
 bool Vault::folder_inside(std::string_view folder, FolderVerdicts& verdicts) const {
-    const auto [verdict, added] = verdicts.try_emplace(folder, false);
-    if (added) {
-        verdict->second = inside_root(root_canon_, folder.empty() ? root_ : root_ / folder);
+    // The folders from `folder` up to the nearest one already judged, deepest first.
+    std::vector<std::string_view> unjudged;
+    std::string_view up = folder;
+    while (!verdicts.contains(up)) {
+        unjudged.push_back(up);
+        if (up.empty()) break;
+        up = parent(up);
     }
-    return verdict->second;
+    // The root is resolved once; below it, a folder is inside when its parent is and it is
+    // still a folder, not a link put in its place since the walk listed it.
+    for (auto below = unjudged.rbegin(); below != unjudged.rend(); ++below) {
+        bool inside;
+        if (below->empty()) {
+            inside = inside_root(root_canon_, root_);
+        } else {
+            const auto info = platform::lstat(root_ / *below);
+            inside = verdicts.at(parent(*below)) && info && info->is_dir();
+        }
+        verdicts.emplace(*below, inside);
+    }
+    return verdicts.at(folder);
 }
 
 namespace {
@@ -907,7 +979,7 @@ bool Vault::rescan_single_file() {
     const Doc* loaded = doc == docs_.end() ? nullptr : &doc->second;
     if (unchanged && loaded) return false;
     if (!loaded || !loaded->dirty) {
-        auto bytes = platform::read_bounded(absolute, max_doc_bytes);
+        auto bytes = platform::read_bounded(absolute, max_doc_bytes, platform::LastLink::Refuse);
         if (bytes && bytes->size() <= max_doc_bytes) {
             ++stamp_;
             if (!loaded || loaded->raw != *bytes) install(name, parse_doc(*bytes, stamp_));

@@ -110,32 +110,46 @@ TEST_F(VaultOpen, AFileThatGrewPastTheLimitSinceTheListingIsNotLoaded) {
     EXPECT_FALSE(vault.doc("cresce.md"));
 }
 
-// Each hook swaps an item for a link out of the vault once, after the walk judged it.
+// Each hook swaps an item for a link out of the vault once, after the walk judged it: a
+// folder about to be listed, a folder above one about to be listed, a file about to be read.
 TEST_F(VaultOpen, ItemsSwappedForLinksOutOfTheVaultAfterTheListingAreNotLoaded) {
     TempDir outside;
     std::ofstream(outside / "segredo.md") << "fora";
+    fs::create_directories(outside / "B");
+    std::ofstream(outside / "B/segredo.md") << "fora";
     put("Pasta/a.md", "a");
+    put("A/B/b.md", "b");
     put("nota.md", "nota");
     put("outra.md", "outra");
-    bool swapped_folder = false;
-    bool swapped_file = false;
+    std::set<std::string> swapped;
+    const auto swap_once = [&](const fs::path& path, const fs::path& target, bool folder) {
+        if (!swapped.insert(path.filename().string()).second) return;
+        fs::rename(path, path.parent_path() / ("." + path.filename().string()));
+        folder ? fs::create_directory_symlink(target, path) : fs::create_symlink(target, path);
+    };
     platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
-        if (op == platform::FsOp::List && path.filename() == "Pasta" && !swapped_folder) {
-            swapped_folder = true;
-            fs::rename(path, dir / ".Pasta");
-            fs::create_directory_symlink(outside.path(), path);
+        if (op == platform::FsOp::List && path.filename() == "Pasta") {
+            swap_once(path, outside.path(), true);
         }
-        if (op == platform::FsOp::Open && path.filename() == "nota.md" && !swapped_file) {
-            swapped_file = true;
-            fs::rename(path, dir / ".nota.md");
-            fs::create_symlink(outside / "segredo.md", path);
+        if (op == platform::FsOp::List && path == dir / "A/B") {
+            swap_once(dir / "A", outside.path(), true);
+        }
+        if (op == platform::FsOp::Open && path.filename() == "nota.md") {
+            swap_once(path, outside / "segredo.md", false);
         }
         return std::optional<platform::OsError>();
     });
     vault::Vault vault = open();
-    ASSERT_TRUE(swapped_folder && swapped_file);
-    EXPECT_TRUE(vault.exists("Pasta/segredo.md"));
-    EXPECT_FALSE(vault.doc("Pasta/segredo.md"));
+    ASSERT_EQ(swapped.size(), 3u);
+    // A folder that became a link is not listed through it.
+    EXPECT_TRUE(vault.exists("Pasta"));
+    EXPECT_FALSE(vault.exists("Pasta/segredo.md"));
+    // A folder above one about to be listed became a link: the listing goes on in the folder
+    // the walk found, and its files, now reached by their path only through the link, are not
+    // read.
+    EXPECT_FALSE(vault.exists("A/B/segredo.md"));
+    EXPECT_TRUE(vault.exists("A/B/b.md"));
+    EXPECT_FALSE(vault.doc("A/B/b.md"));
     EXPECT_TRUE(vault.exists("nota.md"));
     EXPECT_FALSE(vault.doc("nota.md"));
     ASSERT_TRUE(vault.doc("outra.md"));

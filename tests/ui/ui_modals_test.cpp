@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "app.h"
+#include "app_fixture.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"
 #include "gui/widgets/popup.h"
 #include "gui/widgets/widgets.h"
 #include "search.h"
-#include "temp_dir.h"
 
 namespace {
 
@@ -324,35 +324,6 @@ TEST(Templates, CleanFolderTable) {
 
 // ---- The host, through App
 
-// The preferences folder and the temporary folder inside the test's folder, for one test.
-class Environment {
-public:
-    explicit Environment(const TempDir& dir)
-        : appdata_(saved("APPDATA")), tmpdir_(saved("TMPDIR")) {
-        fs::create_directories(dir / "tmp");
-        setenv("APPDATA", dir.path().c_str(), 1);
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    }
-    ~Environment() {
-        restore("APPDATA", appdata_);
-        restore("TMPDIR", tmpdir_);
-    }
-
-private:
-    static std::optional<std::string> saved(const char* name) {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    }
-    static void restore(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    std::optional<std::string> appdata_, tmpdir_;
-};
-
 // Answers as told and keeps what it was asked.
 class FakeChooser final : public platform::Chooser {
 public:
@@ -373,10 +344,10 @@ public:
     int waits = 0;
 };
 
-class Host : public ::testing::Test {
+class Host : public AppTest {
 protected:
     void SetUp() override {
-        app = std::make_unique<App>(context, app::Partida{.screenshot = dir / "shot.png"});
+        start({.screenshot = dir / "shot.png"});
         auto fake = std::make_unique<FakeChooser>();
         chooser = fake.get();
         app->seletor = std::move(fake);
@@ -388,9 +359,6 @@ protected:
         dir.write("cofre/b.md", "# B");
         dir.write("cofre/Projetos/c.md", "# C");
         app->vault = vault::Vault::open(dir / "cofre").value();
-    }
-    void frame() {
-        runner.frame([this](gui::Context& ctx) { app->frame(ctx); });
     }
     void frame_with(std::initializer_list<gui::Event> events) {
         for (const gui::Event& e : events) shell.push(e);
@@ -422,13 +390,6 @@ protected:
         return texts;
     }
 
-    TempDir dir;
-    Environment environment{dir};
-    gui::RecordingTextures textures;
-    gui::FakeShell shell{{800, 600}};
-    gui::Context context{textures};
-    gui::Runner runner{shell, context};
-    std::unique_ptr<App> app;
     FakeChooser* chooser = nullptr;
 };
 

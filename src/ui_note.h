@@ -1,0 +1,165 @@
+// The note view: one note tab and its body editor. What is here so far is the text logic the
+// body editor's input needs, free of the window: operations under the app's size limit for a
+// note, the "[[" link suggestions, list indentation with Tab and Shift+Tab, what a paste puts
+// into the buffer, the caret kept off a table's separator row, and the link under a character.
+// The body editor that draws and feeds them joins this module with the note tab.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <expected>
+
+#include "editor_ops.h"
+#include "editor_state.h"
+#include "markdown.h"
+#include "vault.h"
+
+namespace ui_note {
+
+// A buffer after an edit and where its caret goes, in bytes.
+struct TextoNovo {
+    std::string text;
+    std::size_t caret = 0;
+    bool operator==(const TextoNovo&) const = default;
+};
+
+// [SECTION] Operations under the size limit
+
+inline constexpr std::uint64_t limite_da_nota = 4 * 1024 * 1024;
+inline constexpr std::string_view msg_limite =
+    "A nota passaria do limite de 4 MiB do app; nada foi alterado.";
+
+// The bytes the front matter and the body take on disk: a line feed written as CRLF counts two,
+// a byte-order mark three.
+std::uint64_t bytes_gravados(std::string_view front_matter, std::string_view body, bool crlf,
+                             bool bom);
+
+// How the note is written to disk, for the size limit.
+struct Gravacao {
+    std::string_view prefix;  // the front matter held apart from the buffer; empty in source mode
+    bool crlf = false;
+    bool bom = false;
+};
+
+// `editor_ops::apply` on `text` (a, b: characters), refused whole with `msg_limite` when the note
+// would pass the limit on disk; the new selection in characters.
+std::expected<std::pair<std::size_t, std::size_t>, std::string> aplica_com_limite(
+    const editor_ops::Op& op, std::string& text, std::size_t a, std::size_t b, bool read_only,
+    bool source, const Gravacao& gravacao);
+
+// [SECTION] Link suggestions
+
+// The wiki link being typed: text after the last "[[" of the caret's line, up to the caret.
+struct LinkDigitado {
+    std::size_t abertura = 0;  // byte of the "[["
+    std::string_view digitado;
+    std::size_t inicio() const { return abertura + 2; }  // where the typed text begins
+    bool operator==(const LinkDigitado&) const = default;
+};
+
+struct Digitacao {
+    std::optional<LinkDigitado> link;  // absent: no list
+    bool limpa_dispensa = false;       // the caret's line has no "[[" before it
+    bool operator==(const Digitacao&) const = default;
+};
+
+// `dispensado` is the "[[" whose list the user closed; its list stays closed.
+Digitacao link_digitado(std::string_view text, std::size_t caret,
+                        std::optional<std::size_t> dispensado);
+
+// A file to link to and the text that names it between "[[" and "]]".
+struct Sugestao {
+    std::string texto;
+    std::string caminho;
+    bool operator==(const Sugestao&) const = default;
+};
+
+inline constexpr std::size_t max_sugestoes = 8;
+
+// The files whose names match `digitado`, best first, at most eight. Each is named by its shown
+// name when that leads back to it from `nota`, else by its path without ".md"; a file whose name
+// would not read back as itself inside a wiki link is left out and the next one takes its place.
+std::vector<Sugestao> sugestoes(const vault::Vault& vault, std::string_view digitado,
+                                std::string_view nota);
+
+// The last list, kept while the typed text, the note and the vault's version stay the same.
+class CacheSugestoes {
+public:
+    const std::vector<Sugestao>& lista(const vault::Vault& vault, std::string_view digitado,
+                                       std::string_view nota);
+
+private:
+    std::optional<std::uint64_t> version_;
+    std::string digitado_;
+    std::string nota_;
+    std::vector<Sugestao> lista_;
+};
+
+// `texto` and "]]" in place of the typed text from `inicio` to the caret (and of a "]]" right
+// after the caret); absent when the caret stands before `inicio`.
+std::optional<TextoNovo> insere_sugestao(std::string_view text, std::size_t inicio,
+                                         std::size_t caret, std::string_view texto);
+
+// [SECTION] List indentation
+
+// Tab or, `para_tras`, Shift+Tab with the caret (a byte, nothing selected) on a list line outside
+// fenced code; absent on any other line, where the key is the text editor's.
+std::optional<TextoNovo> indenta_lista(std::string_view text, std::size_t caret, bool para_tras);
+
+// [SECTION] Pasting
+
+inline constexpr std::string_view msg_area_sem_resposta =
+    "A área de transferência não respondeu. Tente de novo.";
+inline constexpr std::string_view msg_colagem_expirou = "A colagem expirou; tente de novo.";
+inline constexpr std::string_view msg_colagem_cancelada = "A colagem foi cancelada: a nota mudou.";
+
+// A paste to apply: the selection it replaces (characters, start first, within the buffer) and
+// the text, already filtered.
+struct Colagem {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string text;
+    bool operator==(const Colagem&) const = default;
+};
+
+// What a frame does with the paste that may wait for the clipboard.
+struct DesfechoColagem {
+    std::optional<Colagem> colagem;         // to apply now
+    std::optional<std::string_view> aviso;  // a toast
+    bool encerra_pendente = false;          // the waiting paste is done with
+    bool operator==(const DesfechoColagem&) const = default;
+};
+
+// The frame's paste text (absent when none came) against the waiting paste, at `relogio` of the
+// application clock. `alvo_vale` tells whether the waiting paste's target still holds for the
+// buffer; `selecao` is the caret range without a waiting paste (start first). `buffer` and its
+// `tables` (read from exactly it) place the text: inside a table's row it is made one cell's text,
+// except in source mode.
+DesfechoColagem desfecho_da_colagem(const std::optional<editor::PendingPaste>& pendente,
+                                    double relogio, std::optional<std::string_view> colado,
+                                    bool alvo_vale, std::pair<std::size_t, std::size_t> selecao,
+                                    std::string_view buffer,
+                                    std::span<const markdown::Table> tables, bool source);
+
+// [SECTION] Tables and links under the caret
+
+// Where a caret (a byte, nothing selected) that has landed on a table's separator row goes: to
+// the first body cell when it came from above and the table has a body row, else to the end of
+// the header's last cell; absent when it is off every separator, or was on one already in the
+// frame before (`anterior`, that frame's caret byte).
+std::optional<std::size_t> fora_do_separador(std::span<const markdown::Table> tables,
+                                             std::size_t caret,
+                                             std::optional<std::size_t> anterior);
+
+// The link of the line's text at `offset` (a byte of `line`): the first span holding it that
+// carries a link and is not markup.
+std::optional<markdown::LinkKind> link_na_linha(std::string_view line, std::size_t offset);
+
+}  // namespace ui_note
