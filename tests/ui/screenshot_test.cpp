@@ -81,6 +81,7 @@ const Scenario scenarios[] = {
     {"launcher-rede", "", 520, 320},
     {"launcher-recusado", "", 520, 320},
     {"drop", "", 1024, 800},
+    {"palette", "", 1024, 800},
 };
 
 TEST(Screenshot, EveryScenarioIsCapturedAndLeavesNothingBehind) {

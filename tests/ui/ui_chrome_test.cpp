@@ -14,6 +14,7 @@
 #include "gui/core/layout.h"
 #include "gui/widgets/popup.h"
 #include "launcher.h"
+#include "platform/desktop.h"
 #include "ui_chrome.h"
 #include "ui_launcher.h"
 
@@ -467,6 +468,63 @@ TEST_F(ChromeTest, AFolderGoneBeforeTheConfirmationKeepsTheFormWithItsState) {
     ASSERT_TRUE(app->lancador);
     EXPECT_EQ(app->lancador->estado.mensagem(), "A pasta não foi encontrada. Confira o caminho.");
     EXPECT_EQ(count_commands<gui::command::SetInnerSize>(), 0);
+}
+
+class FakeChooser final : public platform::Chooser {
+public:
+    std::expected<void, std::string> start(const platform::ChooserRequest& request) override {
+        titles.push_back(request.title);
+        return {};
+    }
+    std::optional<platform::ChooserAnswer> poll() override { return answer; }
+    platform::ChooserAnswer wait() override { return answer; }
+    std::vector<std::string> titles;
+    platform::ChooserAnswer answer;
+};
+
+TEST_F(ChromeTest, ThePickedFolderFillsTheLauncherAndACancelChangesNothing) {
+    const fs::path pasta = dir / "Cofre";
+    fs::create_directories(pasta);
+    with_launcher(ready(), "/digitado");
+    auto fake = std::make_unique<FakeChooser>();
+    FakeChooser& chooser = *fake;
+    app->seletor = std::move(fake);
+    app->actions.push_back(app::acoes::PickLauncherFolder{});
+    frame();
+    EXPECT_EQ(chooser.titles, std::vector<std::string>{"Escolha a pasta do cofre"});
+    EXPECT_EQ(app->lancador->texto, "/digitado");
+
+    chooser.answer = pasta;
+    app->actions.push_back(app::acoes::PickLauncherFolder{});
+    frame();
+    EXPECT_EQ(app->lancador->texto, pasta.string());
+    EXPECT_EQ(app->lancador->enter, launcher::GuardaEnter::EsperandoSoltar);
+    EXPECT_TRUE(app->lancador->estado.abrivel());
+}
+
+TEST_F(ChromeTest, TheStartersVaultActionsOpenAVault) {
+    const char* antes = std::getenv("USERPROFILE");
+    const std::optional<std::string> guardado = antes ? std::optional<std::string>(antes) : std::nullopt;
+    setenv("USERPROFILE", dir.path().c_str(), 1);
+    ready();
+    app->actions.push_back(app::acoes::CreateSampleVault{});
+    frame();
+    if (guardado) {
+        setenv("USERPROFILE", guardado->c_str(), 1);
+    } else {
+        unsetenv("USERPROFILE");
+    }
+    ASSERT_TRUE(app->vault);
+    EXPECT_TRUE(fs::exists(dir / "Documents/Vellumark Exemplo/Inicio.md"));
+    EXPECT_EQ(app->current_file(), std::optional<std::string>("Inicio.md"));
+    EXPECT_TRUE(app->expanded.contains("Projetos"));
+
+    const fs::path outro = dir / "Outro";
+    fs::create_directories(outro);
+    app->actions.push_back(app::acoes::OpenVault{outro});
+    frame();
+    ASSERT_TRUE(app->vault);
+    EXPECT_EQ(app->config.vaults.front(), outro.string());
 }
 
 // ---- Drops
