@@ -128,8 +128,8 @@ splash::Splash splash_inicial(const Partida& partida) {
 std::optional<fs::path> cofre_a_reabrir(const config::AppConfig& config,
                                         const launcher::Disco& disco) {
     if (!config.last_vault) return std::nullopt;
-    constexpr bool kRegrasWindows = false;  // the rules of the platform the program runs on
-    const auto classificado = launch::classificar(*config.last_vault, kRegrasWindows, disco);
+    constexpr bool REGRAS_WINDOWS = false;  // the rules of the platform the program runs on
+    const auto classificado = launch::classificar(*config.last_vault, REGRAS_WINDOWS, disco);
     // A network or long-form path is not probed at start-up: an unreachable share would hold
     // the window up.
     if (!classificado || classificado->especial) return std::nullopt;
@@ -203,9 +203,9 @@ void App::aplicar_inicio(const launch::Janela& primeira, const std::vector<std::
         // launcher window's part.
         return;
     }
-    constexpr bool kRegrasWindows = false;
+    constexpr bool REGRAS_WINDOWS = false;
     const auto classificado =
-        launch::classificar(primeira.caminho, kRegrasWindows, launcher::DiscoReal());
+        launch::classificar(primeira.caminho, REGRAS_WINDOWS, launcher::DiscoReal());
     if (!classificado) {
         avulso = ui_avulso::Falhou{primeira.caminho, classificado.error()};
     } else if (classificado->especial) {
@@ -334,7 +334,7 @@ platform::Status gravar_png(const fs::path& destino, const gui::Image& imagem) {
 void App::screenshot_step(gui::Context& ctx) {
     // A running terminal session holds the capture until the clock reaches 8 s; it comes with
     // the terminal.
-    constexpr bool kEsperaTerminal = false;
+    constexpr bool ESPERA_TERMINAL = false;
     if (!captura.png) return;
     ctx.request_repaint();
     ++captura.quadros;
@@ -348,7 +348,7 @@ void App::screenshot_step(gui::Context& ctx) {
         ctx.send(gui::command::Close{});
         return;
     }
-    if (captura.quadros >= QUADRO_DA_CAPTURA && !kEsperaTerminal && !captura.pedida) {
+    if (captura.quadros >= QUADRO_DA_CAPTURA && !ESPERA_TERMINAL && !captura.pedida) {
         captura.pedida = true;
         ctx.request_capture();
     }
@@ -356,10 +356,10 @@ void App::screenshot_step(gui::Context& ctx) {
 
 namespace {
 
-constexpr std::string_view kClaro = "-light";
+constexpr std::string_view CLARO = "-light";
 
 // Group 8: names matched whole.
-constexpr std::string_view kNomeados[] = {
+constexpr std::string_view NOMEADOS[] = {
     "home",           "base",
     "canvas",         "reading",
     "graph",          "tags",
@@ -382,8 +382,8 @@ bool um_de(std::string_view nome, std::initializer_list<std::string_view> nomes)
 }  // namespace
 
 std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool com_cofre) {
-    const bool sufixo = nome.ends_with(kClaro);
-    const std::string_view base = sufixo ? nome.substr(0, nome.size() - kClaro.size()) : nome;
+    const bool sufixo = nome.ends_with(CLARO);
+    const std::string_view base = sufixo ? nome.substr(0, nome.size() - CLARO.size()) : nome;
     const auto com = [&](Grupo grupo) { return Cenario{grupo, std::string(base), sufixo}; };
     if (um_de(base, {"drop", "launcher", "launcher-rede", "launcher-erro", "launcher-longo",
                      "launcher-recusado"})) {
@@ -406,7 +406,7 @@ std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool
     if (um_de(base, {"terminal-baixo", "terminal-direita"}) && com_captura && com_cofre) {
         return com(Grupo::Terminal);
     }
-    if (std::ranges::find(kNomeados, nome) != std::end(kNomeados)) {
+    if (std::ranges::find(NOMEADOS, nome) != std::end(NOMEADOS)) {
         return Cenario{Grupo::Nomeado, std::string(nome), sufixo};
     }
     return std::nullopt;
