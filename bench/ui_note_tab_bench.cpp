@@ -26,7 +26,8 @@ std::string note_of(std::size_t bytes) {
         "> Citação {} de uma linha só, com `código` {}.\n\n",
     };
     std::string text = "---\ntags: [bench]\n---\n";
-    for (int i = 0; text.size() < bytes; ++i) text += fmt::format(fmt::runtime(paragraphs[i % 3]), i, i);
+    for (int i = 0; text.size() < bytes; ++i)
+        text += fmt::format(fmt::runtime(paragraphs[i % 3]), i, i);
     return text;
 }
 
@@ -35,7 +36,8 @@ class Folder {
 public:
     explicit Folder(std::size_t bytes) {
         std::random_device device;
-        root_ = std::filesystem::temp_directory_path() / fmt::format("vellumark-bench-nota-{}", device());
+        root_ = std::filesystem::temp_directory_path() /
+                fmt::format("vellumark-bench-nota-{}", device());
         std::filesystem::create_directories(root_ / "cofre");
         std::filesystem::create_directories(root_ / "prefs");
         setenv("APPDATA", (root_ / "prefs").c_str(), 1);
@@ -60,8 +62,10 @@ struct Tab {
     }
     void frame() {
         runner.frame([this](gui::Context& ctx) {
-            gui::show_area(ctx, gui::Id::make("nota"), {.position = {0, 0}, .size = gui::Vec2{1024, 800}},
-                           [&](gui::Ui& ui) { app.ui_note(ui, {{0, 0}, {1024, 800}}, "Nota.md"); });
+            gui::show_area(ctx, gui::Id::make("nota"),
+                           {.position = {0, 0}, .size = gui::Vec2{1024, 800}}, [&](gui::Ui& ui) {
+                               app.ui_note(ui, {{0, 0}, {1024, 800}}, "Nota.md");
+                           });
         });
     }
     gui::FakeShell shell{{1024, 800}};

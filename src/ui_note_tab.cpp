@@ -68,8 +68,8 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
     const float w = area.width();
     const ui_note::Coluna coluna = ui_note::coluna(w, settings.readable_width, gutter);
     gui::Ui note = ui.child_at(area, gui::Layout::top_down());
-    gui::ScrollArea scroll = gui::ScrollArea::vertical_only().salt(
-        gui::Id::make("scroll").with(tab_id).with(path));
+    gui::ScrollArea scroll =
+        gui::ScrollArea::vertical_only().salt(gui::Id::make("scroll").with(tab_id).with(path));
     scroll.shrink_width = false;
     scroll.shrink_height = false;
     scroll.show(note, [&](gui::Ui& inside) {
@@ -84,8 +84,9 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
                 // The inline title (outside the stand-alone window, with "inline_title" on)
                 // comes here with the title's part.
                 if (!editable) {
-                    gui::label(column, gui::WidgetText(ui_note::msg_nao_editavel)
-                                           .with_color(palette.danger));
+                    gui::label(
+                        column,
+                        gui::WidgetText(ui_note::msg_nao_editavel).with_color(palette.danger));
                     // The read-only preview of the document's text comes here with its part.
                     return;
                 }
@@ -102,9 +103,9 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
 
 std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_nota() {
     if (!editor.tables || editor.tables->hash != editor.buffer_hash()) {
-        editor.tables = editor::ParsedTables{
-            editor.buffer_hash(),
-            std::make_shared<const std::vector<markdown::Table>>(markdown::tables(editor.buffer()))};
+        editor.tables = editor::ParsedTables{editor.buffer_hash(),
+                                             std::make_shared<const std::vector<markdown::Table>>(
+                                                 markdown::tables(editor.buffer()))};
     }
     return editor.tables->tables;
 }
@@ -137,8 +138,8 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     const std::uint64_t stamp = doc ? doc->stamp : 0;
     const std::uint64_t gen = doc ? doc->gen : 0;
     const bool same_place = editor.note && editor.note->path == path && editor.tab == tab;
-    const ui_note::Ligacao ligacao =
-        ui_note::ligacao(editor, path, source, tab, same_place && same_text(editor, text, stamp), gen);
+    const ui_note::Ligacao ligacao = ui_note::ligacao(
+        editor, path, source, tab, same_place && same_text(editor, text, stamp), gen);
     if (ligacao != ui_note::Ligacao::mantem) {
         const std::string_view prefix = prefix_of(text);
         const std::string old_prefix = editor.front_matter;
@@ -176,8 +177,8 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     if (had_focus && !menu_open && state && state->cursor) {
         current = editor::Selection{state->cursor->start(), state->cursor->end()};
     }
-    const std::optional<editor::Selection> markup = editor::layout_selection(
-        editor.layout_selection, current, ctx.pointer().primary_down());
+    const std::optional<editor::Selection> markup =
+        editor::layout_selection(editor.layout_selection, current, ctx.pointer().primary_down());
 
     // 3.8. Find matches.
     std::vector<editor::Match> matches;
@@ -241,8 +242,8 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
 
     // 3.16. The selection remembered, read again only when the caret or the buffer moved.
     if (out.cursor) {
-        editor.last_caret = editor::LastCaret{std::string(path), out.cursor->primary,
-                                              out.cursor->secondary};
+        editor.last_caret =
+            editor::LastCaret{std::string(path), out.cursor->primary, out.cursor->secondary};
         ui_note::CaretVisto* seen = ctx.find_memory<ui_note::CaretVisto>(ui_note::caret_id(id));
         if (!seen || seen->range != *out.cursor || seen->stamp != editor.buffer_hash()) {
             const std::string& buffer = editor.buffer();

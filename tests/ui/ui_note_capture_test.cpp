@@ -45,7 +45,8 @@ Shot shoot(const char* file, std::string_view text, bool dark, bool source, cons
     shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
         a.aplicar_aparencia(ctx);
         ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg);
-        gui::show_area(ctx, gui::Id::make("nota"), {.position = {0, 0}, .size = ctx.screen().size()},
+        gui::show_area(ctx, gui::Id::make("nota"),
+                       {.position = {0, 0}, .size = ctx.screen().size()},
                        [&](gui::Ui& ui) { a.ui_note(ui, ctx.screen(), file); });
     });
     const ui_note::Coluna c = ui_note::coluna(800, true, 0);

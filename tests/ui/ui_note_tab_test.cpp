@@ -134,8 +134,8 @@ std::vector<gui::UndoState> states_of(const gui::UndoHistory& history) {
 }
 
 TEST(UndoAcrossModes, ToSourceEveryTextGainsThePrefix) {
-    gui::TextEditState state = with_history({{gui::CursorRange::caret(0), "a"},
-                                             {gui::CursorRange::caret(2), "ab"}});
+    gui::TextEditState state =
+        with_history({{gui::CursorRange::caret(0), "a"}, {gui::CursorRange::caret(2), "ab"}});
     state.cursor = gui::CursorRange::caret(3);
     ui_note::converte_historico(state, true, "---\nx: 1\n---\n", "---\nx: 1\n---\nabc");
     EXPECT_EQ(state.cursor, gui::CursorRange::caret(16));
@@ -212,18 +212,19 @@ protected:
     // The body editor alone, as for a path the tab itself would show as not editable.
     void draw_body() {
         runner.frame([this](gui::Context& ctx) {
-            gui::show_area(ctx, gui::Id::make("tab"),
-                           {.position = {0, 0}, .size = gui::Vec2{800, 600}}, [&](gui::Ui& ui) {
-                               app->ui_body_editor(ui, shown, 600, false, 5,
-                                                   {{0, 0}, {800, 600}}, 0);
-                           });
+            gui::show_area(
+                ctx, gui::Id::make("tab"), {.position = {0, 0}, .size = gui::Vec2{800, 600}},
+                [&](gui::Ui& ui) {
+                    app->ui_body_editor(ui, shown, 600, false, 5, {{0, 0}, {800, 600}}, 0);
+                });
         });
     }
     void draw() {
         runner.frame([this](gui::Context& ctx) {
             gui::show_area(ctx, gui::Id::make("tab"),
-                           {.position = {0, 0}, .size = gui::Vec2{800, 600}},
-                           [&](gui::Ui& ui) { app->ui_note(ui, {{0, 0}, {800, 600}}, shown); });
+                           {.position = {0, 0}, .size = gui::Vec2{800, 600}}, [&](gui::Ui& ui) {
+                               app->ui_note(ui, {{0, 0}, {800, 600}}, shown);
+                           });
         });
     }
     gui::Id body() const { return ui_note::body_id(5, shown, app->editor.rebuilds); }
@@ -314,8 +315,8 @@ TEST_F(NoteTab, BindingKeepsRebuildsOrCarriesTheCaret) {
     draw();
     EXPECT_EQ(app->editor.rebuilds, rebuilds + 1) << "a text changed elsewhere";
     EXPECT_FALSE(caret());
-    EXPECT_TRUE(gui::TextEditState::load(context, body()).value_or(gui::TextEditState{})
-                    .history.empty());
+    EXPECT_TRUE(
+        gui::TextEditState::load(context, body()).value_or(gui::TextEditState{}).history.empty());
 
     open("Outra.md");
     draw();
