@@ -788,8 +788,13 @@ struct App {
     bool renomeando_aba() const;
     bool renomeando_arvore() const;
     void executar_acao(gui::Context& ctx, Action action);
+    void abrir_na_linha(const std::string& path, std::uint64_t line);
+    void fechar_outras_abas(std::size_t index);
+    void tentar_fechar(gui::Context& ctx);
+    void criar_exemplo();
     void nova_pasta(const std::optional<std::string>& parent);
     void comecar_renomear(const std::string& path);
+    void renomear_aba(const std::string& path, std::uint64_t tab_id);
 
     void preparar_captura();
     void abrir_cofre_inicial(const Partida& partida);
