@@ -122,8 +122,7 @@ function(vellumark_tests pattern library)
     add_executable(${name} ${source})
     target_include_directories(${name} PRIVATE tests)
     target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "VELLUMARK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   endforeach()
 endfunction()
 
