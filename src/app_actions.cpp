@@ -161,9 +161,8 @@ void App::executar_acao(gui::Context& ctx, Action action) {
 void App::abrir_na_linha(const std::string& path, std::uint64_t line) {
     open(path, false);
     if (current_file() != path) return;
-    editor.jump_line = editor::JumpLine{.line = static_cast<std::size_t>(line),
-                                        .tab = tabs[active].id,
-                                        .note = path};
+    editor.jump_line = editor::JumpLine{
+        .line = static_cast<std::size_t>(line), .tab = tabs[active].id, .note = path};
 }
 
 void App::fechar_outras_abas(std::size_t index) {
