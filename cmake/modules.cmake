@@ -30,6 +30,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_modals
   reading_images
   reading
+  ui_panels
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)

@@ -1,0 +1,55 @@
+// The side panels' pieces: the natural order of names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui_panels.h"
+
+namespace {
+
+const char* name_of(std::strong_ordering order) {
+    if (order == std::strong_ordering::less) return "less";
+    if (order == std::strong_ordering::greater) return "greater";
+    return "equal";
+}
+
+TEST(NaturalOrder, Cases) {
+    using std::strong_ordering;
+    const std::string ones(40, '1'), nines(40, '9');
+    struct Case {
+        std::string a, b;
+        strong_ordering expected;
+    };
+    const Case cases[] = {
+        {"", "", strong_ordering::equal},
+        {"", "a", strong_ordering::less},
+        {"a", "", strong_ordering::greater},
+        {"x", "x1", strong_ordering::less},
+        {"img12", "img2", strong_ordering::greater},
+        {"file2", "file10", strong_ordering::less},
+        {"A", "a", strong_ordering::less},  // the bytes, after an equal walk
+        {"a", "B", strong_ordering::less},  // a against b
+        {"File", "file", strong_ordering::less},
+        {"a01", "a1", strong_ordering::less},  // equal values; "0" is below "1"
+        {"a1", "a01", strong_ordering::greater},
+        {"a-", "a1", strong_ordering::less},  // a digit against a character is a character
+        {"a1", "ab", strong_ordering::less},
+        {"v2.10", "v2.9", strong_ordering::greater},
+        // Runs beyond 39 digits stop at the largest value: equal there, the bytes decide...
+        {ones, nines, strong_ordering::less},
+        // ...and what follows the runs comes before the bytes.
+        {nines + "a", ones + "b", strong_ordering::less},
+        // Σ lowers to σ, above the final form ς.
+        {"ΟΔΟΣ", "οδος", strong_ordering::greater},
+        // U+0130 lowers to "i" and a combining dot (U+0307), above any ASCII letter.
+        {"İa", "ib", strong_ordering::greater},
+        {"İ", "i\u0307", strong_ordering::greater},  // the same walk; its bytes are above
+        {"Ölmez", "ölmez", strong_ordering::less},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(name_of(ui_panels::natural(c.a, c.b)), name_of(c.expected))
+            << "\"" << c.a << "\" against \"" << c.b << "\"";
+    }
+}
+
+}  // namespace
