@@ -1,8 +1,15 @@
 #include "ui_panels.h"
 
+#include "gui/core/context.h"
+#include "gui/core/layout.h"
 #include "platform/unicode.h"
 
 namespace ui_panels {
+
+bool pointer_acima(const gui::Ui& ui, gui::Rect linha) {
+    const std::optional<gui::Vec2> ponteiro = ui.ctx().pointer().hover;
+    return ponteiro && ponteiro->y < (linha.min.y + linha.max.y) / 2;
+}
 
 namespace {
 

@@ -1,8 +1,13 @@
-// The side panels' pieces: the natural order of names.
+// The side panels' pieces: the natural order of names, and which half of a row the pointer is
+// over.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "gui/core/context.h"
+#include "gui/core/fake_shell.h"
+#include "gui/core/layout.h"
+#include "gui/core/runner.h"
 #include "ui_panels.h"
 
 namespace {
@@ -50,6 +55,33 @@ TEST(NaturalOrder, Cases) {
         EXPECT_EQ(name_of(ui_panels::natural(c.a, c.b)), name_of(c.expected))
             << "\"" << c.a << "\" against \"" << c.b << "\"";
     }
+}
+
+TEST(PointerAbove, TheRowsUpperHalfOnlyWhileThePointerIsKnown) {
+    gui::RecordingTextures textures;
+    gui::FakeShell shell{{400, 300}};
+    gui::Context context{textures};
+    gui::Runner runner{shell, context};
+    const gui::Rect row{{0, 100}, {200, 126}};  // its middle at 113
+    const auto above = [&] {
+        bool result = false;
+        runner.frame([&](gui::Context& ctx) {
+            gui::show_area(ctx, gui::Id::make("painel"), {.position = {0, 0}},
+                           [&](gui::Ui& ui) { result = ui_panels::pointer_acima(ui, row); });
+        });
+        return result;
+    };
+    EXPECT_FALSE(above()) << "no position known yet";
+    const std::pair<float, bool> cases[] = {
+        {90, true}, {112.9f, true}, {113, false}, {125, false}, {200, false}};
+    for (const auto& [y, expected] : cases) {
+        shell.push(gui::event::PointerMoved{{50, y}});
+        EXPECT_EQ(above(), expected) << y;
+    }
+    shell.push(gui::event::PointerMoved{{50, 90}});
+    EXPECT_TRUE(above());
+    shell.push(gui::event::PointerGone{});
+    EXPECT_FALSE(above()) << "the pointer left the window: a drop goes after the row";
 }
 
 }  // namespace
