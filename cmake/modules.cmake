@@ -22,14 +22,19 @@ set(VELLUMARK_WINDOW_MODULES
   app
   app_commands
   app_actions
+  app_templates
   app_tabs
   app_cofre
   app_side_files
   app_rename
   app_periodic
   ui_modals
+  ui_modals_host
+  ui_modals_picker
   reading_images
   reading
+  ui_chrome
+  ui_launcher
   ui_panels
 )
 
@@ -141,7 +146,8 @@ endif()
 # Benchmarks of the toolkit or the window modules link them; every other one links the core alone.
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
 set(VELLUMARK_UI_BENCHES
-    twemoji_bench editor_bench ui_note_bench reading_bench editor_live_bench app_frame_bench)
+    twemoji_bench editor_bench ui_note_bench reading_bench editor_live_bench app_frame_bench
+    ui_modals_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

@@ -8,6 +8,7 @@
 #include "app.h"
 #include "demo.h"
 #include "gui/core/context.h"
+#include "launcher.h"
 #include "platform/desktop.h"
 #include "vault_paths.h"
 
@@ -118,10 +119,18 @@ void App::executar_acao(gui::Context& ctx, Action action) {
                 run_cmd(ctx, a.cmd);
             } else if constexpr (std::is_same_v<A, acoes::OpenVault>) {
                 open_vault(std::move(a.folder));
+            } else if constexpr (std::is_same_v<A, acoes::ConfirmLauncher>) {
+                confirmar_launcher(ctx);
+            } else if constexpr (std::is_same_v<A, acoes::PickLauncherFolder>) {
+                escolher_pasta_launcher(ctx);
+            } else if constexpr (std::is_same_v<A, acoes::OpenFolderAsVault>) {
+                escolher_cofre(ctx, "Abrir pasta como cofre");
+            } else if constexpr (std::is_same_v<A, acoes::NewVault>) {
+                escolher_cofre(ctx, "Escolha ou crie a pasta do novo cofre");
             } else if constexpr (std::is_same_v<A, acoes::TryCloseWindow>) {
                 tentar_fechar(ctx);
             } else if constexpr (std::is_same_v<A, acoes::CreateSampleVault>) {
-                criar_exemplo();
+                criar_cofre_de_exemplo();
             } else if constexpr (std::is_same_v<A, acoes::CopyText>) {
                 ctx.send(gui::command::CopyText{std::move(a.text)});
                 toast("Copiado.");
@@ -146,10 +155,9 @@ void App::executar_acao(gui::Context& ctx, Action action) {
             } else if constexpr (std::is_same_v<A, acoes::Integration>) {
                 run_integracao(a);
             } else {
-                // Links and new notes, the folder pickers, the launcher, the editor's requests,
-                // the stand-alone window and the terminal run through their parts' operations
-                // (`App::open_link`, `App::create_and_open`, `App::confirmar_launcher`,
-                // `App::escolher_pasta_launcher`, `App::run_editor`, `App::run_avulso`,
+                // Links and new notes, the editor's requests, the stand-alone window and the
+                // terminal run through their parts' operations (`App::open_link`,
+                // `App::create_and_open`, `App::run_editor`, `App::run_avulso`,
                 // `App::run_terminal`, `App::enviar_bloco`).
             }
         },
@@ -184,7 +192,37 @@ void App::tentar_fechar(gui::Context& ctx) {
     ctx.send(gui::command::Close{});
 }
 
-void App::criar_exemplo() {
+// The chooser holds the frame until the user answers, as a native dialog would; a chosen folder
+// switches vaults (the terminal guard was already passed).
+void App::escolher_cofre(gui::Context& ctx, std::string titulo) {
+    if (!seletor) return;
+    const auto aberto = seletor->start({.title = std::move(titulo), .folder = true});
+    if (!aberto) {
+        toast(fmt::format("Não foi possível abrir o seletor de arquivos: {}", aberto.error()));
+        return;
+    }
+    if (platform::ChooserAnswer pasta = seletor->wait()) {
+        executar_acao(ctx, acoes::OpenVault{std::move(*pasta)});
+    }
+}
+
+// The launcher's picker holds the frame as the vault pickers do; the chosen folder replaces the
+// typed text, and a name that cannot be checked becomes the form's message.
+void App::escolher_pasta_launcher(gui::Context&) {
+    if (!lancador || !seletor) return;
+    const auto aberto = seletor->start({.title = "Escolha a pasta do cofre", .folder = true});
+    if (!aberto) {
+        toast(fmt::format("Não foi possível abrir o seletor de arquivos: {}", aberto.error()));
+        return;
+    }
+    platform::ChooserAnswer pasta = seletor->wait();
+    if (!pasta || !lancador) return;
+    if (auto recusa = lancador->depois_do_seletor(*pasta, launcher::DiscoReal()); !recusa) {
+        lancador->erro = std::move(recusa.error());
+    }
+}
+
+void App::criar_cofre_de_exemplo() {
     const std::filesystem::path pasta = demo::pasta_padrao();
     if (const platform::Status escrito = demo::create(pasta); !escrito) {
         toast(fmt::format("Não foi possível criar o exemplo: {}", escrito.error().message));
