@@ -1,5 +1,8 @@
 #include "ui_panels.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "gui/core/context.h"
 #include "gui/core/layout.h"
 #include "platform/unicode.h"
@@ -53,7 +56,8 @@ class Minusculas {
     std::size_t inicio_ = 0, fim_ = 0;
 };
 
-using Numero = unsigned __int128;
+// The compiler's 128-bit integer, an extension the language does not name.
+__extension__ typedef unsigned __int128 Numero;
 
 // The value of the run of ASCII digits ahead, held at the largest value rather than wrapping.
 Numero ler_numero(Minusculas& nome) {
@@ -87,6 +91,83 @@ std::strong_ordering natural(std::string_view a, std::string_view b) {
         x.avancar();
         y.avancar();
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tree's rows
+
+namespace {
+
+struct Filho {
+    std::string_view path;
+    std::string_view nome;    // the last component
+    std::string_view mostra;  // the name shown: a note without ".md"
+    const vault::Entry* entry;
+};
+
+std::string_view pai_de(std::string_view path) {
+    const std::size_t barra = path.rfind('/');
+    return barra == std::string_view::npos ? std::string_view() : path.substr(0, barra);
+}
+
+bool antes_por_nome(std::string_view a, std::string_view b, bool invertido) {
+    return invertido ? natural(b, a) < 0 : natural(a, b) < 0;
+}
+
+// Whether `a` comes before `b` among the children of one folder.
+bool vem_antes(const Filho& a, const Filho& b, int sort) {
+    if (a.entry->is_dir != b.entry->is_dir) return a.entry->is_dir;
+    if (a.entry->is_dir) return antes_por_nome(a.nome, b.nome, sort == NomeZA);
+    switch (sort) {
+        case NomeZA: return antes_por_nome(a.mostra, b.mostra, true);
+        case ModificadoNovo: return a.entry->modified > b.entry->modified;
+        case ModificadoAntigo: return a.entry->modified < b.entry->modified;
+        case CriadoNovo: return a.entry->created > b.entry->created;
+        case CriadoAntigo: return a.entry->created < b.entry->created;
+        default: return antes_por_nome(a.mostra, b.mostra, false);
+    }
+}
+
+}  // namespace
+
+std::vector<TreeRow> tree_rows(const vault::EntryMap& entries,
+                               const std::set<std::string>& expanded, int sort) {
+    // The table's byte order within each group, which the stable sort keeps for equal times.
+    std::unordered_map<std::string_view, std::vector<Filho>> grupos;
+    for (const auto& [path, entry] : entries) {
+        const std::string_view pai = pai_de(path);
+        const std::string_view nome =
+            pai.empty() ? std::string_view(path) : std::string_view(path).substr(pai.size() + 1);
+        grupos[pai].push_back({path, nome, vault::display_name(path, false), &entry});
+    }
+    for (auto& [pai, filhos] : grupos) {
+        std::ranges::stable_sort(
+            filhos, [sort](const Filho& a, const Filho& b) { return vem_antes(a, b, sort); });
+    }
+    struct Pendente {
+        const Filho* filho;
+        std::size_t depth;
+    };
+    std::vector<Pendente> pilha;
+    const auto empilhar = [&](std::string_view pai, std::size_t depth) {
+        const auto grupo = grupos.find(pai);
+        if (grupo == grupos.end()) return;
+        for (auto it = grupo->second.rbegin(); it != grupo->second.rend(); ++it) {
+            pilha.push_back({&*it, depth});
+        }
+    };
+    std::vector<TreeRow> rows;
+    empilhar("", 0);
+    while (!pilha.empty()) {
+        const Pendente atual = pilha.back();
+        pilha.pop_back();
+        const bool pasta = atual.filho->entry->is_dir;
+        rows.push_back({std::string(atual.filho->path), atual.depth, pasta});
+        if (pasta && expanded.contains(std::string(atual.filho->path))) {
+            empilhar(atual.filho->path, atual.depth + 1);
+        }
+    }
+    return rows;
 }
 
 }  // namespace ui_panels

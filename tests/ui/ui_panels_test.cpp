@@ -1,5 +1,5 @@
-// The side panels' pieces: the natural order of names, and which half of a row the pointer is
-// over.
+// The side panels' pieces: the natural order of names, the file tree's rows, and which half of
+// a row the pointer is over.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +55,74 @@ TEST(NaturalOrder, Cases) {
         EXPECT_EQ(name_of(ui_panels::natural(c.a, c.b)), name_of(c.expected))
             << "\"" << c.a << "\" against \"" << c.b << "\"";
     }
+}
+
+// ---- The tree's rows
+
+vault::Entry file(platform::FileTime modified, platform::FileTime created) {
+    return {.modified = modified, .created = created};
+}
+vault::Entry folder() {
+    return {.is_dir = true};
+}
+
+// Times chosen so that every order differs; "A.md" and "c.txt" were modified at the same time.
+const vault::EntryMap fixture = {
+    {"A.md", file(2, 4)},
+    {"Pasta", folder()},
+    {"Pasta/z.md", file(1, 1)},
+    {"alfa", folder()},
+    {"alfa/sub", folder()},
+    {"alfa/sub/y.md", file(1, 1)},
+    {"alfa/x.md", file(1, 1)},
+    {"b.md", file(1, 5)},
+    {"c.txt", file(2, 3)},
+};
+
+std::vector<std::string> paths(const std::vector<ui_panels::TreeRow>& rows) {
+    std::vector<std::string> all;
+    for (const ui_panels::TreeRow& row : rows) all.push_back(row.path);
+    return all;
+}
+
+TEST(TreeRows, FoldersFirstThenFilesByTheMode) {
+    using V = std::vector<std::string>;
+    const std::pair<int, V> cases[] = {
+        {0, {"alfa", "Pasta", "A.md", "b.md", "c.txt"}},
+        {1, {"Pasta", "alfa", "c.txt", "b.md", "A.md"}},
+        {2, {"alfa", "Pasta", "A.md", "c.txt", "b.md"}},  // equal times in path order
+        {3, {"alfa", "Pasta", "b.md", "A.md", "c.txt"}},
+        {4, {"alfa", "Pasta", "b.md", "A.md", "c.txt"}},
+        {5, {"alfa", "Pasta", "c.txt", "A.md", "b.md"}},
+        {9, {"alfa", "Pasta", "A.md", "b.md", "c.txt"}},  // an unknown mode is the first
+    };
+    for (const auto& [mode, expected] : cases) {
+        EXPECT_EQ(paths(ui_panels::tree_rows(fixture, {}, mode)), expected) << mode;
+    }
+}
+
+TEST(TreeRows, ANoteSortsByItsNameWithoutTheExtension) {
+    const vault::EntryMap entries = {
+        {"b.md", file(0, 0)}, {"b.txt", file(0, 0)}, {"img12.md", file(0, 0)},
+        {"img2.md", file(0, 0)}, {"b-.md", file(0, 0)}};
+    // "b" before "b-" before "b.txt": a note's ".md" takes no part.
+    EXPECT_EQ(paths(ui_panels::tree_rows(entries, {}, 0)),
+              (std::vector<std::string>{"b.md", "b-.md", "b.txt", "img2.md", "img12.md"}));
+}
+
+TEST(TreeRows, ExpandedFoldersShowTheirChildrenOneLevelDeeper) {
+    const std::vector<ui_panels::TreeRow> rows =
+        ui_panels::tree_rows(fixture, {"alfa", "alfa/sub"}, 0);
+    const std::vector<ui_panels::TreeRow> expected = {
+        {"alfa", 0, true},       {"alfa/sub", 1, true}, {"alfa/sub/y.md", 2, false},
+        {"alfa/x.md", 1, false}, {"Pasta", 0, true},    {"A.md", 0, false},
+        {"b.md", 0, false},      {"c.txt", 0, false},
+    };
+    EXPECT_EQ(rows, expected);
+    // A folder inside a collapsed one stays hidden, though it is expanded itself.
+    EXPECT_EQ(paths(ui_panels::tree_rows(fixture, {"alfa/sub"}, 0)),
+              (std::vector<std::string>{"alfa", "Pasta", "A.md", "b.md", "c.txt"}));
+    EXPECT_TRUE(ui_panels::tree_rows({}, {"x"}, 0).empty());
 }
 
 TEST(PointerAbove, TheRowsUpperHalfOnlyWhileThePointerIsKnown) {
