@@ -17,6 +17,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_note
   realce_layout
   editor_live
+  editor_tabela_layout
   brand
   splash
   app
