@@ -380,26 +380,98 @@ std::vector<TableChars> table_chars(std::string_view text,
     return out;
 }
 
-std::vector<Plano> plans(gui::Context& ctx, const theme::Palette& palette,
-                         const gui::LayoutJob& job, std::string_view text,
-                         std::span<const markdown::Table> tables, float size, float wrap,
-                         std::optional<Intervalo> selecao, std::span<const TableChars> chars) {
-    gui::LayoutJob measuring = job;
+// The bytes of a table's lines, its last line feed included.
+std::pair<std::size_t, std::size_t> table_bytes(std::string_view text,
+                                                const markdown::Table& table) {
+    const std::size_t last = ultimo_byte(table);
+    return {table.start, last + (last < text.size() && text[last] == '\n' ? 1 : 0)};
+}
+
+CachePlano::Origem origin_of(const gui::LayoutJob& job, std::string_view text,
+                             const markdown::Table& table, bool caret) {
+    const auto [from, to] = table_bytes(text, table);
+    CachePlano::Origem origin{std::string(text.substr(from, to - from)), {}, caret, from};
+    auto s = std::partition_point(
+        job.sections.begin(), job.sections.end(),
+        [&](const gui::LayoutSection& section) { return section.byte_range.end <= from; });
+    for (; s != job.sections.end() && s->byte_range.start < to; ++s) {
+        gui::LayoutSection section = *s;
+        section.byte_range = {std::max(section.byte_range.start, from) - from,
+                              std::min(section.byte_range.end, to) - from};
+        origin.sections.push_back(section);
+    }
+    return origin;
+}
+
+markdown::Row moved(markdown::Row row, std::size_t by) {
+    for (std::size_t& pipe : row.pipes) pipe -= by;
+    for (markdown::Cell& cell : row.cells) {
+        cell.start -= by;
+        cell.end -= by;
+    }
+    row.start -= by;
+    row.end -= by;
+    return row;
+}
+
+// The plan of one table measured from its own lines alone: laid out without wrapping, each line
+// is laid out on its own, so a cell's place in its line is the one the whole note gives it.
+Plano plan_alone(gui::Context& ctx, const theme::Palette& palette, const CachePlano::Origem& origin,
+                 const markdown::Table& table, float size, float wrap) {
+    markdown::Table own = table;
+    for (markdown::Row& row : own.rows) row = moved(row, table.start);
+    own.separator = moved(own.separator, table.start);
+    own.start = 0;
+    own.end -= table.start;
+    gui::LayoutJob measuring;
+    measuring.text = origin.bytes;
+    measuring.sections = origin.sections;
     measuring.wrap.max_width = gui::unlimited_width;
     std::vector<Ajustado> list;
-    for (const markdown::Table& table : tables) {
-        ajustes_da_tabela(text, table, size, std::nullopt, list);
-    }
+    ajustes_da_tabela(measuring.text, own, size, std::nullopt, list);
     aplica(measuring, list);
     const gui::GalleyRef medida = gui::text_engine(ctx).layout(std::move(measuring));
-    std::vector<Plano> out;
-    out.reserve(tables.size());
+    Plano plano = planeja(*medida, ctx, palette, origin.bytes, own, size, wrap, origin.caret);
+    for (auto& [at, space] : plano.espacos) at += table.start;
+    return plano;
+}
+
+// The plans of every table: those the cache holds for unchanged tables, the others anew.
+void plans(gui::Context& ctx, const theme::Palette& palette, const gui::LayoutJob& job,
+           std::string_view text, std::span<const markdown::Table> tables, float size, float wrap,
+           std::optional<Intervalo> selecao, std::span<const TableChars> chars, CachePlano& cache) {
+    const float pixels_per_point = ctx.input().pixels_per_point;
+    const bool same_settings = cache.chave && cache.chave->fonte == size &&
+                               cache.chave->largura == wrap && cache.paleta == palette &&
+                               cache.pixels_por_ponto == pixels_per_point;
+    std::vector<Plano> planos;
+    std::vector<CachePlano::Origem> origens;
+    planos.reserve(tables.size());
+    origens.reserve(tables.size());
+    std::size_t kept = 0;  // the next old plan that may be taken over
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const bool caret =
             selecao && selecao->first <= chars[t].end && selecao->second >= chars[t].start;
-        out.push_back(planeja(*medida, ctx, palette, text, tables[t], size, wrap, caret));
+        CachePlano::Origem origin = origin_of(job, text, tables[t], caret);
+        std::optional<Plano> plano;
+        if (same_settings) {
+            for (std::size_t k = kept; k < cache.origens.size(); ++k) {
+                if (!cache.origens[k].same_table(origin)) continue;
+                plano = std::move(cache.planos[k]);
+                for (auto& [at, space] : plano->espacos)
+                    at = at - cache.origens[k].inicio + origin.inicio;
+                kept = k + 1;
+                break;
+            }
+        }
+        if (!plano) plano = plan_alone(ctx, palette, origin, tables[t], size, wrap);
+        planos.push_back(std::move(*plano));
+        origens.push_back(std::move(origin));
     }
-    return out;
+    cache.planos = std::move(planos);
+    cache.origens = std::move(origens);
+    cache.paleta = palette;
+    cache.pixels_por_ponto = pixels_per_point;
 }
 
 struct Underline {
@@ -474,9 +546,7 @@ Resultado layout(gui::Context& ctx, const theme::Palette& palette, gui::LayoutJo
     const CachePlano::Chave key{editor::hash_de(text), size, wrap, selecao, palette.text};
     const bool hit = cache.chave && *cache.chave == key;
     const std::vector<TableChars> chars = table_chars(text, tables);
-    if (!hit) {
-        cache.planos = plans(ctx, palette, job, text, tables, size, wrap, selecao, chars);
-    }
+    if (!hit) plans(ctx, palette, job, text, tables, size, wrap, selecao, chars, cache);
     std::vector<Ajustado> list;
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const Plano& plano = cache.planos[t];

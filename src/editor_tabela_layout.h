@@ -163,6 +163,22 @@ struct CachePlano {
     std::vector<Plano> planos;
     std::vector<Grade> grades;
     Enfeites enfeites;
+
+    // What each plan was made from: a plan depends on its table's own lines (their bytes and
+    // their sections in the live job), whether the caret is in it, and the settings below, so
+    // a miss takes over the plans of tables none of that changed for.
+    struct Origem {
+        std::string bytes;
+        std::vector<gui::LayoutSection> sections;  // from the table's start
+        bool caret = false;
+        std::size_t inicio = 0;  // where the table was: its plan's spaces move with it
+        bool same_table(const Origem& other) const {
+            return caret == other.caret && bytes == other.bytes && sections == other.sections;
+        }
+    };
+    std::vector<Origem> origens;
+    theme::Palette paleta;
+    float pixels_por_ponto = 0;
 };
 
 struct Resultado {

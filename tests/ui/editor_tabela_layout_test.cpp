@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor_live.h"
+#include "editor_tabela.h"
 #include "editor_tabela_layout.h"
 #include "gui/harness.h"
 #include "gui/widgets/widgets_text.h"
@@ -383,6 +384,132 @@ TEST_F(Tables, TheCacheHitsOnTheSameKeyAndACaretMoveMisses) {
     EXPECT_EQ(again.enfeites.textos.front().texto, first.quebra->celulas.front().texto);
     lay(wide, 300, Intervalo{1, 1});
     EXPECT_EQ(cache.chave->selecao, (Intervalo{1, 1}));
+}
+
+}  // namespace
+}  // namespace editor_tabela
+
+namespace editor_tabela {
+namespace {
+
+void expect_same_plan(const Plano& a, const Plano& b, const std::string& where) {
+    EXPECT_EQ(a.colunas, b.colunas) << where;
+    EXPECT_EQ(a.espacos, b.espacos) << where;
+    EXPECT_EQ(a.cabe, b.cabe) << where;
+    EXPECT_EQ(a.larga_demais, b.larga_demais) << where;
+    ASSERT_EQ(a.quebra.has_value(), b.quebra.has_value()) << where;
+    if (!a.quebra) return;
+    EXPECT_EQ(a.quebra->alturas, b.quebra->alturas) << where;
+    ASSERT_EQ(a.quebra->celulas.size(), b.quebra->celulas.size()) << where;
+    for (std::size_t i = 0; i < a.quebra->celulas.size(); ++i) {
+        const Celula& x = a.quebra->celulas[i];
+        const Celula& y = b.quebra->celulas[i];
+        EXPECT_EQ(x.linha, y.linha) << where;
+        EXPECT_EQ(x.x, y.x) << where;
+        EXPECT_EQ(x.texto->job(), y.texto->job()) << where;
+        EXPECT_EQ(x.marcas, y.marcas) << where;
+    }
+}
+
+void expect_same_decorations(const Resultado& a, const Resultado& b, const std::string& where) {
+    ASSERT_EQ(a.grades.size(), b.grades.size()) << where;
+    for (std::size_t i = 0; i < a.grades.size(); ++i) {
+        EXPECT_EQ(a.grades[i].colunas, b.grades[i].colunas) << where;
+        EXPECT_EQ(a.grades[i].linhas, b.grades[i].linhas) << where;
+    }
+    ASSERT_EQ(a.enfeites.textos.size(), b.enfeites.textos.size()) << where;
+    for (std::size_t i = 0; i < a.enfeites.textos.size(); ++i) {
+        EXPECT_EQ(a.enfeites.textos[i].posicao, b.enfeites.textos[i].posicao) << where;
+        EXPECT_EQ(a.enfeites.textos[i].texto->job(), b.enfeites.textos[i].texto->job()) << where;
+    }
+    ASSERT_EQ(a.enfeites.sublinhados.size(), b.enfeites.sublinhados.size()) << where;
+    for (std::size_t i = 0; i < a.enfeites.sublinhados.size(); ++i) {
+        EXPECT_EQ(a.enfeites.sublinhados[i].de, b.enfeites.sublinhados[i].de) << where;
+        EXPECT_EQ(a.enfeites.sublinhados[i].ate, b.enfeites.sublinhados[i].ate) << where;
+    }
+    EXPECT_EQ(a.enfeites.alinhadas, b.enfeites.alinhadas) << where;
+    EXPECT_EQ(a.enfeites.em_grade, b.enfeites.em_grade) << where;
+    EXPECT_EQ(a.larga_demais, b.larga_demais) << where;
+    EXPECT_EQ(a.galley->job(), b.galley->job()) << where;
+}
+
+// Plans taken over table by table, each measured from its own lines, are those of the whole
+// note measured at once with no cache; grids and decorations are those of a run without one.
+TEST(PlanCache, TakenOverPlansAreThoseOfARunWithoutACache) {
+    gui::testing::Harness h;
+    std::string text =
+        "# Notas\n\n"
+        "| Ação | Atalho |\n|---|---:|\n| Nova nota | Ctrl+N |\n| [Abrir](http://a.b) | Ctrl+O "
+        "|\n\n"
+        "Um parágrafo **entre** tabelas.\n\n"
+        "| uma coluna bem larga | outra coluna bem larga | mais uma bem larga |\n"
+        "|:---:|---|---|\n| a 😀 | **b** | `c` |\n\n"
+        "| só | cabeçalho |\n|---|---|\n\nfim";
+    CachePlano cache;
+    std::optional<Intervalo> caret = Intervalo{0, 0};
+    float wrap = 300;
+    auto step = [&](const std::string& where) {
+        const std::vector<markdown::Table> tables = markdown::tables(text);
+        const std::optional<Selection> selection =
+            caret ? std::optional(Selection{caret->first, caret->second}) : std::nullopt;
+        h.frame([&](gui::Context& ctx) {
+            gui::LayoutJob job =
+                editor::live_job(palette, text, {.size = size, .selection = selection}).job;
+            job.wrap.max_width = wrap;
+            const Resultado cached =
+                layout(ctx, palette, job, text, tables, size, wrap, cache, caret);
+            CachePlano none;
+            const Resultado fresh =
+                layout(ctx, palette, job, text, tables, size, wrap, none, caret);
+            expect_same_decorations(cached, fresh, where);
+
+            gui::LayoutJob measuring = job;
+            measuring.wrap.max_width = gui::unlimited_width;
+            std::vector<Ajustado> list;
+            for (const markdown::Table& t : tables)
+                ajustes_da_tabela(text, t, size, std::nullopt, list);
+            aplica(measuring, list);
+            const gui::GalleyRef medida = gui::text_engine(ctx).layout(std::move(measuring));
+            Caracteres chars(text);
+            ASSERT_EQ(cache.planos.size(), tables.size()) << where;
+            for (std::size_t t = 0; t < tables.size(); ++t) {
+                const std::size_t start = chars.em(tables[t].start);
+                const std::size_t end = chars.em(ultimo_byte(tables[t]));
+                const bool in = caret && caret->first <= end && caret->second >= start;
+                expect_same_plan(cache.planos[t],
+                                 planeja(*medida, ctx, palette, text, tables[t], size, wrap, in),
+                                 where + " table " + std::to_string(t));
+            }
+        });
+    };
+    auto caret_at = [&](std::string_view piece) {
+        const std::size_t at = editor::chars_to(text, text.find(piece));
+        caret = Intervalo{at, at};
+    };
+    step("first");
+    caret_at("Nova");
+    step("the caret in the aligned table");
+    caret_at("parágrafo");
+    step("the caret between tables");
+    text.insert(text.find("parágrafo"), "x");
+    step("a keystroke outside the tables");
+    text.insert(text.find("Nova nota") + 4, "s");
+    caret_at("Novas");
+    step("a keystroke in an aligned cell");
+    caret_at("a 😀");
+    step("the caret in the grid table");
+    text.insert(text.find("a 😀") + 1, " mais texto");
+    step("a keystroke in the wide table");
+    caret_at("fim");
+    step("the caret at the end");
+    wrap = 700;
+    step("a wider editor");
+    wrap = 150;
+    step("a narrow editor");
+    caret = std::nullopt;
+    step("no cursor");
+    text.erase(0, text.find("| uma"));
+    step("the first tables deleted");
 }
 
 }  // namespace
