@@ -700,12 +700,12 @@ void BodyLayouter::prepare_tables(std::shared_ptr<const std::vector<markdown::Ta
 
 std::span<const editor_tabela::Grade> BodyLayouter::grades() const {
     if (shows_source_) return {};
-    return tabelas_.grades;
+    return tabelas_.grades();
 }
 
 const editor_tabela::Enfeites& BodyLayouter::enfeites() const {
     static const editor_tabela::Enfeites none;
-    return shows_source_ ? none : tabelas_.enfeites;
+    return shows_source_ ? none : tabelas_.enfeites();
 }
 
 bool BodyLayouter::larga_demais() const {
@@ -742,14 +742,16 @@ void BodyLayouter::lay_out(gui::Context& ctx, gui::LayoutJob job, std::string_vi
         galley_ = gui::text_engine(ctx).layout(std::move(job));
         return;
     }
-    live_sections_ = job.sections;
+    // The live sections stay here for the next job; the job's room takes the restyled ones.
+    live_sections_.swap(job.sections);
     std::optional<editor_tabela::Intervalo> caret;
     if (params_.selection) {
         const Selection s = limited(*params_.selection, char_count_);
         caret = editor_tabela::Intervalo{s.first, s.second};
     }
-    tabelas_ = editor_tabela::layout(ctx, *palette_, std::move(job), text, tables, params_.size,
-                                     wrap, *plans_, caret);
+    tabelas_ =
+        editor_tabela::layout_sobre(ctx, *palette_, std::move(job), live_sections_, text, tables,
+                                    params_.size, wrap, *plans_, caret, tables_stamp_);
     galley_ = tabelas_.galley;
 }
 
@@ -881,7 +883,8 @@ Reach rescan(std::string_view before, std::string_view text, std::span<const Lin
 void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
                           const std::vector<Match>& matches) {
     Languages languages{languages_, language_numbers_};
-    const std::vector<LineRecord> old = std::move(lines_);
+    std::vector<LineRecord> old = std::move(lines_);
+    lines_ = std::move(spare_lines_);  // the room of the records before
     const Reach reach =
         rescan(galley_->text(), text, old, char_count_, *palette_, languages, lines_);
     char_count_ += static_cast<std::size_t>(reach.chars);
@@ -922,6 +925,7 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
         ++i;
     }
     marks_ = std::move(marks);
+    spare_lines_ = std::move(old);
     ++counts_.jobs_derived;
     counts_.lines_built += built;
     lay_out(ctx, composer.take(), text, wrap);

@@ -240,6 +240,7 @@ private:
     std::vector<LineDeco> decos_;
     std::vector<twemoji::Marca> marks_;
     std::vector<LineRecord> lines_;
+    std::vector<LineRecord> spare_lines_;  // room for the next records
     std::size_t char_count_ = 0;
     // Language words by the numbers that facts and contexts carry; 0 is the empty word.
     std::vector<std::string> languages_{std::string()};

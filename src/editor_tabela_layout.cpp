@@ -102,25 +102,38 @@ void ajustes_da_tabela(std::string_view text, const markdown::Table& table, floa
 namespace {
 
 // The sections cut at every point strictly inside one; the first piece keeps the leading space.
-std::vector<gui::LayoutSection> cut(std::span<const gui::LayoutSection> sections,
-                                    std::span<const std::size_t> points) {
-    std::vector<gui::LayoutSection> out;
+// The runs of sections between points are copied whole: a long note's tables hold few points.
+void cut(std::span<const gui::LayoutSection> sections, std::span<const std::size_t> points,
+         std::vector<gui::LayoutSection>& out) {
+    out.clear();
     out.reserve(sections.size() + points.size());
+    auto section = sections.begin();
     auto point = points.begin();
-    for (const gui::LayoutSection& section : sections) {
-        const auto [start, end] = section.byte_range;
-        point = std::upper_bound(point, points.end(), start);
-        gui::LayoutSection piece = section;
-        for (; point != points.end() && *point < end; ++point) {
+    while (section != sections.end()) {
+        while (point != points.end() && *point <= section->byte_range.start) ++point;
+        if (point == points.end()) {
+            out.insert(out.end(), section, sections.end());
+            break;
+        }
+        const auto until = std::partition_point(
+            section, sections.end(),
+            [&](const gui::LayoutSection& s) { return s.byte_range.end <= *point; });
+        if (until != section) {
+            out.insert(out.end(), section, until);
+            section = until;
+            continue;
+        }
+        gui::LayoutSection piece = *section;
+        for (; point != points.end() && *point < section->byte_range.end; ++point) {
             piece.byte_range.end = *point;
             out.push_back(piece);
             piece.byte_range.start = *point;
             piece.leading_space = 0;
         }
-        piece.byte_range.end = end;
+        piece.byte_range.end = section->byte_range.end;
         out.push_back(piece);
+        ++section;
     }
-    return out;
 }
 
 void adjust(gui::TextFormat& format, const Ajuste& ajuste) {
@@ -144,8 +157,8 @@ void adjust(gui::TextFormat& format, const Ajuste& ajuste) {
 
 }  // namespace
 
-void aplica(gui::LayoutJob& job, std::span<const Ajustado> ajustes) {
-    if (ajustes.empty()) return;
+void aplica_sobre(std::span<const gui::LayoutSection> from, std::span<const Ajustado> ajustes,
+                  std::vector<gui::LayoutSection>& sections) {
     std::vector<std::size_t> points;
     points.reserve(ajustes.size() * 2);
     for (const Ajustado& a : ajustes) {
@@ -155,13 +168,24 @@ void aplica(gui::LayoutJob& job, std::span<const Ajustado> ajustes) {
     }
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
-    job.sections = cut(job.sections, points);
+    cut(from, points, sections);
 
-    std::vector<gui::LayoutSection>& sections = job.sections;
+    // Adjustments mostly follow each other through the text: each first section is looked for
+    // from the last one found, in steps that double.
+    std::size_t finger = 0, finger_at = 0;
+    const std::size_t n = sections.size();
     for (const Ajustado& a : ajustes) {
-        auto first = std::partition_point(
-            sections.begin(), sections.end(),
+        std::size_t lo = a.inicio >= finger_at ? finger : 0, hi = lo;
+        for (std::size_t step = 1; hi < n && sections[hi].byte_range.start < a.inicio; step *= 2) {
+            lo = hi + 1;
+            hi = std::min(n, hi + step);
+        }
+        const auto first = std::partition_point(
+            sections.begin() + static_cast<std::ptrdiff_t>(lo),
+            sections.begin() + static_cast<std::ptrdiff_t>(hi),
             [&](const gui::LayoutSection& s) { return s.byte_range.start < a.inicio; });
+        finger = static_cast<std::size_t>(first - sections.begin());
+        finger_at = a.inicio;
         if (const auto* espaco = std::get_if<ajustes::Espaco>(&a.ajuste)) {
             if (first != sections.end() && first->byte_range.start == a.inicio) {
                 first->leading_space = std::max(espaco->valor, 0.0f);
@@ -173,6 +197,13 @@ void aplica(gui::LayoutJob& job, std::span<const Ajustado> ajustes) {
             adjust(s->format, a.ajuste);
         }
     }
+}
+
+void aplica(gui::LayoutJob& job, std::span<const Ajustado> ajustes) {
+    if (ajustes.empty()) return;
+    std::vector<gui::LayoutSection> sections;
+    aplica_sobre(job.sections, ajustes, sections);
+    job.sections = std::move(sections);
 }
 
 // [SECTION] Plans
@@ -387,20 +418,44 @@ std::pair<std::size_t, std::size_t> table_bytes(std::string_view text,
     return {table.start, last + (last < text.size() && text[last] == '\n' ? 1 : 0)};
 }
 
-CachePlano::Origem origin_of(const gui::LayoutJob& job, std::string_view text,
-                             const markdown::Table& table, bool caret) {
-    const auto [from, to] = table_bytes(text, table);
-    CachePlano::Origem origin{std::string(text.substr(from, to - from)), {}, caret, from};
-    auto s = std::partition_point(
-        job.sections.begin(), job.sections.end(),
+// The live sections that lay a table's bytes out, found from the first that ends after them.
+std::span<const gui::LayoutSection> sections_of(std::span<const gui::LayoutSection> sections,
+                                                std::size_t from, std::size_t to) {
+    const auto first = std::partition_point(
+        sections.begin(), sections.end(),
         [&](const gui::LayoutSection& section) { return section.byte_range.end <= from; });
-    for (; s != job.sections.end() && s->byte_range.start < to; ++s) {
-        gui::LayoutSection section = *s;
-        section.byte_range = {std::max(section.byte_range.start, from) - from,
-                              std::min(section.byte_range.end, to) - from};
-        origin.sections.push_back(section);
+    auto last = first;
+    while (last != sections.end() && last->byte_range.start < to) ++last;
+    return {first, last};
+}
+
+gui::LayoutSection moved_section(gui::LayoutSection section, std::size_t from, std::size_t to) {
+    section.byte_range = {std::max(section.byte_range.start, from) - from,
+                          std::min(section.byte_range.end, to) - from};
+    return section;
+}
+
+CachePlano::Origem origin_of(std::span<const gui::LayoutSection> sections, std::string_view text,
+                             std::pair<std::size_t, std::size_t> bytes, bool caret) {
+    const auto [from, to] = bytes;
+    CachePlano::Origem origin{std::string(text.substr(from, to - from)), {}, caret, from};
+    for (const gui::LayoutSection& section : sections_of(sections, from, to)) {
+        origin.sections.push_back(moved_section(section, from, to));
     }
     return origin;
+}
+
+// Whether an old origin is that of a table now at `bytes`, compared where it stands.
+bool same_origin(const CachePlano::Origem& origin, std::span<const gui::LayoutSection> sections,
+                 std::string_view text, std::pair<std::size_t, std::size_t> bytes, bool caret) {
+    const auto [from, to] = bytes;
+    if (origin.caret != caret || origin.bytes != text.substr(from, to - from)) return false;
+    const std::span<const gui::LayoutSection> now = sections_of(sections, from, to);
+    if (now.size() != origin.sections.size()) return false;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (!(moved_section(now[i], from, to) == origin.sections[i])) return false;
+    }
+    return true;
 }
 
 markdown::Row moved(markdown::Row row, std::size_t by) {
@@ -437,8 +492,9 @@ Plano plan_alone(gui::Context& ctx, const theme::Palette& palette, const CachePl
 }
 
 // The plans of every table: those the cache holds for unchanged tables, the others anew.
-void plans(gui::Context& ctx, const theme::Palette& palette, const gui::LayoutJob& job,
-           std::string_view text, std::span<const markdown::Table> tables, float size, float wrap,
+void plans(gui::Context& ctx, const theme::Palette& palette,
+           std::span<const gui::LayoutSection> sections, std::string_view text,
+           std::span<const markdown::Table> tables, float size, float wrap,
            std::optional<Intervalo> selecao, std::span<const TableChars> chars, CachePlano& cache) {
     const float pixels_per_point = ctx.input().pixels_per_point;
     const bool same_settings = cache.chave && cache.chave->fonte == size &&
@@ -452,20 +508,26 @@ void plans(gui::Context& ctx, const theme::Palette& palette, const gui::LayoutJo
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const bool caret =
             selecao && selecao->first <= chars[t].end && selecao->second >= chars[t].start;
-        CachePlano::Origem origin = origin_of(job, text, tables[t], caret);
-        std::optional<Plano> plano;
-        if (same_settings) {
-            for (std::size_t k = kept; k < cache.origens.size(); ++k) {
-                if (!cache.origens[k].same_table(origin)) continue;
-                plano = std::move(cache.planos[k]);
-                for (auto& [at, space] : plano->espacos)
-                    at = at - cache.origens[k].inicio + origin.inicio;
-                kept = k + 1;
+        const std::pair<std::size_t, std::size_t> bytes = table_bytes(text, tables[t]);
+        std::size_t found = cache.origens.size();
+        for (std::size_t k = kept; same_settings && k < cache.origens.size(); ++k) {
+            if (same_origin(cache.origens[k], sections, text, bytes, caret)) {
+                found = k;
                 break;
             }
         }
-        if (!plano) plano = plan_alone(ctx, palette, origin, tables[t], size, wrap);
-        planos.push_back(std::move(*plano));
+        if (found < cache.origens.size()) {
+            CachePlano::Origem& origin = cache.origens[found];
+            Plano& plano = planos.emplace_back(std::move(cache.planos[found]));
+            for (auto& [at, space] : plano.espacos) at = at - origin.inicio + bytes.first;
+            origin.inicio = bytes.first;
+            origens.push_back(std::move(origin));
+            kept = found + 1;
+            continue;
+        }
+        CachePlano::Origem origin = origin_of(sections, text, bytes, caret);
+        planos.push_back(plan_alone(ctx, palette, origin, tables[t], size, wrap));
+        ++cache.planos_feitos;
         origens.push_back(std::move(origin));
     }
     cache.planos = std::move(planos);
@@ -536,17 +598,31 @@ void decorate(const gui::Galley& galley, std::span<const markdown::Table> tables
 
 Resultado layout(gui::Context& ctx, const theme::Palette& palette, gui::LayoutJob job,
                  std::string_view text, std::span<const markdown::Table> tables, float size,
-                 float wrap, CachePlano& cache, std::optional<Intervalo> selecao) {
+                 float wrap, CachePlano& cache, std::optional<Intervalo> selecao,
+                 std::optional<std::uint64_t> stamp) {
+    if (tables.empty()) return {.galley = gui::text_engine(ctx).layout(std::move(job))};
+    const std::vector<gui::LayoutSection> live = std::move(job.sections);
+    return layout_sobre(ctx, palette, std::move(job), live, text, tables, size, wrap, cache,
+                        selecao, stamp);
+}
+
+Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::LayoutJob job,
+                       std::span<const gui::LayoutSection> live, std::string_view text,
+                       std::span<const markdown::Table> tables, float size, float wrap,
+                       CachePlano& cache, std::optional<Intervalo> selecao,
+                       std::optional<std::uint64_t> stamp) {
     Resultado out;
     gui::TextEngine& engine = gui::text_engine(ctx);
     if (tables.empty()) {
+        job.sections.assign(live.begin(), live.end());
         out.galley = engine.layout(std::move(job));
         return out;
     }
-    const CachePlano::Chave key{editor::hash_de(text), size, wrap, selecao, palette.text};
+    const CachePlano::Chave key{stamp.value_or(editor::hash_de(text)), size, wrap, selecao,
+                                palette.text};
     const bool hit = cache.chave && *cache.chave == key;
     const std::vector<TableChars> chars = table_chars(text, tables);
-    if (!hit) plans(ctx, palette, job, text, tables, size, wrap, selecao, chars, cache);
+    if (!hit) plans(ctx, palette, live, text, tables, size, wrap, selecao, chars, cache);
     std::vector<Ajustado> list;
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const Plano& plano = cache.planos[t];
@@ -560,21 +636,30 @@ Resultado layout(gui::Context& ctx, const theme::Palette& palette, gui::LayoutJo
                               list);
         }
     }
-    aplica(job, list);
+    aplica_sobre(live, list, job.sections);
     const std::vector<Underline> underlines = take_underlines(job, tables, cache.planos);
     out.galley = engine.layout(std::move(job));
     if (!hit) {
-        cache.grades.clear();
-        cache.enfeites = {};
-        decorate(*out.galley, tables, cache.planos, chars, underlines, size, cache.grades,
-                 cache.enfeites);
+        auto desenho = std::make_shared<Desenho>();
+        decorate(*out.galley, tables, cache.planos, chars, underlines, size, desenho->grades,
+                 desenho->enfeites);
+        cache.desenho = std::move(desenho);
         cache.chave = key;
     }
-    out.grades = cache.grades;
-    out.enfeites = cache.enfeites;
+    out.desenho = cache.desenho;
     out.larga_demais = std::any_of(cache.planos.begin(), cache.planos.end(),
                                    [](const Plano& p) { return p.larga_demais; });
     return out;
+}
+
+std::span<const Grade> Resultado::grades() const {
+    if (!desenho) return {};
+    return desenho->grades;
+}
+
+const Enfeites& Resultado::enfeites() const {
+    static const Enfeites none;
+    return desenho ? desenho->enfeites : none;
 }
 
 std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color) {

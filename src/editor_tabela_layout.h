@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -150,6 +151,12 @@ struct Enfeites {
         std::span<const twemoji::Marca> marks) const;
 };
 
+// What the note view paints over the laid-out text: the grids, then the decorations.
+struct Desenho {
+    std::vector<Grade> grades;
+    Enfeites enfeites;
+};
+
 // The last plans and what they were made for.
 struct CachePlano {
     struct Chave {
@@ -161,8 +168,7 @@ struct CachePlano {
     };
     std::optional<Chave> chave;  // none: the empty cache
     std::vector<Plano> planos;
-    std::vector<Grade> grades;
-    Enfeites enfeites;
+    std::shared_ptr<const Desenho> desenho;  // shared with the results it was made for
 
     // What each plan was made from: a plan depends on its table's own lines (their bytes and
     // their sections in the live job), whether the caret is in it, and the settings below, so
@@ -172,28 +178,38 @@ struct CachePlano {
         std::vector<gui::LayoutSection> sections;  // from the table's start
         bool caret = false;
         std::size_t inicio = 0;  // where the table was: its plan's spaces move with it
-        bool same_table(const Origem& other) const {
-            return caret == other.caret && bytes == other.bytes && sections == other.sections;
-        }
     };
     std::vector<Origem> origens;
     theme::Palette paleta;
     float pixels_por_ponto = 0;
+    std::size_t planos_feitos = 0;  // plans measured since the cache was made
 };
 
 struct Resultado {
-    std::vector<Grade> grades;
-    Enfeites enfeites;
+    std::shared_ptr<const Desenho> desenho;  // none without tables
     gui::GalleyRef galley;
     bool larga_demais = false;
+
+    std::span<const Grade> grades() const;
+    const Enfeites& enfeites() const;
 };
 
 // Restyles the table lines of the note's live job and lays it out. `tables` are those read from
 // exactly `text`; `selecao` is the caret range the live layout opened lines by (characters,
-// first and last).
+// first and last); `stamp`, when known, is the text's `editor::hash_de`.
 Resultado layout(gui::Context& ctx, const theme::Palette& palette, gui::LayoutJob job,
                  std::string_view text, std::span<const markdown::Table> tables, float size,
-                 float wrap, CachePlano& cache, std::optional<Intervalo> selecao);
+                 float wrap, CachePlano& cache, std::optional<Intervalo> selecao,
+                 std::optional<std::uint64_t> stamp = std::nullopt);
+
+// `layout` with the live job's sections given apart and left as they are: the job's own room
+// receives the restyled sections, so that a caller keeping the live sections for its next job
+// copies them only once.
+Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::LayoutJob job,
+                       std::span<const gui::LayoutSection> live, std::string_view text,
+                       std::span<const markdown::Table> tables, float size, float wrap,
+                       CachePlano& cache, std::optional<Intervalo> selecao,
+                       std::optional<std::uint64_t> stamp = std::nullopt);
 
 // The grid lines of one table at `offset` (where the laid-out text's top-left corner is).
 std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color);

@@ -486,18 +486,18 @@ TEST(LayouterWithTables, DerivedJobsThroughTheTableLayoutMatchThePurePipeline) {
         gui::GalleyRef galley;
         h.frame([&](gui::Context& ctx) {
             galley = layouter.layout(ctx, text, wrap);
-            const LiveLayout live = editor::live_job(
-                palette, text, {.size = 16, .selection = selection, .wrap = wrap});
+            const LiveLayout live =
+                editor::live_job(palette, text, {.size = 16, .selection = selection, .wrap = wrap});
             editor_tabela::CachePlano none;
             const std::vector<markdown::Table> tables = markdown::tables(text);
             const editor_tabela::Resultado want =
                 editor_tabela::layout(ctx, palette, live.job, text, tables, 16, wrap, none,
                                       editor_tabela::Intervalo{caret, caret});
             ASSERT_TRUE(same_job(galley->job(), want.galley->job())) << "step " << step << "\n"
-                                                                      << text;
-            EXPECT_EQ(layouter.grades().size(), want.grades.size()) << step;
-            EXPECT_EQ(layouter.enfeites().em_grade, want.enfeites.em_grade) << step;
-            EXPECT_EQ(layouter.enfeites().alinhadas, want.enfeites.alinhadas) << step;
+                                                                     << text;
+            EXPECT_EQ(layouter.grades().size(), want.grades().size()) << step;
+            EXPECT_EQ(layouter.enfeites().em_grade, want.enfeites().em_grade) << step;
+            EXPECT_EQ(layouter.enfeites().alinhadas, want.enfeites().alinhadas) << step;
             EXPECT_EQ(layouter.larga_demais(), want.larga_demais) << step;
             EXPECT_TRUE(std::ranges::equal(layouter.decos(), live.decos)) << step;
         });

@@ -137,8 +137,8 @@ TEST_F(Tables, RightAndCentredTextInAnAlignedTable) {
     const std::string text =
         "| nome | valor | meio |\n|---|---:|:---:|\n| a | 12 | x |\n| bbbbbbbb | 3 | yyyyyy |\n";
     Resultado r = lay(text, 1000);
-    ASSERT_EQ(r.grades.size(), 1u);
-    const std::vector<float>& cols = r.grades[0].colunas;
+    ASSERT_EQ(r.grades().size(), 1u);
+    const std::vector<float>& cols = r.grades()[0].colunas;
     for (std::string_view cell : {"12 ", "3 "}) {
         const std::size_t at = text.find(std::string("| ") + std::string(cell)) + 2;
         const std::size_t end = at + cell.size() - 1;
@@ -277,9 +277,9 @@ TEST_F(Tables, ANoteWithoutTablesIsLaidOutUnchanged) {
     gui::LayoutJob job = live(text);
     job.wrap.max_width = 500;
     EXPECT_EQ(r.galley->job(), job);
-    EXPECT_TRUE(r.grades.empty());
-    EXPECT_TRUE(r.enfeites.textos.empty() && r.enfeites.sublinhados.empty() &&
-                r.enfeites.alinhadas.empty() && r.enfeites.em_grade.empty());
+    EXPECT_TRUE(r.grades().empty());
+    EXPECT_TRUE(r.enfeites().textos.empty() && r.enfeites().sublinhados.empty() &&
+                r.enfeites().alinhadas.empty() && r.enfeites().em_grade.empty());
     EXPECT_FALSE(r.larga_demais);
 }
 
@@ -294,40 +294,40 @@ TEST_F(Tables, AWideTableIsAGridUntilTheCaretTouchesIt) {
     const std::size_t start = editor::chars_to(wide, wide.find('|'));
     const std::size_t end = editor::chars_to(wide, wide.find("\ndepois"));
     const Resultado grid = lay(wide, 300, Intervalo{0, 0});
-    ASSERT_EQ(grid.grades.size(), 1u);
-    EXPECT_EQ(grid.enfeites.em_grade, (std::vector<Intervalo>{{start, end}}));
-    EXPECT_FALSE(grid.enfeites.textos.empty());
+    ASSERT_EQ(grid.grades().size(), 1u);
+    EXPECT_EQ(grid.enfeites().em_grade, (std::vector<Intervalo>{{start, end}}));
+    EXPECT_FALSE(grid.enfeites().textos.empty());
     EXPECT_TRUE(hidden(section_at(grid.galley->job(), wide.find("uma")).format));
     for (std::size_t at : {start, end}) {
         const Resultado text = lay(wide, 300, Intervalo{at, at});
-        EXPECT_TRUE(text.grades.empty()) << at;
+        EXPECT_TRUE(text.grades().empty()) << at;
         EXPECT_FALSE(hidden(section_at(text.galley->job(), wide.find("uma")).format));
         EXPECT_FALSE(text.larga_demais);
     }
     const Resultado after = lay(wide, 300, Intervalo{end + 1, end + 1});
-    EXPECT_EQ(after.grades.size(), 1u);
+    EXPECT_EQ(after.grades().size(), 1u);
 }
 
 TEST_F(Tables, TooManyColumnsForTheWidthShowAsTextWithTheFlag) {
     const Resultado narrow = lay(wide, 191, Intervalo{0, 0});
     EXPECT_TRUE(narrow.larga_demais);
-    EXPECT_TRUE(narrow.grades.empty());
+    EXPECT_TRUE(narrow.grades().empty());
     const Resultado enough = lay(wide, 192, Intervalo{0, 0});
     EXPECT_FALSE(enough.larga_demais);
-    EXPECT_EQ(enough.grades.size(), 1u);
+    EXPECT_EQ(enough.grades().size(), 1u);
 }
 
 TEST_F(Tables, AFittingTableStaysAlignedWithTheCaretInIt) {
     const std::string text = "| a | b |\n|---|---|\n| [link](http://x.y) | d |\n";
     const Resultado r = lay(text, 500, Intervalo{3, 3});
-    ASSERT_EQ(r.grades.size(), 1u);
-    EXPECT_EQ(r.enfeites.alinhadas.size(), 1u);
+    ASSERT_EQ(r.grades().size(), 1u);
+    EXPECT_EQ(r.enfeites().alinhadas.size(), 1u);
     // The link's underline became a segment.
-    ASSERT_EQ(r.enfeites.sublinhados.size(), 1u);
+    ASSERT_EQ(r.enfeites().sublinhados.size(), 1u);
     EXPECT_FALSE(section_at(r.galley->job(), text.find("link")).format.underline.is_visible());
     // The grid: a line over the header, one under it, one under the body row.
     std::size_t horizontal = 0;
-    for (const gui::Shape& s : formas(r.grades[0], {0, 0}, palette.border)) {
+    for (const gui::Shape& s : formas(r.grades()[0], {0, 0}, palette.border)) {
         const auto& line = std::get<gui::LineShape>(s);
         horizontal += line.from.y == line.to.y ? 1 : 0;
     }
@@ -337,12 +337,12 @@ TEST_F(Tables, AFittingTableStaysAlignedWithTheCaretInIt) {
 TEST_F(Tables, AHeaderOnlyTableHidesItsSeparatorAndHasTwoGridLines) {
     const std::string text = "| a | b |\n|---|---|\n\nfim";
     const Resultado r = lay(text, 500);
-    ASSERT_EQ(r.grades.size(), 1u);
+    ASSERT_EQ(r.grades().size(), 1u);
     const gui::LayoutSection& separator = section_at(r.galley->job(), text.find("---"));
     EXPECT_TRUE(hidden(separator.format));
     EXPECT_EQ(separator.format.line_height, 2.0f);
     std::size_t horizontal = 0;
-    for (const gui::Shape& s : formas(r.grades[0], {0, 0}, palette.border)) {
+    for (const gui::Shape& s : formas(r.grades()[0], {0, 0}, palette.border)) {
         const auto& line = std::get<gui::LineShape>(s);
         horizontal += line.from.y == line.to.y ? 1 : 0;
     }
@@ -381,7 +381,7 @@ TEST_F(Tables, TheCacheHitsOnTheSameKeyAndACaretMoveMisses) {
     const Resultado again = lay(wide, 300, Intervalo{0, 0});
     ASSERT_TRUE(cache.chave);
     EXPECT_EQ(cache.chave->selecao, (Intervalo{0, 0}));
-    EXPECT_EQ(again.enfeites.textos.front().texto, first.quebra->celulas.front().texto);
+    EXPECT_EQ(again.enfeites().textos.front().texto, first.quebra->celulas.front().texto);
     lay(wide, 300, Intervalo{1, 1});
     EXPECT_EQ(cache.chave->selecao, (Intervalo{1, 1}));
 }
@@ -412,23 +412,24 @@ void expect_same_plan(const Plano& a, const Plano& b, const std::string& where) 
 }
 
 void expect_same_decorations(const Resultado& a, const Resultado& b, const std::string& where) {
-    ASSERT_EQ(a.grades.size(), b.grades.size()) << where;
-    for (std::size_t i = 0; i < a.grades.size(); ++i) {
-        EXPECT_EQ(a.grades[i].colunas, b.grades[i].colunas) << where;
-        EXPECT_EQ(a.grades[i].linhas, b.grades[i].linhas) << where;
+    ASSERT_EQ(a.grades().size(), b.grades().size()) << where;
+    for (std::size_t i = 0; i < a.grades().size(); ++i) {
+        EXPECT_EQ(a.grades()[i].colunas, b.grades()[i].colunas) << where;
+        EXPECT_EQ(a.grades()[i].linhas, b.grades()[i].linhas) << where;
     }
-    ASSERT_EQ(a.enfeites.textos.size(), b.enfeites.textos.size()) << where;
-    for (std::size_t i = 0; i < a.enfeites.textos.size(); ++i) {
-        EXPECT_EQ(a.enfeites.textos[i].posicao, b.enfeites.textos[i].posicao) << where;
-        EXPECT_EQ(a.enfeites.textos[i].texto->job(), b.enfeites.textos[i].texto->job()) << where;
+    ASSERT_EQ(a.enfeites().textos.size(), b.enfeites().textos.size()) << where;
+    for (std::size_t i = 0; i < a.enfeites().textos.size(); ++i) {
+        EXPECT_EQ(a.enfeites().textos[i].posicao, b.enfeites().textos[i].posicao) << where;
+        EXPECT_EQ(a.enfeites().textos[i].texto->job(), b.enfeites().textos[i].texto->job())
+            << where;
     }
-    ASSERT_EQ(a.enfeites.sublinhados.size(), b.enfeites.sublinhados.size()) << where;
-    for (std::size_t i = 0; i < a.enfeites.sublinhados.size(); ++i) {
-        EXPECT_EQ(a.enfeites.sublinhados[i].de, b.enfeites.sublinhados[i].de) << where;
-        EXPECT_EQ(a.enfeites.sublinhados[i].ate, b.enfeites.sublinhados[i].ate) << where;
+    ASSERT_EQ(a.enfeites().sublinhados.size(), b.enfeites().sublinhados.size()) << where;
+    for (std::size_t i = 0; i < a.enfeites().sublinhados.size(); ++i) {
+        EXPECT_EQ(a.enfeites().sublinhados[i].de, b.enfeites().sublinhados[i].de) << where;
+        EXPECT_EQ(a.enfeites().sublinhados[i].ate, b.enfeites().sublinhados[i].ate) << where;
     }
-    EXPECT_EQ(a.enfeites.alinhadas, b.enfeites.alinhadas) << where;
-    EXPECT_EQ(a.enfeites.em_grade, b.enfeites.em_grade) << where;
+    EXPECT_EQ(a.enfeites().alinhadas, b.enfeites().alinhadas) << where;
+    EXPECT_EQ(a.enfeites().em_grade, b.enfeites().em_grade) << where;
     EXPECT_EQ(a.larga_demais, b.larga_demais) << where;
     EXPECT_EQ(a.galley->job(), b.galley->job()) << where;
 }
