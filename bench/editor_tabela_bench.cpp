@@ -63,12 +63,16 @@ struct Editor {
 
     void frame() {
         runner.frame([&](gui::Context& c) {
-            // The note view: the tables of the buffer, read again when its stamp changed.
-            const std::uint64_t stamp = editor::hash_de(text);
-            if (!tables || stamp != tables_stamp) {
-                tables =
-                    std::make_shared<const std::vector<markdown::Table>>(markdown::tables(text));
-                tables_stamp = stamp;
+            // The note view: the buffer's stamp taken when it changed, its tables read again
+            // when the stamp is new.
+            if (text != stamped) {
+                stamped = text;
+                const std::uint64_t stamp = editor::hash_de(text);
+                if (!tables || stamp != tables_stamp) {
+                    tables = std::make_shared<const std::vector<markdown::Table>>(
+                        markdown::tables(text));
+                    tables_stamp = stamp;
+                }
             }
             std::optional<editor::Selection> current;
             if (const auto state = gui::TextEditState::load(c, id); state && state->cursor) {
@@ -116,6 +120,7 @@ struct Editor {
     editor_tabela::CachePlano plans;
     std::shared_ptr<const std::vector<markdown::Table>> tables;
     std::uint64_t tables_stamp = 0;
+    std::string stamped;  // the buffer as last stamped
     std::optional<editor::Selection> kept;
     std::string text;
     const gui::Id id = gui::Id::make("bench-body");

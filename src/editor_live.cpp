@@ -716,7 +716,8 @@ bool BodyLayouter::larga_demais() const {
 // A text without a pipe holds none.
 std::span<const markdown::Table> BodyLayouter::tables_of(std::string_view text) {
     if (text.find('|') == std::string_view::npos) return {};
-    const std::uint64_t stamp = hash_de(text);
+    if (!text_stamp_) text_stamp_ = hash_de(text);
+    const std::uint64_t stamp = *text_stamp_;
     if (!tables_ || stamp != tables_stamp_) {
         tables_ = std::make_shared<const std::vector<markdown::Table>>(markdown::tables(text));
         tables_stamp_ = stamp;
@@ -759,6 +760,7 @@ void BodyLayouter::build(gui::Context& ctx, std::string_view text, float wrap,
                          const std::vector<Match>& matches) {
     Languages languages{languages_, language_numbers_};
     lines_.clear();
+    text_stamp_.reset();
     char_count_ = scan_lines(text, 0, to_the_end, 0, *palette_, languages, lines_);
     assign_contexts(lines_, open_lines_of(lines_, char_count_, params_.selection));
 
@@ -887,6 +889,7 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
     lines_ = std::move(spare_lines_);  // the room of the records before
     const Reach reach =
         rescan(galley_->text(), text, old, char_count_, *palette_, languages, lines_);
+    if (reach.first < old.size()) text_stamp_.reset();  // the text changed
     char_count_ += static_cast<std::size_t>(reach.chars);
     assign_contexts(lines_, open_lines_of(lines_, char_count_, params_.selection));
 

@@ -233,6 +233,7 @@ private:
     std::size_t built_sections_ = 0;  // of the job handed over, which the laid-out text holds
     // The live job's sections when the table layout restyled the job the laid-out text holds.
     std::vector<gui::LayoutSection> live_sections_;
+    std::optional<std::uint64_t> text_stamp_;  // of the last laid-out text, once needed
     std::shared_ptr<const std::vector<markdown::Table>> tables_;
     std::uint64_t tables_stamp_ = 0;
     editor_tabela::CachePlano* plans_ = nullptr;

@@ -101,6 +101,20 @@ void ajustes_da_tabela(std::string_view text, const markdown::Table& table, floa
 
 namespace {
 
+// The first section from `from` on that `before` no longer holds for, looked for in steps that
+// double: what is sought usually lies a few sections on.
+template <class Before>
+std::span<const gui::LayoutSection>::iterator gallop(
+    std::span<const gui::LayoutSection>::iterator from,
+    std::span<const gui::LayoutSection>::iterator end, Before before) {
+    auto lo = from, hi = from;
+    for (std::ptrdiff_t step = 1; hi != end && before(*hi); step *= 2) {
+        lo = hi + 1;
+        hi = end - hi > step ? hi + step : end;
+    }
+    return std::partition_point(lo, hi, before);
+}
+
 // The sections cut at every point strictly inside one; the first piece keeps the leading space.
 // The runs of sections between points are copied whole: a long note's tables hold few points.
 void cut(std::span<const gui::LayoutSection> sections, std::span<const std::size_t> points,
@@ -115,9 +129,9 @@ void cut(std::span<const gui::LayoutSection> sections, std::span<const std::size
             out.insert(out.end(), section, sections.end());
             break;
         }
-        const auto until = std::partition_point(
-            section, sections.end(),
-            [&](const gui::LayoutSection& s) { return s.byte_range.end <= *point; });
+        const auto until = gallop(section, sections.end(), [&](const gui::LayoutSection& s) {
+            return s.byte_range.end <= *point;
+        });
         if (until != section) {
             out.insert(out.end(), section, until);
             section = until;
