@@ -13,6 +13,7 @@
 #include <array>
 
 #include "launch.h"
+#include "platform/ascii.h"
 #include "platform/unicode.h"
 
 namespace integracao {
@@ -20,6 +21,7 @@ namespace integracao {
 namespace {
 
 namespace fs = std::filesystem;
+namespace ascii = platform::ascii;
 namespace unicode = platform::unicode;
 
 }  // namespace
@@ -140,10 +142,6 @@ bool e_separador_windows(char c) {
     return c == '\\' || c == '/';
 }
 
-bool e_letra_ascii(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 // Windows reads a forward slash as a backslash, so both count as separators.
 bool duas_barras_windows(std::string_view texto) {
     return texto.size() >= 2 && e_separador_windows(texto[0]) && e_separador_windows(texto[1]);
@@ -151,7 +149,7 @@ bool duas_barras_windows(std::string_view texto) {
 
 bool absoluto(std::string_view texto, bool regras_windows) {
     if (!regras_windows) return texto.starts_with('/');
-    const bool unidade = texto.size() >= 3 && e_letra_ascii(texto[0]) && texto[1] == ':' &&
+    const bool unidade = texto.size() >= 3 && ascii::is_alpha(texto[0]) && texto[1] == ':' &&
                          e_separador_windows(texto[2]);
     return unidade || duas_barras_windows(texto);
 }
@@ -298,29 +296,21 @@ std::span<const Remocao> remocoes(Grupo grupo) {
 
 namespace {
 
-bool e_branco(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-char minuscula_ascii(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 bool iguais_sem_caixa_ascii(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, {}, minuscula_ascii, minuscula_ascii);
+    return std::ranges::equal(a, b, {}, ascii::to_lower, ascii::to_lower);
 }
 
 // The program a stored command line starts: the quoted text at its start, or else a first word
 // that names an ".exe"; none when the command reads as neither.
 std::optional<std::string_view> programa_do_comando(std::string_view comando) {
-    const auto inicio = std::ranges::find_if_not(comando, e_branco) - comando.begin();
+    const auto inicio = std::ranges::find_if_not(comando, ascii::is_space) - comando.begin();
     comando.remove_prefix(inicio);
     if (comando.starts_with('"')) {
         const auto fecho = comando.find('"', 1);
         if (fecho == std::string_view::npos) return std::nullopt;
         return comando.substr(1, fecho - 1);
     }
-    const auto fim = std::ranges::find_if(comando, e_branco) - comando.begin();
+    const auto fim = std::ranges::find_if(comando, ascii::is_space) - comando.begin();
     const auto palavra = comando.substr(0, fim);
     constexpr std::string_view EXE = ".exe";
     const bool nomeia_exe =
