@@ -33,6 +33,7 @@
 #include "folder_colors.h"
 #include "integracao.h"
 #include "launch.h"
+#include "platform/desktop.h"
 #include "platform/process.h"
 #include "reading.h"
 #include "splash.h"
@@ -570,6 +571,10 @@ struct Aparencia {
     bool operator==(const Aparencia&) const = default;
 };
 
+// A folder name as the user typed it, as a vault path: backslashes made "/", each piece
+// trimmed, and the empty, "." and ".." pieces dropped.
+std::string clean_folder(std::string_view folder);
+
 std::uint64_t subsegundo_do_sistema();
 // The file manager shows the file selected (over D-Bus), else its folder opens; a failure stays
 // silent.
@@ -734,6 +739,9 @@ struct App {
     bool splash_step(gui::Context& ctx);
     void corpo(gui::Context& ctx);
     void sobreposicoes(gui::Context& ctx);
+    // The one open modal over its dimmed backdrop: taken out while it draws, then put back,
+    // dropped, or left replaced by one its body opened.
+    void ui_modals(gui::Context& ctx);
     void ui_toasts(gui::Context& ctx);
     void screenshot_step(gui::Context& ctx);
 
@@ -766,6 +774,8 @@ struct App {
     std::optional<std::string> current_note() const;
     // A Markdown note of the vault picked by the clock's sub-second part; none without notes.
     std::optional<std::string> nota_aleatoria() const;
+    // The notes of the templates folder (every note when it is empty), in path order.
+    std::vector<std::string> templates() const;
     // Whether the active tab leaves Delete to the file tree (it shows no canvas).
     bool canvas_has_no_selection() const;
 
@@ -773,6 +783,8 @@ struct App {
     std::function<std::uint64_t()> relogio_subsegundo = &subsegundo_do_sistema;
     // Shows a file selected in the desktop's file manager.
     std::function<void(const std::filesystem::path&)> revelar = &reveal_in_system;
+    // The desktop's folder and file chooser.
+    std::unique_ptr<platform::Chooser> seletor = platform::desktop_chooser();
 
   private:
     void executar_cmd(gui::Context& ctx, Cmd cmd);
@@ -789,6 +801,7 @@ struct App {
     bool renomeando_arvore() const;
     void executar_acao(gui::Context& ctx, Action action);
     void nova_pasta(const std::optional<std::string>& parent);
+    void escolher_cofre(gui::Context& ctx, std::string titulo);
     void comecar_renomear(const std::string& path);
 
     void preparar_captura();

@@ -254,12 +254,18 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             // With a note, `App::open_view` with its graph comes with the tabs.
             if (!note) toast("Abra uma nota para ver o grafo local.");
             break;
-        case Cmd::DailyNote:
         case Cmd::InsertTemplate:
+            if (templates().empty()) {
+                toast("Nenhum modelo. Crie notas na pasta de modelos (veja Configurações).");
+            } else {
+                set_modal(modais::TemplatePicker{});
+            }
+            break;
+        case Cmd::DailyNote:
         case Cmd::InsertDate:
         case Cmd::InsertTime:
-            // Daily notes, templates and the dates they insert (`App::daily_note`,
-            // `App::templates`, `app::format_date`) come with their part.
+            // Daily notes and the dates inserted (`App::daily_note`, `app::format_date`) come
+            // with their part.
             break;
         case Cmd::ToggleReading:
             if (tab) tab->reading = !tab->reading;
