@@ -17,9 +17,9 @@ namespace unicode = platform::unicode;
 
 namespace {
 
-constexpr float min_column = 24.0f;
-constexpr float cell_padding = 8.0f;
-constexpr float min_share = 64.0f;
+constexpr float MIN_COLUMN = 24.0f;
+constexpr float CELL_PADDING = 8.0f;
+constexpr float MIN_SHARE = 64.0f;
 
 float line_height(float size) {
     return std::round(1.5f * size);
@@ -250,11 +250,11 @@ std::vector<Medida> measure(const gui::Galley& medida, const markdown::Table& ta
 float aligned_x(markdown::ColAlign align, float start, float width, float text_width) {
     switch (align) {
         case markdown::ColAlign::Right:
-            return start + width - cell_padding - text_width;
+            return start + width - CELL_PADDING - text_width;
         case markdown::ColAlign::Center:
             return start + (width - text_width) * 0.5f;
         default:
-            return start + cell_padding;
+            return start + CELL_PADDING;
     }
 }
 
@@ -329,7 +329,7 @@ Quebra grid(gui::Context& ctx, const theme::Palette& palette, const markdown::Ta
             std::vector<twemoji::Marca> marks;
             gui::GalleyRef text =
                 cell_text(ctx, palette, cells[c].text, i == 0, size,
-                          std::max(width - 2 * cell_padding, cell_padding), marks);
+                          std::max(width - 2 * CELL_PADDING, CELL_PADDING), marks);
             const float text_width = text->rect().width();
             const float x =
                 std::max(aligned_x(align_of_column(table, c), 0, width, text_width), 0.0f) +
@@ -350,10 +350,10 @@ Plano planeja(const gui::Galley& medida, gui::Context& ctx, const theme::Palette
               bool caret_na_tabela) {
     const std::size_t cols = table.cols();
     const std::vector<Medida> medidas = measure(medida, table);
-    std::vector<float> widths(cols, min_column);
+    std::vector<float> widths(cols, MIN_COLUMN);
     for (const Medida& m : medidas) {
         if (std::isnan(m.largura)) continue;
-        widths[m.coluna] = std::max(widths[m.coluna], m.largura + 2 * cell_padding);
+        widths[m.coluna] = std::max(widths[m.coluna], m.largura + 2 * CELL_PADDING);
     }
     Plano plano;
     plano.colunas = boundaries(widths);
@@ -373,7 +373,7 @@ Plano planeja(const gui::Galley& medida, gui::Context& ctx, const theme::Palette
         }
         return plano;
     }
-    const bool too_many = static_cast<float>(cols) * min_share > wrap;
+    const bool too_many = static_cast<float>(cols) * MIN_SHARE > wrap;
     if (caret_na_tabela || too_many) {
         plano.larga_demais = too_many;
         return plano;
