@@ -495,7 +495,7 @@ Plano plan_alone(gui::Context& ctx, const theme::Palette& palette, const CachePl
     gui::LayoutJob measuring;
     measuring.text = origin.bytes;
     measuring.sections = origin.sections;
-    measuring.wrap.max_width = gui::unlimited_width;
+    measuring.wrap.max_width = gui::UNLIMITED_WIDTH;
     std::vector<Ajustado> list;
     ajustes_da_tabela(measuring.text, own, size, std::nullopt, list);
     aplica(measuring, list);

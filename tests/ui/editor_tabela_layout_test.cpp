@@ -465,7 +465,7 @@ TEST(PlanCache, TakenOverPlansAreThoseOfARunWithoutACache) {
             expect_same_decorations(cached, fresh, where);
 
             gui::LayoutJob measuring = job;
-            measuring.wrap.max_width = gui::unlimited_width;
+            measuring.wrap.max_width = gui::UNLIMITED_WIDTH;
             std::vector<Ajustado> list;
             for (const markdown::Table& t : tables)
                 ajustes_da_tabela(text, t, size, std::nullopt, list);
