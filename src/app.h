@@ -708,6 +708,8 @@ struct App {
                         std::uint64_t tab, gui::Rect area, float gutter);
     // The buffer's pipe tables, read again only when its stamp changed.
     std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_nota();
+    std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_grade(
+        const std::optional<editor::Selection>& caret);
 
     // ---- Images (reading.cpp)
     // Vault path to texture or remembered failure, for the whole life of a vault.
@@ -835,10 +837,14 @@ struct App {
     bool renomeando_aba() const;
     bool renomeando_arvore() const;
     void executar_acao(gui::Context& ctx, Action action);
+    void abrir_na_linha(const std::string& path, std::uint64_t line);
+    void fechar_outras_abas(std::size_t index);
+    void tentar_fechar(gui::Context& ctx);
     void nova_pasta(const std::optional<std::string>& parent);
     void escolher_cofre(gui::Context& ctx, std::string titulo);
     void criar_cofre_de_exemplo();
     void comecar_renomear(const std::string& path);
+    void renomear_aba(const std::string& path, std::uint64_t tab_id);
 
     void cofres_recentes(gui::Ui& ui);
     void linha_do_cofre(gui::Ui& ui, const std::string& caminho);

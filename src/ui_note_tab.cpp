@@ -127,6 +127,21 @@ std::string_view prefix_of(std::string_view text) {
 
 }  // namespace
 
+// The note's tables, without the one whose separator row holds a bare caret: that one shows as
+// its text. A copy is made only while the caret is on a separator.
+std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_grade(
+    const std::optional<editor::Selection>& caret) {
+    auto tables = tabelas_da_nota();
+    if (!caret || caret->first != caret->second) return tables;
+    const std::size_t byte = editor::byte_of(editor.buffer(), caret->first);
+    const bool on_separator = std::ranges::any_of(*tables, [&](const markdown::Table& t) {
+        return byte >= t.separator.start && byte <= t.separator.end;
+    });
+    if (!on_separator) return tables;
+    return std::make_shared<const std::vector<markdown::Table>>(
+        ui_note::tabelas_da_grade(*tables, editor.buffer(), byte, true));
+}
+
 void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool source,
                          std::uint64_t tab, gui::Rect area, [[maybe_unused]] float gutter) {
     gui::Context& ctx = ui.ctx();
@@ -188,10 +203,13 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         if (!matches.empty()) current_match = std::min(editor.find->current, matches.size() - 1);
     }
 
-    // 3.9. The layout callback's inputs. The tables join it as grids (all but the one whose
-    // separator row holds the caret, `ui_note::tabelas_da_grade`) with the table layout.
+    // 3.9. The layout callback's inputs: the live or source layout, and the tables as grids.
     corpo_layout.prepare(palette, settings.font_size, source, markup, matches, current_match,
                          editor.colouring);
+    if (!source) {
+        corpo_layout.prepare_tables(tabelas_da_grade(current), editor.buffer_hash(),
+                                    editor.plans);
+    }
 
     // 3.10. The background slot of the body's decorations and the copy of the frame's events
     // come with the decorations and the input they serve.
@@ -231,6 +249,8 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         out = gui::text_edit(ui, id, buffer, options);
         return out.changed;
     });
+
+    if (!source) editor.table_too_wide = corpo_layout.larga_demais();
 
     // 3.14. The focus asked for, once no rename is waiting to take it.
     if (editor.focus_editor && !rename_queued(actions)) {

@@ -17,7 +17,8 @@ using ui_testing::count_pixels;
 
 const char* const note =
     "---\ntags: [plano]\n---\n# Plano do trimestre\n\nMetas com **negrito** e *itálico*.\n\n"
-    "- [ ] revisar o capítulo\n- [x] enviar o rascunho\n\n> Uma citação curta.\n";
+    "- [ ] revisar o capítulo\n- [x] enviar o rascunho\n\n> Uma citação curta.\n\n"
+    "| Tarefa | Dono |\n|---|:-:|\n| Revisar | Ana |\n| Publicar | Bruno |\n";
 
 struct Shot {
     std::optional<gui::Image> picture;

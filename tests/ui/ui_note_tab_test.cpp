@@ -8,6 +8,7 @@
 
 #include "../gui/harness.h"
 #include "app_fixture.h"
+#include "gui/widgets/scroll.h"
 #include "gui/widgets/text_edit_state.h"
 #include "ui_note.h"
 
@@ -425,6 +426,49 @@ TEST_F(NoteTab, NotaEmCodigo) {
     tabs[0].reading = true;
     EXPECT_EQ(ui_note::nota_em_codigo(tabs, 0, app->vault), std::nullopt) << "reading mode";
     EXPECT_EQ(ui_note::nota_em_codigo(tabs, 0, std::nullopt), std::nullopt);
+}
+
+TEST_F(NoteTab, TwoTabsOfOneNoteKeepTheirOwnScrollPositions) {
+    std::string longa;
+    for (int i = 0; i < 200; ++i) longa += "linha " + std::to_string(i) + "\n";
+    put("Longa.md", longa);
+    start_in_vault();
+    open("Longa.md");
+    const auto scroll_of = [](std::uint64_t tab) {
+        return gui::Id::make("gui.scroll")
+            .with(gui::Id::make("tab"))
+            .with(gui::Id::make("scroll").with(tab).with(std::string_view("Longa.md")));
+    };
+    draw();
+    gui::set_scroll_offset(context, scroll_of(5), {0, 300});
+    draw();
+    EXPECT_EQ(gui::scroll_offset(context, scroll_of(5)).y, 300);
+    app->tabs[0].id = 6;
+    draw();
+    EXPECT_EQ(gui::scroll_offset(context, scroll_of(6)).y, 0);
+    app->tabs[0].id = 5;
+    draw();
+    EXPECT_EQ(gui::scroll_offset(context, scroll_of(5)).y, 300);
+}
+
+TEST_F(NoteTab, ATableTooWideSetsTheFlagWhichSourceModeClears) {
+    std::string header = "|", separator = "|";
+    for (int i = 0; i < 80; ++i) {
+        header += " coluna |";
+        separator += "---|";
+    }
+    put("T.md", header + "\n" + separator + "\n");
+    put("U.md", "| a |\n|---|\n| 1 |\n");
+    start_in_vault();
+    open("U.md");
+    draw();
+    EXPECT_FALSE(app->editor.table_too_wide);
+    open("T.md");
+    draw();
+    EXPECT_TRUE(app->editor.table_too_wide);
+    app->tabs[0].source = true;
+    draw();
+    EXPECT_FALSE(app->editor.table_too_wide);
 }
 
 }  // namespace
