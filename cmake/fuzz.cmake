@@ -1,4 +1,5 @@
-# The libFuzzer target over the Markdown reader and the code colouring, in a build of its own:
+# The libFuzzer targets over the Markdown reader and the code colouring, and over the decoding of
+# vault images, in a build of their own:
 #   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVELLUMARK_FUZZ=ON \
 #         -DVELLUMARK_CORE_ARCHIVE=$PWD/build/libvellumark_core.a
 # The modules under test are compiled here with coverage and the address and undefined-behaviour
@@ -33,3 +34,13 @@ target_link_options(markdown_fuzz PRIVATE ${VELLUMARK_SANITIZERS})
 # Objects before the archive: the archive only fills in what they leave undefined.
 target_link_libraries(markdown_fuzz PRIVATE
   vellumark_core_archive fmt::fmt ICU::uc ICU::i18n PkgConfig::RE2 PkgConfig::GIO)
+
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+add_executable(image_fuzz tests/fuzz/image_fuzz.cpp src/reading_images.cpp)
+target_include_directories(image_fuzz PRIVATE src)
+target_include_directories(image_fuzz SYSTEM PRIVATE ${STB_INCLUDE_DIRS})
+target_compile_definitions(image_fuzz PRIVATE _GLIBCXX_ASSERTIONS)
+target_compile_options(image_fuzz PRIVATE ${VELLUMARK_SANITIZERS} -O1 -g)
+target_link_options(image_fuzz PRIVATE ${VELLUMARK_SANITIZERS})
+target_link_libraries(image_fuzz PRIVATE PkgConfig::WEBP)

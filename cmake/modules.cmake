@@ -14,12 +14,30 @@ set(VELLUMARK_WINDOW_MODULES
   twemoji
   editor_format
   editor_state
+  ui_note
+  ui_note_tab
   realce_layout
+  editor_live
+  editor_tabela_layout
   brand
   splash
   app
   app_commands
   app_actions
+  app_templates
+  app_tabs
+  app_cofre
+  app_side_files
+  app_rename
+  app_periodic
+  ui_modals
+  ui_modals_host
+  ui_modals_picker
+  reading_images
+  reading
+  ui_chrome
+  ui_launcher
+  ui_panels
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
@@ -78,7 +96,8 @@ if(GUI_SOURCES)
   list(APPEND UI_SOURCES ${BRAND_ART})
   if(UI_SOURCES)
     add_library(vellumark_ui STATIC ${UI_SOURCES})
-    target_link_libraries(vellumark_ui PUBLIC vellumark_gui PRIVATE PkgConfig::STB)
+    pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+    target_link_libraries(vellumark_ui PUBLIC vellumark_gui PRIVATE PkgConfig::STB PkgConfig::WEBP)
     set(VELLUMARK_APP_LIBRARY vellumark_ui)
     # The colour emoji images are fetched, checked and rasterised at build time and kept in the
     # build folder; twemoji.cpp assembles them into the program as font_builtin.cpp does the fonts.
@@ -111,8 +130,7 @@ function(vellumark_tests pattern library)
     add_executable(${name} ${source})
     target_include_directories(${name} PRIVATE tests)
     target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "VELLUMARK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   endforeach()
 endfunction()
 
@@ -129,7 +147,9 @@ endif()
 
 # Benchmarks of the toolkit or the window modules link them; every other one links the core alone.
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
-set(VELLUMARK_UI_BENCHES twemoji_bench editor_bench)
+set(VELLUMARK_UI_BENCHES
+    twemoji_bench editor_bench ui_note_bench ui_note_tab_bench reading_bench editor_live_bench
+    app_frame_bench ui_modals_bench editor_tabela_bench ui_panels_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

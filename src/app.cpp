@@ -15,12 +15,13 @@
 #include <string_view>
 #include <system_error>
 
-#include "demo.h"
 #include "docstore.h"
 #include "gui/core/context.h"
 #include "gui/core/image_codec.h"
 #include "launcher.h"
 #include "titulos.h"
+#include "ui_launcher.h"
+#include "gui/core/layout.h"
 
 namespace app {
 
@@ -129,8 +130,8 @@ splash::Splash splash_inicial(const Partida& partida) {
 std::optional<fs::path> cofre_a_reabrir(const config::AppConfig& config,
                                         const launcher::Disco& disco) {
     if (!config.last_vault) return std::nullopt;
-    constexpr bool kRegrasWindows = false;  // the rules of the platform the program runs on
-    const auto classificado = launch::classificar(*config.last_vault, kRegrasWindows, disco);
+    constexpr bool REGRAS_WINDOWS = false;  // the rules of the platform the program runs on
+    const auto classificado = launch::classificar(*config.last_vault, REGRAS_WINDOWS, disco);
     // A network or long-form path is not probed at start-up: an unreachable share would hold
     // the window up.
     if (!classificado || classificado->especial) return std::nullopt;
@@ -152,6 +153,11 @@ App::App(gui::Context& ctx, const Partida& partida)
     settings_salvas = config.settings;
     if (auto proprio = platform::current_executable()) executavel = std::move(*proprio);
     iniciar_processo = &launch::criar_processo;
+    if (modo_captura) {
+        registro = std::make_unique<integracao::RegistroMemoria>();
+    } else {
+        registro = std::make_unique<integracao::RegistroIndisponivel>();
+    }
     captura.png = partida.screenshot;
     tabs.push_back(Tab{.view = NewTabPage{},
                        .id = last_tab_id,
@@ -159,18 +165,9 @@ App::App(gui::Context& ctx, const Partida& partida)
                        .source = config.settings.source_mode});
     if (abertas.aviso) toast(*abertas.aviso);
 
-    // The start-up vault. Opening a folder as the vault (`App::tentar_abrir_cofre`,
-    // `App::open_vault`) and the note shown first belong to the vault switching part; until it
-    // stands, "--vault" and the last vault of the preferences are only judged, and the screenshot
-    // mode only writes its sample vault.
     if (modo_captura) preparar_captura();
-    if (!partida.vault && modo_captura) {
-        escrever_cofre_de_exemplo();
-    } else if (!partida.vault && partida.reabrir_ultimo) {
-        (void)cofre_a_reabrir(config, launcher::DiscoReal());
-    }
+    abrir_cofre_inicial(partida);
     if (partida.view) show_view_arg(*partida.view);
-    // The registry slot is the Explorer integration's (`integracao::Registro`).
 }
 
 // The scenarios' fixtures and the sample vault go into the capture root, so it is made
@@ -178,12 +175,6 @@ App::App(gui::Context& ctx, const Partida& partida)
 void App::preparar_captura() {
     const fs::path raiz = raiz_da_captura();
     if (preparar_raiz(raiz)) captura.raiz = raiz;
-}
-
-void App::escrever_cofre_de_exemplo() {
-    if (!captura.raiz) return;
-    // A failure leaves the window without a vault and without a message.
-    (void)demo::create(*captura.raiz / "cofre-de-exemplo");
 }
 
 void App::toast(std::string texto) {
@@ -209,14 +200,13 @@ void App::aplicar_inicio(const launch::Janela& primeira, const std::vector<std::
     }
     // Neither the launcher nor the stand-alone window shows the splash.
     splash.done = true;
+    constexpr bool REGRAS_WINDOWS = false;
     if (primeira.tipo == Tipo::Cofre) {
-        // The launcher's state (`launcher::Lancador::com_caminho`, checked at once) is the
-        // launcher window's part.
+        mostrar_launcher(primeira.caminho, REGRAS_WINDOWS);
         return;
     }
-    constexpr bool kRegrasWindows = false;
     const auto classificado =
-        launch::classificar(primeira.caminho, kRegrasWindows, launcher::DiscoReal());
+        launch::classificar(primeira.caminho, REGRAS_WINDOWS, launcher::DiscoReal());
     if (!classificado) {
         avulso = ui_avulso::Falhou{primeira.caminho, classificado.error()};
     } else if (classificado->especial) {
@@ -226,11 +216,18 @@ void App::aplicar_inicio(const launch::Janela& primeira, const std::vector<std::
     // the margin without git comes with the note view.
 }
 
+// The launcher checks the folder at once; its focus goes to "Abrir cofre" when it may open.
+void App::mostrar_launcher(const fs::path& pasta, bool regras_windows) {
+    lancador = launcher::Lancador::com_caminho(pasta.string(), launcher::DiscoReal(), regras_windows);
+}
+
 void App::on_exit() {
     // The stand-alone window never writes preferences or workspace at exit.
     if (avulso) return;
-    // Saving the preferences of a window without a vault (`App::tentar_preferencias`) and the
-    // state of the vault (`App::save_state`) belong to the application-state part.
+    // The launcher and a vault window without a vault save their preferences here; a failure
+    // can no longer be shown.
+    if (!vault && !descartar) (void)tentar_preferencias();
+    save_state();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -242,17 +239,17 @@ void App::frame(gui::Context& ctx) {
     resolver_cores();
     tratar_fechamento(ctx);
     if (!splash_step(ctx)) return;
-    // Steps that come with their parts, in this place: drops (`App::tratar_arrasto`) or the
-    // stand-alone window's title and keys (`App::avulso_quadro`); the terminal's upkeep
-    // (`App::terminal_quadro`).
-    // The launcher window, which reads no shortcuts, comes with its part.
-    shortcuts(ctx);
+    // The stand-alone window's title and keys (`App::avulso_quadro`) come with its part in
+    // place of the drops; the terminal's upkeep (`App::terminal_quadro`) with the terminal.
+    if (!avulso) tratar_arrasto(ctx);
+    // The launcher reads no shortcuts.
+    if (avulso || !lancador) shortcuts(ctx);
     // Then, with their parts: the terminal's keys (`App::terminal_teclas`) and the change-mark
     // upkeep (`App::margem_atualizar`).
     corpo(ctx);
     sobreposicoes(ctx);
     run_actions(ctx);
-    // The periodic work (`App::periodic`) comes with the application state.
+    periodic(ctx);
     screenshot_step(ctx);
 }
 
@@ -283,22 +280,113 @@ void App::resolver_cores() {
 
 void App::tratar_fechamento(gui::Context& ctx) {
     if (!ctx.close_requested()) return;
-    // The stand-alone window's close dialog, the running terminal's confirmation and
-    // `App::try_close` with its dialog "Não foi possível salvar" come with their parts; until
-    // then nothing holds the window open.
+    if (avulso) {
+        // Decided here alone: unsaved changes hold the window and ask in its close dialog.
+        const bool aberto = std::holds_alternative<ui_avulso::Aberto>(*avulso);
+        if (aberto && fechar_autorizado) return;
+        if (vault && vault->has_pending()) {
+            ctx.cancel_close();
+            if (aberto) dialogo_fechar = true;
+        }
+        return;
+    }
+    // The launcher, once it is shown (with its part), closes without asking about a terminal.
+    // A running terminal typed into holds the close until the user confirms ending it.
+    if (terminal_em_uso()) {
+        ctx.cancel_close();
+        set_modal(
+            modais::TerminalRunning{std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
+        return;
+    }
+    if (auto problemas = try_close()) {
+        ctx.cancel_close();
+        set_modal(modais::SaveFailed{std::move(*problemas)});
+    }
+}
+
+void App::tratar_arrasto(gui::Context& ctx) {
+    std::vector<fs::path> soltos;
+    gui::Events& events = ctx.input().events;
+    events.for_each([&](gui::EventRef ref, const gui::Event& e) {
+        const auto* solto = std::get_if<gui::event::DroppedFile>(&e);
+        if (solto == nullptr) return;
+        events.consume(ref);
+        if (!solto->path.empty()) soltos.emplace_back(solto->path);
+    });
+    // The windowing layer reports files only once dropped, never while they are held over the
+    // window, so only a scenario shows the overlay.
+    if (!arrasto.fixo) {
+        arrasto.arrastando = false;
+        arrasto.caminho.reset();
+    }
+    if (soltos.empty()) return;
+    arrasto.arrastando = false;
+    arrasto.caminho.reset();
+    if (modo_captura) return;
+    constexpr bool REGRAS_WINDOWS = false;
+    launcher::Soltura soltura = launcher::avaliar_soltura(soltos, launcher::DiscoReal(), REGRAS_WINDOWS);
+    std::visit(
+        [&](auto& veredito) {
+            using V = std::decay_t<decltype(veredito)>;
+            if constexpr (std::is_same_v<V, launcher::solturas::Recusa>) {
+                toast(std::move(veredito.mensagem));
+            } else if constexpr (std::is_same_v<V, launcher::solturas::Abrir>) {
+                for (std::string& aviso : veredito.avisos) toast(std::move(aviso));
+                abrir_pasta_solta(veredito.pasta);
+            }
+        },
+        soltura);
+}
+
+void App::abrir_pasta_solta(const fs::path& pasta) {
+    std::erase_if(arrasto.soltas, [&](double quando) { return clock - quando >= JANELA_DE_SOLTURAS; });
+    if (arrasto.soltas.size() >= MAX_SOLTURAS) {
+        toast("Muitas janelas abertas em pouco tempo. Aguarde alguns segundos e solte a pasta de "
+              "novo.");
+        return;
+    }
+    if (!executavel) {
+        toast("Não foi possível localizar o executável para abrir a pasta em outra janela.");
+        return;
+    }
+    arrasto.soltas.push_back(clock);
+    const launch::Janela janela = launch::Janela::cofre(pasta);
+    for (std::string& aviso : launch::abrir_com(*executavel, {&janela, 1}, iniciar_processo)) {
+        toast(std::move(aviso));
+    }
 }
 
 void App::corpo(gui::Context& ctx) {
-    ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, palette.bg);
-    // The body of the window's kind: the workspace with a vault (`App::ui_workspace`), the
-    // starter screen or the launcher form without one, or the stand-alone window.
+    const gui::Rect tela = ctx.screen();
+    ctx.layer_painter(gui::Order::Background).rect_filled(tela, {}, palette.bg);
+    // The stand-alone window and the workspace of a vault come with their parts.
+    if (avulso || vault) return;
+    gui::show_area(ctx, gui::Id::make("corpo-sem-cofre"),
+                   {.position = tela.min, .size = tela.size()}, [&](gui::Ui& ui) {
+                       if (lancador) {
+                           ui_launcher(ui);
+                       } else {
+                           ui_starter(ui);
+                       }
+                   });
 }
 
-void App::sobreposicoes(gui::Context&) {
-    // In this order, each with its part: the Explorer-integration confirmation, the open modal,
-    // the folder-colour menu and dialog, the favourite item menu, the toasts (`App::ui_toasts`;
-    // until it is drawn with its expiry, toasts stay listed), the resize edges and the drop
-    // overlay.
+void App::sobreposicoes(gui::Context& ctx) {
+    // First the Explorer-integration confirmation (`App::ui_confirma_integracao`), with the
+    // integration.
+    ui_modals(ctx);
+    // Then the folder-colour menu shown open with "Cor personalizada" (`App::ui_cor_pasta`) and
+    // the favourite item menu shown open (`App::ui_previa_favorito`), with the side panels.
+    ui_toasts(ctx);
+    window_resize(ctx);
+    if (arrasto.arrastando) ui_launcher::desenhar_arrasto(ctx, palette, arrasto.caminho);
+}
+
+void App::ui_toasts(gui::Context& ctx) {
+    std::erase_if(toasts, [&](const Toast& t) { return clock >= t.expira; });
+    if (toasts.empty()) return;
+    // The window frame draws them at the top-right corner (`ui_chrome`), with its part.
+    ctx.request_repaint_after(0.5);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -333,7 +421,7 @@ platform::Status gravar_png(const fs::path& destino, const gui::Image& imagem) {
 void App::screenshot_step(gui::Context& ctx) {
     // A running terminal session holds the capture until the clock reaches 8 s; it comes with
     // the terminal.
-    constexpr bool kEsperaTerminal = false;
+    constexpr bool ESPERA_TERMINAL = false;
     if (!captura.png) return;
     ctx.request_repaint();
     ++captura.quadros;
@@ -347,7 +435,7 @@ void App::screenshot_step(gui::Context& ctx) {
         ctx.send(gui::command::Close{});
         return;
     }
-    if (captura.quadros >= QUADRO_DA_CAPTURA && !kEsperaTerminal && !captura.pedida) {
+    if (captura.quadros >= QUADRO_DA_CAPTURA && !ESPERA_TERMINAL && !captura.pedida) {
         captura.pedida = true;
         ctx.request_capture();
     }
@@ -355,10 +443,10 @@ void App::screenshot_step(gui::Context& ctx) {
 
 namespace {
 
-constexpr std::string_view kClaro = "-light";
+constexpr std::string_view CLARO = "-light";
 
 // Group 8: names matched whole.
-constexpr std::string_view kNomeados[] = {
+constexpr std::string_view NOMEADOS[] = {
     "home",           "base",
     "canvas",         "reading",
     "graph",          "tags",
@@ -381,8 +469,8 @@ bool um_de(std::string_view nome, std::initializer_list<std::string_view> nomes)
 }  // namespace
 
 std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool com_cofre) {
-    const bool sufixo = nome.ends_with(kClaro);
-    const std::string_view base = sufixo ? nome.substr(0, nome.size() - kClaro.size()) : nome;
+    const bool sufixo = nome.ends_with(CLARO);
+    const std::string_view base = sufixo ? nome.substr(0, nome.size() - CLARO.size()) : nome;
     const auto com = [&](Grupo grupo) { return Cenario{grupo, std::string(base), sufixo}; };
     if (um_de(base, {"drop", "launcher", "launcher-rede", "launcher-erro", "launcher-longo",
                      "launcher-recusado"})) {
@@ -405,7 +493,7 @@ std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool
     if (um_de(base, {"terminal-baixo", "terminal-direita"}) && com_captura && com_cofre) {
         return com(Grupo::Terminal);
     }
-    if (std::ranges::find(kNomeados, nome) != std::end(kNomeados)) {
+    if (std::ranges::find(NOMEADOS, nome) != std::end(NOMEADOS)) {
         return Cenario{Grupo::Nomeado, std::string(nome), sufixo};
     }
     return std::nullopt;
@@ -418,9 +506,60 @@ void App::show_view_arg(std::string_view nome) {
     }
     const auto cenario = ler_cenario(nome, captura.png.has_value(), vault.has_value());
     if (!cenario) return;
-    // Each group's builder comes with the part of the window it shows; "splash" is already
-    // built by the constructor.
+    // The other groups' builders come with the parts of the window they show; "splash" is
+    // already built by the constructor.
+    if (cenario->grupo == Grupo::Launcher) {
+        cenario_launcher(cenario->base);
+    } else if (cenario->base == "starter" || cenario->base == "starter-light") {
+        vault.reset();
+    } else if (cenario->grupo == Grupo::Nomeado && cenario->base == "palette") {
+        set_modal(modais::CommandPicker{});
+    }
     if (cenario->claro) aplicar_cenario_claro();
+}
+
+namespace {
+
+// Windows paths on a fictitious share; the launchers that show them classify with the Windows
+// rules, so that the states they mean appear on any platform.
+constexpr std::string_view PASTA_NA_REDE = R"(\\arquivos\Projetos\Cofre Compartilhado)";
+constexpr std::string_view PASTA_RECUSADA = R"(C:\Notas\CON\cofre)";
+constexpr std::string_view PASTA_ARRASTADA = R"(\\arquivos\Projetos\Cliente)";
+
+}  // namespace
+
+void App::cenario_launcher(std::string_view base) {
+    if (base == "drop") {
+        arrasto.fixo = true;
+        arrasto.arrastando = true;
+        arrasto.caminho = std::string(PASTA_ARRASTADA);
+        return;
+    }
+    vault.reset();
+    splash.done = true;
+    constexpr bool WINDOWS = true;
+    if (base == "launcher-rede") {
+        mostrar_launcher(std::string(PASTA_NA_REDE), WINDOWS);
+        return;
+    }
+    if (base == "launcher-recusado") {
+        mostrar_launcher(std::string(PASTA_RECUSADA), WINDOWS);
+        return;
+    }
+    if (!captura.raiz) return;
+    const fs::path raiz = *captura.raiz / "launcher";
+    fs::path pasta = raiz / "Cofre de Notas";
+    if (base == "launcher-longo") {
+        pasta = raiz /
+                "Cofre de notas do projeto com um nome bem longo para conferir a quebra de linhas "
+                "dentro da janela" /
+                "Subpasta de exemplo" / "Notas";
+    } else if (base == "launcher-erro") {
+        pasta = raiz / "pasta-inexistente";
+    }
+    // A folder that could not be made shows the state the launcher finds.
+    if (base != "launcher-erro") (void)platform::create_dirs(pasta);
+    mostrar_launcher(pasta, !WINDOWS);
 }
 
 // A scenario's look is never saved: the change goes into the settings as they are, as last

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,21 +28,29 @@
 
 #include "brand.h"
 #include "config.h"
+#include "editor_live.h"
 #include "editor_state.h"
 #include "favoritos.h"
 #include "folder_colors.h"
+#include "integracao.h"
 #include "launch.h"
+#include "launcher.h"
+#include "platform/desktop.h"
 #include "platform/process.h"
+#include "reading.h"
 #include "splash.h"
 #include "theme.h"
 #include "gui/core/input.h"
 #include "gui/core/window.h"
 #include "ui_avulso.h"
+#include "ui_modals.h"
+#include "ui_note.h"
 #include "ui_terminal.h"
 #include "vault.h"
 
 namespace gui {
 class Context;
+class Ui;
 }
 
 namespace editor_dialogs {
@@ -109,10 +118,38 @@ struct Tab {
     std::vector<View> back;     // the most recent last
     std::vector<View> forward;  // the most recent last
     std::uint64_t id = 0;
-    bool pinned = false;
+    bool pinned = false;  // its view is never replaced by an opening
     bool reading = false;
     bool source = false;
+
+    // For a Markdown note ("md"): its reading flag as 0 or 1; 2 for anything else.
+    int note_reading() const;
 };
+
+// A tab's view as the workspace file keeps it: the vault path of a file, "::graph" for the
+// graph, the empty text for the new-tab page.
+inline constexpr std::string_view GRAFO_NO_WORKSPACE = "::graph";
+
+inline constexpr std::size_t MAX_RECENTES = 30;
+
+// The file tree's inline rename and the tab strip's; the focus request is one-shot.
+struct Rename {
+    std::string path;
+    std::string text;
+    bool focus = true;
+};
+struct RenameAba {
+    std::string path;
+    std::string text;
+    std::uint64_t tab = 0;
+    bool focus = true;
+};
+
+// Whether the stored vault path `q` refers to `p`: it is `p` or lies under it ("a/x" refers to
+// "a", "ab" does not). Byte-wise, as every upkeep after a rename or deletion compares.
+bool refere(std::string_view q, std::string_view p);
+// `q` after `p` was renamed to `n`: unchanged unless it refers to `p`.
+std::string remap_path(std::string_view q, std::string_view p, std::string_view n);
 
 // The right panel's views, in their order.
 enum class RightPanel : std::uint8_t {
@@ -335,7 +372,9 @@ struct RenameTab {
 struct StandAlone {
     ui_avulso::AcaoAvulso acao;
 };
-// An Explorer-integration request as the settings page builds it.
+// An Explorer-integration request as the settings page builds it: kind 0 (the folder menu) or 1
+// (the Markdown association) asks for a change, the flag set to activate and clear to remove;
+// 2 confirms the pending change; 3 cancels it; 4 opens the system's default-apps settings.
 struct Integration {
     std::uint8_t kind = 0;
     std::uint8_t flag = 0;
@@ -423,6 +462,51 @@ using Modal =
                  modais::EditorDialog, modais::TerminalRunning, modais::SendToTerminal>;
 
 // ---------------------------------------------------------------------------------------------
+// [SECTION] Side files
+
+// A failed write of a side file or of the preferences is tried again this long after.
+inline constexpr double ESPERA_NOVA_TENTATIVA = 5.0;
+
+// Whether the side file `arquivo` of the vault at `raiz` is gone: reading its entry (without
+// following a link) fails as not found. Any other error, or an entry, is no vanishing.
+bool arquivo_sumiu(const std::filesystem::path& raiz, std::string_view arquivo);
+
+// The favourites as this window knows them. Every change is an operation; one that could not be
+// written yet stays pending, already applied to what the panel shows, and is replayed on a
+// fresh read of the file at the next try, only ever in the vault it was made in.
+struct LojaFavoritos {
+    favoritos::Favoritos mostrados;
+    favoritos::Favoritos base;  // as last read or written
+    std::vector<favoritos::Op> pendentes;
+    std::optional<std::filesystem::path> cofre_pendente;
+    bool falha_mostrada = false;    // the pending toast of this run of failures was shown
+    bool arquivo_conhecido = false; // "favoritos.json" was read at load or written since
+    bool legado_absorvido = false;  // the workspace's old list is held by the file
+    std::vector<std::string> legado;  // the workspace's old list, as read
+    double tentar_em = 0;
+};
+
+// The folder colours, kept the same way (without the old list).
+struct LojaCores {
+    folder_colors::Cores mostradas;
+    folder_colors::Cores base;
+    std::vector<folder_colors::Op> pendentes;
+    std::optional<std::filesystem::path> cofre_pendente;
+    bool falha_mostrada = false;
+    bool arquivo_conhecido = false;
+    double tentar_em = 0;
+};
+
+// The custom folder-colour dialog "Cor personalizada".
+struct CorPastaDialogo {
+    std::string pasta;
+    std::string texto;  // the hexadecimal code being edited
+    std::optional<std::string> erro;
+    bool focar = true;  // one-shot
+    folder_colors::Cor cor;  // previewed
+};
+
+// ---------------------------------------------------------------------------------------------
 // [SECTION] Screenshot mode
 
 // The system's temporary folder joined with "vellumark-shot-" and the process id.
@@ -479,6 +563,9 @@ struct Toast {
 };
 
 inline constexpr double DURACAO_TOAST = 4.0;
+// At most this many dropped folders open windows within the span.
+inline constexpr std::size_t MAX_SOLTURAS = 5;
+inline constexpr double JANELA_DE_SOLTURAS = 10.0;
 inline constexpr double DURACAO_SPLASH = splash::DURACAO;
 inline constexpr float ZOOM_MINIMO = 0.6f;
 inline constexpr float ZOOM_MAXIMO = 2.0f;
@@ -490,6 +577,10 @@ struct Aparencia {
     float zoom = 0;
     bool operator==(const Aparencia&) const = default;
 };
+
+// A folder name as the user typed it, as a vault path: backslashes made "/", each piece
+// trimmed, and the empty, "." and ".." pieces dropped.
+std::string clean_folder(std::string_view folder);
 
 std::uint64_t subsegundo_do_sistema();
 // The file manager shows the file selected (over D-Bus), else its folder opens; a failure stays
@@ -512,6 +603,51 @@ struct App {
     void toast(std::string texto);
     void toast_por(std::string texto, double segundos);
 
+    // [Tabs] (app_tabs.cpp) The views of the tabs and their histories.
+    void push_tab(View view);
+    void close_tab(std::size_t index);
+    void open_view(View view, bool new_tab);
+    void history(bool backwards);
+    void open(std::string_view path, bool new_tab);
+    void open_from_tree(std::string_view path, Clique clique);
+    void remember_open(std::string_view path, bool reveal);
+    void reveal_in_tree(std::string_view path);
+    void toggle_collapse_all();
+
+    // [Vault] (app_cofre.cpp) Makes a folder the open vault once everything of the open one is
+    // secured; nothing of the old vault survives in the window. A message when it did not.
+    std::optional<std::string> tentar_abrir_cofre(std::filesystem::path pasta);
+    void open_vault(std::filesystem::path pasta);
+
+    // [Side files] (app_side_files.cpp) Favourites, folder colours and preferences, written with
+    // retries.
+    std::optional<std::string> gravar_favoritos(std::optional<favoritos::Op> op, bool forcar);
+    // On success, the name of the copy an unusable old file was moved to.
+    std::expected<std::optional<std::string>, std::string> gravar_cores(
+        std::optional<folder_colors::Op> op, bool forcar);
+    void tentar_favoritos_pendentes();
+    void tentar_cores_pendentes();
+    std::optional<std::string> recriar_favoritos_ausentes();
+    std::optional<std::string> recriar_cores_ausentes();
+    void mudar_estrutura(folder_colors::Op op);
+    void toggle_bookmark(std::string_view path);
+    void definir_cor_pasta(std::string_view path, std::optional<folder_colors::Cor> cor);
+    void abrir_cor_personalizada(std::string_view pasta);
+    std::optional<std::string> tentar_preferencias();
+    void salvar_preferencias();
+
+    // [Rename] (app_rename.cpp) The file-system change, then everything remembered by path.
+    void rename_path(std::string_view from, std::string_view to);
+    void delete_path(std::string_view path);
+
+    // [Periodic] (app_periodic.cpp) The timed duties of every frame, and the two ways the
+    // state reaches the disk outside them.
+    void periodic(gui::Context& ctx);
+    // Nothing when everything was saved, else every problem's message, joined by a space.
+    std::optional<std::string> try_close();
+    void save_state();
+    config::Workspace workspace_state() const;
+
     // ---- Preferences
     config::Prefs prefs;
     config::AppConfig config;                 // as they are now; the settings window edits it
@@ -532,6 +668,8 @@ struct App {
     std::optional<std::string> tree_selection;
     bool tree_scroll_request = false;
     bool auto_reveal = false;
+    std::optional<Rename> rename;
+    std::optional<RenameAba> rename_aba;
     std::optional<std::string> side_note;
     std::string search_query;
     bool search_focus_request = false;
@@ -547,21 +685,54 @@ struct App {
     bool modal_aberto = false;  // a modal dialog was opened in this frame
     std::vector<Action> actions;  // run at the end of the frame, in order
     std::vector<Toast> toasts;
+    std::optional<CorPastaDialogo> cor_dialogo;
+    std::optional<std::string> cor_menu_aberto;       // held open by a screenshot scenario
+    std::optional<std::string> favorito_menu_aberto;  // likewise
+    std::optional<ui_modals::ConfirmaIntegracao> confirma_integracao;
 
-    // ---- Editor and views
+    // ---- Side files
+    LojaFavoritos favoritos;
+    LojaCores cores;
+
+    // ---- Editor and views (ui_note_tab.cpp)
     editor::EditorState editor;
+    editor::BodyLayouter corpo_layout;  // the body editor's, kept between frames for its memo
+    ui_note::ContaLinhas linhas_da_margem;
+    ui_note::CacheBusca busca_do_corpo;
+    // One note tab into `rect`: the find bar's strip, then a scroll area with a centred column
+    // holding the title, the properties and one body view.
+    void ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path);
+    // The body of `path` in the text editor, bound to the one editor buffer; every change
+    // written back into the vault's document in the same frame.
+    void ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool source,
+                        std::uint64_t tab, gui::Rect area, float gutter);
+    // The buffer's pipe tables, read again only when its stamp changed.
+    std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_nota();
+    std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_grade(
+        const std::optional<editor::Selection>& caret);
+
+    // ---- Images (reading.cpp)
+    // Vault path to texture or remembered failure, for the whole life of a vault.
+    reading::TextureCache texturas;
+    // The vault image's texture, read and decoded on first use; none when it cannot be shown
+    // (remembered, unless the vault refused the path or does not list it as a file).
+    std::optional<gui::TextureId> texture(gui::Context& ctx, std::string_view path);
+    // The image scaled down to `width` (never enlarged), or the message in its place.
+    void show_image(gui::Ui& ui, std::string_view path, float width);
 
     // ---- Terminal
     ui_terminal::Terminal terminal;
 
     // ---- Window kinds, time and look
     std::optional<ui_avulso::Avulso> avulso;
+    // The launcher's form while it is shown; dropped once it opened its vault.
+    std::optional<launcher::Lancador> lancador;
     bool dialogo_fechar = false;
     bool fechar_autorizado = false;
     bool mudou_no_disco = false;
     double clock = 0;
-    double ultima_verificacao = 0;
-    bool focado = true;
+    double ultima_verificacao = 0;  // of the last rescan; minus infinity asks for one at once
+    bool focado = true;  // in the last periodic run
     std::optional<double> autosave_desde;
     bool descartar = false;  // "Fechar sem salvar" was chosen
     bool modo_captura = false;
@@ -576,6 +747,12 @@ struct App {
     // ---- Replaceable services
     std::optional<std::filesystem::path> executavel;
     platform::ProcessStarter iniciar_processo;
+    // None on this system; in the screenshot mode an empty one in memory, so that a capture
+    // never touches a real registry.
+    std::unique_ptr<integracao::Registro> registro;
+
+    // [Explorer integration] One request of the settings section or its confirmation.
+    void run_integracao(const acoes::Integration& pedido);
 
     // ---- Steps of the frame, in order (the empty ones belong to later parts of the window)
     void aplicar_aparencia(gui::Context& ctx);
@@ -583,8 +760,25 @@ struct App {
     void tratar_fechamento(gui::Context& ctx);
     // Draws the splash while it lasts; false when it drew and the frame ends here.
     bool splash_step(gui::Context& ctx);
+    // Dropped folders open in new windows; the drag-over state for the overlay.
+    void tratar_arrasto(gui::Context& ctx);
     void corpo(gui::Context& ctx);
     void sobreposicoes(gui::Context& ctx);
+    // The resize edges along the border (not in the launcher, not while maximised).
+    void window_resize(gui::Context& ctx);
+
+    // ---- The window without a vault
+    // The starter screen (ui_chrome.cpp): recent vaults and the ways to get one.
+    void ui_starter(gui::Ui& ui);
+    // The launcher's form (ui_launcher.cpp).
+    void ui_launcher(gui::Ui& ui);
+    // The launcher's folder picker; the chosen folder replaces the typed text.
+    void escolher_pasta_launcher(gui::Context& ctx);
+    // Opens the launcher's folder as the vault; the window then becomes a vault window.
+    void confirmar_launcher(gui::Context& ctx);
+    // The one open modal over its dimmed backdrop: taken out while it draws, then put back,
+    // dropped, or left replaced by one its body opened.
+    void ui_modals(gui::Context& ctx);
     void ui_toasts(gui::Context& ctx);
     void screenshot_step(gui::Context& ctx);
 
@@ -617,6 +811,8 @@ struct App {
     std::optional<std::string> current_note() const;
     // A Markdown note of the vault picked by the clock's sub-second part; none without notes.
     std::optional<std::string> nota_aleatoria() const;
+    // The notes of the templates folder (every note when it is empty), in path order.
+    std::vector<std::string> templates() const;
     // Whether the active tab leaves Delete to the file tree (it shows no canvas).
     bool canvas_has_no_selection() const;
 
@@ -624,6 +820,8 @@ struct App {
     std::function<std::uint64_t()> relogio_subsegundo = &subsegundo_do_sistema;
     // Shows a file selected in the desktop's file manager.
     std::function<void(const std::filesystem::path&)> revelar = &reveal_in_system;
+    // The desktop's folder and file chooser.
+    std::unique_ptr<platform::Chooser> seletor = platform::desktop_chooser();
 
   private:
     void executar_cmd(gui::Context& ctx, Cmd cmd);
@@ -639,12 +837,34 @@ struct App {
     bool renomeando_aba() const;
     bool renomeando_arvore() const;
     void executar_acao(gui::Context& ctx, Action action);
+    void abrir_na_linha(const std::string& path, std::uint64_t line);
+    void fechar_outras_abas(std::size_t index);
+    void tentar_fechar(gui::Context& ctx);
     void nova_pasta(const std::optional<std::string>& parent);
+    void escolher_cofre(gui::Context& ctx, std::string titulo);
+    void criar_cofre_de_exemplo();
     void comecar_renomear(const std::string& path);
+    void renomear_aba(const std::string& path, std::uint64_t tab_id);
 
+    void cofres_recentes(gui::Ui& ui);
+    void linha_do_cofre(gui::Ui& ui, const std::string& caminho);
+    void remover_cofre_da_lista(const std::string& caminho);
+    void abrir_cofre_recente(const std::string& caminho);
+    void barra_do_launcher(gui::Ui& ui, std::vector<Action>& pedidas);
+    void abrir_pasta_solta(const std::filesystem::path& pasta);
+    void mostrar_launcher(const std::filesystem::path& pasta, bool regras_windows);
     void preparar_captura();
-    void escrever_cofre_de_exemplo();
+    void abrir_cofre_inicial(const Partida& partida);
+    void abrir_cofre_de_exemplo();
     void aplicar_cenario_claro();
+    void cenario_launcher(std::string_view base);
+    void restaurar_workspace(const config::Workspace& workspace, const vault::Vault& novo);
+    void restaurar_terminal(const config::Workspace& workspace);
+    void restaurar_abas(const config::Workspace& workspace, const vault::Vault& novo);
+    void esquecer_estado_do_cofre();
+    void lembrar_cofre(const std::filesystem::path& pasta);
+    void autosave();
+    void rescan_com_foco(gui::Context& ctx);
 };
 
 }  // namespace app

@@ -83,43 +83,43 @@ const std::array<ComandoInfo, CMD_COUNT> COMANDOS = {{
 
 namespace {
 
-constexpr Modifiers none{};
-constexpr Modifiers ctrl = gui::ctrl_key;
-constexpr Modifiers shift = gui::shift_key;
-constexpr Modifiers ctrl_shift = gui::ctrl_shift_key;
-constexpr Modifiers ctrl_alt{.ctrl = true, .alt = true};
+constexpr Modifiers NONE{};
+constexpr Modifiers CTRL = gui::CTRL_KEY;
+constexpr Modifiers SHIFT = gui::SHIFT_KEY;
+constexpr Modifiers CTRL_SHIFT = gui::CTRL_SHIFT_KEY;
+constexpr Modifiers CTRL_ALT{.ctrl = true, .alt = true};
 
 }  // namespace
 
 // The chords with Shift come before the same chords without it: a matched press is consumed.
 const std::array<Atalho, 27> ATALHOS = {{
-    {shift, Key::F3, Cmd::FindPrevious},
-    {none, Key::F3, Cmd::FindNext},
-    {ctrl_shift, Key::F, Cmd::SearchAll},
-    {ctrl_shift, Key::T, Cmd::ReopenClosedTab},
-    {ctrl_shift, Key::W, Cmd::CloseWindow},
-    {ctrl_shift, Key::Tab, Cmd::PreviousTab},
-    {ctrl, Key::Tab, Cmd::NextTab},
-    {ctrl_alt, Key::ArrowLeft, Cmd::Back},
-    {ctrl_alt, Key::ArrowRight, Cmd::Forward},
-    {ctrl, Key::N, Cmd::CreateNote},
-    {ctrl, Key::O, Cmd::QuickSwitcher},
-    {ctrl, Key::P, Cmd::CommandPalette},
-    {ctrl, Key::T, Cmd::NewTab},
-    {ctrl, Key::W, Cmd::CloseActiveTab},
-    {ctrl, Key::G, Cmd::GraphView},
-    {ctrl, Key::E, Cmd::ToggleReading},
-    {ctrl, Key::F, Cmd::Find},
-    {ctrl, Key::H, Cmd::FindReplace},
-    {ctrl, Key::Comma, Cmd::OpenSettings},
-    {ctrl, Key::Semicolon, Cmd::AddProperty},
-    {ctrl, Key::B, Cmd::FormatBold},
-    {ctrl, Key::I, Cmd::FormatItalic},
-    {ctrl, Key::K, Cmd::InsertLink},
-    {ctrl, Key::L, Cmd::ToggleTask},
-    {ctrl, Key::Slash, Cmd::ToggleComment},
-    {ctrl, Key::D, Cmd::DeleteParagraph},
-    {none, Key::F1, Cmd::OpenHelp},
+    {SHIFT, Key::F3, Cmd::FindPrevious},
+    {NONE, Key::F3, Cmd::FindNext},
+    {CTRL_SHIFT, Key::F, Cmd::SearchAll},
+    {CTRL_SHIFT, Key::T, Cmd::ReopenClosedTab},
+    {CTRL_SHIFT, Key::W, Cmd::CloseWindow},
+    {CTRL_SHIFT, Key::Tab, Cmd::PreviousTab},
+    {CTRL, Key::Tab, Cmd::NextTab},
+    {CTRL_ALT, Key::ArrowLeft, Cmd::Back},
+    {CTRL_ALT, Key::ArrowRight, Cmd::Forward},
+    {CTRL, Key::N, Cmd::CreateNote},
+    {CTRL, Key::O, Cmd::QuickSwitcher},
+    {CTRL, Key::P, Cmd::CommandPalette},
+    {CTRL, Key::T, Cmd::NewTab},
+    {CTRL, Key::W, Cmd::CloseActiveTab},
+    {CTRL, Key::G, Cmd::GraphView},
+    {CTRL, Key::E, Cmd::ToggleReading},
+    {CTRL, Key::F, Cmd::Find},
+    {CTRL, Key::H, Cmd::FindReplace},
+    {CTRL, Key::Comma, Cmd::OpenSettings},
+    {CTRL, Key::Semicolon, Cmd::AddProperty},
+    {CTRL, Key::B, Cmd::FormatBold},
+    {CTRL, Key::I, Cmd::FormatItalic},
+    {CTRL, Key::K, Cmd::InsertLink},
+    {CTRL, Key::L, Cmd::ToggleTask},
+    {CTRL, Key::Slash, Cmd::ToggleComment},
+    {CTRL, Key::D, Cmd::DeleteParagraph},
+    {NONE, Key::F1, Cmd::OpenHelp},
 }};
 
 std::optional<std::string_view> recurso_de(Cmd cmd) {
@@ -153,20 +153,6 @@ void App::set_modal(Modal novo) {
     modal_aberto = true;
 }
 
-std::optional<std::string> App::current_file() const {
-    if (active >= tabs.size()) return std::nullopt;
-    const View& view = tabs[active].view;
-    if (const auto* file = std::get_if<FileView>(&view)) return file->path;
-    if (const auto* graph = std::get_if<Graph>(&view)) return graph->centre;
-    return std::nullopt;
-}
-
-std::optional<std::string> App::current_note() const {
-    std::optional<std::string> file = current_file();
-    if (!file || !file->ends_with(".md")) return std::nullopt;
-    return file;
-}
-
 bool App::plugin_on(std::string_view id) const {
     const std::vector<std::string>& off = config.settings.plugins_off;
     return std::find(off.begin(), off.end(), id) == off.end();
@@ -177,9 +163,9 @@ bool App::plugin_on(std::string_view id) const {
 
 namespace {
 
-constexpr std::string_view so_este_arquivo =
+constexpr std::string_view SO_ESTE_ARQUIVO =
     "Esta janela edita só este arquivo: a ação não está disponível aqui.";
-constexpr std::string_view recurso_desligado =
+constexpr std::string_view RECURSO_DESLIGADO =
     "Esse recurso está desligado em Configurações → Plugins nativos.";
 
 // The commands of the stand-alone window: find, dates, modes, the path and the editor.
@@ -219,14 +205,14 @@ bool roda_sem_cofre(Cmd cmd) {
 void App::run_cmd(gui::Context& ctx, Cmd cmd) {
     if (avulso) {
         if (!roda_no_avulso(cmd)) {
-            toast(std::string(so_este_arquivo));
+            toast(std::string(SO_ESTE_ARQUIVO));
             return;
         }
     } else if (!vault && !roda_sem_cofre(cmd)) {
         return;
     }
     if (const auto recurso = recurso_de(cmd); recurso && !plugin_on(*recurso)) {
-        toast(std::string(recurso_desligado));
+        toast(std::string(RECURSO_DESLIGADO));
         return;
     }
     executar_cmd(ctx, cmd);
@@ -261,19 +247,26 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
                 if (tab) tab->reading = false;
             }
             break;
-        case Cmd::GraphView:
-            // `App::open_view` with the whole graph in a new tab comes with the tabs.
-            break;
+        case Cmd::GraphView: open_view(Graph{}, true); break;
         case Cmd::LocalGraph:
-            // With a note, `App::open_view` with its graph comes with the tabs.
-            if (!note) toast("Abra uma nota para ver o grafo local.");
+            if (note) {
+                open_view(Graph{*note}, true);
+            } else {
+                toast("Abra uma nota para ver o grafo local.");
+            }
+            break;
+        case Cmd::InsertTemplate:
+            if (templates().empty()) {
+                toast("Nenhum modelo. Crie notas na pasta de modelos (veja Configurações).");
+            } else {
+                set_modal(modais::TemplatePicker{});
+            }
             break;
         case Cmd::DailyNote:
-        case Cmd::InsertTemplate:
         case Cmd::InsertDate:
         case Cmd::InsertTime:
-            // Daily notes, templates and the dates they insert (`App::daily_note`,
-            // `App::templates`, `app::format_date`) come with their part.
+            // Daily notes and the dates inserted (`App::daily_note`, `app::format_date`) come
+            // with their part.
             break;
         case Cmd::ToggleReading:
             if (tab) tab->reading = !tab->reading;
@@ -287,16 +280,23 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
         case Cmd::ToggleToolbar:
             config.settings.show_toolbar = !config.settings.show_toolbar;
             break;
-        case Cmd::NewTab:
+        case Cmd::NewTab: push_tab(NewTabPage{}); break;
         case Cmd::ReopenClosedTab:
-        case Cmd::Back:
-        case Cmd::Forward:
-        case Cmd::ToggleCollapseAll:
-            // `App::push_tab`, `App::history` and `App::toggle_collapse_all` come with the tabs.
+            if (!closed_tabs.empty()) {
+                View view = std::move(closed_tabs.back());
+                closed_tabs.pop_back();
+                push_tab(std::move(view));
+            }
             break;
+        case Cmd::Back: history(true); break;
+        case Cmd::Forward: history(false); break;
+        case Cmd::ToggleCollapseAll: toggle_collapse_all(); break;
         case Cmd::CloseActiveTab:
-            // An unpinned tab closes through `App::close_tab`, which comes with the tabs.
-            if (tab && tab->pinned) tab->pinned = false;
+            if (tab && tab->pinned) {
+                tab->pinned = false;
+            } else if (tab) {
+                close_tab(active);
+            }
             break;
         case Cmd::NextTab:
             if (!tabs.empty()) active = (active + 1) % tabs.size();
@@ -332,13 +332,13 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             if (file) actions.push_back(acoes::Delete{*file});
             break;
         case Cmd::BookmarkFile:
-            // `App::toggle_bookmark` comes with the side files.
+            if (file) toggle_bookmark(*file);
             break;
         case Cmd::RevealInTree:
             if (file) {
                 left_open = true;
                 left_view = 0;
-                // `App::reveal_in_tree` comes with the tabs.
+                reveal_in_tree(*file);
             }
             break;
         case Cmd::AddProperty:
@@ -349,8 +349,7 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             }
             break;
         case Cmd::RandomNote:
-            // The chosen note opens through `App::open`, which comes with the tabs.
-            (void)nota_aleatoria();
+            if (const auto sorteada = nota_aleatoria()) open(*sorteada, false);
             break;
         case Cmd::ShowBacklinks: mostrar_direita(RightPanel::Backlinks); break;
         case Cmd::ShowOutgoingLinks: mostrar_direita(RightPanel::OutgoingLinks); break;
@@ -427,9 +426,7 @@ void App::fechar_janela(gui::Context& ctx) {
             std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
         return;
     }
-    // `App::try_close` (its problems open "Não foi possível salvar") comes with the
-    // application state; until then nothing is left to save.
-    ctx.send(gui::command::Close{});
+    tentar_fechar(ctx);
 }
 
 // The terminal's open flag is `visivel`; the session it starts is the terminal's part, asked
@@ -499,19 +496,19 @@ void App::shortcuts(gui::Context& ctx) {
             return;
         }
     } else {
-        ler(ctrl, Key::J, Cmd::ToggleTerminal);
+        ler(CTRL, Key::J, Cmd::ToggleTerminal);
         for (Cmd cmd : lidos) run_cmd(ctx, cmd);
         lidos.clear();
     }
     if (!avulso && terminal.visivel && terminal.focado && terminal_mostrado()) {
-        ler(ctrl_shift, Key::Tab, Cmd::PreviousTab);
-        ler(ctrl, Key::Tab, Cmd::NextTab);
+        ler(CTRL_SHIFT, Key::Tab, Cmd::PreviousTab);
+        ler(CTRL, Key::Tab, Cmd::NextTab);
         for (Cmd cmd : lidos) run_cmd(ctx, cmd);
         return;
     }
     for (const Atalho& atalho : ATALHOS) ler(atalho.mods, atalho.key, atalho.cmd);
     ler_digitos(events);
-    if (!renomeando_arvore()) ler(none, Key::F2, Cmd::RenameFile);
+    if (!renomeando_arvore()) ler(NONE, Key::F2, Cmd::RenameFile);
     if (avulso) {
         for (Cmd cmd : lidos) {
             if (cmd == Cmd::CloseActiveTab) cmd = Cmd::CloseWindow;
@@ -530,7 +527,7 @@ void App::ler_digitos(gui::Events& events) {
         const auto* press = std::get_if<gui::event::Key>(&event);
         if (!press || press->keypad || tabs.empty()) return;
         const int digito = static_cast<int>(press->key) - static_cast<int>(Key::Num0);
-        if (digito < 1 || digito > 9 || !casa(ctrl, press->key, *press)) return;
+        if (digito < 1 || digito > 9 || !casa(CTRL, press->key, *press)) return;
         events.consume(ref);
         const std::size_t ultimo = tabs.size() - 1;
         active = digito == 9 ? ultimo : std::min<std::size_t>(digito - 1, ultimo);
@@ -556,20 +553,19 @@ bool App::canvas_has_no_selection() const {
     return !file || !file->ends_with(".canvas");
 }
 
-// The editor's context menu, the custom folder-colour dialog and the two renames keep their
-// state with their parts (the note view's menu, the file tree's dialog, the tabs); none of them
-// can be open before those parts exist.
+// The editor's context menu keeps its state with the note view's menu; it cannot be open
+// before that part exists.
 bool App::editor_menu_aberto() const {
     return false;
 }
 bool App::cor_personalizada_aberta() const {
-    return false;
+    return cor_dialogo.has_value();
 }
 bool App::renomeando_aba() const {
-    return false;
+    return rename_aba.has_value();
 }
 bool App::renomeando_arvore() const {
-    return false;
+    return rename.has_value();
 }
 
 bool App::terminal_mostrado() const {

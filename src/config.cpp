@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <span>
 #include <system_error>
@@ -20,7 +21,6 @@
 #include "armazenamento.h"
 #include "docstore.h"
 #include "platform/unicode.h"
-#include "vault_root.h"
 
 // Index
 // [SECTION] Reading JSON text: record keys that may not repeat, the nesting limit, positions
@@ -105,19 +105,110 @@ private:
     const char** lido_;
 };
 
+// A number of the text too large for a double, by its place among the text's numbers.
+struct Transbordo {
+    std::size_t ordem;
+    bool negativo;
+    bool inteiro;  // written without fraction or exponent
+};
+
+// The numbers of a text and what the library's parser reads them as: it refuses a number too
+// large for a double, which is valid JSON. Each such number is found here, replaced by a 0 of
+// the same length (so that every position stays where it was) and given to the reader as what
+// it stands for. The scan splits the text as the parser does wherever the parser goes on.
+struct NumerosDoTexto {
+    std::vector<Transbordo> transbordos;
+    std::string substituto;  // the text with the replacements; empty when there are none
+};
+
+bool digito(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::size_t depois_dos_digitos(std::string_view texto, std::size_t i) {
+    while (i < texto.size() && digito(texto[i])) ++i;
+    return i;
+}
+
+// The end of the number that begins at `inicio`, and whether it has a fraction or an exponent.
+std::pair<std::size_t, bool> fim_do_numero(std::string_view texto, std::size_t inicio) {
+    std::size_t i = inicio + (texto[inicio] == '-' ? 1 : 0);
+    i = i < texto.size() && texto[i] == '0' ? i + 1 : depois_dos_digitos(texto, i);
+    bool real = false;
+    if (i + 1 < texto.size() && texto[i] == '.' && digito(texto[i + 1])) {
+        i = depois_dos_digitos(texto, i + 1);
+        real = true;
+    }
+    if (i < texto.size() && (texto[i] == 'e' || texto[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < texto.size() && (texto[j] == '+' || texto[j] == '-')) ++j;
+        if (j < texto.size() && digito(texto[j])) {
+            i = depois_dos_digitos(texto, j);
+            real = true;
+        }
+    }
+    return {i, real};
+}
+
+bool transborda(std::string_view numero) {
+    // Without an exponent, a number of fewer than 309 digits always fits a double.
+    constexpr std::size_t DIGITOS_QUE_CABEM = 308;
+    if (numero.size() <= DIGITOS_QUE_CABEM && numero.find_first_of("eE") == std::string_view::npos) {
+        return false;
+    }
+    const std::string terminado(numero);
+    return std::isinf(std::strtod(terminado.c_str(), nullptr));
+}
+
+NumerosDoTexto numeros_do_texto(std::string_view texto) {
+    NumerosDoTexto numeros;
+    std::size_t ordem = 0;
+    for (std::size_t i = 0; i < texto.size();) {
+        const char c = texto[i];
+        if (c == '"') {  // a string, its escapes skipped whole
+            for (++i; i < texto.size() && texto[i] != '"'; ++i) {
+                if (texto[i] == '\\') ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (c != '-' && !digito(c)) {
+            ++i;
+            continue;
+        }
+        const auto [fim, real] = fim_do_numero(texto, i);
+        const std::string_view numero = texto.substr(i, fim - i);
+        if (transborda(numero)) {
+            if (numeros.substituto.empty()) numeros.substituto = std::string(texto);
+            numeros.substituto.replace(i, numero.size(), numero.size(), ' ');
+            numeros.substituto[i] = '0';
+            numeros.transbordos.push_back({ordem, numero.front() == '-', !real});
+        }
+        ++ordem;
+        i = std::max(fim, i + 1);
+    }
+    return numeros;
+}
+
 // Builds the document's value like the library's own parser, and also refuses a repeated
-// record key and nesting beyond the limit.
+// record key and nesting beyond the limit, and reads the numbers too large for a double.
 class LeitorSax {
 public:
-    LeitorSax(std::string_view texto, const char* const* lido, const Registro* raiz)
-        : texto_(texto), lido_(lido), raiz_(raiz) {}
+    LeitorSax(std::string_view texto, const char* const* lido, const Registro* raiz,
+              std::span<const Transbordo> transbordos, InteirosGrandes inteiros)
+        : texto_(texto),
+          lido_(lido),
+          raiz_(raiz),
+          transbordos_(transbordos),
+          inteiros_(inteiros) {}
 
     bool null() { return colocar(nullptr) != nullptr; }
     bool boolean(bool valor) { return colocar(valor) != nullptr; }
-    bool number_integer(Json::number_integer_t valor) { return colocar(valor) != nullptr; }
-    bool number_unsigned(Json::number_unsigned_t valor) { return colocar(valor) != nullptr; }
-    bool number_float(Json::number_float_t valor, const std::string&) {
-        return colocar(valor) != nullptr;
+    bool number_integer(Json::number_integer_t valor) { return numero(valor, false); }
+    bool number_unsigned(Json::number_unsigned_t valor) { return numero(valor, false); }
+    // The library gives a whole number beyond 64 bits as a double, with its text.
+    bool number_float(Json::number_float_t valor, const std::string& texto) {
+        return numero(valor, texto.find_first_of(".eE") == std::string::npos);
     }
     bool string(std::string& valor) { return colocar(std::move(valor)) != nullptr; }
     bool binary(Json::binary_t&) { return false; }  // text never holds binary values
@@ -141,6 +232,7 @@ private:
     };
 
     Json* colocar(Json valor);
+    bool numero(Json valor, bool inteiro_grande);
     bool abrir(Json vazio);
     bool fechar() {
         pilha_.pop_back();
@@ -152,8 +244,27 @@ private:
     std::string_view texto_;
     const char* const* lido_;
     const Registro* raiz_;
+    std::span<const Transbordo> transbordos_;  // those still to come
+    InteirosGrandes inteiros_;
+    std::size_t numeros_lidos_ = 0;
     std::vector<Nivel> pilha_;
 };
+
+bool LeitorSax::numero(Json valor, bool inteiro_grande) {
+    const std::size_t ordem = numeros_lidos_++;
+    if (!transbordos_.empty() && transbordos_.front().ordem == ordem) {
+        const Transbordo transbordo = transbordos_.front();
+        transbordos_ = transbordos_.subspan(1);
+        inteiro_grande = transbordo.inteiro;
+        valor = transbordo.negativo ? -INFINITY : INFINITY;
+    }
+    if (inteiro_grande && inteiros_ == InteirosGrandes::NoLimite) {
+        const bool negativo = valor.get<double>() < 0;
+        valor = negativo ? Json(std::numeric_limits<std::int64_t>::min())
+                         : Json(std::numeric_limits<std::uint64_t>::max());
+    }
+    return colocar(std::move(valor)) != nullptr;
+}
 
 Json* LeitorSax::colocar(Json valor) {
     if (pilha_.empty()) {
@@ -210,24 +321,33 @@ bool LeitorSax::key(std::string& chave) {
 }
 
 bool LeitorSax::parse_error(std::size_t onde, const std::string&,
-                            const nlohmann::detail::exception& e) {
-    constexpr int NUMERO_FORA_DO_ALCANCE = 406;
-    const char* problema = e.id == NUMERO_FORA_DO_ALCANCE ? "número fora do alcance"
-                           : onde > texto_.size()         ? "o texto acaba no meio do JSON"
-                                                          : "JSON malformado";
+                            const nlohmann::detail::exception&) {
+    const char* problema =
+        onde > texto_.size() ? "o texto acaba no meio do JSON" : "JSON malformado";
     erro = fmt::format("{} ({})", problema, posicao(texto_, onde));
     return false;
 }
 
 // One JSON value with nothing but white space after it, read under the rules of `registro`.
-std::expected<Json, std::string> ler_json(std::string_view texto, const Registro* registro) {
+std::expected<Json, std::string> ler_documento(
+    std::string_view texto, const Registro* registro,
+    InteirosGrandes inteiros = InteirosGrandes::ComoReais) {
     // The library would skip a byte-order mark here; the caller has already taken off the one
     // a file may begin with.
     if (texto.starts_with(BOM)) return std::unexpected("JSON malformado (linha 1, coluna 1)");
-    const char* lido = texto.data();
-    LeitorSax sax(texto, &lido, registro);
-    Json::sax_parse(Cursor(texto.data(), &lido), Cursor(texto.data() + texto.size(), &lido), &sax);
+    const NumerosDoTexto numeros = numeros_do_texto(texto);
+    const std::string_view lido_pelo_parser =
+        numeros.substituto.empty() ? texto : std::string_view(numeros.substituto);
+    const char* lido = lido_pelo_parser.data();
+    LeitorSax sax(lido_pelo_parser, &lido, registro, numeros.transbordos, inteiros);
+    Json::sax_parse(Cursor(lido_pelo_parser.data(), &lido),
+                    Cursor(lido_pelo_parser.data() + lido_pelo_parser.size(), &lido), &sax);
     if (!sax.erro.empty()) return std::unexpected(std::move(sax.erro));
+    // The library takes a NUL byte for the end of the text, so bytes after one would be
+    // ignored; a NUL that the parse did not refuse can only stand after the value.
+    if (const std::size_t nul = texto.find('\0'); nul != std::string_view::npos) {
+        return std::unexpected(fmt::format("JSON malformado ({})", posicao(texto, nul + 1)));
+    }
     return std::move(sax.resultado);
 }
 
@@ -241,6 +361,14 @@ const Json* membro(const Json& objeto, std::string_view chave) {
     const auto it = objeto.find(chave);
     return it == objeto.end() ? nullptr : &*it;
 }
+
+}  // namespace
+
+std::expected<Json, std::string> ler_json(std::string_view texto, InteirosGrandes inteiros) {
+    return ler_documento(texto, nullptr, inteiros);
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Strict and forgiving readers of values
@@ -477,7 +605,7 @@ Json Settings::serialize() const {
 }
 
 std::expected<Settings, std::string> Settings::deserialize(std::string_view texto) {
-    auto valor = ler_json(texto, &REGISTRO_SETTINGS);
+    auto valor = ler_documento(texto, &REGISTRO_SETTINGS);
     if (!valor) return std::unexpected(std::move(valor.error()));
     return ler_settings(*valor);
 }
@@ -587,7 +715,7 @@ Json AppConfig::serialize() const {
 }
 
 std::expected<AppConfig, std::string> AppConfig::deserialize(std::string_view texto) {
-    auto valor = ler_json(texto, &REGISTRO_APP);
+    auto valor = ler_documento(texto, &REGISTRO_APP);
     if (!valor) return std::unexpected(std::move(valor.error()));
     return ler_app(*valor);
 }
@@ -627,30 +755,27 @@ fs::path config_dir(const Ambiente& ambiente) {
 }
 
 LeituraLimitada ler_limitado(const fs::path& caminho) {
-    using L = LeituraLimitada;
-    auto info = platform::stat(caminho);
-    if (!info) {
-        if (info.error().kind == platform::ErrorKind::NotFound) return {L::NaoExiste{}};
-        return {L::Erro{info.error()}};
-    }
-    if (info->size > LIMITE_LEITURA) return {L::Grande{info->size}};
-    auto bytes = platform::read_bounded(caminho, LIMITE_LEITURA);
-    if (!bytes) return {L::Erro{bytes.error()}};
-    if (bytes->size() > LIMITE_LEITURA) return {L::Grande{bytes->size()}};
-    return {L::Dados{std::move(*bytes)}};
+    return armazenamento::ler_limitado(caminho, LIMITE_LEITURA, platform::LastLink::Follow);
 }
 
-AcaoDeCopia copiar_arquivo_grande(fs::path origem) {
-    return [origem = std::move(origem)](platform::File& copia) -> platform::Status {
-        auto entrada = platform::File::open_read(origem);
+AcaoDeCopia copiar_arquivo_grande(fs::path origem, platform::LastLink ultimo_link) {
+    return [origem = std::move(origem), ultimo_link](platform::File& copia) -> platform::Status {
+        // Only a plain file is opened, and it is copied as large as it was when opened: a
+        // file that keeps growing meanwhile cannot make the copy endless.
+        auto entrada = platform::File::open_read(origem, ultimo_link);
         if (!entrada) return std::unexpected(entrada.error());
+        std::uint64_t restante = entrada->info().size;
         std::vector<char> bloco(1 << 16);
-        while (true) {
-            auto lidos = entrada->read_some(bloco.data(), bloco.size());
+        while (restante > 0) {
+            const std::size_t pedido =
+                static_cast<std::size_t>(std::min<std::uint64_t>(bloco.size(), restante));
+            auto lidos = entrada->read_some(bloco.data(), pedido);
             if (!lidos) return std::unexpected(lidos.error());
-            if (*lidos == 0) return {};
+            if (*lidos == 0) break;
             if (auto escrito = copia.write_all({bloco.data(), *lidos}); !escrito) return escrito;
+            restante -= *lidos;
         }
+        return {};
     };
 }
 
@@ -922,8 +1047,48 @@ struct ConteudoDoArquivo {
     Json bruto;
 };
 
+std::string escrito_em_uma_linha(const Json& valor) {
+    return valor.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool tem_infinito(const Json& valor) {
+    if (valor.is_number_float()) return std::isinf(valor.get<double>());
+    if (!valor.is_structured()) return false;
+    return std::any_of(valor.begin(), valor.end(), [](const Json& item) { return tem_infinito(item); });
+}
+
+// The library's pretty form, with an infinity written as a number too large for a double
+// (the library would write null, which a strict key then refuses, making the file unusable).
+void escrever_com_infinitos(const Json& valor, std::size_t nivel, std::string& texto) {
+    if (valor.is_number_float() && std::isinf(valor.get<double>())) {
+        texto += valor.get<double>() > 0 ? "1e999" : "-1e999";
+        return;
+    }
+    if (!valor.is_structured() || valor.empty()) {
+        texto += escrito_em_uma_linha(valor);
+        return;
+    }
+    const std::string recuo(2 * (nivel + 1), ' ');
+    texto += valor.is_object() ? "{\n" : "[\n";
+    for (auto item = valor.begin(); item != valor.end(); ++item) {
+        if (item != valor.begin()) texto += ",\n";
+        texto += recuo;
+        if (valor.is_object()) {
+            texto += escrito_em_uma_linha(Json(item.key()));
+            texto += ": ";
+        }
+        escrever_com_infinitos(*item, nivel + 1, texto);
+    }
+    texto += '\n';
+    texto.append(2 * nivel, ' ');
+    texto += valor.is_object() ? '}' : ']';
+}
+
 std::string texto_do_documento(const Json& documento) {
-    return documento.dump(2, ' ', false, Json::error_handler_t::replace);
+    if (!tem_infinito(documento)) return documento.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string texto;
+    escrever_com_infinitos(documento, 0, texto);
+    return texto;
 }
 
 }  // namespace
@@ -954,11 +1119,14 @@ std::expected<std::optional<std::string>, std::string> Prefs::salvar(
             "ser substituída.",
             *copia);
     } else if (auto* dados = std::get_if<L::Dados>(&lida.resultado)) {
-        const std::string_view texto = sem_bom(dados->bytes);
-        if (auto registro = AppConfig::deserialize(texto)) {
-            Json bruto = Json::parse(texto.begin(), texto.end(), nullptr, false);
-            if (!bruto.is_object()) bruto = Json::object();
-            conteudo = ConteudoDoArquivo{std::move(*registro), std::move(bruto)};
+        // The raw document comes from the same reading as the record, so that it holds
+        // exactly what the record was read from.
+        auto bruto = ler_documento(sem_bom(dados->bytes), &REGISTRO_APP);
+        std::expected<AppConfig, std::string> registro =
+            bruto ? ler_app(*bruto) : std::unexpected(bruto.error());
+        if (registro) {
+            if (!bruto->is_object()) *bruto = Json::object();
+            conteudo = ConteudoDoArquivo{std::move(*registro), std::move(*bruto)};
         } else {
             auto copia = criar_copia(dir, "config.invalido", copiar_bytes(dados->bytes), relogio);
             if (!copia) return std::unexpected(std::move(copia.error()));
@@ -1152,7 +1320,7 @@ std::string escrever_workspace(const Workspace& w) {
 }
 
 std::expected<Workspace, std::string> ler_workspace(std::string_view texto) {
-    auto valor = ler_json(texto, &REGISTRO_WORKSPACE);
+    auto valor = ler_documento(texto, &REGISTRO_WORKSPACE);
     if (!valor) return std::unexpected(std::move(valor.error()));
     Workspace lido;
     Falha falha =
@@ -1169,28 +1337,27 @@ constexpr const char* MSG_WORKSPACE_LINK =
     "O espaço de trabalho do cofre é um link ou junção. Ele não é lido nem alterado; use um "
     "arquivo comum.";
 
-bool e_link(const fs::path& caminho) {
-    auto info = platform::lstat(caminho);
-    return info && info->is_link();
+// The file is read refusing links: one found there, or put there since, is never read.
+LeituraLimitada ler_workspace_do_disco(const fs::path& arquivo) {
+    return armazenamento::ler_limitado(arquivo, LIMITE_LEITURA, platform::LastLink::Refuse);
 }
 
 }  // namespace
 
 std::optional<fs::path> workspace_dir(const fs::path& raiz) {
-    auto canonica = platform::canonical(raiz);
-    if (!canonica) return std::nullopt;
-    fs::path pasta = raiz / ".vellumark";
-    if (!vault::inside_root(*canonica, pasta)) return std::nullopt;
-    return pasta;
+    // Unlike the stores, the workspace is kept in a side folder that is a link, so long as it
+    // leads to a folder inside the vault.
+    auto pasta = armazenamento::pasta_lateral(raiz, armazenamento::PastaLigada::Aceita);
+    if (!pasta) return std::nullopt;
+    return std::move(*pasta);
 }
 
 WorkspaceCarregado carregar_workspace(const fs::path& raiz) {
     using L = LeituraLimitada;
     const std::optional<fs::path> pasta = workspace_dir(raiz);
     if (!pasta) return {};
-    const fs::path arquivo = *pasta / "workspace.json";
-    if (e_link(arquivo)) return {{}, MSG_WORKSPACE_LINK};
-    L lida = ler_limitado(arquivo);
+    L lida = ler_workspace_do_disco(*pasta / "workspace.json");
+    if (std::holds_alternative<L::Link>(lida.resultado)) return {{}, MSG_WORKSPACE_LINK};
     if (auto* grande = std::get_if<L::Grande>(&lida.resultado)) {
         return {{},
                 fmt::format("O espaço de trabalho do cofre tem {} bytes, acima do limite; ele será "
@@ -1230,13 +1397,15 @@ std::expected<void, std::string> save_workspace(const fs::path& raiz, const Work
     if (auto criada = platform::create_dirs(*pasta); !criada)
         return falha_ao_gravar(criada.error());
     const fs::path arquivo = *pasta / "workspace.json";
-    if (e_link(arquivo))
-        return std::unexpected(fmt::format("{} Nada foi salvo.", MSG_WORKSPACE_LINK));
 
     // The current content is only examined: an unusable file is set aside, never merged.
-    L lida = ler_limitado(arquivo);
+    L lida = ler_workspace_do_disco(arquivo);
+    if (std::holds_alternative<L::Link>(lida.resultado)) {
+        return std::unexpected(fmt::format("{} Nada foi salvo.", MSG_WORKSPACE_LINK));
+    }
     if (std::holds_alternative<L::Grande>(lida.resultado)) {
-        if (!criar_copia(*pasta, "workspace.grande", copiar_arquivo_grande(arquivo), relogio)) {
+        if (!criar_copia(*pasta, "workspace.grande",
+                         copiar_arquivo_grande(arquivo, platform::LastLink::Refuse), relogio)) {
             return std::unexpected(
                 "Não foi possível guardar o espaço de trabalho antes de salvar; nada foi "
                 "alterado.");

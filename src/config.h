@@ -14,17 +14,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "armazenamento.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 
 namespace config {
 
 using Json = nlohmann::json;
+
+// ---------------------------------------------------------------------------------------------
+// Reading JSON text, shared by every settings file
+
+// How a whole number beyond the 64-bit range is read: as the nearest double, like any other
+// number, or held at the 64-bit bound of its sign, for a file that compares whole numbers only
+// (a format version), so that a larger one still counts as larger.
+enum class InteirosGrandes { ComoReais, NoLimite };
+
+// One JSON value with nothing but white space after it (a NUL byte included in "anything
+// else"), arrays and objects nested at most 127 deep, the root counting as one; a number beyond
+// the range of a double is read as an infinity of its sign. The text comes without the
+// byte-order mark a file may begin with: a second one is refused. A key repeated within an
+// object keeps its last value. The error describes the first problem, with line and column.
+std::expected<Json, std::string> ler_json(std::string_view texto,
+                                          InteirosGrandes inteiros = InteirosGrandes::ComoReais);
 
 // ---------------------------------------------------------------------------------------------
 // The preferences record
@@ -65,7 +81,6 @@ struct Settings {
     float terminal_fonte = 13.0f;
 
     static Settings defaults() { return {}; }
-    Settings clone() const { return *this; }
     bool operator==(const Settings&) const = default;
 
     // An object with all 33 keys, sorted byte-wise.
@@ -124,26 +139,17 @@ std::filesystem::path config_dir(const Ambiente& ambiente = ambiente_do_processo
 
 inline constexpr std::size_t LIMITE_LEITURA = 8'388'608;
 
-struct LeituraLimitada {
-    struct NaoExiste {};
-    struct Grande {
-        std::uint64_t tamanho = 0;
-    };
-    struct Dados {
-        std::string bytes;
-    };
-    struct Erro {
-        platform::OsError erro;
-    };
-    std::variant<NaoExiste, Grande, Dados, Erro> resultado;
-};
+using LeituraLimitada = armazenamento::LeituraLimitada;
 
-// Reads a whole file of at most `LIMITE_LEITURA` bytes; a larger one is reported, not loaded.
+// Reads a whole file of at most `LIMITE_LEITURA` bytes, following links (so never a `Link`); a
+// larger one is reported, not loaded. Anything but a plain file is an `Erro` of kind `NotRegular`.
 LeituraLimitada ler_limitado(const std::filesystem::path& caminho);
 
 // Fills the new backup copy, open for writing.
 using AcaoDeCopia = std::function<platform::Status(platform::File& copia)>;
-AcaoDeCopia copiar_arquivo_grande(std::filesystem::path origem);  // streams a file of any size
+// Streams a plain file of any size, as large as it was when opened; anything else fails.
+AcaoDeCopia copiar_arquivo_grande(std::filesystem::path origem,
+                                  platform::LastLink ultimo_link = platform::LastLink::Follow);
 AcaoDeCopia copiar_bytes(std::string bytes);
 
 // Makes a backup copy "<base>-<stamp>.json" (or "-2" .. "-1000" before ".json" when taken) in

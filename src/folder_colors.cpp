@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config.h"
 #include "platform/ascii.h"
 #include "platform/unicode.h"
 
@@ -16,8 +17,8 @@ using armazenamento::ARQUIVO_CORES;
 using armazenamento::Interpretado;
 using nlohmann::json;
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::uint64_t kVersao = 1;
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+constexpr std::uint64_t VERSAO = 1;
 
 float canal_linear(std::uint8_t v) {
     const float x = static_cast<float>(v) / 255.0f;
@@ -50,13 +51,15 @@ void Cores::remover_subarvore(std::string_view caminho) {
 }
 
 std::optional<Interpretado<Cores>> Cores::interpretar(std::string_view bytes) {
-    if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
-    const json raiz = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (!raiz.is_object()) return std::nullopt;
+    if (bytes.starts_with(BOM)) bytes.remove_prefix(BOM.size());
+    // A whole "versao" beyond 64 bits must still read as newer than this program's.
+    const auto documento = config::ler_json(bytes, config::InteirosGrandes::NoLimite);
+    if (!documento || !documento->is_object()) return std::nullopt;
+    const json& raiz = *documento;
     const auto cores = raiz.find("cores");
     if (cores == raiz.end() || !cores->is_object()) return std::nullopt;
     Interpretado<Cores> lido;
-    const armazenamento::Versao versao = armazenamento::ler_versao(raiz, kVersao, {"versao", "cores"});
+    const armazenamento::Versao versao = armazenamento::ler_versao(raiz, VERSAO, {"versao", "cores"});
     lido.algum_invalido = versao.algum_invalido;
     lido.mais_nova = versao.mais_nova;
     for (const auto& [caminho, valor] : cores->items()) {  // byte order of the keys
@@ -66,7 +69,7 @@ std::optional<Interpretado<Cores>> Cores::interpretar(std::string_view bytes) {
             lido.algum_invalido = true;
             continue;
         }
-        if (lido.dados.mapa.size() >= kMaxCores) {
+        if (lido.dados.mapa.size() >= MAX_CORES) {
             lido.algum_invalido = true;
             break;
         }
@@ -76,14 +79,14 @@ std::optional<Interpretado<Cores>> Cores::interpretar(std::string_view bytes) {
 }
 
 std::expected<std::string, std::string> Cores::serializar() const {
-    if (mapa.size() > kMaxCores) {
+    if (mapa.size() > MAX_CORES) {
         return std::unexpected(fmt::format(
             "Há mais de {} cores de pastas. Nada foi gravado; remova algumas cores para continuar.",
-            kMaxCores));
+            MAX_CORES));
     }
     json cores = json::object();
     for (const auto& [caminho, cor] : mapa) cores[caminho] = hex(cor);
-    const json raiz = {{"cores", std::move(cores)}, {"versao", kVersao}};
+    const json raiz = {{"cores", std::move(cores)}, {"versao", VERSAO}};
     std::string bytes = raiz.dump(2, ' ', false, json::error_handler_t::replace);
     if (bytes.size() > ARQUIVO_CORES.limite) {
         return std::unexpected(fmt::format(
@@ -134,44 +137,9 @@ bool Op::aplicar(Cores& cores) const {
 // ---- Loading and changing
 
 Carga carregar(const std::filesystem::path& raiz) {
-    auto pasta = armazenamento::pasta_do_cofre(raiz, ARQUIVO_CORES);
-    if (!pasta) return Carga{{}, pasta.error(), false};
-
-    using L = armazenamento::Leitura<Cores>;
-    L lido = armazenamento::ler_disco<Cores>(*pasta / ARQUIVO_CORES.arquivo, ARQUIVO_CORES.limite);
-    if (std::holds_alternative<L::NaoExiste>(lido.valor)) return Carga{};
-    if (auto* d = std::get_if<L::Dados>(&lido.valor)) {
-        std::optional<std::string> aviso;
-        if (d->mais_nova) {
-            aviso =
-                "O arquivo de cores das pastas é de uma versão mais nova do Vellumark. Ele não "
-                "será alterado.";
-        } else if (d->algum_invalido) {
-            aviso =
-                "Algumas entradas do arquivo de cores das pastas são inválidas ou não são "
-                "reconhecidas. O arquivo será preservado antes de qualquer gravação.";
-        }
-        return Carga{std::move(d->dados), std::move(aviso), true};
-    }
-    std::string aviso;
-    if (std::holds_alternative<L::Invalido>(lido.valor)) {
-        aviso =
-            "O arquivo de cores das pastas está inválido. Ele será preservado antes de "
-            "qualquer gravação.";
-    } else if (std::holds_alternative<L::Grande>(lido.valor)) {
-        aviso = fmt::format(
-            "O arquivo de cores das pastas passou de {} bytes. Ele será preservado antes de "
-            "qualquer gravação.",
-            ARQUIVO_CORES.limite);
-    } else if (std::holds_alternative<L::Link>(lido.valor)) {
-        aviso = armazenamento::link_msg(ARQUIVO_CORES);
-    } else {
-        aviso = fmt::format(
-            "Não foi possível ler as cores das pastas ({}). Elas não serão gravadas enquanto o "
-            "arquivo não puder ser lido.",
-            std::get<L::Erro>(lido.valor).motivo);
-    }
-    return Carga{{}, std::move(aviso), true};
+    auto carregado = armazenamento::carregar<Cores>(raiz, ARQUIVO_CORES);
+    return Carga{std::move(carregado.dados).value_or(Cores{}), std::move(carregado.aviso),
+                 carregado.existe};
 }
 
 std::expected<Alteracao, std::string> alterar_base(const std::filesystem::path& raiz,

@@ -74,6 +74,10 @@ std::string nome_de(std::u32string_view caracteres);
 // the job already hides (a fully transparent colour) get no mark, so no image covers the text
 // around them.
 std::vector<Marca> marca_job(gui::LayoutJob& job);
+// `marca_job` for the job's sections from `first` on, which cover their bytes in order and end
+// where no sequence goes on (at a line feed or the text's end), for a job built piece by piece:
+// the marks count characters from `chars`, the character where section `first` begins.
+std::vector<Marca> marca_secoes(gui::LayoutJob& job, std::size_t first, std::uint64_t chars);
 
 // The emoji's texture in this context, decoded and uploaded on first use; a failure (no image,
 // an image outside the block, an undecodable one) is kept as well, so it is never tried again.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -34,7 +35,7 @@ namespace uc = platform::unicode;
 namespace {
 
 // The path, and for any other kind the system's description of the error.
-constexpr platform::WordsByKind file_read_failure{
+constexpr platform::WordsByKind FILE_READ_FAILURE{
     .not_found = "Arquivo não encontrado: {}",
     .permission = "Sem permissão para ler: {}",
     .other = "Não foi possível ler {}: {}",
@@ -43,7 +44,7 @@ constexpr platform::WordsByKind file_read_failure{
 }  // namespace
 
 std::string erro_de_leitura_arquivo(const platform::OsError& error, std::string_view path) {
-    return fmt::format(fmt::runtime(platform::worded(error, file_read_failure)), path,
+    return fmt::format(fmt::runtime(platform::worded(error, FILE_READ_FAILURE)), path,
                        error.message);
 }
 
@@ -53,7 +54,7 @@ namespace {
 
 // Written out where RE2's ASCII-only \s would not do.
 std::string_view white_space_chars() {
-    const std::string_view bracketed = platform::regex::white_space_class;
+    const std::string_view bracketed = platform::regex::WHITE_SPACE_CLASS;
     return bracketed.substr(1, bracketed.size() - 2);
 }
 
@@ -63,7 +64,7 @@ std::string mdlink_pattern() {
 
 std::string tag_pattern() {
     return fmt::format(R"((^|{})#([\p{{L}}\p{{N}}_\-/]*[\p{{L}}_\-/][\p{{L}}\p{{N}}_\-/]*))",
-                       platform::regex::white_space_class);
+                       platform::regex::WHITE_SPACE_CLASS);
 }
 
 // A pattern compiled on first use and then kept, unchanged, for the life of the process.
@@ -377,14 +378,14 @@ namespace vault {
 
 namespace {
 
-constexpr std::string_view outside_message =
+constexpr std::string_view OUTSIDE_MESSAGE =
     "O caminho aponta para fora do cofre (link simbólico ou junção).";
-constexpr std::string_view only_files_message = "Só arquivos podem ser duplicados.";
-constexpr int last_conflict_number = 1000;
+constexpr std::string_view ONLY_FILES_MESSAGE = "Só arquivos podem ser duplicados.";
+constexpr int LAST_CONFLICT_NUMBER = 1000;
 // A copy whose every free name was taken between the check and the creation, this many times
 // in a row, is given up rather than retried for ever.
-constexpr int duplicate_attempts = 100;
-constexpr std::size_t copy_chunk = 64 * 1024;
+constexpr int DUPLICATE_ATTEMPTS = 100;
+constexpr std::size_t COPY_CHUNK = 64 * 1024;
 
 std::string as_text(const fs::path& path) {
     return uc::decode_lossy(path.native());
@@ -423,7 +424,7 @@ platform::Status copy_contents(const fs::path& source, platform::File& target, m
     auto input = platform::File::open_read(source);
     if (!input) return std::unexpected(input.error());
     if (auto set = target.set_permissions(permissions); !set) return set;
-    std::string buffer(copy_chunk, '\0');
+    std::string buffer(COPY_CHUNK, '\0');
     while (true) {
         auto got = input->read_some(buffer.data(), buffer.size());
         if (!got) return std::unexpected(got.error());
@@ -456,11 +457,34 @@ Doc doc_of_bytes(std::string bytes, std::uint64_t stamp) {
 // one thread, so the table and where the entry limit cuts it are the same.
 
 // What the vault holds before a rescan: only read, never changed, while the walk runs.
+// Containment is judged once, at the root: a folder listed as a folder, never through a link,
+// lies inside the vault when the folder listing it does, so its path need not be resolved
+// again (resolving every path of a deep chain made the walk cubic in its depth).
 struct Current {
     const fs::path& root;
-    const fs::path& root_canon;
+    bool root_inside;  // folders are entered only when it holds
+    std::atomic<std::size_t>& open_folders;  // how many `KeptFolder`s there are
     const EntryMap& entries;
     const DocMap& docs;
+};
+
+// A listed folder held open while folders found in it wait to be listed from it, which spares
+// resolving every path from the root again (quadratic in the depth of a chain of folders).
+// Past this many at once, a folder is opened by its path, still never through a link.
+constexpr std::size_t MAX_OPEN_FOLDERS = 256;
+
+class KeptFolder {
+public:
+    KeptFolder(platform::OpenFolder folder, std::atomic<std::size_t>& count)
+        : folder_(std::move(folder)), count_(count) {}
+    KeptFolder(const KeptFolder&) = delete;
+    KeptFolder& operator=(const KeptFolder&) = delete;
+    ~KeptFolder() { --count_; }
+    const platform::OpenFolder& folder() const { return folder_; }
+
+private:
+    platform::OpenFolder folder_;
+    std::atomic<std::size_t>& count_;
 };
 
 struct WaitingFolder;
@@ -484,7 +508,7 @@ struct WalkItem {
 
 struct WaitingFolder {
     std::string path;  // its vault path
-    fs::path absolute;
+    std::shared_ptr<const KeptFolder> parent;  // until listed, when the parent was kept open
     // Guarded by the lister's lock: some thread took it to list, and that one has finished.
     bool claimed = false;
     bool listed = false;
@@ -511,7 +535,7 @@ void compare(WalkItem& item, const Current& current, EntryMap::const_iterator& n
     } else {
         item.changes_table = true;
     }
-    if (item.entry.is_dir || item.entry.size > max_doc_bytes || !loaded_kind(item.path)) return;
+    if (item.entry.is_dir || item.entry.size > MAX_DOC_BYTES || !loaded_kind(item.path)) return;
     const auto doc = current.docs.find(item.path);
     item.loaded = doc == current.docs.end() ? nullptr : &doc->second;
     // Unsaved edits are never replaced by a reload; the save settles the conflict.
@@ -523,13 +547,26 @@ void compare(WalkItem& item, const Current& current, EntryMap::const_iterator& n
 // The items of `folder` the walk stores, in listing order. Hidden items, links and anything
 // that is neither file nor folder are left out, and so is a folder that leads out of the
 // vault; build and package folders are stored but not entered.
-std::vector<WalkItem> walk_items(const WaitingFolder& folder, const Current& current) {
+std::vector<WalkItem> walk_items(WaitingFolder& folder, const Current& current) {
     std::vector<WalkItem> items;
-    auto listed = platform::list_dir(folder.absolute);
+    const bool keep = current.open_folders.fetch_add(1) < MAX_OPEN_FOLDERS;
+    // A folder swapped for a link since its parent was listed is not followed.
+    const platform::LastLink last_link =
+        folder.path.empty() ? platform::LastLink::Follow : platform::LastLink::Refuse;
+    auto listed = platform::list_dir_keeping(
+        current.root, folder.path, folder.parent ? &folder.parent->folder() : nullptr, last_link,
+        keep);
+    folder.parent.reset();
+    std::shared_ptr<const KeptFolder> kept;
+    if (listed && listed->folder) {
+        kept = std::make_shared<const KeptFolder>(std::move(*listed->folder), current.open_folders);
+    } else {
+        --current.open_folders;
+    }
     if (!listed) return items;
-    items.reserve(listed->size());
+    items.reserve(listed->entries.size());
     auto next = current.entries.end();
-    for (platform::DirEntry& item : *listed) {
+    for (platform::DirEntry& item : listed->entries) {
         // Dot-names are hidden: ".trash", ".vellumark", temporaries of atomic writes.
         if (item.name.starts_with('.')) continue;
         // Links are never listed or entered, wherever they point; pipes, sockets and
@@ -537,14 +574,14 @@ std::vector<WalkItem> walk_items(const WaitingFolder& folder, const Current& cur
         const platform::FileType type = item.info.type;
         if (type != platform::FileType::File && type != platform::FileType::Directory) continue;
         const bool is_folder = type == platform::FileType::Directory;
-        if (is_folder && !inside_root(current.root_canon, folder.absolute / item.name)) continue;
+        if (is_folder && !current.root_inside) continue;
         const bool renamed = !uc::is_valid_utf8(item.name);
         const std::string name = renamed ? uc::decode_lossy(item.name) : std::move(item.name);
         WalkItem walked{.path = join(folder.path, name), .entry = entry_of(item.info)};
         walked.renamed = renamed;
         if (is_folder && name != "target" && name != "node_modules") {
             walked.folder = std::make_unique<WaitingFolder>(
-                WaitingFolder{.path = walked.path, .absolute = current.root / walked.path});
+                WaitingFolder{.path = walked.path, .parent = kept});
         }
         compare(walked, current, next);
         items.push_back(std::move(walked));
@@ -576,6 +613,9 @@ public:
             return folder.items;
         }
         folder.claimed = true;
+        // Usually the folder found last: left waiting, it would count as work for helpers,
+        // which a chain of single folders would then hand back and forth at every level.
+        if (!waiting_.empty() && waiting_.back() == &folder) waiting_.pop_back();
         lock.unlock();
         list(folder);
         add_helpers();
@@ -599,7 +639,7 @@ private:
         if (found_folders) work_ready_.notify_all();
     }
 
-    bool work_for_helpers() const { return listed_items_ < max_entries && !waiting_.empty(); }
+    bool work_for_helpers() const { return listed_items_ < MAX_ENTRIES && !waiting_.empty(); }
 
     void help() {
         std::unique_lock lock(mutex_);
@@ -663,7 +703,7 @@ void walk(const Current& current, Walked& walked) {
         folders.pop_back();
         std::size_t run = 0;
         for (WalkItem& item : lister.items_of(folder)) {
-            if (walked.items.size() >= max_entries) {
+            if (walked.items.size() >= MAX_ENTRIES) {
                 walked.runs.emplace_back(&folder, run);
                 return;
             }
@@ -713,6 +753,24 @@ std::vector<std::string> nomes_no_diretorio(const fs::path& folder) {
     return names;
 }
 
+namespace {
+
+std::string link_message(std::string_view shown) {
+    return fmt::format("O arquivo é um link simbólico e não é aberto: {}", shown);
+}
+
+std::string not_a_file_message(std::string_view shown) {
+    return fmt::format("Não é um arquivo: {}", shown);
+}
+
+std::string refused_read_message(const platform::OsError& error, std::string_view shown) {
+    if (error.kind == platform::ErrorKind::Link) return link_message(shown);
+    if (error.kind == platform::ErrorKind::NotRegular) return not_a_file_message(shown);
+    return erro_de_leitura_arquivo(error, shown);
+}
+
+}  // namespace
+
 Vault::Vault(fs::path root, Services services)
     : root_(std::move(root)), services_(std::move(services)) {
     auto canonical = platform::canonical(root_);
@@ -758,22 +816,19 @@ std::expected<std::pair<Vault, std::string>, std::string> Vault::open_arquivo(co
     }
     auto info = platform::lstat(absolute);
     if (!info) return std::unexpected(erro_de_leitura_arquivo(info.error(), shown));
-    if (info->is_link()) {
-        return std::unexpected(
-            fmt::format("O arquivo é um link simbólico e não é aberto: {}", shown));
-    }
+    if (info->is_link()) return std::unexpected(link_message(shown));
     // Anything but a regular file (a folder, a pipe, a device) could not be read as a note,
     // and opening a pipe would wait for a writer for ever.
-    if (info->type != platform::FileType::File) {
-        return std::unexpected(fmt::format("Não é um arquivo: {}", shown));
-    }
+    if (info->type != platform::FileType::File) return std::unexpected(not_a_file_message(shown));
     const std::string too_large =
         fmt::format("Arquivo grande demais para o Quick Editor (limite de {} MiB): {}",
-                    max_doc_bytes / (1024 * 1024), shown);
-    if (info->size > max_doc_bytes) return std::unexpected(too_large);
-    auto bytes = platform::read_bounded(absolute, max_doc_bytes);
-    if (!bytes) return std::unexpected(erro_de_leitura_arquivo(bytes.error(), shown));
-    if (bytes->size() > max_doc_bytes) return std::unexpected(too_large);
+                    MAX_DOC_BYTES / (1024 * 1024), shown);
+    if (info->size > MAX_DOC_BYTES) return std::unexpected(too_large);
+    // What was refused by name above is refused again on what the opening finds, should the
+    // file have been swapped for a link or a pipe meanwhile.
+    auto bytes = platform::read_bounded(absolute, MAX_DOC_BYTES, platform::LastLink::Refuse);
+    if (!bytes) return std::unexpected(refused_read_message(bytes.error(), shown));
+    if (bytes->size() > MAX_DOC_BYTES) return std::unexpected(too_large);
 
     Vault vault(absolute.parent_path(), std::move(services));
     vault.single_file_ = name;
@@ -790,8 +845,9 @@ bool Vault::rescan() {
 }
 
 bool Vault::rescan_vault() {
-    Walked walked{.top = {.path = {}, .absolute = root_}};
-    walk(Current{root_, root_canon_, entries_, docs_}, walked);
+    std::atomic<std::size_t> open_folders = 0;  // outlives every folder kept open by the walk
+    Walked walked{.top = {.path = {}}};
+    walk(Current{root_, inside_root(root_canon_, root_), open_folders, entries_, docs_}, walked);
     const auto& items = walked.items;
     const bool same_paths = items.size() == entries_.size() &&
                             std::all_of(items.begin(), items.end(),
@@ -826,6 +882,7 @@ bool Vault::rescan_vault() {
         entries_ = table_of(walked);
     }
     // Loads add only listed documents, so when every document was met above none is gone.
+    // Only clean documents go, so the count of dirty ones stays.
     if (docs_listed != docs_.size()) {
         std::erase_if(docs_, [this](const auto& item) {
             return !item.second.dirty && !entries_.contains(item.first);
@@ -836,17 +893,33 @@ bool Vault::rescan_vault() {
 }
 
 bool Vault::folder_inside(std::string_view folder, FolderVerdicts& verdicts) const {
-    const auto [verdict, added] = verdicts.try_emplace(folder, false);
-    if (added) {
-        verdict->second = inside_root(root_canon_, folder.empty() ? root_ : root_ / folder);
+    // The folders from `folder` up to the nearest one already judged, deepest first.
+    std::vector<std::string_view> unjudged;
+    std::string_view up = folder;
+    while (!verdicts.contains(up)) {
+        unjudged.push_back(up);
+        if (up.empty()) break;
+        up = parent(up);
     }
-    return verdict->second;
+    // The root is resolved once; below it, a folder is inside when its parent is and it is
+    // still a folder, not a link put in its place since the walk listed it.
+    for (auto below = unjudged.rbegin(); below != unjudged.rend(); ++below) {
+        bool inside;
+        if (below->empty()) {
+            inside = inside_root(root_canon_, root_);
+        } else {
+            const auto info = platform::lstat(root_ / *below);
+            inside = verdicts.at(parent(*below)) && info && info->is_dir();
+        }
+        verdicts.emplace(*below, inside);
+    }
+    return verdicts.at(folder);
 }
 
 namespace {
 
 // Below this many files per thread, starting a thread costs more than it saves.
-constexpr std::size_t loads_per_thread = 64;
+constexpr std::size_t LOADS_PER_THREAD = 64;
 
 }  // namespace
 
@@ -862,17 +935,17 @@ std::size_t Vault::load_all(std::vector<PendingLoad>& loads) {
     const auto read = [&](PendingLoad& load) {
         if (!load.readable) return;
         auto bytes =
-            platform::read_bounded(root_ / *load.path, max_doc_bytes, platform::LastLink::Refuse);
-        if (!bytes || bytes->size() > max_doc_bytes) return;
+            platform::read_bounded(root_ / *load.path, MAX_DOC_BYTES, platform::LastLink::Refuse);
+        if (!bytes || bytes->size() > MAX_DOC_BYTES) return;
         if (load.loaded && load.loaded->raw == *bytes) return;
         load.doc = doc_of_bytes(std::move(*bytes), load.stamp);
     };
     // Reading and analysing touch nothing of the vault, so the files may go to any thread;
     // the documents are installed here, in order, so generations follow the table.
-    constexpr std::size_t files_per_turn = 8;
+    constexpr std::size_t FILES_PER_TURN = 8;
     platform::for_each_index(loads.size(),
-                             platform::helper_threads(loads.size() / loads_per_thread),
-                             files_per_turn, [&](std::size_t i) { read(loads[i]); });
+                             platform::helper_threads(loads.size() / LOADS_PER_THREAD),
+                             FILES_PER_TURN, [&](std::size_t i) { read(loads[i]); });
     docs_.reserve(docs_.size() + static_cast<std::size_t>(std::count_if(
                                      loads.begin(), loads.end(), [](const PendingLoad& load) {
                                          return load.doc && !load.loaded;
@@ -893,7 +966,7 @@ bool Vault::rescan_single_file() {
     const std::string& name = *single_file_;
     const fs::path absolute = root_ / name;
     auto info = platform::lstat(absolute);
-    if (!info || info->type != platform::FileType::File || info->size > max_doc_bytes) {
+    if (!info || info->type != platform::FileType::File || info->size > MAX_DOC_BYTES) {
         // The document stays loaded: the window tells the user the file is gone.
         if (entries_.erase(name) == 0) return false;
         ++version_;
@@ -907,8 +980,8 @@ bool Vault::rescan_single_file() {
     const Doc* loaded = doc == docs_.end() ? nullptr : &doc->second;
     if (unchanged && loaded) return false;
     if (!loaded || !loaded->dirty) {
-        auto bytes = platform::read_bounded(absolute, max_doc_bytes);
-        if (bytes && bytes->size() <= max_doc_bytes) {
+        auto bytes = platform::read_bounded(absolute, MAX_DOC_BYTES, platform::LastLink::Refuse);
+        if (bytes && bytes->size() <= MAX_DOC_BYTES) {
             ++stamp_;
             if (!loaded || loaded->raw != *bytes) install(name, parse_doc(*bytes, stamp_));
         }
@@ -920,7 +993,25 @@ bool Vault::rescan_single_file() {
 
 void Vault::install(std::string path, Doc doc) {
     doc.gen = ++last_gen_;
+    if (const auto replaced = docs_.find(path); replaced != docs_.end()) {
+        forget_doc(replaced->second);
+    }
+    if (doc.dirty) ++dirty_docs_;
     docs_.insert_or_assign(std::move(path), std::move(doc));
+}
+
+void Vault::set_dirty(Doc& doc, bool dirty) {
+    if (doc.dirty == dirty) return;
+    doc.dirty = dirty;
+    if (dirty) {
+        ++dirty_docs_;
+    } else {
+        --dirty_docs_;
+    }
+}
+
+void Vault::forget_doc(const Doc& doc) {
+    if (doc.dirty) --dirty_docs_;
 }
 
 std::expected<fs::path, std::string> Vault::rel_to_path(std::string_view path) const {
@@ -938,7 +1029,7 @@ std::expected<fs::path, std::string> Vault::abs(std::string_view path) const {
 
 Outcome Vault::ensure_inside(const fs::path& root_canon, const fs::path& path) {
     if (inside_root(root_canon, path)) return std::nullopt;
-    return std::string(outside_message);
+    return std::string(OUTSIDE_MESSAGE);
 }
 
 std::expected<std::string, std::string> Vault::available(std::string_view folder,
@@ -957,7 +1048,7 @@ std::expected<std::string, std::string> Vault::first_free(
             name += extension;
         }
         std::string candidate = join(folder, name);
-        if (candidate.empty()) return std::unexpected(std::string(empty_path_message));
+        if (candidate.empty()) return std::unexpected(std::string(EMPTY_PATH_MESSAGE));
         auto absolute = abs(candidate);
         if (!absolute) return std::unexpected(std::move(absolute.error()));
         if (also_taken && also_taken(candidate)) continue;
@@ -1031,7 +1122,7 @@ Outcome Vault::set_text(std::string_view path, std::string text) {
     if (doc->text == text) return std::nullopt;
     doc->meta = analyse(text);
     doc->text = std::move(text);
-    doc->dirty = true;
+    set_dirty(*doc, true);
     doc->stamp = stamp_;
     ++version_;
     text_changed(path);
@@ -1079,14 +1170,14 @@ Outcome Vault::flush_one(std::string_view path) {
         return fmt::format("Não foi possível salvar {}; o texto continua pendente: {}", key,
                            reason);
     };
-    if (key.empty()) return pending(empty_path_message);
+    if (key.empty()) return pending(EMPTY_PATH_MESSAGE);
     auto absolute = abs(key);
     if (!absolute) return pending(absolute.error());
 
     // The disk is read no further than anything this note could rightly hold; a larger file
     // was rewritten by someone else and is never taken in part.
     const std::size_t limit =
-        std::max({static_cast<std::size_t>(max_doc_bytes), doc.raw.size(), bytes.size()});
+        std::max({static_cast<std::size_t>(MAX_DOC_BYTES), doc.raw.size(), bytes.size()});
     auto disk = platform::read_bounded(*absolute, limit);
     if (!disk && disk.error().kind != platform::ErrorKind::NotFound) {
         return fmt::format("Não foi possível ler {} antes de salvar; o texto continua pendente: {}",
@@ -1111,6 +1202,7 @@ Outcome Vault::flush_one(std::string_view path) {
     if (!copy) return copy.error();
     ++stamp_;
     if (vanished || too_large) {
+        forget_doc(found->second);
         docs_.erase(found);
     } else {
         install(key, parse_doc(*disk, stamp_));
@@ -1161,7 +1253,7 @@ std::expected<std::string, std::string> Vault::write_copy(std::string_view path,
             mode = info->permissions;
         }
     }
-    for (int number = 1; number <= last_conflict_number; ++number) {
+    for (int number = 1; number <= LAST_CONFLICT_NUMBER; ++number) {
         const std::string copy_name =
             number == 1
                 ? fmt::format("{} (conflito {}){}", stem_part, time, extension_part)
@@ -1192,7 +1284,7 @@ std::expected<std::string, std::string> Vault::write_copy(std::string_view path,
 void Vault::mark_saved(std::string_view path, std::string bytes, const fs::path& absolute) {
     const auto found = docs_.find(path);
     if (found == docs_.end()) return;
-    found->second.dirty = false;
+    set_dirty(found->second, false);
     found->second.raw = std::move(bytes);
     // The entry follows the file, so the next rescan does not read it again.
     const auto entry = entries_.find(path);
@@ -1204,8 +1296,7 @@ void Vault::mark_saved(std::string_view path, std::string bytes, const fs::path&
 }
 
 bool Vault::has_pending() const {
-    return std::any_of(docs_.begin(), docs_.end(),
-                       [](const auto& item) { return item.second.dirty; });
+    return dirty_docs_ > 0;
 }
 
 bool Vault::arquivo_sumiu() const {
@@ -1215,7 +1306,7 @@ bool Vault::arquivo_sumiu() const {
 // ---- The open vault: creating, duplicating and deleting
 
 Outcome Vault::create_file(std::string_view path, std::string_view contents) {
-    if (path.empty()) return std::string(empty_path_message);
+    if (path.empty()) return std::string(EMPTY_PATH_MESSAGE);
     auto absolute = abs(path);
     if (!absolute) return absolute.error();
     if (auto made = platform::create_dirs(absolute->parent_path()); !made) {
@@ -1235,7 +1326,7 @@ Outcome Vault::create_file(std::string_view path, std::string_view contents) {
 }
 
 Outcome Vault::create_folder(std::string_view path) {
-    if (path.empty()) return std::string(empty_path_message);
+    if (path.empty()) return std::string(EMPTY_PATH_MESSAGE);
     auto absolute = abs(path);
     if (!absolute) return absolute.error();
     if (auto made = platform::create_dirs(*absolute); !made) return made.error().message;
@@ -1248,7 +1339,7 @@ std::expected<std::string, std::string> Vault::duplicate(std::string_view source
     // The copy must hold the latest text.
     if (auto failed = flush()) return std::unexpected(std::move(*failed));
     if (path.empty() || (exists(path) && is_dir(path))) {
-        return std::unexpected(std::string(only_files_message));
+        return std::unexpected(std::string(ONLY_FILES_MESSAGE));
     }
     auto source = abs(path);
     if (!source) return std::unexpected(std::move(source.error()));
@@ -1263,7 +1354,7 @@ std::expected<std::string, std::string> Vault::copy_file(const fs::path& source,
     auto info = platform::lstat(source);
     if (!info) return std::unexpected(info.error().message);
     if (info->type != platform::FileType::File) {
-        return std::unexpected(std::string(only_files_message));
+        return std::unexpected(std::string(ONLY_FILES_MESSAGE));
     }
     const std::string extension_part = extension(source_path);
     const std::string_view base =
@@ -1275,7 +1366,7 @@ std::expected<std::string, std::string> Vault::copy_file(const fs::path& source,
         return uc::to_lower(file_name(candidate)) == source_folded;
     };
     platform::OsError clash = platform::os_error(EEXIST);
-    for (int attempt = 0; attempt < duplicate_attempts; ++attempt) {
+    for (int attempt = 0; attempt < DUPLICATE_ATTEMPTS; ++attempt) {
         auto copy = first_free(parent(source_path), base, extension_part, case_twin);
         if (!copy) return copy;
         auto target = abs(*copy);
@@ -1316,7 +1407,11 @@ Outcome Vault::remove(std::string_view path, std::string_view mode) {
     } else if (auto moved = services_.recycle_bin(*absolute); !moved) {
         return fmt::format("Não foi possível mover para a lixeira: {}", moved.error());
     }
-    std::erase_if(docs_, [&concerned](const auto& item) { return concerned(item.first); });
+    std::erase_if(docs_, [&](const auto& item) {
+        if (!concerned(item.first)) return false;
+        forget_doc(item.second);
+        return true;
+    });
     (void)rescan();
     return std::nullopt;
 }

@@ -142,6 +142,35 @@ TEST_F(Files, BoundedReadStopsOneByteAfterTheLimit) {
     EXPECT_EQ(platform::read_bounded(dir / "absent", 10).error().kind, ErrorKind::NotFound);
 }
 
+TEST_F(Files, ARegularFileReadRefusesWhatIsNoRegularFileBeforeReading) {
+    const fs::path file = dir.write("a.png", std::string(100, 'x'));
+    using platform::Accept;
+    using platform::LastLink;
+    EXPECT_EQ(platform::read_bounded(file, 100, LastLink::Refuse, Accept::RegularFile)->size(),
+              100u);
+    fs::resize_file(dir.write("big.png", ""), 300ull << 20);  // sparse: nothing is written
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);  // no writer: a blocking read waits
+    fs::create_symlink("/dev/zero", dir / "zero.png");
+    fs::create_directory(dir / "folder.png");
+    struct Case {
+        const char* name;
+        LastLink last_link;
+        int error;
+    };
+    const Case cases[] = {
+        {"big.png", LastLink::Refuse, EFBIG},      {"fifo.png", LastLink::Refuse, EINVAL},
+        {"zero.png", LastLink::Refuse, ELOOP},     {"zero.png", LastLink::Follow, EINVAL},
+        {"folder.png", LastLink::Refuse, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read =
+            platform::read_bounded(dir / c.name, 256u << 20, c.last_link, Accept::RegularFile);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().code, c.error);
+    }
+}
+
 TEST_F(Files, ErrorKindsFollowTheSystemError) {
     EXPECT_EQ(platform::os_error(ENOENT).kind, ErrorKind::NotFound);
     EXPECT_EQ(platform::os_error(ENOTDIR).kind, ErrorKind::NotFound);

@@ -86,13 +86,13 @@ TEST_F(VaultOpen, ItemsOfOtherKindsAreNotListed) {
 }
 
 TEST_F(VaultOpen, LoadsNotesUpToFourMebibytesExactly) {
-    put("exato.md", std::string(vault::max_doc_bytes, 'a'));
-    put("grande.md", std::string(vault::max_doc_bytes + 1, 'a'));
+    put("exato.md", std::string(vault::MAX_DOC_BYTES, 'a'));
+    put("grande.md", std::string(vault::MAX_DOC_BYTES + 1, 'a'));
     vault::Vault vault = open();
     EXPECT_TRUE(vault.exists("grande.md"));
     EXPECT_FALSE(vault.doc("grande.md"));
     ASSERT_TRUE(vault.doc("exato.md"));
-    EXPECT_EQ(vault.doc("exato.md")->text.size(), vault::max_doc_bytes);
+    EXPECT_EQ(vault.doc("exato.md")->text.size(), vault::MAX_DOC_BYTES);
 }
 
 TEST_F(VaultOpen, AFileThatGrewPastTheLimitSinceTheListingIsNotLoaded) {
@@ -101,7 +101,7 @@ TEST_F(VaultOpen, AFileThatGrewPastTheLimitSinceTheListingIsNotLoaded) {
     platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
         if (op == platform::FsOp::Open && path.filename() == "cresce.md") {
             std::ofstream(path, std::ios::binary | std::ios::trunc)
-                << std::string(vault::max_doc_bytes + 1, 'b');
+                << std::string(vault::MAX_DOC_BYTES + 1, 'b');
         }
         return std::optional<platform::OsError>();
     });
@@ -110,32 +110,46 @@ TEST_F(VaultOpen, AFileThatGrewPastTheLimitSinceTheListingIsNotLoaded) {
     EXPECT_FALSE(vault.doc("cresce.md"));
 }
 
-// Each hook swaps an item for a link out of the vault once, after the walk judged it.
+// Each hook swaps an item for a link out of the vault once, after the walk judged it: a
+// folder about to be listed, a folder above one about to be listed, a file about to be read.
 TEST_F(VaultOpen, ItemsSwappedForLinksOutOfTheVaultAfterTheListingAreNotLoaded) {
     TempDir outside;
     std::ofstream(outside / "segredo.md") << "fora";
+    fs::create_directories(outside / "B");
+    std::ofstream(outside / "B/segredo.md") << "fora";
     put("Pasta/a.md", "a");
+    put("A/B/b.md", "b");
     put("nota.md", "nota");
     put("outra.md", "outra");
-    bool swapped_folder = false;
-    bool swapped_file = false;
+    std::set<std::string> swapped;
+    const auto swap_once = [&](const fs::path& path, const fs::path& target, bool folder) {
+        if (!swapped.insert(path.filename().string()).second) return;
+        fs::rename(path, path.parent_path() / ("." + path.filename().string()));
+        folder ? fs::create_directory_symlink(target, path) : fs::create_symlink(target, path);
+    };
     platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
-        if (op == platform::FsOp::List && path.filename() == "Pasta" && !swapped_folder) {
-            swapped_folder = true;
-            fs::rename(path, dir / ".Pasta");
-            fs::create_directory_symlink(outside.path(), path);
+        if (op == platform::FsOp::List && path.filename() == "Pasta") {
+            swap_once(path, outside.path(), true);
         }
-        if (op == platform::FsOp::Open && path.filename() == "nota.md" && !swapped_file) {
-            swapped_file = true;
-            fs::rename(path, dir / ".nota.md");
-            fs::create_symlink(outside / "segredo.md", path);
+        if (op == platform::FsOp::List && path == dir / "A/B") {
+            swap_once(dir / "A", outside.path(), true);
+        }
+        if (op == platform::FsOp::Open && path.filename() == "nota.md") {
+            swap_once(path, outside / "segredo.md", false);
         }
         return std::optional<platform::OsError>();
     });
     vault::Vault vault = open();
-    ASSERT_TRUE(swapped_folder && swapped_file);
-    EXPECT_TRUE(vault.exists("Pasta/segredo.md"));
-    EXPECT_FALSE(vault.doc("Pasta/segredo.md"));
+    ASSERT_EQ(swapped.size(), 3u);
+    // A folder that became a link is not listed through it.
+    EXPECT_TRUE(vault.exists("Pasta"));
+    EXPECT_FALSE(vault.exists("Pasta/segredo.md"));
+    // A folder above one about to be listed became a link: the listing goes on in the folder
+    // the walk found, and its files, now reached by their path only through the link, are not
+    // read.
+    EXPECT_FALSE(vault.exists("A/B/segredo.md"));
+    EXPECT_TRUE(vault.exists("A/B/b.md"));
+    EXPECT_FALSE(vault.doc("A/B/b.md"));
     EXPECT_TRUE(vault.exists("nota.md"));
     EXPECT_FALSE(vault.doc("nota.md"));
     ASSERT_TRUE(vault.doc("outra.md"));
@@ -154,7 +168,7 @@ TEST_F(VaultOpen, StopsListingAtFortyThousandEntries) {
     }
     put("d0/zz.md", "uma nota listada por último");
     vault::Vault vault = open();
-    EXPECT_EQ(vault.entries().size(), vault::max_entries);
+    EXPECT_EQ(vault.entries().size(), vault::MAX_ENTRIES);
     EXPECT_FALSE(vault.exists("d0/zz.md"));
     EXPECT_TRUE(vault.exists("d0/f9995"));
     EXPECT_FALSE(vault.exists("d0/f9999"));
@@ -176,7 +190,7 @@ std::vector<std::string> walked_alone(const fs::path& root,
         }
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
-            if (table.size() >= vault::max_entries) return {table.begin(), table.end()};
+            if (table.size() >= vault::MAX_ENTRIES) return {table.begin(), table.end()};
             const fs::file_status status = fs::symlink_status(root / folder / name);
             if (name.starts_with('.') ||
                 !(fs::is_regular_file(status) || fs::is_directory(status))) {
@@ -209,7 +223,7 @@ TEST_F(VaultOpen, TheWalkKeepsItsOrderWhenFoldersAreListedAtOnce) {
     }
     {
         vault::Vault vault = open();
-        ASSERT_EQ(vault.entries().size(), vault::max_entries);
+        ASSERT_EQ(vault.entries().size(), vault::MAX_ENTRIES);
         EXPECT_EQ(keys(vault.entries()), walked_alone(dir.path(), {}));
     }
     // A folder that cannot be listed leaves room for later items, as it would on one thread.
@@ -483,7 +497,7 @@ TEST_F(OneFile, RefusesAFileThatGrewPastTheLimitWhileOpening) {
     platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
         if (op == platform::FsOp::Open) {
             std::ofstream(path, std::ios::binary | std::ios::trunc)
-                << std::string(vault::max_doc_bytes + 1, 'b');
+                << std::string(vault::MAX_DOC_BYTES + 1, 'b');
         }
         return std::optional<platform::OsError>();
     });

@@ -13,7 +13,7 @@ namespace {
 
 // [SECTION] D-Bus
 
-constexpr int call_timeout_ms = 5000;
+constexpr int CALL_TIMEOUT_MS = 5000;
 
 struct Unref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -102,7 +102,7 @@ public:
             connection_.get(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
             "org.freedesktop.portal.FileChooser", "OpenFile",
             g_variant_new("(ss@a{sv})", "", request.title.c_str(), g_variant_builder_end(&options)),
-            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, &error);
+            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, &error);
         if (!reply) {
             forget();
             return std::unexpected(taken_message(error));
@@ -328,8 +328,26 @@ std::unique_ptr<Chooser> program_chooser(std::string program, ProgramLauncher la
     return std::make_unique<ProgramChooser>(std::move(program), std::move(launch));
 }
 
+ProgramLauncher program_launcher() {
+    return [](const std::string& program, const std::vector<std::string>& arguments)
+               -> std::expected<std::unique_ptr<RunningProgram>, std::string> {
+        auto started = start_reading(program, arguments, ProgramLookup::SearchPath);
+        if (!started)
+            return std::unexpected(fmt::format("{}: {}", program, started.error().message));
+        return std::move(*started);
+    };
+}
+
 std::unique_ptr<Chooser> first_that_starts(std::vector<std::unique_ptr<Chooser>> choosers) {
     return std::make_unique<FirstThatStarts>(std::move(choosers));
+}
+
+std::unique_ptr<Chooser> desktop_chooser() {
+    std::vector<std::unique_ptr<Chooser>> choosers;
+    choosers.push_back(portal_chooser());
+    choosers.push_back(program_chooser("zenity", program_launcher()));
+    choosers.push_back(program_chooser("kdialog", program_launcher()));
+    return first_that_starts(std::move(choosers));
 }
 
 // [SECTION] File manager
@@ -344,7 +362,7 @@ std::expected<void, std::string> show_in_file_manager(const std::filesystem::pat
     GVariant* reply = g_dbus_connection_call_sync(
         bus->get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, &error);
+        G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, &error);
     g_dbus_connection_close_sync(bus->get(), nullptr, nullptr);
     if (!reply) return std::unexpected(taken_message(error));
     g_variant_unref(reply);

@@ -95,6 +95,12 @@ Result<int> open_fd(FsOp op, const fs::path& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
+// With O_NOFOLLOW, a link as the last component fails the opening with ELOOP.
+OsError refused_link_or(OsError error, bool refuse_link) {
+    if (refuse_link && error.code == ELOOP) error.kind = ErrorKind::Link;
+    return error;
+}
+
 Status check(int rc) {
     if (rc != 0) return last_error();
     return {};
@@ -128,6 +134,13 @@ OsError os_error(int code) {
     return error;
 }
 
+OsError not_a_file() {
+    OsError error = os_error(EINVAL);
+    error.kind = ErrorKind::NotRegular;
+    error.message = "não é um arquivo comum";
+    return error;
+}
+
 std::string_view worded(const OsError& error, const WordsByKind& words) {
     switch (error.kind) {
         case ErrorKind::NotFound:
@@ -137,6 +150,10 @@ std::string_view worded(const OsError& error, const WordsByKind& words) {
         case ErrorKind::AlreadyExists:
             if (!words.already_exists.empty()) return words.already_exists;
             break;
+        case ErrorKind::NotRegular:
+            if (!words.not_regular.empty()) return words.not_regular;
+            break;
+        case ErrorKind::Link:
         case ErrorKind::Other:
             break;
     }
@@ -150,8 +167,10 @@ void set_fault_hook(FaultHook hook) {
     installed.hook = std::move(hook);
 }
 
-Result<std::string> read_bounded(const fs::path& path, std::size_t limit, LastLink last_link) {
-    auto file = File::open_read(path, last_link);
+Result<std::string> read_bounded(const fs::path& path, std::size_t limit, LastLink last_link,
+                                 Accept accept) {
+    auto file = accept == Accept::RegularFile ? File::open_regular(path, last_link, limit)
+                                              : File::open_read(path, last_link);
     if (!file) return std::unexpected(file.error());
     std::string bytes;
     const std::size_t wanted = limit + 1;
@@ -185,13 +204,14 @@ Result<fs::path> canonical(const fs::path& path) {
     return fs::path(resolved.get());
 }
 
-Result<std::vector<DirEntry>> list_dir(const fs::path& path) {
-    auto fd = open_fd(FsOp::List, path, O_RDONLY | O_DIRECTORY);
-    if (!fd) return std::unexpected(fd.error());
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(*fd));
+namespace {
+
+// Lists the open folder `fd`, which it takes over.
+Result<std::vector<DirEntry>> list_open(int fd) {
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
     if (!dir) {
         OsError error = os_error(errno);
-        ::close(*fd);
+        ::close(fd);
         return std::unexpected(error);
     }
     std::vector<DirEntry> entries;
@@ -217,6 +237,69 @@ Result<std::vector<DirEntry>> list_dir(const fs::path& path) {
     return entries;
 }
 
+Result<int> open_folder(const fs::path& path, LastLink last_link) {
+    const bool refuse_link = last_link == LastLink::Refuse;
+    auto fd = open_fd(FsOp::List, path, O_RDONLY | O_DIRECTORY | (refuse_link ? O_NOFOLLOW : 0));
+    if (!fd) return std::unexpected(refused_link_or(fd.error(), refuse_link));
+    return fd;
+}
+
+fs::path joined(const fs::path& root, std::string_view below) {
+    return below.empty() ? root : root / below;
+}
+
+Result<int> open_folder_in(const OpenFolder& parent, const fs::path& root, std::string_view below) {
+    if (fault_hook().present.load(std::memory_order_acquire)) {
+        if (auto fault = injected(FsOp::List, joined(root, below))) return std::unexpected(*fault);
+    }
+    const std::string name(below.substr(below.rfind('/') + 1));
+    int fd;
+    do {
+        fd = ::openat(parent.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(refused_link_or(os_error(errno), true));
+    return fd;
+}
+
+}  // namespace
+
+Result<std::vector<DirEntry>> list_dir(const fs::path& path, LastLink last_link) {
+    auto fd = open_folder(path, last_link);
+    if (!fd) return std::unexpected(fd.error());
+    return list_open(*fd);
+}
+
+Result<KeptListing> list_dir_keeping(const fs::path& root, std::string_view below,
+                                     const OpenFolder* parent, LastLink last_link, bool keep) {
+    auto fd = parent ? open_folder_in(*parent, root, below)
+                     : open_folder(joined(root, below), last_link);
+    if (!fd) return std::unexpected(fd.error());
+    KeptListing listing;
+    if (keep) {
+        // The listing consumes its descriptor; the one kept only ever serves `openat`.
+        const int kept = ::fcntl(*fd, F_DUPFD_CLOEXEC, 0);
+        if (kept >= 0) listing.folder.emplace(kept);
+    }
+    auto entries = list_open(*fd);
+    if (!entries) return std::unexpected(entries.error());
+    listing.entries = std::move(*entries);
+    return listing;
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+OpenFolder::~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 Status can_list(const fs::path& path) {
     auto fd = open_fd(FsOp::List, path, O_RDONLY | O_DIRECTORY);
     if (!fd) return std::unexpected(fd.error());
@@ -231,20 +314,47 @@ Result<File> File::create_exclusive(const fs::path& path, mode_t mode) {
 }
 
 Result<File> File::open_read(const fs::path& path, LastLink last_link) {
+    const bool refuse_link = last_link == LastLink::Refuse;
+    // Opening a pipe without O_NONBLOCK waits for a writer, and a device may wait as well; a
+    // plain file reads the same either way. A terminal must never become this process's own.
+    auto fd = open_fd(FsOp::Open, path,
+                      O_RDONLY | O_NONBLOCK | O_NOCTTY | (refuse_link ? O_NOFOLLOW : 0));
+    if (!fd) {
+        // A socket, or a device without a driver, cannot be opened at all.
+        const int code = fd.error().code;
+        if (code == ENXIO || code == ENODEV) return std::unexpected(not_a_file());
+        return std::unexpected(refused_link_or(fd.error(), refuse_link));
+    }
+    auto info = statx_at(*fd, "", AT_EMPTY_PATH);
+    if (!info || info->type != FileType::File) {
+        ::close(*fd);
+        return std::unexpected(info ? not_a_file() : info.error());
+    }
+    return File(*fd, path, *info);
+}
+
+Result<File> File::open_regular(const fs::path& path, LastLink last_link, std::uint64_t limit) {
     const int no_follow = last_link == LastLink::Refuse ? O_NOFOLLOW : 0;
-    auto fd = open_fd(FsOp::Open, path, O_RDONLY | no_follow);
+    auto fd = open_fd(FsOp::Open, path, O_RDONLY | O_NONBLOCK | no_follow);
     if (!fd) return std::unexpected(fd.error());
-    return File(*fd, path);
+    File file(*fd, path);
+    auto info = statx_at(*fd, "", AT_EMPTY_PATH);
+    if (!info) return std::unexpected(info.error());
+    if (info->type == FileType::Directory) return std::unexpected(os_error(EISDIR));
+    if (info->type != FileType::File) return std::unexpected(os_error(EINVAL));
+    if (info->size > limit) return std::unexpected(os_error(EFBIG));
+    return file;
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), info_(other.info_) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
+        info_ = other.info_;
     }
     return *this;
 }
@@ -385,11 +495,11 @@ Status create_dirs(const fs::path& path) {
 
 Status set_modified(const fs::path& path, FileTime time) {
     if (auto fault = injected(FsOp::SetTime, path)) return std::unexpected(*fault);
-    constexpr FileTime per_second = 1'000'000'000;
-    const FileTime seconds = time / per_second - (time % per_second < 0 ? 1 : 0);
+    constexpr FileTime PER_SECOND = 1'000'000'000;
+    const FileTime seconds = time / PER_SECOND - (time % PER_SECOND < 0 ? 1 : 0);
     const struct timespec times[2] = {
         {0, UTIME_OMIT},
-        {static_cast<time_t>(seconds), static_cast<long>(time - seconds * per_second)},
+        {static_cast<time_t>(seconds), static_cast<long>(time - seconds * PER_SECOND)},
     };
     return check(::utimensat(AT_FDCWD, path.c_str(), times, 0));
 }

@@ -17,7 +17,9 @@
 
 namespace platform {
 
-enum class ErrorKind { NotFound, Permission, AlreadyExists, Other };
+// `NotRegular`: a read opened something that is not a plain file (a folder, a pipe, a socket,
+// a device). `Link`: the last component is a link where the call refused links.
+enum class ErrorKind { NotFound, Permission, AlreadyExists, NotRegular, Link, Other };
 
 struct OsError {
     ErrorKind kind = ErrorKind::Other;
@@ -26,12 +28,14 @@ struct OsError {
 };
 
 OsError os_error(int code);
+OsError not_a_file();  // kind `NotRegular`, for a read that met anything but a plain file
 
 // How one family of messages words each kind of error.
 struct WordsByKind {
     std::string_view not_found;
     std::string_view permission;
     std::string_view already_exists;  // empty: worded as any other error
+    std::string_view not_regular;     // likewise
     std::string_view other;
 };
 // The words `words` give for the kind of `error`: the one place that maps kinds to sentences.
@@ -68,15 +72,51 @@ struct DirEntry {
 // Whether a link as the last component of a path is opened through or makes the opening fail.
 enum class LastLink { Follow, Refuse };
 
+// What a bounded read accepts at the path. `RegularFile` opens without waiting and reads only a
+// regular file: a FIFO, a device or a folder fails before any byte is read (EINVAL, EISDIR),
+// and so does a file whose size already passes the limit (EFBIG).
+enum class Accept { Anything, RegularFile };
+
 // Reads at most `limit` + 1 bytes, so that a caller can tell "exactly at the limit" from "over it".
+// Like `File::open_read`, it never blocks and reads nothing but a plain file.
 Result<std::string> read_bounded(const std::filesystem::path& path, std::size_t limit,
-                                 LastLink last_link = LastLink::Follow);
+                                 LastLink last_link = LastLink::Follow,
+                                 Accept accept = Accept::Anything);
 
 Result<FileInfo> lstat(const std::filesystem::path& path);  // a link is reported as a link
 Result<FileInfo> stat(const std::filesystem::path& path);   // links followed
 Result<std::filesystem::path> canonical(const std::filesystem::path& path);  // realpath
 // Without "." and "..", sorted by name (bytes); an entry removed while listing is left out.
-Result<std::vector<DirEntry>> list_dir(const std::filesystem::path& path);
+// With `LastLink::Refuse`, a folder that is a link is not listed (kind `Link`).
+Result<std::vector<DirEntry>> list_dir(const std::filesystem::path& path,
+                                       LastLink last_link = LastLink::Follow);
+// A folder held open after its listing, so that the folders inside it are listed from it:
+// without resolving their whole path again, and never through a link put in their place.
+class OpenFolder {
+public:
+    explicit OpenFolder(int fd) : fd_(fd) {}
+    OpenFolder(OpenFolder&& other) noexcept;
+    OpenFolder& operator=(OpenFolder&& other) noexcept;
+    ~OpenFolder();
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+struct KeptListing {
+    std::vector<DirEntry> entries;  // as `list_dir` gives them
+    std::optional<OpenFolder> folder;  // when it was asked to be kept
+};
+// Lists the folder `root`/`below` (`below` being "/"-separated names, or empty for `root`
+// itself) as `list_dir` does. With `parent`, the folder lies directly inside it and is opened
+// from it by its last name, never through a link, and its whole path is not even built (a
+// chain of folders thousands deep would make every listing cost its depth); without, the
+// path is opened and `last_link` applies to it. With `keep`, the folder stays open in the
+// result.
+Result<KeptListing> list_dir_keeping(const std::filesystem::path& root, std::string_view below,
+                                     const OpenFolder* parent, LastLink last_link, bool keep);
+
 // Opens the folder for listing and closes it at once: whether it could be listed, cheaply.
 Status can_list(const std::filesystem::path& path);
 
@@ -85,13 +125,21 @@ class File {
 public:
     // O_CREAT|O_EXCL|O_CLOEXEC: fails with AlreadyExists when anything has the name.
     static Result<File> create_exclusive(const std::filesystem::path& path, mode_t mode);
+    // Never waits (for the writer of a pipe, say) and gives only a plain file: anything else,
+    // judged on the opened descriptor so that a swap after a check by name is caught too, is
+    // refused with kind `NotRegular`; a refused link gives kind `Link`.
     static Result<File> open_read(const std::filesystem::path& path,
                                   LastLink last_link = LastLink::Follow);
+    // Opens without blocking (a FIFO with no writer does not hold the caller) and succeeds only
+    // for a regular file whose size is at most `limit`.
+    static Result<File> open_regular(const std::filesystem::path& path, LastLink last_link,
+                                     std::uint64_t limit);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
     ~File();
 
+    const FileInfo& info() const { return info_; }  // of the opened file, for reading ones
     Status write_all(std::string_view bytes);
     Result<std::size_t> read_some(char* buffer, std::size_t size);  // 0 at the end
     Status set_permissions(mode_t mode);
@@ -99,9 +147,11 @@ public:
     Status close();  // the descriptor is released even when this reports an error
 
 private:
-    explicit File(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+    File(int fd, std::filesystem::path path, FileInfo info = {})
+        : fd_(fd), path_(std::move(path)), info_(info) {}
     int fd_ = -1;
     std::filesystem::path path_;
+    FileInfo info_;
 };
 
 Status sync_dir(const std::filesystem::path& dir);

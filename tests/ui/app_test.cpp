@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app.h"
+#include "app_fixture.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"
@@ -26,64 +27,6 @@ using app::App;
 using app::Partida;
 using app::TipoJanela;
 using launch::Janela;
-
-// Points the preferences folder and the temporary folder into a test folder for the length of a
-// test, so that nothing of the user's is read or written.
-class Environment {
-  public:
-    explicit Environment(const TempDir& dir)
-        : appdata_(save("APPDATA")), tmpdir_(save("TMPDIR")) {
-        fs::create_directories(dir / "tmp");
-        setenv("APPDATA", dir.path().c_str(), 1);
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    }
-    ~Environment() {
-        restore("APPDATA", appdata_);
-        restore("TMPDIR", tmpdir_);
-    }
-
-  private:
-    static std::optional<std::string> save(const char* name) {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    }
-    static void restore(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    std::optional<std::string> appdata_, tmpdir_;
-};
-
-class AppTest : public ::testing::Test {
-  protected:
-    void write_config(const std::string& settings) {
-        fs::create_directories(dir / "Vellumark");
-        dir.write("Vellumark/config.json", "{\"settings\": " + settings + "}");
-    }
-    App& start(Partida partida = {}) {
-        app = std::make_unique<App>(context, partida);
-        return *app;
-    }
-    // One frame of the application, with the input pushed since the last one.
-    void frame() {
-        runner.frame([this](gui::Context& ctx) { app->frame(ctx); });
-    }
-    void frame_at(double time) {
-        shell.set_time(time);
-        frame();
-    }
-
-    TempDir dir;
-    Environment environment{dir};
-    gui::RecordingTextures textures;
-    gui::FakeShell shell{{800, 600}};
-    gui::Context context{textures};
-    gui::Runner runner{shell, context};
-    std::unique_ptr<App> app;
-};
 
 TEST_F(AppTest, TheScreenshotModeReadsNoPreferencesAndWritesTheSampleIntoTheCaptureRoot) {
     write_config(R"({"dark": false, "default_reading": true})");
@@ -184,7 +127,7 @@ TEST_F(AppTest, TheSplashFadesOutAndEnds) {
 TEST_F(AppTest, AKeyEndsTheSplashAndReachesNothingElse) {
     App& a = start();
     frame_at(0);
-    shell.push(gui::event::Key{gui::Key::N, true, false, gui::ctrl_key});
+    shell.push(gui::event::Key{gui::Key::N, true, false, gui::CTRL_KEY});
     shell.set_time(0.2);
     bool seen_after = true;
     runner.frame([&](gui::Context& ctx) {

@@ -1,0 +1,252 @@
+// The live layout of a note's Markdown: every byte of the buffer is laid out, in order, so that
+// character positions in the laid-out text are those of the buffer; markup is only hidden by its
+// format (tiny and transparent, or transparent at its size) away from the lines the selection
+// touches and from the fenced blocks and callouts it touches. Beside the job come one decoration
+// per line (what the note view paints: quote bars, callout boxes, bullets, fence labels) and the
+// emoji marks.
+//
+// `live_job` is the pure reference. `BodyLayouter` is what the body editor lays its text out
+// through, frame after frame: it hands back the last laid-out text while nothing it depends on
+// changed, and after a keystroke builds the new job from the previous one, line by line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "editor.h"
+#include "editor_tabela_layout.h"
+#include "gui/text/text.h"
+#include "gui/widgets/text_edit.h"
+#include "icons.h"
+#include "realce_layout.h"
+#include "theme.h"
+#include "twemoji.h"
+
+namespace gui {
+class Context;
+}
+
+namespace editor {
+
+struct Reach;
+
+// [SECTION] Sizes
+
+// The sizes of the live layout for one body font size, in points.
+struct LiveSizes {
+    float size = 0;
+    float line_height = 0;
+    float code_size = 0, code_line_height = 0;
+    float quote_indent = 0;
+    float callout_icon_room = 0;
+    float callout_head_height = 0;
+    float callout_last_height = 0;
+    float list_step = 0;
+    float space_width = 0;  // estimate per byte of leading white space
+    float digit_width = 0;  // estimate per digit of a list marker
+    float other_width = 0;  // estimate per other character of a list marker
+    float hidden_size = 0;  // of hidden markup
+
+    float heading_size(int level) const;
+    float heading_line_height(int level) const;
+    float marker_width(std::string_view marker) const;
+
+    static LiveSizes of(float size);
+};
+
+// [SECTION] Line decorations
+
+// What the note view paints for one line, in line order; positions count characters.
+struct LineDeco {
+    std::vector<std::pair<std::size_t, std::size_t>> code_ranges;  // inline code spans
+    std::optional<std::string> lang;   // the opening line of a fenced block: its language word
+    std::optional<std::string> title;  // the header of a closed callout without a title
+    gui::Color title_color;
+    // The line's prefix: 0 none, 1 heading, 2 bullet, 3 ordered, 4 task, 5 quote, 6 rule; 0 on
+    // fence and code lines.
+    std::uint8_t kind = 0;
+    bool checked = false;
+    std::size_t level = 0;           // heading level, quote depth, or a list item's indent columns
+    std::size_t start = 0, end = 0;  // the line's characters, its line feed excluded
+    float drop = 0;  // on the last line of a closed callout: how far up its box ends
+    bool open = false;
+    bool in_code = false;
+    bool in_callout = false;  // a line of a closed callout
+    gui::Color box_color;     // the closed callout's colour
+    bool callout_head = false;
+    std::optional<icons::Icon> icon;  // on a closed callout's header
+    bool operator==(const LineDeco&) const = default;
+};
+
+// [SECTION] Live job
+
+// A selection as sorted character indices; a caret is an empty one.
+using Selection = std::pair<std::size_t, std::size_t>;
+
+struct LiveLayout {
+    gui::LayoutJob job;
+    std::vector<LineDeco> decos;
+    std::vector<twemoji::Marca> marks;
+};
+
+struct LiveParams {
+    float size = 16;
+    bool source = false;
+    std::optional<Selection> selection;  // none when the editor has no cursor
+    std::vector<Match> matches;          // find matches, byte ranges in order
+    std::size_t current = 0;             // the current match
+    float wrap = gui::UNLIMITED_WIDTH;
+};
+
+// A callout block: from the line that names its type with "[!" through the quote lines after it.
+struct LineSpan {
+    std::size_t first = 0, last = 0;  // line numbers
+    bool operator==(const LineSpan&) const = default;
+};
+std::vector<LineSpan> blocos_de_callout(std::string_view text);
+
+// The styled job of the text (the source colouring with the source flag), its line decorations
+// and emoji marks. Matches that do not all fit the text are ignored; a selection past the text's
+// end is limited to it.
+LiveLayout live_job(const theme::Palette& palette, std::string_view text, const LiveParams& params);
+
+// The selection the layout opens lines by: the current one while the primary pointer button is
+// up (kept in `kept`), the kept one while it is held, so that lines do not open or close under
+// the pointer during a press or a drag.
+std::optional<Selection> layout_selection(std::optional<Selection>& kept,
+                                          std::optional<Selection> current, bool pointer_down);
+
+// [SECTION] The body editor's layouter
+
+// Lays the body editor's text out in both modes and keeps what that took. The text-edit widget
+// calls the layouter every frame, unchanged text included; everything the result depends on
+// besides the text and the wrap width is set beforehand with `prepare`.
+class BodyLayouter {
+public:
+    struct Counts {
+        std::size_t jobs_built = 0;    // live jobs made from nothing
+        std::size_t jobs_derived = 0;  // live jobs made from the previous one
+        std::size_t lines_built = 0;   // lines built by either
+        std::size_t layouts = 0;       // jobs handed to the text engine in editing mode
+    };
+
+    // What the next layouts depend on besides the text and the wrap width. `colouring` (the
+    // editor's source-colouring cache) must outlive the layouts.
+    void prepare(const theme::Palette& palette, float size, bool source,
+                 std::optional<Selection> selection, std::vector<Match> matches,
+                 std::size_t current, realce::Cache& colouring);
+
+    // The pipe tables of the editor's text as it was read (none when the caller has not read
+    // them) and the editor's plan cache, which must outlive the layouts. Tables read from
+    // another text than the one laid out are read again from it.
+    void prepare_tables(std::shared_ptr<const std::vector<markdown::Table>> tables,
+                        std::uint64_t stamp, editor_tabela::CachePlano& plans);
+
+    gui::GalleyRef layout(gui::Context& ctx, std::string_view text, float wrap);
+    // `layout` for the text-edit widget's options; the layouter and `ctx` must outlive it.
+    gui::TextLayouter for_widget(gui::Context& ctx);
+
+    // Beside the last laid-out text: empty in source mode.
+    std::span<const LineDeco> decos() const;
+    std::span<const twemoji::Marca> marks() const;
+    // The tables' grids and decorations and the too-wide flag: empty and false in source mode.
+    std::span<const editor_tabela::Grade> grades() const;
+    const editor_tabela::Enfeites& enfeites() const;
+    bool larga_demais() const;
+    const Counts& counts() const { return counts_; }
+
+    // What a line's own bytes say about the blocks around it.
+    struct LineFacts {
+        bool quote = false;
+        bool callout_start = false;  // a quote whose content begins with "[!" and has a "]"
+        gui::Color callout_color;    // of the type a callout start names
+        char fence_char = 0;         // the fence the line would open; 0 when none
+        bool fence_only = false;     // the line is its fence run alone (it can close a fence)
+        std::size_t fence_len = 0;
+        std::uint32_t lang = 0;  // the language word of the fence it would open, by number
+        bool operator==(const LineFacts&) const = default;
+    };
+    enum class Fence : std::uint8_t { none, opening, closing, inside };
+    enum class Callout : std::uint8_t { none, open_head, open_body, closed_head, closed_body };
+    // What a line's layout depends on besides its bytes: a line met again with the same bytes
+    // and the same context is taken over from the previous job.
+    struct LineContext {
+        bool open = false;
+        Fence fence = Fence::none;
+        bool block_open = false;  // the fenced block of a fence line
+        std::uint32_t lang = 0;   // inside a fenced block: its language word, by number
+        Callout callout = Callout::none;
+        bool callout_last = false;
+        gui::Color box_color;  // a closed callout's colour
+        bool operator==(const LineContext&) const = default;
+    };
+    struct LineRecord {
+        std::size_t byte_start = 0, char_start = 0;
+        std::size_t first_section = 0, first_mark = 0;  // in the last job and marks
+        LineFacts facts;
+        LineContext context;
+    };
+
+private:
+    struct Memo {
+        theme::Palette palette;
+        float size = 0, wrap = 0, pixels_per_point = 0;
+        std::vector<Match> matches;
+        std::size_t current = 0;
+        std::optional<std::pair<std::size_t, std::size_t>> open_lines;
+    };
+
+    gui::GalleyRef layout_live(gui::Context& ctx, std::string_view text, float wrap);
+    bool memo_holds(std::string_view text, float wrap, float pixels_per_point,
+                    const std::vector<Match>& matches) const;
+    void build(gui::Context& ctx, std::string_view text, float wrap,
+               const std::vector<Match>& matches);
+    void derive(gui::Context& ctx, std::string_view text, float wrap,
+                const std::vector<Match>& matches);
+    void mark_match_changes(std::size_t text_size, const std::vector<Match>& matches,
+                            std::vector<bool>& fresh, const Reach& reach,
+                            std::span<const LineRecord> old);
+    void move_decos(const Reach& reach);
+    void take_over(std::size_t from, std::size_t to, const Reach& reach,
+                   std::span<const LineRecord> old, gui::LayoutJob& job,
+                   std::vector<twemoji::Marca>& marks);
+    void lay_out(gui::Context& ctx, gui::LayoutJob job, std::string_view text, float wrap);
+    std::span<const markdown::Table> tables_of(std::string_view text);
+    const std::vector<gui::LayoutSection>& last_sections() const;
+
+    const theme::Palette* palette_ = nullptr;
+    LiveParams params_;
+    realce::Cache* colouring_ = nullptr;
+    bool shows_source_ = false;
+
+    // The last live layout and what it was made of.
+    std::optional<Memo> memo_;
+    gui::GalleyRef galley_;
+    std::size_t built_sections_ = 0;  // of the job handed over, which the laid-out text holds
+    // The live job's sections when the table layout restyled the job the laid-out text holds.
+    std::vector<gui::LayoutSection> live_sections_;
+    std::optional<std::uint64_t> text_stamp_;  // of the last laid-out text, once needed
+    std::shared_ptr<const std::vector<markdown::Table>> tables_;
+    std::uint64_t tables_stamp_ = 0;
+    editor_tabela::CachePlano* plans_ = nullptr;
+    editor_tabela::Resultado tabelas_;  // its laid-out text is `galley_`
+    std::vector<LineDeco> decos_;
+    std::vector<twemoji::Marca> marks_;
+    std::vector<LineRecord> lines_;
+    std::vector<LineRecord> spare_lines_;  // room for the next records
+    std::size_t char_count_ = 0;
+    // Language words by the numbers that facts and contexts carry; 0 is the empty word.
+    std::vector<std::string> languages_{std::string()};
+    std::unordered_map<std::string, std::uint32_t> language_numbers_{{std::string(), 0}};
+    Counts counts_;
+};
+
+}  // namespace editor

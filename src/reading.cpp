@@ -1,0 +1,354 @@
+#include "reading.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include "app.h"
+#include "editor_format.h"
+#include "gui/widgets/scroll.h"
+#include "gui/widgets/shapes.h"
+#include "gui/widgets/widgets.h"
+#include "gui/widgets/widgets_text.h"
+#include "platform/fs.h"
+#include "reading_images.h"
+
+namespace reading {
+
+// [SECTION] Rich text
+
+namespace {
+
+std::size_t count_chars(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); at += gui::decode_utf8(text, at).length) ++count;
+    return count;
+}
+
+// A wikilink without an alias shows its heading part after " > ".
+std::string shown_text(std::string_view line, const markdown::Span& span) {
+    std::string text(line.substr(span.start, span.end - span.start));
+    if (!span.link || !span.link->is<markdown::LinkKind::Note>() || text != span.link->target()) {
+        return text;
+    }
+    std::string shown;
+    for (char c : text) {
+        if (c == '#') {
+            shown += " > ";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+bool hidden(const markdown::Span& span) {
+    return span.marker || span.style.block_id || span.style.comment;
+}
+
+}  // namespace
+
+Texto layout(gui::Context& ctx, const theme::Palette& palette, std::string_view text,
+             const gui::FontId& font, gui::Color colour, float wrap_width) {
+    gui::TextFormat base = gui::TextFormat::simple(font, colour);
+    base.line_height = std::round(1.5f * font.size);
+
+    Texto texto;
+    texto.tamanho = font.size;
+    gui::LayoutJob job;
+    job.wrap.max_width = wrap_width;
+    std::size_t position = 0;
+    bool last_line_shown = false;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (start > 0) {
+            job.append("\n", 0, base);
+            ++position;
+        }
+        const std::string_view line = text.substr(start, end - start);
+        markdown::Builder builder;
+        markdown::scan(line, 0, line.size(), {}, std::nullopt, builder);
+        last_line_shown = false;
+        for (const markdown::Span& span : builder.spans()) {
+            if (hidden(span)) continue;
+            const std::string shown = shown_text(line, span);
+            const std::size_t count = count_chars(shown);
+            if (span.link) texto.links.push_back({position, position + count, *span.link});
+            if (span.style.code) texto.codigo.emplace_back(position, position + count);
+            job.append(shown, 0, editor::span_format(palette, span, base));
+            position += count;
+            last_line_shown = true;
+        }
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    // An empty last line is as high as the others.
+    if (!last_line_shown) job.append("", 0, base);
+    texto.marcas = twemoji::marca_job(job);
+    texto.galley = gui::text_engine(ctx).layout(std::move(job));
+    return texto;
+}
+
+const markdown::LinkKind* Texto::link_em(gui::Vec2 ponto) const {
+    if (links.empty()) return nullptr;
+    const std::size_t index = galley->nearest_index(ponto.x, ponto.y);
+    const gui::Rect caret = galley->caret_rect(index);
+    // Past the end of a short line the nearest caret is far to the left: not on the text.
+    if (std::abs(caret.center().x - ponto.x) >= 16) return nullptr;
+    for (const Ligacao& ligacao : links) {
+        if (ligacao.inicio <= index && index <= ligacao.fim) return &ligacao.link;
+    }
+    return nullptr;
+}
+
+std::optional<markdown::LinkKind> Texto::pinta(gui::Ui& ui, gui::Color fundo_codigo,
+                                               gui::Vec2 posicao, const gui::Response& area,
+                                               gui::Color cor) const {
+    gui::Context& ctx = ui.ctx();
+    std::optional<markdown::LinkKind> clicked;
+    if (area.hovered && ctx.pointer().position) {
+        if (const markdown::LinkKind* link = link_em(*ctx.pointer().position - posicao)) {
+            ctx.set_cursor(gui::CursorShape::PointingHand);
+            if (area.clicked && ctx.pointer().released[0]) clicked = *link;
+        }
+    }
+    if (!ui.is_visible(gui::Rect::from_size(posicao, size()))) return clicked;
+    // The backgrounds are known before anything else is painted, so painting them first puts
+    // them behind the emoji and the text.
+    gui::TextEngine& engine = gui::text_engine(ctx);
+    const gui::Painter painter = ui.painter();
+    if (!codigo.empty()) {
+        gui::paint_shapes(painter, engine,
+                          editor::fundos_codigo(*galley, posicao, codigo, tamanho, fundo_codigo));
+    }
+    twemoji::pinta_marcas(painter, ctx, *galley, posicao.x, posicao.y, marcas, tamanho);
+    engine.paint(painter, *galley, posicao, cor);
+    return clicked;
+}
+
+std::optional<markdown::LinkKind> rich(gui::Ui& ui, const theme::Palette& palette,
+                                       std::string_view text, const gui::FontId& font,
+                                       gui::Color colour, float width) {
+    const Texto texto = layout(ui.ctx(), palette, text, font, colour, width);
+    const gui::Vec2 size = texto.size();
+    const gui::Response area =
+        ui.allocate_response({std::max(width, size.x), size.y}, gui::Sense::clickable());
+    return texto.pinta(ui, palette.code_bg, area.rect.min, area, colour);
+}
+
+// [SECTION] Tables
+
+namespace {
+
+constexpr float MIN_COLUMN_WIDTH = 28;
+constexpr float CELL_PADDING_X = 8;
+constexpr float CELL_PADDING_Y = 5;
+
+float sum(const std::vector<float>& sizes) {
+    float total = 0;
+    for (float s : sizes) total += s;
+    return total;
+}
+
+}  // namespace
+
+gui::Vec2 MedidaDaTabela::grade() const {
+    return {sum(larguras) + 1, sum(alturas) + 1};
+}
+
+MedidaDaTabela mede_tabela(gui::Context& ctx, const theme::Palette& palette,
+                           const markdown::Table& table, float fs) {
+    MedidaDaTabela medida;
+    medida.colunas = std::max<std::size_t>(table.cols(), 1);
+    medida.larguras.assign(medida.colunas, MIN_COLUMN_WIDTH);
+    medida.alturas.assign(table.rows.size(), std::round(1.5f * fs) + 2 * CELL_PADDING_Y);
+    medida.celulas.reserve(table.rows.size() * medida.colunas);
+    const float size = 0.95f * fs;
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const std::vector<markdown::Cell>& cells = table.rows[r].cells;
+        const gui::FontId font =
+            r == 0 ? theme::bold(size) : gui::FontId{size, gui::FontFamily::proportional()};
+        for (std::size_t c = 0; c < medida.colunas; ++c) {
+            const std::string_view text = c < cells.size() ? cells[c].text : std::string_view();
+            Texto texto = layout(ctx, palette, text, font, palette.text, gui::UNLIMITED_WIDTH);
+            const gui::Vec2 shown = texto.size();
+            medida.larguras[c] = std::max(medida.larguras[c], shown.x + 2 * CELL_PADDING_X);
+            medida.alturas[r] = std::max(medida.alturas[r], shown.y + 2 * CELL_PADDING_Y);
+            medida.celulas.push_back(std::move(texto));
+        }
+    }
+    return medida;
+}
+
+markdown::ColAlign alinhamento_da_coluna(const markdown::Table& table, std::size_t coluna) {
+    return coluna < table.aligns.size() ? table.aligns[coluna] : markdown::ColAlign::None;
+}
+
+gui::Vec2 posicao_na_celula(gui::Rect celula, gui::Vec2 texto, markdown::ColAlign alinhamento) {
+    const float top = celula.center().y - texto.y / 2;
+    switch (alinhamento) {
+        case markdown::ColAlign::Center:
+            return {celula.center().x - texto.x / 2, top};
+        case markdown::ColAlign::Right:
+            return {celula.max.x - CELL_PADDING_X - texto.x, top};
+        case markdown::ColAlign::None:
+        case markdown::ColAlign::Left:
+            break;
+    }
+    return {celula.min.x + CELL_PADDING_X, top};
+}
+
+gui::Id id_da_celula(gui::Id table_id, std::size_t linha, std::size_t coluna) {
+    return table_id.with("celula").with(linha).with(coluna);
+}
+
+std::optional<markdown::LinkKind> desenha_tabela(gui::Ui& ui, const theme::Palette& palette,
+                                                 const markdown::Table& table,
+                                                 const MedidaDaTabela& medida, float width,
+                                                 gui::Id table_id) {
+    std::optional<markdown::LinkKind> clicked;
+    gui::ScrollArea area = gui::ScrollArea::horizontal_only();
+    area.max_width = width;
+    area.salt(table_id).show(ui, [&](gui::Ui& inner) {
+        const gui::Vec2 grid = medida.grade();
+        const gui::Vec2 origin = inner.allocate_space(grid).min;
+        const gui::Painter painter = inner.painter();
+        // Lines one point wide, as rectangles covering whole pixels at whole coordinates.
+        float y = origin.y;
+        for (std::size_t r = 0; r <= medida.alturas.size(); ++r) {
+            painter.rect_filled({{origin.x, y}, {origin.x + grid.x, y + 1}}, {}, palette.border);
+            if (r < medida.alturas.size()) y += medida.alturas[r];
+        }
+        float x = origin.x;
+        for (std::size_t c = 0; c <= medida.colunas; ++c) {
+            painter.rect_filled({{x, origin.y}, {x + 1, origin.y + grid.y}}, {}, palette.border);
+            if (c < medida.colunas) x += medida.larguras[c];
+        }
+        y = origin.y;
+        for (std::size_t r = 0; r < medida.alturas.size(); ++r) {
+            x = origin.x;
+            for (std::size_t c = 0; c < medida.colunas; ++c) {
+                const gui::Rect cell{{x, y}, {x + medida.larguras[c], y + medida.alturas[r]}};
+                x = cell.max.x;
+                if (!inner.is_visible(cell)) continue;
+                const gui::Response response =
+                    inner.interact(cell, id_da_celula(table_id, r, c), gui::Sense::clickable());
+                const Texto& texto = medida.celula(r, c);
+                const gui::Vec2 at =
+                    posicao_na_celula(cell, texto.size(), alinhamento_da_coluna(table, c));
+                auto link = texto.pinta(inner, palette.code_bg, at, response, palette.text);
+                if (link && !clicked) clicked = std::move(link);
+            }
+            y += medida.alturas[r];
+        }
+    });
+    return clicked;
+}
+
+std::optional<markdown::LinkKind> tabela(gui::Ui& ui, const theme::Palette& palette,
+                                         const markdown::Table& table, float fs, float width,
+                                         gui::Id table_id) {
+    return desenha_tabela(ui, palette, table, mede_tabela(ui.ctx(), palette, table, fs), width,
+                          table_id);
+}
+
+// [SECTION] Images
+
+std::string mensagem_de_falha(std::string_view path) {
+    return fmt::format("Não foi possível mostrar a imagem {}", path);
+}
+
+namespace {
+
+std::string arquivo_grande_demais(std::string_view path) {
+    return fmt::format("Não foi possível mostrar a imagem {}: o arquivo passa de 256 MiB.", path);
+}
+
+std::string imagem_grande_demais(std::string_view path, const FalhaDeImagem& falha) {
+    return fmt::format(
+        "Não foi possível mostrar a imagem {}: a imagem é grande demais ({} × {} pixels).", path,
+        falha.largura, falha.altura);
+}
+
+}  // namespace
+
+Imagem TextureCache::textura(gui::Context& ctx, const vault::Vault* vault, std::string_view path) {
+    if (auto found = entradas_.find(path); found != entradas_.end()) return found->second;
+    if (vault == nullptr) return std::unexpected(mensagem_de_falha(path));
+    const auto arquivo = vault->abs(path);
+    if (!arquivo) return std::unexpected(mensagem_de_falha(path));
+    // Only what the last scan found as a file is read: anything else may be a FIFO or a device
+    // put in its place since.
+    const auto entry = vault->entries().find(path);
+    if (entry == vault->entries().end() || entry->second.is_dir) {
+        return std::unexpected(mensagem_de_falha(path));
+    }
+    textures_ = &ctx.textures();
+    return entradas_.emplace(std::string(path), carrega(ctx, *arquivo, path)).first->second;
+}
+
+Imagem TextureCache::carrega(gui::Context& ctx, const std::filesystem::path& arquivo,
+                             std::string_view path) {
+    const auto bytes = platform::read_bounded(
+        arquivo, LIMITE_DO_ARQUIVO, platform::LastLink::Refuse, platform::Accept::RegularFile);
+    if (!bytes && bytes.error().code == EFBIG) return std::unexpected(arquivo_grande_demais(path));
+    if (!bytes) return std::unexpected(mensagem_de_falha(path));
+    if (bytes->size() > LIMITE_DO_ARQUIVO) return std::unexpected(arquivo_grande_demais(path));
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()),
+                                             bytes->size());
+    auto decoded = decodifica(data, vault::extension(path));
+    if (const auto* falha = std::get_if<FalhaDeImagem>(&decoded)) {
+        if (falha->tipo == FalhaDeImagem::Tipo::GrandeDemais) {
+            return std::unexpected(imagem_grande_demais(path, *falha));
+        }
+        return std::unexpected(mensagem_de_falha(path));
+    }
+    const gui::Image image = reduz(std::get<gui::Image>(std::move(decoded)));
+    return ctx.textures().create(
+        image,
+        {.filter = gui::TextureFilter::Linear, .mipmaps = false, .wrap = gui::TextureWrap::Clamp});
+}
+
+void TextureCache::esquece() {
+    for (const auto& [path, imagem] : entradas_) {
+        if (imagem) textures_->release(*imagem);
+    }
+    entradas_.clear();
+}
+
+void mostra_imagem(gui::Ui& ui, const theme::Palette& palette, const Imagem& imagem, float width) {
+    if (!imagem) {
+        gui::label(ui, gui::WidgetText(imagem.error()).with_color(palette.text_faint));
+        return;
+    }
+    const gui::Vec2 pixels = ui.ctx().textures().size(*imagem);
+    const float scale = std::min(width / pixels.x, 1.0f);
+    gui::image(ui, *imagem, pixels * scale);
+}
+
+}  // namespace reading
+
+// [SECTION] App's images
+
+namespace app {
+
+namespace {
+
+const vault::Vault* aberto(const std::optional<vault::Vault>& vault) {
+    return vault ? &*vault : nullptr;
+}
+
+}  // namespace
+
+std::optional<gui::TextureId> App::texture(gui::Context& ctx, std::string_view path) {
+    const reading::Imagem imagem = texturas.textura(ctx, aberto(vault), path);
+    return imagem ? std::optional(*imagem) : std::nullopt;
+}
+
+void App::show_image(gui::Ui& ui, std::string_view path, float width) {
+    reading::mostra_imagem(ui, palette, texturas.textura(ui.ctx(), aberto(vault), path), width);
+}
+
+}  // namespace app

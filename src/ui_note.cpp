@@ -1,0 +1,444 @@
+#include "ui_note.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app.h"
+#include "codigo.h"
+#include "editor.h"
+#include "editor_ops.h"
+#include "editor_tabela.h"
+#include "gui/core/context.h"
+#include "gui/widgets/widgets_text.h"
+#include "search.h"
+
+// Index:
+// [SECTION] Operations under the size limit
+// [SECTION] Link suggestions
+// [SECTION] List indentation
+// [SECTION] Pasting
+// [SECTION] Tables and links under the caret
+
+namespace ui_note {
+
+// [SECTION] Operations under the size limit
+
+std::uint64_t bytes_gravados(std::string_view front_matter, std::string_view body, bool crlf,
+                             bool bom) {
+    std::uint64_t bytes = front_matter.size() + body.size() + (bom ? 3 : 0);
+    if (crlf) bytes += std::ranges::count(front_matter, '\n') + std::ranges::count(body, '\n');
+    return bytes;
+}
+
+std::expected<std::pair<std::size_t, std::size_t>, std::string> aplica_com_limite(
+    const editor_ops::Op& op, std::string& text, std::size_t a, std::size_t b, bool read_only,
+    bool source, const Gravacao& gravacao) {
+    std::string copy = text;
+    auto applied = editor_ops::apply(op, copy, a, b, read_only, source);
+    if (!applied) return applied;
+    const std::string_view prefix = source ? std::string_view{} : gravacao.prefix;
+    if (bytes_gravados(prefix, copy, gravacao.crlf, gravacao.bom) > LIMITE_DA_NOTA) {
+        return std::unexpected(std::string(MSG_LIMITE));
+    }
+    text = std::move(copy);
+    return applied;
+}
+
+// [SECTION] Link suggestions
+
+Digitacao link_digitado(std::string_view text, std::size_t caret,
+                        std::optional<std::size_t> dispensado) {
+    caret = std::min(caret, text.size());
+    const std::size_t line_start = editor::line_bounds(text, caret).first;
+    const std::string_view before = text.substr(line_start, caret - line_start);
+    const std::size_t last = before.rfind("[[");
+    if (last == std::string_view::npos) return Digitacao{.limpa_dispensa = true};
+    const LinkDigitado link{.abertura = line_start + last, .digitado = before.substr(last + 2)};
+    if (link.digitado.find("]]") != std::string_view::npos ||
+        link.digitado.find_first_of("#|") != std::string_view::npos ||
+        dispensado == link.abertura) {
+        return Digitacao{};
+    }
+    return Digitacao{.link = link};
+}
+
+namespace {
+
+struct Candidato {
+    std::int32_t score = 0;
+    std::string_view name;
+    std::string_view path;
+    std::size_t order = 0;  // in the entry table's path order
+};
+
+// Best score first, then by name; equal ones keep the table's order.
+bool better(const Candidato& a, const Candidato& b) {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.name != b.name) return a.name < b.name;
+    return a.order < b.order;
+}
+
+std::string_view without_md(std::string_view path) {
+    return path.ends_with(".md") ? path.substr(0, path.size() - 3) : path;
+}
+
+// The text naming `candidate` in a wiki link written in `nota`, when one reads back as it.
+std::optional<std::string> link_text(const vault::Vault& vault, const Candidato& candidate,
+                                     std::string_view nota) {
+    if (vault.resolve(candidate.name, nota) == candidate.path) {
+        if (!vault::writable_in_wikilink(candidate.name)) return std::nullopt;
+        return std::string(candidate.name);
+    }
+    const std::string_view path = without_md(candidate.path);
+    if (!vault::writable_in_wikilink(path) || vault.resolve(path, nota) != candidate.path) {
+        return std::nullopt;
+    }
+    return std::string(path);
+}
+
+}  // namespace
+
+std::vector<Sugestao> sugestoes(const vault::Vault& vault, std::string_view digitado,
+                                std::string_view nota) {
+    std::vector<Candidato> matches;
+    std::size_t order = 0;
+    for (const auto& [path, entry] : vault.entries()) {
+        if (entry.is_dir) continue;
+        const std::string_view name = vault::display_name(path, false);
+        if (const auto score = search::fuzzy(digitado, name)) {
+            matches.push_back({*score, name, path, order});
+        }
+        ++order;
+    }
+    // Only the best few are ever needed in order; more are sorted when some cannot be written.
+    std::vector<Sugestao> found;
+    std::size_t sorted = 0;
+    for (std::size_t wanted = 2 * MAX_SUGESTOES; found.size() < MAX_SUGESTOES && sorted < matches.size();
+         wanted *= 4) {
+        const std::size_t upto = std::min(wanted, matches.size());
+        std::partial_sort(matches.begin() + static_cast<std::ptrdiff_t>(sorted),
+                          matches.begin() + static_cast<std::ptrdiff_t>(upto), matches.end(),
+                          better);
+        for (; sorted < upto && found.size() < MAX_SUGESTOES; ++sorted) {
+            if (auto text = link_text(vault, matches[sorted], nota)) {
+                found.push_back({std::move(*text), std::string(matches[sorted].path)});
+            }
+        }
+    }
+    return found;
+}
+
+const std::vector<Sugestao>& CacheSugestoes::lista(const vault::Vault& vault,
+                                                   std::string_view digitado,
+                                                   std::string_view nota) {
+    if (version_ != vault.version() || digitado_ != digitado || nota_ != nota) {
+        lista_ = sugestoes(vault, digitado, nota);
+        version_ = vault.version();
+        digitado_ = digitado;
+        nota_ = nota;
+    }
+    return lista_;
+}
+
+std::optional<TextoNovo> insere_sugestao(std::string_view text, std::size_t inicio,
+                                         std::size_t caret, std::string_view texto) {
+    caret = std::min(caret, text.size());
+    if (caret < inicio) return std::nullopt;
+    const std::size_t end = text.substr(caret).starts_with("]]") ? caret + 2 : caret;
+    std::string out(text.substr(0, inicio));
+    out.append(texto).append("]]");
+    const std::size_t new_caret = out.size();
+    out.append(text.substr(end));
+    return TextoNovo{std::move(out), new_caret};
+}
+
+// [SECTION] List indentation
+
+namespace {
+
+bool is_list_line(std::string_view line) {
+    const markdown::PrefixKind kind = markdown::prefix(line).kind;
+    return kind.is<markdown::PrefixKind::Bullet>() || kind.is<markdown::PrefixKind::Ordered>() ||
+           kind.is<markdown::PrefixKind::Task>();
+}
+
+// One leading tab, else up to four leading spaces.
+std::size_t outdent_length(std::string_view line) {
+    if (line.starts_with('\t')) return 1;
+    return std::min<std::size_t>(std::min(line.find_first_not_of(' '), line.size()), 4);
+}
+
+}  // namespace
+
+std::optional<TextoNovo> indenta_lista(std::string_view text, std::size_t caret, bool para_tras) {
+    caret = std::min(caret, text.size());
+    const auto [line_start, line_end] = editor::line_bounds(text, caret);
+    const std::string_view line = text.substr(line_start, line_end - line_start);
+    if (!is_list_line(line) || codigo::linha_em_bloco(text, line_start)) return std::nullopt;
+    std::string out(text.substr(0, line_start));
+    if (!para_tras) {
+        out += '\t';
+        out.append(text.substr(line_start));
+        return TextoNovo{std::move(out), caret + 1};
+    }
+    const std::size_t removed = outdent_length(line);
+    out.append(text.substr(line_start + removed));
+    // Only what lay before the caret moves it, so it never leaves its line.
+    return TextoNovo{std::move(out), caret - std::min(removed, caret - line_start)};
+}
+
+// [SECTION] Pasting
+
+namespace {
+
+// Inside a table's row, but not at the table's first byte, where the text goes above the table.
+bool in_table_row(std::span<const markdown::Table> tables, std::size_t byte) {
+    const auto table = std::ranges::find_if(tables, [&](const markdown::Table& t) {
+        return t.start <= byte && byte <= editor_tabela::ultimo_byte(t);
+    });
+    if (table == tables.end() || byte == table->start) return false;
+    return std::ranges::any_of(table->rows, [&](const markdown::Row& row) {
+        return row.start <= byte && byte <= row.end;
+    });
+}
+
+}  // namespace
+
+DesfechoColagem desfecho_da_colagem(const std::optional<editor::PendingPaste>& pendente,
+                                    double relogio, std::optional<std::string_view> colado,
+                                    bool alvo_vale, std::pair<std::size_t, std::size_t> selecao,
+                                    std::string_view buffer,
+                                    std::span<const markdown::Table> tables, bool source) {
+    if (!colado) {
+        if (pendente && relogio > pendente->deadline) {
+            return DesfechoColagem{.aviso = MSG_AREA_SEM_RESPOSTA, .encerra_pendente = true};
+        }
+        return DesfechoColagem{};
+    }
+    std::string text;
+    if (pendente) {
+        if (relogio > pendente->deadline) {
+            return DesfechoColagem{.aviso = MSG_COLAGEM_EXPIROU, .encerra_pendente = true};
+        }
+        if (!alvo_vale) {
+            return DesfechoColagem{.aviso = MSG_COLAGEM_CANCELADA, .encerra_pendente = true};
+        }
+        selecao = {pendente->start, pendente->end};
+        text = pendente->plain ? editor_ops::plain_text(*colado) : editor_ops::texto_colado(*colado);
+    } else {
+        text = editor_ops::texto_colado(*colado);
+    }
+    const std::size_t length = editor::chars_to(buffer, buffer.size());
+    selecao = {std::min(selecao.first, length), std::min(selecao.second, length)};
+    const std::size_t start_byte = editor::byte_of(buffer, std::min(selecao.first, selecao.second));
+    if (!source && in_table_row(tables, start_byte)) text = editor_tabela::texto_para_celula(text);
+    DesfechoColagem outcome{.encerra_pendente = pendente.has_value()};
+    if (!text.empty()) outcome.colagem = Colagem{selecao.first, selecao.second, std::move(text)};
+    return outcome;
+}
+
+// [SECTION] Tables and links under the caret
+
+std::optional<std::size_t> fora_do_separador(std::span<const markdown::Table> tables,
+                                             std::size_t caret,
+                                             std::optional<std::size_t> anterior) {
+    const auto on_separator = [](const markdown::Table& t, std::size_t byte) {
+        return t.separator.start <= byte && byte <= t.separator.end;
+    };
+    if (anterior && std::ranges::any_of(tables, [&](const markdown::Table& t) {
+            return on_separator(t, *anterior);
+        })) {
+        return std::nullopt;
+    }
+    const auto table = std::ranges::find_if(
+        tables, [&](const markdown::Table& t) { return on_separator(t, caret); });
+    if (table == tables.end()) return std::nullopt;
+    const bool from_above = anterior && *anterior < table->separator.start;
+    return editor_tabela::sai_do_separador(*table, from_above);
+}
+
+std::optional<markdown::LinkKind> link_na_linha(std::string_view line, std::size_t offset) {
+    const std::size_t content = std::min(markdown::prefix(line).content_start, line.size());
+    for (const markdown::Span& span : markdown::inline_spans(line, content)) {
+        if (span.link && !span.marker && span.start <= offset && offset < span.end) {
+            return span.link;
+        }
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The note tab
+
+Coluna coluna(float w, bool readable_width, float gutter) {
+    float col = w - 80;
+    if (readable_width) col = std::min(col, 700.0f);
+    col = std::max(col, 200.0f);
+    const float left = std::floor(std::max((w - col) * 0.5f - 7, 16.0f));
+    return {col, left, std::max(col - gutter, 120.0f)};
+}
+
+std::size_t linhas(std::string_view text) {
+    return static_cast<std::size_t>(std::ranges::count(text, '\n')) + 1;
+}
+
+std::size_t ContaLinhas::de(std::string_view path, std::uint64_t stamp, std::string_view text) {
+    if (stamp_ != stamp || path_ != path) {
+        path_ = path;
+        stamp_ = stamp;
+        n_ = linhas(text);
+    }
+    return n_;
+}
+
+float largura_da_margem(gui::Context& ctx, std::size_t n, float font_size) {
+    const std::string zeros(std::to_string(n).size(), '0');
+    gui::LayoutJob job = gui::LayoutJob::single_section(
+        zeros, gui::TextFormat::simple({font_size * 0.9f, gui::FontFamily::monospace()}));
+    const gui::GalleyRef galley = gui::text_engine(ctx).layout(std::move(job));
+    return std::ceil(galley->rect().width() + 28);
+}
+
+std::optional<std::string> nota_em_codigo(std::span<const app::Tab> tabs, std::size_t active,
+                                          const std::optional<vault::Vault>& vault) {
+    if (active >= tabs.size() || !vault) return std::nullopt;
+    const app::Tab& tab = tabs[active];
+    const auto* file = std::get_if<app::FileView>(&tab.view);
+    if (!file || tab.reading || !tab.source || vault::extension(file->path) != "md") {
+        return std::nullopt;
+    }
+    const vault::Doc* doc = vault->doc(file->path);
+    if (!doc || doc->not_utf8) return std::nullopt;
+    return file->path;
+}
+
+std::string referencia_de_captura(std::string_view text) {
+    std::string out;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < text.size(); ++line) {
+        const std::size_t feed = text.find('\n', at);
+        const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+        const std::string_view piece = text.substr(at, end - at);
+        at = end;
+        if (line == 3) continue;
+        if (line == 4) {
+            out += "parágrafo antigo\n";
+        } else if (line == 8) {
+            out += "referência antiga\n";
+        } else {
+            if (line == 12) out += "linha removida\n";
+            out += piece;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The body editor
+
+gui::Id body_id(std::uint64_t tab, std::string_view path, std::uint64_t serial) {
+    return gui::Id::make("note-body").with(tab).with(path).with(serial);
+}
+
+Ligacao ligacao(const editor::EditorState& editor, std::string_view path, bool source,
+                std::uint64_t tab, bool text_igual, std::uint64_t doc_gen) {
+    const bool same_note = editor.note && editor.note->path == path && editor.tab == tab;
+    if (same_note && text_igual && editor.note->whole == source) return Ligacao::mantem;
+    if (same_note && text_igual && editor.doc_gen == doc_gen) return Ligacao::leva_historico;
+    return Ligacao::recarrega;
+}
+
+std::vector<markdown::Table> tabelas_da_grade(std::span<const markdown::Table> tables,
+                                              std::string_view text, std::size_t caret_byte,
+                                              bool selection_empty) {
+    std::vector<markdown::Table> out;
+    out.reserve(tables.size());
+    for (const markdown::Table& table : tables) {
+        const std::size_t start = table.separator.start;
+        const std::size_t end = std::min(table.separator.end, text.size());
+        if (selection_empty && caret_byte >= start && caret_byte <= end) continue;
+        out.push_back(table);
+    }
+    return out;
+}
+
+std::size_t inicio_da_linha(std::string_view text, std::size_t line, std::size_t prefix_lines) {
+    std::size_t wanted = line + prefix_lines;
+    std::size_t chars = 0;
+    for (std::size_t at = 0; wanted > 0; --wanted) {
+        const std::size_t feed = text.find('\n', at);
+        if (feed == std::string_view::npos) return gui::char_count(text);
+        chars += gui::char_count(text.substr(at, feed - at)) + 1;
+        at = feed + 1;
+    }
+    return std::min(chars, gui::char_count(text));
+}
+
+const std::vector<editor::Match>& CacheBusca::de(std::string_view text, std::uint64_t stamp,
+                                                 std::string_view query) {
+    if (stamp_ != stamp || query_ != query) {
+        stamp_ = stamp;
+        query_ = query;
+        matches_ = editor::find_all(text, query);
+    }
+    return matches_;
+}
+
+gui::Id caret_id(gui::Id body) {
+    return body.with("caret");
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Undo across modes
+
+void ponto_de_desfazer(gui::TextEditState& state, std::string_view text, std::size_t start,
+                       std::size_t end) {
+    state.history.add({gui::CursorRange::select(start, end), std::string(text)});
+}
+
+namespace {
+
+gui::CursorRange shifted(gui::CursorRange range, bool forward, std::size_t p, std::size_t n) {
+    const auto move = [&](std::size_t at) {
+        return std::min(forward ? at + p : (at > p ? at - p : 0), n);
+    };
+    return {move(range.primary), move(range.secondary)};
+}
+
+}  // namespace
+
+void converte_historico(gui::TextEditState& state, bool to_source, std::string_view prefix,
+                        std::string_view buffer, std::size_t limite) {
+    const std::size_t p = gui::char_count(prefix);
+    const std::size_t n = gui::char_count(buffer);
+    if (state.cursor) state.cursor = shifted(*state.cursor, to_source, p, n);
+    std::vector<gui::UndoState> kept;  // newest first
+    std::size_t bytes = 0;
+    for (std::size_t i = state.history.size(); i-- > 0;) {
+        const gui::UndoState& old = state.history.state(i);
+        bytes += old.text.size();
+        if (bytes > limite) break;
+        if (to_source) {
+            std::string text;
+            text.reserve(prefix.size() + old.text.size());
+            text.append(prefix).append(old.text);
+            kept.push_back({shifted(old.range, true, p, n), std::move(text)});
+        } else {
+            if (!std::string_view(old.text).starts_with(prefix)) break;
+            kept.push_back({shifted(old.range, false, p, n), old.text.substr(prefix.size())});
+        }
+    }
+    gui::UndoHistory fresh(state.history.settings());
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) fresh.add(std::move(*it));
+    state.history = std::move(fresh);
+}
+
+void leva_historico_ao_modo(gui::Context& ctx, gui::Id id, bool to_source,
+                            std::string_view prefix, std::string_view buffer) {
+    std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, id);
+    if (!state) return;
+    converte_historico(*state, to_source, prefix, buffer);
+    state->store(ctx, id);
+}
+
+}  // namespace ui_note

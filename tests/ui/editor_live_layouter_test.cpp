@@ -1,0 +1,508 @@
+// The body editor's layouter: the job it builds from the previous one equals the pure function's
+// after every edit, caret move, selection and change of the find matches; unchanged frames and
+// caret moves within the open lines build nothing and lay nothing out; source mode goes through
+// the source colouring; in the text-edit widget it is what is drawn.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor_live.h"
+#include "gui/harness.h"
+#include "gui/widgets/scroll.h"
+#include "gui/widgets/text_edit.h"
+#include "gui/widgets/widgets_text.h"
+#include "realce_layout.h"
+#include "theme.h"
+
+namespace {
+
+using editor::BodyLayouter;
+using editor::LiveLayout;
+using editor::Match;
+using editor::Selection;
+
+std::string describe(const gui::LayoutSection& s) {
+    std::ostringstream out;
+    out << "[" << s.byte_range.start << "," << s.byte_range.end << ") lead " << s.leading_space
+        << " size " << s.format.font.size << " colour "
+        << (s.format.color
+                ? int(s.format.color->r) * 65536 + s.format.color->g * 256 + s.format.color->b
+                : -1)
+        << " height " << s.format.line_height.value_or(-1) << " valign " << int(s.format.valign)
+        << " family " << int(s.format.font.family.kind) << ":" << s.format.font.family.name_id
+        << " background " << int(s.format.background.a);
+    return out.str();
+}
+
+// The first difference of two jobs, readable.
+::testing::AssertionResult same_job(const gui::LayoutJob& got, const gui::LayoutJob& want) {
+    if (got.text != want.text) return ::testing::AssertionFailure() << "texts differ";
+    if (got.wrap != want.wrap) return ::testing::AssertionFailure() << "wrapping differs";
+    for (std::size_t i = 0; i < std::max(got.sections.size(), want.sections.size()); ++i) {
+        if (i >= got.sections.size() || i >= want.sections.size() ||
+            !(got.sections[i] == want.sections[i])) {
+            auto failure = ::testing::AssertionFailure()
+                           << "section " << i << " of " << want.sections.size() << ": ";
+            if (i < got.sections.size()) failure << "got " << describe(got.sections[i]) << "; ";
+            if (i < want.sections.size()) failure << "want " << describe(want.sections[i]);
+            return failure;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class Layouter : public ::testing::Test {
+protected:
+    // One frame of the layouter over the text, checked against the pure function.
+    void frame() {
+        layouter.prepare(palette, size, source, selection, matches, current, colouring);
+        h.frame([&](gui::Context& ctx) { galley = layouter.layout(ctx, text, wrap); });
+    }
+    void check() {
+        frame();
+        const LiveLayout want = editor::live_job(palette, text,
+                                                 {.size = size,
+                                                  .source = source,
+                                                  .selection = selection,
+                                                  .matches = matches,
+                                                  .current = current,
+                                                  .wrap = wrap});
+        ASSERT_TRUE(same_job(galley->job(), want.job)) << "after: " << trace << "\ntext: " << text;
+        ASSERT_TRUE(std::ranges::equal(layouter.decos(), want.decos)) << "after: " << trace;
+        ASSERT_TRUE(std::ranges::equal(layouter.marks(), want.marks)) << "after: " << trace;
+    }
+
+    std::size_t chars() const { return editor::chars_to(text, text.size()); }
+    void caret(std::size_t at) { selection = Selection{at, at}; }
+    // Types `typed` at character `at`, the caret after it, as the widget does.
+    void type(std::size_t at, std::string_view typed) {
+        text.insert(editor::byte_of(text, at), typed);
+        caret(at + editor::chars_to(typed, typed.size()));
+        trace = "typing \"" + std::string(typed) + "\" at " + std::to_string(at);
+    }
+    void erase(std::size_t from, std::size_t count) {
+        const std::size_t start = editor::byte_of(text, from);
+        text.erase(start, editor::byte_of(text, from + count) - start);
+        caret(from);
+        trace = "erasing " + std::to_string(count) + " at " + std::to_string(from);
+    }
+    std::size_t char_at(std::string_view piece, std::size_t from = 0) const {
+        return editor::chars_to(text, text.find(piece, editor::byte_of(text, from)));
+    }
+
+    gui::testing::Harness h;
+    BodyLayouter layouter;
+    realce::Cache colouring;
+    theme::Palette palette = theme::palette(true, 210);
+    float size = 16, wrap = 420;
+    bool source = false;
+    std::optional<Selection> selection;
+    std::vector<Match> matches;
+    std::size_t current = 0;
+    std::string text;
+    std::string trace = "the first layout";
+    gui::GalleyRef galley;
+};
+
+const std::string note =
+    "# Início 😀\n"
+    "\n"
+    "Bem-vindo ao **Vellumark**. Suas notas são `arquivos` Markdown.\n"
+    "\n"
+    "- Abra o [[Plano]] do projeto\n"
+    "  - [x] Criar o cofre\n"
+    "  12. Escrever a primeira nota\n"
+    "\n"
+    "> [!tip] Dica\n"
+    "> Aperte Ctrl+P para ver todos os comandos.\n"
+    "\n"
+    "```python\n"
+    "def f(): return 42\n"
+    "```\n"
+    "\n"
+    "> citação %%nota%%\n"
+    "---\n"
+    "Fim com [link 🎉](http://exemplo.org) e #inicio";
+
+TEST_F(Layouter, AChainOfEditsMovesAndSelectionsMatchesThePureFunction) {
+    text = note;
+    caret(0);
+    check();
+    // Caret moves: to another line, into the callout, into the code, nowhere.
+    const std::vector<std::size_t> carets = {char_at("Bem"),
+                                             char_at("Dica"),
+                                             char_at("Aperte"),
+                                             char_at("def"),
+                                             char_at("```", char_at("def")),
+                                             chars()};
+    for (std::size_t at : carets) {
+        caret(at);
+        trace = "the caret at " + std::to_string(at);
+        check();
+    }
+    selection = std::nullopt;
+    trace = "no cursor";
+    check();
+    // Selections across blocks.
+    selection = Selection{char_at("Abra"), char_at("Aperte")};
+    trace = "a selection from the list into the callout";
+    check();
+    selection = Selection{char_at("Dica"), char_at("return")};
+    trace = "a selection from the callout into the code";
+    check();
+
+    // Typing and deleting on a plain line, and a line feed.
+    type(char_at("Suas"), "x");
+    check();
+    erase(char_at("xSuas"), 1);
+    check();
+    type(char_at("Markdown."), "\n");
+    check();
+    erase(char_at("Markdown.") - 1, 1);
+    check();
+
+    // A fence opened above the code: everything after it is code until a fence closes it.
+    type(char_at("\n- Abra") + 1, "```\n");
+    check();
+    type(char_at("```") + 3, "js");
+    check();
+    erase(char_at("```js"), 6);  // the whole fence line
+    check();
+    // The code block's closing fence removed and put back.
+    erase(char_at("```", char_at("def")), 3);
+    check();
+    type(char_at("\n\n> citação") + 1, "```");
+    check();
+
+    // A callout made from a quote, and broken.
+    type(char_at("citação"), "[!warning] ");
+    check();
+    caret(chars());
+    trace = "the caret at the end";
+    check();
+    erase(char_at("> [!tip]"), 1);
+    check();
+    type(char_at("[!tip]"), ">");
+    check();
+
+    // Emoji typed in a heading and in a link.
+    type(char_at("Início") + 6, " 👍🏽");
+    check();
+    type(char_at("Plano") + 5, "🇧🇷");
+    check();
+    caret(0);
+    trace = "the caret back on the heading";
+    check();
+
+    // Find matches: found, stepped through, gone stale, dropped.
+    matches = editor::find_all(text, "a");
+    current = 2;
+    trace = "matches of \"a\"";
+    check();
+    current = 5;
+    trace = "the next match";
+    check();
+    type(char_at("Aperte"), "aaa");
+    trace += " with the old matches";
+    check();
+    matches = editor::find_all(text, "a");
+    trace = "the matches found again";
+    check();
+    matches.clear();
+    trace = "the bar closed";
+    check();
+
+    // The whole text replaced, emptied, typed again.
+    text = "outra **nota**\n";
+    caret(3);
+    trace = "another note";
+    check();
+    text.clear();
+    caret(0);
+    trace = "the empty text";
+    check();
+    type(0, "# ");
+    check();
+    type(2, "T\n\n- [ ] x");
+    check();
+}
+
+// Random edits, caret moves, selections and matches (kept while the text changes, as the note
+// view keeps them until it searches again), each step checked.
+class RandomSteps : public Layouter, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(RandomSteps, MatchThePureFunction) {
+    const std::string_view pieces[] = {"a",      "\n", "**",    "`",  "```", "> ",       "[!note]",
+                                       "- [ ] ", "# ", "😀",     "é",  "~~~", "%%",       "12. ",
+                                       "\n> ",   "]",  "[[x]]", "\t", "- ",  "👍🏽", "---\n"};
+    const std::string_view queries[] = {"a", "**", "e", "o", "\na", ""};
+    std::mt19937 random(GetParam());
+    auto below = [&](std::size_t n) {
+        return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    text = note;
+    caret(0);
+    check();
+    constexpr int steps = 400;
+    for (int step = 0; step < steps && !HasFatalFailure(); ++step) {
+        switch (below(6)) {
+            case 0:
+            case 1:
+                type(below(chars() + 1), pieces[below(std::size(pieces))]);
+                break;
+            case 2: {
+                const std::size_t from = below(chars() + 1);
+                erase(from, std::min(below(8) + 1, chars() - from));
+                break;
+            }
+            case 3:
+                caret(below(chars() + 1));
+                trace = "a caret move";
+                break;
+            case 4: {
+                const std::size_t a = below(chars() + 1), b = below(chars() + 1);
+                selection = Selection{std::min(a, b), std::max(a, b)};
+                trace = "a selection";
+                break;
+            }
+            case 5:
+                matches = editor::find_all(text, queries[below(std::size(queries))]);
+                current = below(matches.size() + 2);
+                trace = "new matches";
+                break;
+        }
+        trace += " (step " + std::to_string(step) + ")";
+        check();
+    }
+    // The jobs came from the previous ones, a few lines at a time.
+    EXPECT_EQ(layouter.counts().jobs_built, 1u);
+    EXPECT_GT(layouter.counts().jobs_derived, steps * 3u / 4);
+    EXPECT_LT(layouter.counts().lines_built, steps * 8u);
+}
+
+// The seeds of runs that once found faults, and one more.
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSteps, ::testing::Values(8u, 32u, 33u, 369u));
+
+TEST_F(Layouter, UnchangedFramesAndCaretMovesWithinALineBuildNothing) {
+    text = note;
+    caret(char_at("Suas"));
+    frame();
+    EXPECT_EQ(layouter.counts().jobs_built, 1u);
+    EXPECT_EQ(layouter.counts().layouts, 1u);
+    const gui::GalleyRef first = galley;
+    const BodyLayouter::Counts before = layouter.counts();
+    auto unchanged = [&] {
+        EXPECT_EQ(layouter.counts().jobs_built, before.jobs_built);
+        EXPECT_EQ(layouter.counts().jobs_derived, before.jobs_derived);
+        EXPECT_EQ(layouter.counts().layouts, before.layouts);
+        EXPECT_EQ(galley, first);
+    };
+    frame();
+    unchanged();
+    h.advance(0.6);  // a blink
+    frame();
+    unchanged();
+    caret(char_at("notas"));  // the same line
+    frame();
+    unchanged();
+    selection = Selection{char_at("Bem"), char_at("Markdown")};
+    frame();
+    unchanged();
+
+    // Another line: two lines built again from the previous job.
+    caret(char_at("Abra"));
+    frame();
+    EXPECT_EQ(layouter.counts().jobs_built, 1u);
+    EXPECT_EQ(layouter.counts().jobs_derived, before.jobs_derived + 1);
+    EXPECT_EQ(layouter.counts().lines_built, before.lines_built + 2);
+    EXPECT_EQ(layouter.counts().layouts, before.layouts + 1);
+
+    // Into the callout: its two lines, and the line left.
+    const BodyLayouter::Counts moved = layouter.counts();
+    caret(char_at("Aperte"));
+    frame();
+    EXPECT_EQ(layouter.counts().lines_built, moved.lines_built + 3);
+
+    // A keystroke on a plain line builds that line alone.
+    const BodyLayouter::Counts typed = layouter.counts();
+    type(char_at("Aperte") + 3, "x");
+    frame();
+    EXPECT_EQ(layouter.counts().jobs_derived, typed.jobs_derived + 1);
+    EXPECT_EQ(layouter.counts().lines_built, typed.lines_built + 1);
+}
+
+TEST_F(Layouter, APaletteSizeOrWidthChangeBuildsTheJobAnew) {
+    text = note;
+    caret(0);
+    check();
+    palette = theme::palette(false, 210);
+    trace = "the light palette";
+    check();
+    palette.titulos.h1 = {1, 2, 3, 255};
+    trace = "another heading colour";
+    check();
+    size = 13;
+    trace = "a smaller font";
+    check();
+    wrap = 200;
+    trace = "a narrower editor";
+    check();
+    EXPECT_EQ(layouter.counts().jobs_built, 5u);
+    EXPECT_EQ(layouter.counts().jobs_derived, 0u);
+    // A new scale lays the text out again.
+    h.shell.set_display_scale(2);
+    frame();
+    EXPECT_EQ(layouter.counts().layouts, 6u);
+}
+
+TEST_F(Layouter, FindMatchesBuildTheLinesTheyPaint) {
+    text = "um\ndois\ntres\nquatro\n";
+    caret(0);
+    check();
+    const BodyLayouter::Counts before = layouter.counts();
+    matches = editor::find_all(text, "tr");
+    trace = "two matches";
+    check();
+    EXPECT_EQ(layouter.counts().lines_built, before.lines_built + 2);
+    current = 1;
+    trace = "the second current";
+    check();
+    EXPECT_EQ(layouter.counts().lines_built, before.lines_built + 4);
+}
+
+TEST_F(Layouter, SourceModeGoesThroughTheSourceColouringAndBack) {
+    text = note;
+    caret(0);
+    frame();
+    const gui::GalleyRef live = galley;
+    const BodyLayouter::Counts before = layouter.counts();
+    source = true;
+    frame();
+    EXPECT_TRUE(layouter.decos().empty());
+    EXPECT_TRUE(layouter.marks().empty());
+    EXPECT_TRUE(colouring.valid);
+    EXPECT_EQ(galley, colouring.galley);
+    EXPECT_TRUE(same_job(galley->job(), realce::monta(palette, text, size, {}, 0, wrap)));
+    source = false;
+    frame();
+    EXPECT_EQ(galley, live);
+    EXPECT_EQ(layouter.counts().layouts, before.layouts);
+    EXPECT_FALSE(layouter.decos().empty());
+}
+
+TEST_F(Layouter, ASelectionPastTheEndIsLimitedToIt) {
+    text = "um\n**dois**";
+    selection = Selection{40, 90};
+    check();
+    EXPECT_TRUE(layouter.decos()[1].open);
+}
+
+// The widget calls the layouter in every frame; what it draws and moves over is its text.
+TEST(LayouterInTheWidget, TypingKeepsTheLaidOutTextThatOfThePureFunction) {
+    gui::testing::Harness h;
+    BodyLayouter layouter;
+    realce::Cache colouring;
+    const theme::Palette palette = theme::palette(true, 210);
+    std::string text = "# Título\n\num **dois**";
+    const gui::Id id = gui::Id::make("body");
+    gui::TextEditOutput out;
+    std::optional<Selection> kept;
+    auto frame = [&] {
+        h.frame([&](gui::Context& ctx) {
+            std::optional<Selection> current;
+            if (const auto state = gui::TextEditState::load(ctx, id); state && state->cursor) {
+                current = Selection{state->cursor->start(), state->cursor->end()};
+            }
+            const bool down = ctx.pointer().primary_down();
+            layouter.prepare(palette, 16, false, editor::layout_selection(kept, current, down), {},
+                             0, colouring);
+            gui::TextEditOptions options;
+            options.multiline = true;
+            options.layouter = layouter.for_widget(ctx);
+            gui::show_area(ctx, gui::Id::make("area"),
+                           {.position = {0, 0}, .size = gui::Vec2{400, 300}},
+                           [&](gui::Ui& ui) { out = gui::text_edit(ui, id, text, options); });
+        });
+    };
+    h.frame([&](gui::Context& ctx) { ctx.request_focus(id); });
+    frame();
+    ASSERT_TRUE(out.cursor);
+    h.text("x");
+    frame();
+    frame();
+    EXPECT_NE(text.find('x'), std::string::npos);
+    const std::size_t at = out.cursor->end();
+    const LiveLayout want = editor::live_job(
+        palette, text,
+        {.size = 16, .selection = Selection{at, at}, .wrap = out.galley->job().wrap.max_width});
+    EXPECT_TRUE(same_job(out.galley->job(), want.job));
+}
+
+}  // namespace
+
+namespace {
+
+// With tables, the layouter's laid-out text is the live job through the table layout, the
+// tables read from the text it lays out whatever it was given.
+TEST(LayouterWithTables, DerivedJobsThroughTheTableLayoutMatchThePurePipeline) {
+    gui::testing::Harness h;
+    BodyLayouter layouter;
+    realce::Cache colouring;
+    editor_tabela::CachePlano plans;
+    const theme::Palette palette = theme::palette(true, 210);
+    std::string text =
+        "# Guia\n\n| Ação | Atalho |\n|---|---|\n| Nova nota | Ctrl+N |\n\ntexto **b**\n\n"
+        "| uma coluna bem larga | outra coluna bem larga | mais uma bem larga |\n"
+        "|---|---|---|\n| a | b | c |\nfim";
+    const float wrap = 300;
+    std::mt19937 random(34);
+    const std::string_view pieces[] = {"a", "|", "\n", "**", " ", "😀", "---", "\n| x | y |"};
+    auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    std::size_t caret = 0;
+    for (int step = 0; step < 150 && !::testing::Test::HasFatalFailure(); ++step) {
+        const std::size_t chars = editor::chars_to(text, text.size());
+        if (step % 3 == 0) {
+            caret = below(chars + 1);
+        } else if (step % 3 == 1) {
+            const std::string_view piece = pieces[below(std::size(pieces))];
+            text.insert(editor::byte_of(text, caret), piece);
+            caret += editor::chars_to(piece, piece.size());
+        } else if (caret > 0) {
+            const std::size_t from = editor::byte_of(text, caret - 1);
+            text.erase(from, editor::byte_of(text, caret) - from);
+            --caret;
+        }
+        const Selection selection{caret, caret};
+        // The tables given are those of an older text every other step.
+        const auto given = std::make_shared<const std::vector<markdown::Table>>(
+            markdown::tables(step % 2 == 0 ? text : std::string("| a |\n|---|\n")));
+        layouter.prepare(palette, 16, false, selection, {}, 0, colouring);
+        layouter.prepare_tables(given, step % 2 == 0 ? editor::hash_de(text) : 0, plans);
+        gui::GalleyRef galley;
+        h.frame([&](gui::Context& ctx) {
+            galley = layouter.layout(ctx, text, wrap);
+            const LiveLayout live =
+                editor::live_job(palette, text, {.size = 16, .selection = selection, .wrap = wrap});
+            editor_tabela::CachePlano none;
+            const std::vector<markdown::Table> tables = markdown::tables(text);
+            const editor_tabela::Resultado want =
+                editor_tabela::layout(ctx, palette, live.job, text, tables, 16, wrap, none,
+                                      editor_tabela::Intervalo{caret, caret});
+            ASSERT_TRUE(same_job(galley->job(), want.galley->job())) << "step " << step << "\n"
+                                                                     << text;
+            EXPECT_EQ(layouter.grades().size(), want.grades().size()) << step;
+            EXPECT_EQ(layouter.enfeites().em_grade, want.enfeites().em_grade) << step;
+            EXPECT_EQ(layouter.enfeites().alinhadas, want.enfeites().alinhadas) << step;
+            EXPECT_EQ(layouter.larga_demais(), want.larga_demais) << step;
+            EXPECT_TRUE(std::ranges::equal(layouter.decos(), live.decos)) << step;
+        });
+    }
+    EXPECT_GT(layouter.counts().jobs_derived, 100u);
+}
+
+}  // namespace
