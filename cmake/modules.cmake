@@ -22,6 +22,10 @@ set(VELLUMARK_WINDOW_MODULES
   app
   app_commands
   app_actions
+  app_editor
+  app_dates
+  app_templates
+  app_links
   ui_modals
   reading_images
   reading

@@ -107,14 +107,16 @@ void App::executar_acao(gui::Context& ctx, Action action) {
                     return;
                 }
                 if (revelar) revelar(*absoluto);
+            } else if constexpr (std::is_same_v<A, acoes::Editor>) {
+                run_editor(ctx, std::move(a.pedido));
             } else if constexpr (std::is_same_v<A, acoes::Integration>) {
                 run_integracao(a);
             } else {
                 // Opening, creating, renaming and deleting files, tabs, vault switching, the
-                // launcher, the editor's requests, folder colours, favourites, the stand-alone
+                // launcher, folder colours, favourites, the stand-alone
                 // window and the terminal run through their parts' operations (`App::open`,
                 // `App::open_link`, `App::create_and_open`, `App::rename_path`,
-                // `App::delete_path`, `App::close_tab`, `App::open_vault`, `App::run_editor`,
+                // `App::delete_path`, `App::close_tab`, `App::open_vault`,
                 // `App::definir_cor_pasta`, `App::gravar_favoritos`, `App::run_avulso`,
                 // `App::run_terminal`, `App::enviar_bloco`).
             }

@@ -18,10 +18,17 @@
 
 #include "editor_ops.h"
 #include "editor_state.h"
+#include "gui/core/id.h"
 #include "markdown.h"
 #include "vault.h"
 
 namespace ui_note {
+
+// The id under which the body editor's text widget keeps its state for a note in a tab; a
+// rebuild of the buffer (`EditorState::rebuilds`) gives a new id, so the widget starts fresh.
+constexpr gui::Id body_id(std::uint64_t tab, std::string_view note, std::uint64_t rebuilds) {
+    return gui::Id::make("nota-corpo", tab, note, rebuilds);
+}
 
 // A buffer after an edit and where its caret goes, in bytes.
 struct TextoNovo {
