@@ -22,6 +22,11 @@ set(VELLUMARK_WINDOW_MODULES
   app
   app_commands
   app_actions
+  app_tabs
+  app_cofre
+  app_side_files
+  app_rename
+  app_periodic
   app_editor
   app_dates
   app_templates
@@ -121,8 +126,7 @@ function(vellumark_tests pattern library)
     add_executable(${name} ${source})
     target_include_directories(${name} PRIVATE tests)
     target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "VELLUMARK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   endforeach()
 endfunction()
 
@@ -139,7 +143,8 @@ endif()
 
 # Benchmarks of the toolkit or the window modules link them; every other one links the core alone.
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
-set(VELLUMARK_UI_BENCHES twemoji_bench editor_bench ui_note_bench reading_bench editor_live_bench)
+set(VELLUMARK_UI_BENCHES
+    twemoji_bench editor_bench ui_note_bench reading_bench editor_live_bench app_frame_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

@@ -15,7 +15,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "demo.h"
 #include "docstore.h"
 #include "gui/core/context.h"
 #include "gui/core/image_codec.h"
@@ -164,16 +163,8 @@ App::App(gui::Context& ctx, const Partida& partida)
                        .source = config.settings.source_mode});
     if (abertas.aviso) toast(*abertas.aviso);
 
-    // The start-up vault. Opening a folder as the vault (`App::tentar_abrir_cofre`,
-    // `App::open_vault`) and the note shown first belong to the vault switching part; until it
-    // stands, "--vault" and the last vault of the preferences are only judged, and the screenshot
-    // mode only writes its sample vault.
     if (modo_captura) preparar_captura();
-    if (!partida.vault && modo_captura) {
-        escrever_cofre_de_exemplo();
-    } else if (!partida.vault && partida.reabrir_ultimo) {
-        (void)cofre_a_reabrir(config, launcher::DiscoReal());
-    }
+    abrir_cofre_inicial(partida);
     if (partida.view) show_view_arg(*partida.view);
 }
 
@@ -182,12 +173,6 @@ App::App(gui::Context& ctx, const Partida& partida)
 void App::preparar_captura() {
     const fs::path raiz = raiz_da_captura();
     if (preparar_raiz(raiz)) captura.raiz = raiz;
-}
-
-void App::escrever_cofre_de_exemplo() {
-    if (!captura.raiz) return;
-    // A failure leaves the window without a vault and without a message.
-    (void)demo::create(*captura.raiz / "cofre-de-exemplo");
 }
 
 void App::toast(std::string texto) {
@@ -233,8 +218,10 @@ void App::aplicar_inicio(const launch::Janela& primeira, const std::vector<std::
 void App::on_exit() {
     // The stand-alone window never writes preferences or workspace at exit.
     if (avulso) return;
-    // Saving the preferences of a window without a vault (`App::tentar_preferencias`) and the
-    // state of the vault (`App::save_state`) belong to the application-state part.
+    // The launcher and a vault window without a vault save their preferences here; a failure
+    // can no longer be shown.
+    if (!vault && !descartar) (void)tentar_preferencias();
+    save_state();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -256,7 +243,7 @@ void App::frame(gui::Context& ctx) {
     corpo(ctx);
     sobreposicoes(ctx);
     run_actions(ctx);
-    // The periodic work (`App::periodic`) comes with the application state.
+    periodic(ctx);
     screenshot_step(ctx);
 }
 
@@ -287,9 +274,19 @@ void App::resolver_cores() {
 
 void App::tratar_fechamento(gui::Context& ctx) {
     if (!ctx.close_requested()) return;
-    // The stand-alone window's close dialog, the running terminal's confirmation and
-    // `App::try_close` with its dialog "Não foi possível salvar" come with their parts; until
-    // then nothing holds the window open.
+    // The stand-alone window decides alone, with its close dialog, in its part of the window.
+    if (avulso) return;
+    // A running terminal typed into holds the close until the user confirms ending it.
+    if (terminal_em_uso()) {
+        ctx.cancel_close();
+        set_modal(modais::TerminalRunning{
+            std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
+        return;
+    }
+    if (auto problemas = try_close()) {
+        ctx.cancel_close();
+        set_modal(modais::SaveFailed{std::move(*problemas)});
+    }
 }
 
 void App::corpo(gui::Context& ctx) {

@@ -114,10 +114,38 @@ struct Tab {
     std::vector<View> back;     // the most recent last
     std::vector<View> forward;  // the most recent last
     std::uint64_t id = 0;
-    bool pinned = false;
+    bool pinned = false;  // its view is never replaced by an opening
     bool reading = false;
     bool source = false;
+
+    // For a Markdown note ("md"): its reading flag as 0 or 1; 2 for anything else.
+    int note_reading() const;
 };
+
+// A tab's view as the workspace file keeps it: the vault path of a file, "::graph" for the
+// graph, the empty text for the new-tab page.
+inline constexpr std::string_view GRAFO_NO_WORKSPACE = "::graph";
+
+inline constexpr std::size_t MAX_RECENTES = 30;
+
+// The file tree's inline rename and the tab strip's; the focus request is one-shot.
+struct Rename {
+    std::string path;
+    std::string text;
+    bool focus = true;
+};
+struct RenameAba {
+    std::string path;
+    std::string text;
+    std::uint64_t tab = 0;
+    bool focus = true;
+};
+
+// Whether the stored vault path `q` refers to `p`: it is `p` or lies under it ("a/x" refers to
+// "a", "ab" does not). Byte-wise, as every upkeep after a rename or deletion compares.
+bool refere(std::string_view q, std::string_view p);
+// `q` after `p` was renamed to `n`: unchanged unless it refers to `p`.
+std::string remap_path(std::string_view q, std::string_view p, std::string_view n);
 
 // The right panel's views, in their order.
 enum class RightPanel : std::uint8_t {
@@ -430,6 +458,51 @@ using Modal =
                  modais::EditorDialog, modais::TerminalRunning, modais::SendToTerminal>;
 
 // ---------------------------------------------------------------------------------------------
+// [SECTION] Side files
+
+// A failed write of a side file or of the preferences is tried again this long after.
+inline constexpr double ESPERA_NOVA_TENTATIVA = 5.0;
+
+// Whether the side file `arquivo` of the vault at `raiz` is gone: reading its entry (without
+// following a link) fails as not found. Any other error, or an entry, is no vanishing.
+bool arquivo_sumiu(const std::filesystem::path& raiz, std::string_view arquivo);
+
+// The favourites as this window knows them. Every change is an operation; one that could not be
+// written yet stays pending, already applied to what the panel shows, and is replayed on a
+// fresh read of the file at the next try, only ever in the vault it was made in.
+struct LojaFavoritos {
+    favoritos::Favoritos mostrados;
+    favoritos::Favoritos base;  // as last read or written
+    std::vector<favoritos::Op> pendentes;
+    std::optional<std::filesystem::path> cofre_pendente;
+    bool falha_mostrada = false;    // the pending toast of this run of failures was shown
+    bool arquivo_conhecido = false; // "favoritos.json" was read at load or written since
+    bool legado_absorvido = false;  // the workspace's old list is held by the file
+    std::vector<std::string> legado;  // the workspace's old list, as read
+    double tentar_em = 0;
+};
+
+// The folder colours, kept the same way (without the old list).
+struct LojaCores {
+    folder_colors::Cores mostradas;
+    folder_colors::Cores base;
+    std::vector<folder_colors::Op> pendentes;
+    std::optional<std::filesystem::path> cofre_pendente;
+    bool falha_mostrada = false;
+    bool arquivo_conhecido = false;
+    double tentar_em = 0;
+};
+
+// The custom folder-colour dialog "Cor personalizada".
+struct CorPastaDialogo {
+    std::string pasta;
+    std::string texto;  // the hexadecimal code being edited
+    std::optional<std::string> erro;
+    bool focar = true;  // one-shot
+    folder_colors::Cor cor;  // previewed
+};
+
+// ---------------------------------------------------------------------------------------------
 // [SECTION] Screenshot mode
 
 // The system's temporary folder joined with "vellumark-shot-" and the process id.
@@ -553,6 +626,51 @@ struct App {
     void toast(std::string texto);
     void toast_por(std::string texto, double segundos);
 
+    // [Tabs] (app_tabs.cpp) The views of the tabs and their histories.
+    void push_tab(View view);
+    void close_tab(std::size_t index);
+    void open_view(View view, bool new_tab);
+    void history(bool backwards);
+    void open(std::string_view path, bool new_tab);
+    void open_from_tree(std::string_view path, Clique clique);
+    void remember_open(std::string_view path, bool reveal);
+    void reveal_in_tree(std::string_view path);
+    void toggle_collapse_all();
+
+    // [Vault] (app_cofre.cpp) Makes a folder the open vault once everything of the open one is
+    // secured; nothing of the old vault survives in the window. A message when it did not.
+    std::optional<std::string> tentar_abrir_cofre(std::filesystem::path pasta);
+    void open_vault(std::filesystem::path pasta);
+
+    // [Side files] (app_side_files.cpp) Favourites, folder colours and preferences, written with
+    // retries.
+    std::optional<std::string> gravar_favoritos(std::optional<favoritos::Op> op, bool forcar);
+    // On success, the name of the copy an unusable old file was moved to.
+    std::expected<std::optional<std::string>, std::string> gravar_cores(
+        std::optional<folder_colors::Op> op, bool forcar);
+    void tentar_favoritos_pendentes();
+    void tentar_cores_pendentes();
+    std::optional<std::string> recriar_favoritos_ausentes();
+    std::optional<std::string> recriar_cores_ausentes();
+    void mudar_estrutura(folder_colors::Op op);
+    void toggle_bookmark(std::string_view path);
+    void definir_cor_pasta(std::string_view path, std::optional<folder_colors::Cor> cor);
+    void abrir_cor_personalizada(std::string_view pasta);
+    std::optional<std::string> tentar_preferencias();
+    void salvar_preferencias();
+
+    // [Rename] (app_rename.cpp) The file-system change, then everything remembered by path.
+    void rename_path(std::string_view from, std::string_view to);
+    void delete_path(std::string_view path);
+
+    // [Periodic] (app_periodic.cpp) The timed duties of every frame, and the two ways the
+    // state reaches the disk outside them.
+    void periodic(gui::Context& ctx);
+    // Nothing when everything was saved, else every problem's message, joined by a space.
+    std::optional<std::string> try_close();
+    void save_state();
+    config::Workspace workspace_state() const;
+
     // ---- Preferences
     config::Prefs prefs;
     config::AppConfig config;                 // as they are now; the settings window edits it
@@ -573,6 +691,8 @@ struct App {
     std::optional<std::string> tree_selection;
     bool tree_scroll_request = false;
     bool auto_reveal = false;
+    std::optional<Rename> rename;
+    std::optional<RenameAba> rename_aba;
     std::optional<std::string> side_note;
     std::string search_query;
     bool search_focus_request = false;
@@ -588,7 +708,14 @@ struct App {
     bool modal_aberto = false;  // a modal dialog was opened in this frame
     std::vector<Action> actions;  // run at the end of the frame, in order
     std::vector<Toast> toasts;
+    std::optional<CorPastaDialogo> cor_dialogo;
+    std::optional<std::string> cor_menu_aberto;       // held open by a screenshot scenario
+    std::optional<std::string> favorito_menu_aberto;  // likewise
     std::optional<ui_modals::ConfirmaIntegracao> confirma_integracao;
+
+    // ---- Side files
+    LojaFavoritos favoritos;
+    LojaCores cores;
 
     // ---- Editor and views
     editor::EditorState editor;
@@ -611,8 +738,8 @@ struct App {
     bool fechar_autorizado = false;
     bool mudou_no_disco = false;
     double clock = 0;
-    double ultima_verificacao = 0;
-    bool focado = true;
+    double ultima_verificacao = 0;  // of the last rescan; minus infinity asks for one at once
+    bool focado = true;  // in the last periodic run
     std::optional<double> autosave_desde;
     bool descartar = false;  // "Fechar sem salvar" was chosen
     bool modo_captura = false;
@@ -735,8 +862,16 @@ struct App {
     void comecar_renomear(const std::string& path);
 
     void preparar_captura();
-    void escrever_cofre_de_exemplo();
+    void abrir_cofre_inicial(const Partida& partida);
+    void abrir_cofre_de_exemplo();
     void aplicar_cenario_claro();
+    void restaurar_workspace(const config::Workspace& workspace, const vault::Vault& novo);
+    void restaurar_terminal(const config::Workspace& workspace);
+    void restaurar_abas(const config::Workspace& workspace, const vault::Vault& novo);
+    void esquecer_estado_do_cofre();
+    void lembrar_cofre(const std::filesystem::path& pasta);
+    void autosave();
+    void rescan_com_foco(gui::Context& ctx);
 };
 
 }  // namespace app

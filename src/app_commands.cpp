@@ -154,20 +154,6 @@ void App::set_modal(Modal novo) {
     modal_aberto = true;
 }
 
-std::optional<std::string> App::current_file() const {
-    if (active >= tabs.size()) return std::nullopt;
-    const View& view = tabs[active].view;
-    if (const auto* file = std::get_if<FileView>(&view)) return file->path;
-    if (const auto* graph = std::get_if<Graph>(&view)) return graph->centre;
-    return std::nullopt;
-}
-
-std::optional<std::string> App::current_note() const {
-    std::optional<std::string> file = current_file();
-    if (!file || !file->ends_with(".md")) return std::nullopt;
-    return file;
-}
-
 bool App::plugin_on(std::string_view id) const {
     const std::vector<std::string>& off = config.settings.plugins_off;
     return std::find(off.begin(), off.end(), id) == off.end();
@@ -561,20 +547,19 @@ bool App::canvas_has_no_selection() const {
     return !file || !file->ends_with(".canvas");
 }
 
-// The editor's context menu, the custom folder-colour dialog and the two renames keep their
-// state with their parts (the note view's menu, the file tree's dialog, the tabs); none of them
-// can be open before those parts exist.
+// The editor's context menu keeps its state with the note view's menu; it cannot be open
+// before that part exists.
 bool App::editor_menu_aberto() const {
     return false;
 }
 bool App::cor_personalizada_aberta() const {
-    return false;
+    return cor_dialogo.has_value();
 }
 bool App::renomeando_aba() const {
-    return false;
+    return rename_aba.has_value();
 }
 bool App::renomeando_arvore() const {
-    return false;
+    return rename.has_value();
 }
 
 bool App::terminal_mostrado() const {

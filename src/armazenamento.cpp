@@ -83,27 +83,47 @@ std::string link_msg(const ArquivoDoCofre& descritor) {
         descritor.qualificador);
 }
 
-std::expected<fs::path, std::string> pasta_do_cofre(const fs::path& raiz,
-                                                    const ArquivoDoCofre& descritor) {
+std::expected<fs::path, PastaInutil> pasta_lateral(const fs::path& raiz, PastaLigada ligada) {
+    using Causa = PastaInutil::Causa;
     fs::path pasta = raiz / ".vellumark";
-    // Any link here is refused, even one that leads to a folder inside the vault.
-    if (auto info = platform::lstat(pasta); info) {
-        if (!info->is_dir()) return std::unexpected(link_msg(descritor));
-    } else if (info.error().kind != platform::ErrorKind::NotFound) {
-        return std::unexpected(fmt::format("Não foi possível acessar a pasta {} ({}).",
-                                           descritor.qualificador, motivo(info.error())));
+    if (ligada == PastaLigada::Recusada) {
+        if (auto info = platform::lstat(pasta); info) {
+            if (!info->is_dir()) return std::unexpected(PastaInutil{Causa::Ligada});
+        } else if (info.error().kind != platform::ErrorKind::NotFound) {
+            return std::unexpected(PastaInutil{Causa::Inacessivel, info.error()});
+        }
     }
     auto raiz_canonica = platform::canonical(raiz);
     if (!raiz_canonica) {
-        return std::unexpected(
-            fmt::format("Não foi possível localizar o cofre ({}).", motivo(raiz_canonica.error())));
+        return std::unexpected(PastaInutil{Causa::CofreNaoLocalizado, raiz_canonica.error()});
     }
     if (!vault::inside_root(*raiz_canonica, pasta)) {
-        return std::unexpected(
-            fmt::format("A pasta {} aponta para fora do cofre; nada foi lido nem gravado.",
-                        descritor.qualificador));
+        return std::unexpected(PastaInutil{Causa::ForaDoCofre});
     }
     return pasta;
+}
+
+std::expected<fs::path, std::string> pasta_do_cofre(const fs::path& raiz,
+                                                    const ArquivoDoCofre& descritor) {
+    using Causa = PastaInutil::Causa;
+    auto pasta = pasta_lateral(raiz, PastaLigada::Recusada);
+    if (pasta) return std::move(*pasta);
+    const PastaInutil& inutil = pasta.error();
+    switch (inutil.causa) {
+        case Causa::Ligada:
+            return std::unexpected(link_msg(descritor));
+        case Causa::Inacessivel:
+            return std::unexpected(fmt::format("Não foi possível acessar a pasta {} ({}).",
+                                               descritor.qualificador, motivo(inutil.erro)));
+        case Causa::CofreNaoLocalizado:
+            return std::unexpected(
+                fmt::format("Não foi possível localizar o cofre ({}).", motivo(inutil.erro)));
+        case Causa::ForaDoCofre:
+            break;
+    }
+    return std::unexpected(
+        fmt::format("A pasta {} aponta para fora do cofre; nada foi lido nem gravado.",
+                    descritor.qualificador));
 }
 
 std::expected<std::string, std::string> guardar_arquivo(const fs::path& pasta,
@@ -152,20 +172,31 @@ Versao ler_versao(const nlohmann::json& raiz, std::uint64_t atual,
     return {};
 }
 
-namespace detail {
-
-std::expected<Exame, std::string> examinar(const fs::path& caminho, std::size_t limite) {
-    auto info = platform::lstat(caminho);
+LeituraLimitada ler_limitado(const fs::path& caminho, std::size_t limite,
+                             platform::LastLink ultimo_link) {
+    using L = LeituraLimitada;
+    auto info = ultimo_link == platform::LastLink::Refuse ? platform::lstat(caminho)
+                                                           : platform::stat(caminho);
     if (!info) {
-        if (info.error().kind == platform::ErrorKind::NotFound) return Exame::Ausente;
-        return std::unexpected(motivo(info.error()));
+        if (info.error().kind == platform::ErrorKind::NotFound) return {L::NaoExiste{}};
+        return {L::Erro{info.error()}};
     }
-    if (info->is_link()) return Exame::Link;
-    // A folder, and equally a pipe or a device, whose reading could block the window for good.
-    if (info->type != platform::FileType::File) return std::unexpected(motivo(platform::not_a_file()));
-    if (info->size > limite) return Exame::Grande;
-    return Exame::Arquivo;
+    if (info->is_link()) return {L::Link{}};
+    // A folder is never read, and a pipe, a socket or a device never opened: reading one could
+    // block the window, or never end.
+    if (info->type != platform::FileType::File) return {L::Erro{platform::not_a_file()}};
+    if (info->size > limite) return {L::Grande{info->size}};
+    auto bytes = platform::read_bounded(caminho, limite, ultimo_link);
+    if (!bytes) {
+        // A link put in the file's place since it was examined.
+        if (bytes.error().kind == platform::ErrorKind::Link) return {L::Link{}};
+        return {L::Erro{bytes.error()}};
+    }
+    if (bytes->size() > limite) return {L::Grande{bytes->size()}};  // it grew meanwhile
+    return {L::Dados{std::move(*bytes)}};
 }
+
+namespace detail {
 
 std::string msg_ler(const ArquivoDoCofre& d, std::string_view motivo) {
     return fmt::format("Não foi possível ler {} ({}). Nada foi gravado.", d.descricao, motivo);

@@ -1,6 +1,8 @@
 // The machinery shared by the small per-vault JSON stores kept in the vault's ".vellumark"
-// folder (favourites, folder colours): descriptors, the classified read, preserved copies and the
-// short reasons that the stores' messages, and the workspace file's, give for a failed operation.
+// folder (favourites, folder colours): descriptors, the loader, the classified read, preserved
+// copies and the short reasons that the stores' messages, and the workspace file's, give for a
+// failed operation. The bounded read and the side folder's check also serve the preferences and
+// the workspace file.
 //
 // No window holds a lock on a store. A change reads the file afresh, lets the caller replay its
 // own operations on what was read and replaces the file atomically, so changes made meanwhile by
@@ -30,6 +32,16 @@
 
 namespace armazenamento {
 
+// What the loader tells the user of a file found when a vault opens that is not, or not wholly,
+// used; every one a whole sentence.
+struct AvisosDeCarga {
+    std::string_view versao_nova;     // shown as read, never changed
+    std::string_view algum_invalido;  // entries dropped: preserved before the next write
+    std::string_view invalido;
+    std::string_view grande;  // "{}": the limit, not the file's size
+    std::string_view erro;    // "{}": the short reason of `motivo`
+};
+
 // The static description of one store.
 struct ArquivoDoCofre {
     std::string_view arquivo;          // file name inside ".vellumark"
@@ -38,6 +50,7 @@ struct ArquivoDoCofre {
     std::string_view descricao;        // names the stored data in read and write messages
     std::string_view msg_versao_nova;  // the refusal to overwrite a newer file
     std::size_t limite;                // largest accepted file, in bytes
+    AvisosDeCarga avisos;              // of the loader
 };
 
 inline constexpr ArquivoDoCofre ARQUIVO_FAVORITOS{
@@ -48,6 +61,18 @@ inline constexpr ArquivoDoCofre ARQUIVO_FAVORITOS{
     "O arquivo de favoritos é de uma versão mais nova do Vellumark. Ele não será sobrescrito; "
     "nada foi gravado.",
     262'144,
+    {
+        .versao_nova = "O arquivo de favoritos é de uma versão mais nova do Vellumark. Ele não "
+                       "será alterado.",
+        .algum_invalido = "Algumas entradas do arquivo de favoritos são inválidas ou não são "
+                          "reconhecidas. O arquivo será preservado antes de qualquer gravação.",
+        .invalido = "O arquivo de favoritos está inválido. Ele será preservado antes de qualquer "
+                    "gravação.",
+        .grande = "O arquivo de favoritos passou de {} bytes. Ele será preservado antes de "
+                  "qualquer gravação.",
+        .erro = "Não foi possível ler os favoritos ({}). Eles não serão gravados enquanto o "
+                "arquivo não puder ser lido.",
+    },
 };
 
 inline constexpr ArquivoDoCofre ARQUIVO_CORES{
@@ -58,6 +83,19 @@ inline constexpr ArquivoDoCofre ARQUIVO_CORES{
     "O arquivo de cores é de uma versão mais nova do Vellumark. Ele não será sobrescrito; nada "
     "foi gravado.",
     262'144,
+    {
+        .versao_nova = "O arquivo de cores das pastas é de uma versão mais nova do Vellumark. Ele "
+                       "não será alterado.",
+        .algum_invalido = "Algumas entradas do arquivo de cores das pastas são inválidas ou não "
+                          "são reconhecidas. O arquivo será preservado antes de qualquer "
+                          "gravação.",
+        .invalido = "O arquivo de cores das pastas está inválido. Ele será preservado antes de "
+                    "qualquer gravação.",
+        .grande = "O arquivo de cores das pastas passou de {} bytes. Ele será preservado antes de "
+                  "qualquer gravação.",
+        .erro = "Não foi possível ler as cores das pastas ({}). Elas não serão gravadas enquanto "
+                "o arquivo não puder ser lido.",
+    },
 };
 
 // What a store's data type makes of a whole file. `algum_invalido`: entries were dropped or keys
@@ -131,8 +169,23 @@ std::string motivo(const platform::OsError& erro);
 
 std::string link_msg(const ArquivoDoCofre& descritor);
 
-// The vault's side folder `raiz`/".vellumark" (not canonicalised), after checking that it is a
-// plain folder (or absent) and lies inside the vault; else the message to show.
+// Whether the side folder may be a link or junction. The stores refuse any, even one that leads
+// to a folder inside the vault; the workspace file is read and written through such a one.
+enum class PastaLigada { Recusada, Aceita };
+
+// Why the side folder may not be used.
+struct PastaInutil {
+    enum class Causa { Ligada, Inacessivel, CofreNaoLocalizado, ForaDoCofre } causa;
+    platform::OsError erro = {};  // of the failed query, when it is not accessible or located
+};
+
+// The vault's side folder `raiz`/".vellumark" (not canonicalised), after checking that it lies
+// inside the vault and, unless `ligada` accepts it, that it is a plain folder (or absent). The
+// folder need not exist yet.
+std::expected<std::filesystem::path, PastaInutil> pasta_lateral(const std::filesystem::path& raiz,
+                                                                PastaLigada ligada);
+
+// The side folder of a store, refusing a linked one; else the message to show.
 std::expected<std::filesystem::path, std::string> pasta_do_cofre(const std::filesystem::path& raiz,
                                                                  const ArquivoDoCofre& descritor);
 
@@ -145,41 +198,90 @@ std::expected<std::string, std::string> guardar_arquivo(
 bool restaurar_preservado(const std::filesystem::path& pasta, const std::filesystem::path& arquivo,
                           std::string_view nome);
 
-namespace detail {
+// The bounded read of every settings file: the preferences, the workspace and the stores. A
+// file larger than the limit is reported, not loaded.
+struct LeituraLimitada {
+    struct NaoExiste {};
+    struct Grande {
+        std::uint64_t tamanho = 0;  // as examined, or the bytes read when it grew meanwhile
+    };
+    struct Dados {
+        std::string bytes;
+    };
+    struct Link {};  // only where links are refused
+    struct Erro {
+        platform::OsError erro;
+    };
+    std::variant<NaoExiste, Grande, Dados, Link, Erro> resultado;
+};
 
-// The classification of a path before its content is read; nothing when it is a plain file no
-// larger than `limite`.
-enum class Exame { Ausente, Link, Grande, Arquivo };
-std::expected<Exame, std::string> examinar(const std::filesystem::path& caminho,
-                                           std::size_t limite);
+// Reads a whole file of at most `limite` bytes. With `LastLink::Follow` a link is judged by its
+// target; with `LastLink::Refuse` it is a `Link`, also when it was put in the file's place after
+// the examination. Anything but a plain file (a folder, a pipe, a device), judged by name and
+// again on the opened file, is never read: an `Erro` of kind `NotRegular`.
+LeituraLimitada ler_limitado(const std::filesystem::path& caminho, std::size_t limite,
+                             platform::LastLink ultimo_link);
 
-}  // namespace detail
-
-// The bounded, classified read of one store file. It never fails otherwise.
+// The bounded, classified read of one store file, refusing links. It never fails otherwise.
 template <Dados T>
 Leitura<T> ler_disco(const std::filesystem::path& caminho, std::size_t limite) {
     using L = Leitura<T>;
-    auto exame = detail::examinar(caminho, limite);
-    if (!exame) return {typename L::Erro{std::move(exame.error())}};
-    switch (*exame) {
-        case detail::Exame::Ausente:
-            return {typename L::NaoExiste{}};
-        case detail::Exame::Link:
-            return {typename L::Link{}};
-        case detail::Exame::Grande:
-            return {typename L::Grande{}};
-        case detail::Exame::Arquivo:
-            break;
+    using B = LeituraLimitada;
+    B lida = ler_limitado(caminho, limite, platform::LastLink::Refuse);
+    if (std::holds_alternative<B::NaoExiste>(lida.resultado)) return {typename L::NaoExiste{}};
+    if (std::holds_alternative<B::Grande>(lida.resultado)) return {typename L::Grande{}};
+    if (std::holds_alternative<B::Link>(lida.resultado)) return {typename L::Link{}};
+    if (auto* erro = std::get_if<B::Erro>(&lida.resultado)) {
+        return {typename L::Erro{motivo(erro->erro)}};
     }
-    // Read refusing links and anything but a plain file, so that a swap after the examination
-    // gives what the examination would have given.
-    auto bytes = platform::read_bounded(caminho, limite, platform::LastLink::Refuse);
-    if (!bytes && bytes.error().kind == platform::ErrorKind::Link) return {typename L::Link{}};
-    if (!bytes) return {typename L::Erro{motivo(bytes.error())}};
-    if (bytes->size() > limite) return {typename L::Grande{}};  // it grew since it was examined
-    auto lido = T::interpretar(*bytes);
+    auto lido = T::interpretar(std::get<B::Dados>(lida.resultado).bytes);
     if (!lido) return {typename L::Invalido{}};
     return {std::move(*lido)};
+}
+
+// What loading a store gives when a vault opens.
+template <class T>
+struct Carregado {
+    std::optional<T> dados;  // what the file holds, when it could be read (a newer one included)
+    std::optional<std::string> aviso;
+    bool existe = false;      // something was found at the file's path
+    bool leitura_ok = false;  // the file was read and used, or there is no file
+    bool sem_arquivo() const { return !existe && leitura_ok; }
+};
+
+// Loads a store when a vault opens: the side folder's check, the read, and the descriptor's
+// message for each outcome; a folder that cannot be used gives that check's message. `sufixo`
+// follows the message of a file found but not used, whose data the caller replaces.
+template <Dados T>
+Carregado<T> carregar(const std::filesystem::path& raiz, const ArquivoDoCofre& descritor,
+                      std::string_view sufixo = {}) {
+    using L = Leitura<T>;
+    auto pasta = pasta_do_cofre(raiz, descritor);
+    if (!pasta) return {.aviso = std::move(pasta.error())};
+    L lido = ler_disco<T>(*pasta / descritor.arquivo, descritor.limite);
+    if (std::holds_alternative<typename L::NaoExiste>(lido.valor)) return {.leitura_ok = true};
+    const AvisosDeCarga& avisos = descritor.avisos;
+    if (auto* dados = std::get_if<typename L::Dados>(&lido.valor)) {
+        std::optional<std::string> aviso;
+        if (dados->mais_nova) {
+            aviso = std::string(avisos.versao_nova);
+        } else if (dados->algum_invalido) {
+            aviso = std::string(avisos.algum_invalido);
+        }
+        return {std::move(dados->dados), std::move(aviso), true, !dados->mais_nova};
+    }
+    std::string aviso;
+    if (std::holds_alternative<typename L::Invalido>(lido.valor)) {
+        aviso = avisos.invalido;
+    } else if (std::holds_alternative<typename L::Grande>(lido.valor)) {
+        aviso = fmt::format(fmt::runtime(avisos.grande), descritor.limite);
+    } else if (std::holds_alternative<typename L::Link>(lido.valor)) {
+        aviso = link_msg(descritor);
+    } else {
+        aviso = fmt::format(fmt::runtime(avisos.erro), std::get<typename L::Erro>(lido.valor).motivo);
+    }
+    aviso += sufixo;
+    return {.aviso = std::move(aviso), .existe = true};
 }
 
 // The change callback: changes the data in place and answers whether the file must be written,

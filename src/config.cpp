@@ -21,7 +21,6 @@
 #include "armazenamento.h"
 #include "docstore.h"
 #include "platform/unicode.h"
-#include "vault_root.h"
 
 // Index
 // [SECTION] Reading JSON text: record keys that may not repeat, the nesting limit, positions
@@ -755,20 +754,8 @@ fs::path config_dir(const Ambiente& ambiente) {
     return temporaria / "Vellumark";
 }
 
-LeituraLimitada ler_limitado(const fs::path& caminho, platform::LastLink ultimo_link) {
-    using L = LeituraLimitada;
-    auto info = platform::stat(caminho);
-    if (!info) {
-        if (info.error().kind == platform::ErrorKind::NotFound) return {L::NaoExiste{}};
-        return {L::Erro{info.error()}};
-    }
-    // A pipe, a socket or a device is never opened: reading one could block, or never end.
-    if (info->type != platform::FileType::File) return {L::Erro{platform::not_a_file()}};
-    if (info->size > LIMITE_LEITURA) return {L::Grande{info->size}};
-    auto bytes = platform::read_bounded(caminho, LIMITE_LEITURA, ultimo_link);
-    if (!bytes) return {L::Erro{bytes.error()}};
-    if (bytes->size() > LIMITE_LEITURA) return {L::Grande{bytes->size()}};
-    return {L::Dados{std::move(*bytes)}};
+LeituraLimitada ler_limitado(const fs::path& caminho) {
+    return armazenamento::ler_limitado(caminho, LIMITE_LEITURA, platform::LastLink::Follow);
 }
 
 AcaoDeCopia copiar_arquivo_grande(fs::path origem, platform::LastLink ultimo_link) {
@@ -1350,40 +1337,27 @@ constexpr const char* MSG_WORKSPACE_LINK =
     "O espaço de trabalho do cofre é um link ou junção. Ele não é lido nem alterado; use um "
     "arquivo comum.";
 
-bool e_link(const fs::path& caminho) {
-    auto info = platform::lstat(caminho);
-    return info && info->is_link();
-}
-
-// The file is read refusing links, so that a link put in its place after `e_link` is refused
-// like one found there before.
+// The file is read refusing links: one found there, or put there since, is never read.
 LeituraLimitada ler_workspace_do_disco(const fs::path& arquivo) {
-    return ler_limitado(arquivo, platform::LastLink::Refuse);
-}
-
-bool link_na_leitura(const LeituraLimitada& lida) {
-    const auto* erro = std::get_if<LeituraLimitada::Erro>(&lida.resultado);
-    return erro && erro->erro.kind == platform::ErrorKind::Link;
+    return armazenamento::ler_limitado(arquivo, LIMITE_LEITURA, platform::LastLink::Refuse);
 }
 
 }  // namespace
 
 std::optional<fs::path> workspace_dir(const fs::path& raiz) {
-    auto canonica = platform::canonical(raiz);
-    if (!canonica) return std::nullopt;
-    fs::path pasta = raiz / ".vellumark";
-    if (!vault::inside_root(*canonica, pasta)) return std::nullopt;
-    return pasta;
+    // Unlike the stores, the workspace is kept in a side folder that is a link, so long as it
+    // leads to a folder inside the vault.
+    auto pasta = armazenamento::pasta_lateral(raiz, armazenamento::PastaLigada::Aceita);
+    if (!pasta) return std::nullopt;
+    return std::move(*pasta);
 }
 
 WorkspaceCarregado carregar_workspace(const fs::path& raiz) {
     using L = LeituraLimitada;
     const std::optional<fs::path> pasta = workspace_dir(raiz);
     if (!pasta) return {};
-    const fs::path arquivo = *pasta / "workspace.json";
-    if (e_link(arquivo)) return {{}, MSG_WORKSPACE_LINK};
-    L lida = ler_workspace_do_disco(arquivo);
-    if (link_na_leitura(lida)) return {{}, MSG_WORKSPACE_LINK};
+    L lida = ler_workspace_do_disco(*pasta / "workspace.json");
+    if (std::holds_alternative<L::Link>(lida.resultado)) return {{}, MSG_WORKSPACE_LINK};
     if (auto* grande = std::get_if<L::Grande>(&lida.resultado)) {
         return {{},
                 fmt::format("O espaço de trabalho do cofre tem {} bytes, acima do limite; ele será "
@@ -1423,14 +1397,12 @@ std::expected<void, std::string> save_workspace(const fs::path& raiz, const Work
     if (auto criada = platform::create_dirs(*pasta); !criada)
         return falha_ao_gravar(criada.error());
     const fs::path arquivo = *pasta / "workspace.json";
-    const auto link_recusado = [] {
-        return std::unexpected(fmt::format("{} Nada foi salvo.", MSG_WORKSPACE_LINK));
-    };
-    if (e_link(arquivo)) return link_recusado();
 
     // The current content is only examined: an unusable file is set aside, never merged.
     L lida = ler_workspace_do_disco(arquivo);
-    if (link_na_leitura(lida)) return link_recusado();
+    if (std::holds_alternative<L::Link>(lida.resultado)) {
+        return std::unexpected(fmt::format("{} Nada foi salvo.", MSG_WORKSPACE_LINK));
+    }
     if (std::holds_alternative<L::Grande>(lida.resultado)) {
         if (!criar_copia(*pasta, "workspace.grande",
                          copiar_arquivo_grande(arquivo, platform::LastLink::Refuse), relogio)) {

@@ -14,11 +14,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "armazenamento.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 
@@ -81,7 +81,6 @@ struct Settings {
     float terminal_fonte = 13.0f;
 
     static Settings defaults() { return {}; }
-    Settings clone() const { return *this; }
     bool operator==(const Settings&) const = default;
 
     // An object with all 33 keys, sorted byte-wise.
@@ -140,26 +139,11 @@ std::filesystem::path config_dir(const Ambiente& ambiente = ambiente_do_processo
 
 inline constexpr std::size_t LIMITE_LEITURA = 8'388'608;
 
-struct LeituraLimitada {
-    struct NaoExiste {};
-    struct Grande {
-        std::uint64_t tamanho = 0;
-    };
-    struct Dados {
-        std::string bytes;
-    };
-    struct Erro {
-        platform::OsError erro;
-    };
-    std::variant<NaoExiste, Grande, Dados, Erro> resultado;
-};
+using LeituraLimitada = armazenamento::LeituraLimitada;
 
-// Reads a whole file of at most `LIMITE_LEITURA` bytes; a larger one is reported, not loaded.
-// Anything but a plain file (judged by name, and again on the opened file) is an `Erro` of kind
-// `NotRegular`; with `LastLink::Refuse`, a link swapped in after the caller's check is an
-// `Erro` of kind `Link`.
-LeituraLimitada ler_limitado(const std::filesystem::path& caminho,
-                             platform::LastLink ultimo_link = platform::LastLink::Follow);
+// Reads a whole file of at most `LIMITE_LEITURA` bytes, following links (so never a `Link`); a
+// larger one is reported, not loaded. Anything but a plain file is an `Erro` of kind `NotRegular`.
+LeituraLimitada ler_limitado(const std::filesystem::path& caminho);
 
 // Fills the new backup copy, open for writing.
 using AcaoDeCopia = std::function<platform::Status(platform::File& copia)>;

@@ -470,72 +470,25 @@ std::expected<bool, std::string> Op::aplicar(Favoritos& favoritos) const {
 
 Carga carregar(const std::filesystem::path& raiz, const std::vector<std::string>& legado) {
     Migracao migrada = migrar(legado);
-    std::optional<std::string> nota;
-    if (migrada.ignorados > 0) {
-        nota = fmt::format("{} favorito(s) antigo(s) com caminho inválido não foram migrados.",
-                           migrada.ignorados);
-    }
     const std::string sufixo =
         migrada.favoritos.soltos.empty()
             ? ""
             : " Os favoritos antigos do espaço de trabalho continuam listados.";
+    auto carregado = armazenamento::carregar<Favoritos>(raiz, ARQUIVO_FAVORITOS, sufixo);
 
     Carga carga;
+    // Without a usable file, the old flat list stands in.
+    carga.atuais = carregado.dados ? std::move(*carregado.dados) : std::move(migrada.favoritos);
+    carga.base = carga.atuais;
     carga.legado = legado;
-    auto termina = [&](Favoritos atuais, std::optional<std::string> aviso, bool existe,
-                       bool leitura_ok) {
-        carga.base = atuais;
-        carga.atuais = std::move(atuais);
-        carga.aviso = std::move(aviso);
-        carga.existe = existe;
-        carga.leitura_ok = leitura_ok;
-        return std::move(carga);
-    };
-
-    auto pasta = armazenamento::pasta_do_cofre(raiz, ARQUIVO_FAVORITOS);
-    if (!pasta) return termina(std::move(migrada.favoritos), pasta.error(), false, false);
-
-    using L = armazenamento::Leitura<Favoritos>;
-    L lido = armazenamento::ler_disco<Favoritos>(*pasta / ARQUIVO_FAVORITOS.arquivo,
-                                                 ARQUIVO_FAVORITOS.limite);
-    if (std::holds_alternative<L::NaoExiste>(lido.valor)) {
-        return termina(std::move(migrada.favoritos), nota, false, true);
+    carga.aviso = std::move(carregado.aviso);
+    if (carregado.sem_arquivo() && migrada.ignorados > 0) {
+        carga.aviso = fmt::format("{} favorito(s) antigo(s) com caminho inválido não foram migrados.",
+                                  migrada.ignorados);
     }
-    if (auto* d = std::get_if<L::Dados>(&lido.valor)) {
-        if (d->mais_nova) {
-            return termina(std::move(d->dados),
-                           "O arquivo de favoritos é de uma versão mais nova do Vellumark. Ele não "
-                           "será alterado.",
-                           true, false);
-        }
-        std::optional<std::string> aviso;
-        if (d->algum_invalido) {
-            aviso =
-                "Algumas entradas do arquivo de favoritos são inválidas ou não são reconhecidas. "
-                "O arquivo será preservado antes de qualquer gravação.";
-        }
-        return termina(std::move(d->dados), std::move(aviso), true, true);
-    }
-    std::string aviso;
-    if (std::holds_alternative<L::Invalido>(lido.valor)) {
-        aviso =
-            "O arquivo de favoritos está inválido. Ele será preservado antes de qualquer "
-            "gravação." +
-            sufixo;
-    } else if (std::holds_alternative<L::Grande>(lido.valor)) {
-        aviso = fmt::format(
-            "O arquivo de favoritos passou de {} bytes. Ele será preservado antes de qualquer "
-            "gravação.{}",
-            ARQUIVO_FAVORITOS.limite, sufixo);
-    } else if (std::holds_alternative<L::Link>(lido.valor)) {
-        aviso = armazenamento::link_msg(ARQUIVO_FAVORITOS) + sufixo;
-    } else {
-        aviso = fmt::format(
-            "Não foi possível ler os favoritos ({}). Eles não serão gravados enquanto o arquivo "
-            "não puder ser lido.{}",
-            std::get<L::Erro>(lido.valor).motivo, sufixo);
-    }
-    return termina(std::move(migrada.favoritos), std::move(aviso), true, false);
+    carga.existe = carregado.existe;
+    carga.leitura_ok = carregado.leitura_ok;
+    return carga;
 }
 
 }  // namespace favoritos

@@ -137,44 +137,9 @@ bool Op::aplicar(Cores& cores) const {
 // ---- Loading and changing
 
 Carga carregar(const std::filesystem::path& raiz) {
-    auto pasta = armazenamento::pasta_do_cofre(raiz, ARQUIVO_CORES);
-    if (!pasta) return Carga{{}, pasta.error(), false};
-
-    using L = armazenamento::Leitura<Cores>;
-    L lido = armazenamento::ler_disco<Cores>(*pasta / ARQUIVO_CORES.arquivo, ARQUIVO_CORES.limite);
-    if (std::holds_alternative<L::NaoExiste>(lido.valor)) return Carga{};
-    if (auto* d = std::get_if<L::Dados>(&lido.valor)) {
-        std::optional<std::string> aviso;
-        if (d->mais_nova) {
-            aviso =
-                "O arquivo de cores das pastas é de uma versão mais nova do Vellumark. Ele não "
-                "será alterado.";
-        } else if (d->algum_invalido) {
-            aviso =
-                "Algumas entradas do arquivo de cores das pastas são inválidas ou não são "
-                "reconhecidas. O arquivo será preservado antes de qualquer gravação.";
-        }
-        return Carga{std::move(d->dados), std::move(aviso), true};
-    }
-    std::string aviso;
-    if (std::holds_alternative<L::Invalido>(lido.valor)) {
-        aviso =
-            "O arquivo de cores das pastas está inválido. Ele será preservado antes de "
-            "qualquer gravação.";
-    } else if (std::holds_alternative<L::Grande>(lido.valor)) {
-        aviso = fmt::format(
-            "O arquivo de cores das pastas passou de {} bytes. Ele será preservado antes de "
-            "qualquer gravação.",
-            ARQUIVO_CORES.limite);
-    } else if (std::holds_alternative<L::Link>(lido.valor)) {
-        aviso = armazenamento::link_msg(ARQUIVO_CORES);
-    } else {
-        aviso = fmt::format(
-            "Não foi possível ler as cores das pastas ({}). Elas não serão gravadas enquanto o "
-            "arquivo não puder ser lido.",
-            std::get<L::Erro>(lido.valor).motivo);
-    }
-    return Carga{{}, std::move(aviso), true};
+    auto carregado = armazenamento::carregar<Cores>(raiz, ARQUIVO_CORES);
+    return Carga{std::move(carregado.dados).value_or(Cores{}), std::move(carregado.aviso),
+                 carregado.existe};
 }
 
 std::expected<Alteracao, std::string> alterar_base(const std::filesystem::path& raiz,

@@ -152,10 +152,6 @@ float sum(const std::vector<float>& sizes) {
     return total;
 }
 
-markdown::ColAlign align_of_column(const markdown::Table& table, std::size_t column) {
-    return column < table.aligns.size() ? table.aligns[column] : markdown::ColAlign::None;
-}
-
 }  // namespace
 
 gui::Vec2 MedidaDaTabela::grade() const {
@@ -184,6 +180,10 @@ MedidaDaTabela mede_tabela(gui::Context& ctx, const theme::Palette& palette,
         }
     }
     return medida;
+}
+
+markdown::ColAlign alinhamento_da_coluna(const markdown::Table& table, std::size_t coluna) {
+    return coluna < table.aligns.size() ? table.aligns[coluna] : markdown::ColAlign::None;
 }
 
 gui::Vec2 posicao_na_celula(gui::Rect celula, gui::Vec2 texto, markdown::ColAlign alinhamento) {
@@ -237,7 +237,7 @@ std::optional<markdown::LinkKind> desenha_tabela(gui::Ui& ui, const theme::Palet
                     inner.interact(cell, id_da_celula(table_id, r, c), gui::Sense::clickable());
                 const Texto& texto = medida.celula(r, c);
                 const gui::Vec2 at =
-                    posicao_na_celula(cell, texto.size(), align_of_column(table, c));
+                    posicao_na_celula(cell, texto.size(), alinhamento_da_coluna(table, c));
                 auto link = texto.pinta(inner, palette.code_bg, at, response, palette.text);
                 if (link && !clicked) clicked = std::move(link);
             }

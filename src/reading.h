@@ -109,6 +109,9 @@ std::optional<markdown::LinkKind> tabela(gui::Ui& ui, const theme::Palette& pale
                                          const markdown::Table& table, float fs, float width,
                                          gui::Id table_id);
 
+// A column's alignment from the table's separator row; a column beyond it is unaligned.
+markdown::ColAlign alinhamento_da_coluna(const markdown::Table& table, std::size_t coluna);
+
 // Where a cell's text of `texto` size goes: by the alignment horizontally (8 points in from the
 // side it keeps to, or centred), centred vertically.
 gui::Vec2 posicao_na_celula(gui::Rect celula, gui::Vec2 texto, markdown::ColAlign alinhamento);

@@ -78,7 +78,7 @@ bool App::splash_step(gui::Context& ctx) {
     splash::paint(ctx, brand, theme::palette(true, config.settings.accent_hue),
                   splash.alpha(clock));
     ctx.request_repaint();
-    // The periodic work (`App::periodic`) runs here too, before the capture, with its part.
+    periodic(ctx);
     screenshot_step(ctx);
     return false;
 }

@@ -882,6 +882,7 @@ bool Vault::rescan_vault() {
         entries_ = table_of(walked);
     }
     // Loads add only listed documents, so when every document was met above none is gone.
+    // Only clean documents go, so the count of dirty ones stays.
     if (docs_listed != docs_.size()) {
         std::erase_if(docs_, [this](const auto& item) {
             return !item.second.dirty && !entries_.contains(item.first);
@@ -992,7 +993,25 @@ bool Vault::rescan_single_file() {
 
 void Vault::install(std::string path, Doc doc) {
     doc.gen = ++last_gen_;
+    if (const auto replaced = docs_.find(path); replaced != docs_.end()) {
+        forget_doc(replaced->second);
+    }
+    if (doc.dirty) ++dirty_docs_;
     docs_.insert_or_assign(std::move(path), std::move(doc));
+}
+
+void Vault::set_dirty(Doc& doc, bool dirty) {
+    if (doc.dirty == dirty) return;
+    doc.dirty = dirty;
+    if (dirty) {
+        ++dirty_docs_;
+    } else {
+        --dirty_docs_;
+    }
+}
+
+void Vault::forget_doc(const Doc& doc) {
+    if (doc.dirty) --dirty_docs_;
 }
 
 std::expected<fs::path, std::string> Vault::rel_to_path(std::string_view path) const {
@@ -1103,7 +1122,7 @@ Outcome Vault::set_text(std::string_view path, std::string text) {
     if (doc->text == text) return std::nullopt;
     doc->meta = analyse(text);
     doc->text = std::move(text);
-    doc->dirty = true;
+    set_dirty(*doc, true);
     doc->stamp = stamp_;
     ++version_;
     text_changed(path);
@@ -1183,6 +1202,7 @@ Outcome Vault::flush_one(std::string_view path) {
     if (!copy) return copy.error();
     ++stamp_;
     if (vanished || too_large) {
+        forget_doc(found->second);
         docs_.erase(found);
     } else {
         install(key, parse_doc(*disk, stamp_));
@@ -1264,7 +1284,7 @@ std::expected<std::string, std::string> Vault::write_copy(std::string_view path,
 void Vault::mark_saved(std::string_view path, std::string bytes, const fs::path& absolute) {
     const auto found = docs_.find(path);
     if (found == docs_.end()) return;
-    found->second.dirty = false;
+    set_dirty(found->second, false);
     found->second.raw = std::move(bytes);
     // The entry follows the file, so the next rescan does not read it again.
     const auto entry = entries_.find(path);
@@ -1276,8 +1296,7 @@ void Vault::mark_saved(std::string_view path, std::string bytes, const fs::path&
 }
 
 bool Vault::has_pending() const {
-    return std::any_of(docs_.begin(), docs_.end(),
-                       [](const auto& item) { return item.second.dirty; });
+    return dirty_docs_ > 0;
 }
 
 bool Vault::arquivo_sumiu() const {
@@ -1388,7 +1407,11 @@ Outcome Vault::remove(std::string_view path, std::string_view mode) {
     } else if (auto moved = services_.recycle_bin(*absolute); !moved) {
         return fmt::format("Não foi possível mover para a lixeira: {}", moved.error());
     }
-    std::erase_if(docs_, [&concerned](const auto& item) { return concerned(item.first); });
+    std::erase_if(docs_, [&](const auto& item) {
+        if (!concerned(item.first)) return false;
+        forget_doc(item.second);
+        return true;
+    });
     (void)rescan();
     return std::nullopt;
 }

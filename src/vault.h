@@ -370,6 +370,10 @@ private:
     std::vector<NoteRewrite> plan_rewrites(
         const std::vector<std::pair<std::string, std::string>>& moves) const;
     void rewrite_note(const NoteRewrite& rewrite, RenameOutcome& outcome);
+    // Every change of a document's dirty flag and every document dropped or replaced goes
+    // through these, so that `has_pending` needs no walk of the documents.
+    void set_dirty(Doc& doc, bool dirty);
+    void forget_doc(const Doc& doc);
 
     std::filesystem::path root_;
     std::filesystem::path root_canon_;
@@ -379,6 +383,7 @@ private:
     std::uint64_t stamp_ = 0;
     std::uint64_t version_ = 0;
     std::uint64_t last_gen_ = 0;
+    std::size_t dirty_docs_ = 0;  // documents with changes not yet written
     Services services_;
 
     std::uint64_t table_version_ = 0;  // advanced whenever a rescan changes the entry table

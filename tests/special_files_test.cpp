@@ -251,7 +251,9 @@ TEST_P(SpecialFiles, Workspace) {
         EXPECT_THAT(saved.error(), HasSubstr("não pôde ser lido: não é um arquivo comum"));
     }
     EXPECT_EQ(names_in(root / ".vellumark"), std::vector<std::string>{"workspace.json"});
-    if (kind() == Kind::LinkOutside) EXPECT_EQ(target_bytes(), "{}");
+    if (kind() == Kind::LinkOutside) {
+        EXPECT_EQ(target_bytes(), "{}");
+    }
 }
 
 TEST_P(SpecialFiles, Favourites) {
@@ -311,8 +313,8 @@ TEST_P(SpecialFiles, VaultAndQuickEditor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, SpecialFiles, testing::ValuesIn(every_kind),
-                         [](const testing::TestParamInfo<Kind>& info) {
-                             std::string name = name_of(info.param);
+                         [](const testing::TestParamInfo<Kind>& param) {
+                             std::string name = name_of(param.param);
                              std::erase_if(name, [](char c) { return !std::isalnum(c); });
                              return name;
                          });

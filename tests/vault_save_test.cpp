@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -341,6 +342,49 @@ TEST_F(VaultSave, FlushWhereSavesOnlyWhatItIsAsked) {
     EXPECT_EQ(read("a.md"), "a");
     EXPECT_TRUE(vault.has_pending());
     EXPECT_FALSE(vault.flush_one("nada.md"));
+}
+
+// Every frame asks whether anything waits to be written, so the answer is counted, not walked
+// for: it must agree with the documents after every kind of change.
+TEST_F(VaultSave, ThePendingAnswerFollowsEveryChangeOfTheDocuments) {
+    put("a.md", "a");
+    put("b.md", "b");
+    put("Pasta/c.md", "c");
+    vault::Vault vault = open();
+    const auto walked = [&vault] {
+        return std::ranges::any_of(vault.docs(), [](const auto& item) { return item.second.dirty; });
+    };
+    const auto agrees = [&](std::string_view step) {
+        EXPECT_EQ(vault.has_pending(), walked()) << step;
+    };
+    agrees("opened");
+    ASSERT_FALSE(vault.set_text("a.md", "A"));
+    ASSERT_FALSE(vault.set_text("a.md", "AA"));
+    ASSERT_FALSE(vault.set_text("b.md", "B"));
+    agrees("two edited");
+    EXPECT_FALSE(vault.flush_one("a.md"));
+    agrees("one written");
+    put("b.md", "de fora");
+    (void)vault.flush();
+    agrees("a conflict");
+    EXPECT_FALSE(vault.has_pending());
+
+    ASSERT_FALSE(vault.set_text("Pasta/c.md", "C"));
+    ASSERT_FALSE(vault.set_text("a.md", "pendente"));
+    ASSERT_TRUE(vault.rename("Pasta", "Outra", false));
+    agrees("moved while dirty");
+    (void)vault.rescan();
+    agrees("rescanned");
+    EXPECT_FALSE(vault.remove("Outra", "permanent"));
+    agrees("removed after writing");
+    EXPECT_FALSE(vault.flush());
+    EXPECT_FALSE(vault.has_pending());
+
+    ASSERT_FALSE(vault.set_text("a.md", "outra vez"));
+    fs::remove(dir / "a.md");
+    (void)vault.flush();
+    agrees("vanished");
+    EXPECT_FALSE(vault.has_pending());
 }
 
 }  // namespace

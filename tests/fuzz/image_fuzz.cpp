@@ -16,7 +16,7 @@
 namespace {
 
 // Smaller than the program's, so that an input declaring a large image costs little to try.
-constexpr std::size_t budget = 16u << 20;
+constexpr std::size_t budget = 4u << 20;
 constexpr int side = 64;
 
 void check(bool holds, const char* what) {

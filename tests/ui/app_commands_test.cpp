@@ -136,8 +136,15 @@ class Environment {
 class Commands : public ::testing::Test {
   protected:
     void SetUp() override {
-        // The screenshot mode reads no preferences and shows no splash.
+        // The screenshot mode reads no preferences and shows no splash; the sample vault it
+        // opens is closed again, so that each test starts without a vault on a new-tab page.
         app = std::make_unique<App>(context, app::Partida{.screenshot = dir / "shot.png"});
+        app->vault.reset();
+        app->tabs.clear();
+        app->push_tab(app::NewTabPage{});
+        app->expanded.clear();
+        app->recent.clear();
+        app->tree_selection.reset();
         app->relogio_subsegundo = [] { return std::uint64_t{0}; };
         app->revelar = [this](const fs::path& path) { revealed.push_back(path); };
     }

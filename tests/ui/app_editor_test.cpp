@@ -22,6 +22,9 @@ class Requests : public AppTest {
 protected:
     void SetUp() override {
         start({.screenshot = dir / "shot.png"});
+        // The screenshot mode opens its sample vault on a note: start from none.
+        app->vault.reset();
+        app->tabs[app->active].view = app::NewTabPage{};
         fs::create_directories(dir / "cofre");
         dir.write("cofre/Nota.md", "---\na: 1\n---\ncorpo da nota\n");
         dir.write("cofre/Quadro.canvas", "{}");

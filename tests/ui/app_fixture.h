@@ -1,5 +1,6 @@
-// App built on a fake shell for a test, with the preferences folder and the temporary folder
-// pointed into a folder of the test's own.
+// App built on a fake shell, for the tests of its operations: the preferences folder and the
+// temporary folder point into the test's own folder, so nothing of the user's is read or
+// written; the shell's clock is the application clock, so timers run without sleeping.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app.h"
 #include "gui/core/context.h"
@@ -16,10 +18,9 @@
 #include "gui/core/runner.h"
 #include "temp_dir.h"
 
-// Points the preferences folder and the temporary folder into a test folder for the length of a
-// test, so that nothing of the user's is read or written.
+// Sets environment variables for the length of a test and puts back what was there.
 class Environment {
-public:
+  public:
     explicit Environment(const TempDir& dir) : appdata_(save("APPDATA")), tmpdir_(save("TMPDIR")) {
         std::filesystem::create_directories(dir / "tmp");
         setenv("APPDATA", dir.path().c_str(), 1);
@@ -29,8 +30,10 @@ public:
         restore("APPDATA", appdata_);
         restore("TMPDIR", tmpdir_);
     }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
 
-private:
+  private:
     static std::optional<std::string> save(const char* name) {
         const char* value = std::getenv(name);
         return value ? std::optional<std::string>(value) : std::nullopt;
@@ -45,8 +48,9 @@ private:
     std::optional<std::string> appdata_, tmpdir_;
 };
 
-class AppTest : public ::testing::Test {
-protected:
+class AppFixture : public ::testing::Test {
+  protected:
+    // The preferences file, "config.json" with these settings.
     void write_config(const std::string& settings) {
         std::filesystem::create_directories(dir / "Vellumark");
         dir.write("Vellumark/config.json", "{\"settings\": " + settings + "}");
@@ -55,6 +59,26 @@ protected:
         app = std::make_unique<app::App>(context, partida);
         return *app;
     }
+    // A window on the vault folder `cofre` (written with `put`), past its splash.
+    app::App& start_in_vault() {
+        std::filesystem::create_directories(vault_dir());
+        app::App& a = start({.vault = vault_dir()});
+        a.splash.done = true;
+        return a;
+    }
+    std::filesystem::path vault_dir() const { return dir / "cofre"; }
+    // Writes a file of the vault folder, making its folders.
+    std::filesystem::path put(std::string_view rel, std::string_view bytes) const {
+        const std::filesystem::path file = vault_dir() / rel;
+        std::filesystem::create_directories(file.parent_path());
+        dir.write((std::filesystem::path("cofre") / rel).string(), bytes);
+        return file;
+    }
+    std::string read(std::string_view rel) const { return TempDir::read_file(vault_dir() / rel); }
+    bool on_disk(std::string_view rel) const {
+        return std::filesystem::exists(std::filesystem::symlink_status(vault_dir() / rel));
+    }
+
     // One frame of the application, with the input pushed since the last one.
     void frame() {
         runner.frame([this](gui::Context& ctx) { app->frame(ctx); });
@@ -62,6 +86,18 @@ protected:
     void frame_at(double time) {
         shell.set_time(time);
         frame();
+    }
+    // The texts of the toasts shown so far, oldest first.
+    std::vector<std::string> toasts() const {
+        std::vector<std::string> texts;
+        for (const app::Toast& toast : app->toasts) texts.push_back(toast.texto);
+        return texts;
+    }
+    bool has_toast(std::string_view text) const {
+        for (const app::Toast& toast : app->toasts) {
+            if (toast.texto == text) return true;
+        }
+        return false;
     }
 
     TempDir dir;
@@ -72,3 +108,6 @@ protected:
     gui::Runner runner{shell, context};
     std::unique_ptr<app::App> app;
 };
+
+// The name the first window tests gave the fixture.
+using AppTest = AppFixture;

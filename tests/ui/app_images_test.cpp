@@ -1,5 +1,6 @@
 // App's vault images: none without a vault, the image scaled to the column once a vault is open,
-// the message in the faint text colour in place of one that cannot be shown.
+// the message in place of one that cannot be shown, and a vault switch forgetting what the old
+// vault's files gave.
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
@@ -48,6 +49,18 @@ TEST_F(AppImages, AnImageOfTheOpenVaultIsShownNoWiderThanTheColumn) {
     EXPECT_GT(message.x, 100);
     EXPECT_GT(message.y, 10);
     EXPECT_EQ(app->texturas.size(), 2u);
+}
+
+TEST_F(AppImages, AfterAVaultSwitchThePathIsReadFromTheNewVault) {
+    for (const char* vault : {"um", "dois"}) std::filesystem::create_directories(dir / vault);
+    dir.write("um/capa.png", "quebrada");
+    dir.write("dois/capa.png", fx::png(fx::solid(30, 20, 1, 2, 3)));
+    start({.vault = dir / "um", .screenshot = dir / "shot.png"});
+    ASSERT_TRUE(app->vault);
+    EXPECT_EQ(texture("capa.png"), std::nullopt);  // remembered as a failure of this vault
+    ASSERT_EQ(app->tentar_abrir_cofre(dir / "dois"), std::nullopt);
+    ASSERT_TRUE(texture("capa.png"));
+    EXPECT_EQ(textures.size(*texture("capa.png")), (gui::Vec2{30, 20}));
 }
 
 }  // namespace

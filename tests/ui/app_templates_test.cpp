@@ -114,6 +114,9 @@ protected:
     void SetUp() override {
         start({.screenshot = dir / "shot.png"});
         app->relogio = tuesday;
+        // The screenshot mode opens its sample vault on a note: start from none.
+        app->vault.reset();
+        app->tabs[app->active].view = app::NewTabPage{};
     }
     void open_vault() { app->vault = vault::Vault::open(dir / "cofre").value(); }
     void write(const std::string& path, const std::string& text) {

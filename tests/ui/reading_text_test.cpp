@@ -210,6 +210,17 @@ TEST_F(ReadingText, CellTextsAreAlignedByTheirColumns) {
     }
 }
 
+TEST_F(ReadingText, AlignmentsComeFromTheSeparatorRowAndColumnsBeyondItAreUnaligned) {
+    const markdown::Table table =
+        table_of("| a | b | c | d |\n|:-:|--:|:--|\n| 1 | 2 | 3 | 4 | 5 |\n");
+    using markdown::ColAlign;
+    const ColAlign expected[] = {ColAlign::Center, ColAlign::Right, ColAlign::Left, ColAlign::None,
+                                 ColAlign::None};
+    for (std::size_t c = 0; c < std::size(expected); ++c) {
+        EXPECT_EQ(alinhamento_da_coluna(table, c), expected[c]) << c;
+    }
+}
+
 TEST_F(ReadingText, EveryCellHasItsOwnStableId) {
     std::set<std::uint64_t> ids;
     for (gui::Id table : {gui::Id::make("tabela", 1), gui::Id::make("tabela", 2)}) {

@@ -1,0 +1,210 @@
+// Switching vaults: the one routine behind every way a vault opens in a running window. What
+// belongs to the open vault is secured first (documents, pending side-file writes, vanished side
+// files, workspace and preferences); only then is the new folder opened, and every per-vault
+// part of `App` is rebuilt from its side files, so that nothing of the old vault stays in view.
+//
+// Index
+//   [SECTION] Start-up       the vault the window opens with
+//   [SECTION] Switching      securing the old vault, opening the new one
+//   [SECTION] The workspace  tabs, panels and terminal as the new vault left them
+//   [SECTION] Per-vault state  everything of the old vault forgotten, in one place
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "app.h"
+#include "demo.h"
+#include "launcher.h"
+#include "platform/unicode.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Start-up
+
+void App::abrir_cofre_inicial(const Partida& partida) {
+    if (partida.vault) {
+        if (auto falha = tentar_abrir_cofre(*partida.vault)) toast(std::move(*falha));
+    } else if (modo_captura) {
+        abrir_cofre_de_exemplo();
+    } else if (partida.reabrir_ultimo) {
+        if (auto ultimo = cofre_a_reabrir(config, launcher::DiscoReal())) open_vault(*ultimo);
+    }
+}
+
+void App::abrir_cofre_de_exemplo() {
+    if (!captura.raiz) return;
+    const fs::path pasta = *captura.raiz / "cofre-de-exemplo";
+    // A sample that cannot be written leaves the window without a vault and without a message.
+    if (!demo::create(pasta)) return;
+    if (auto falha = tentar_abrir_cofre(pasta)) {
+        toast(std::move(*falha));
+        return;
+    }
+    expanded.insert("Projetos");
+    open("Projetos/Plano.md", false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Switching
+
+void App::open_vault(fs::path pasta) {
+    if (auto falha = tentar_abrir_cofre(std::move(pasta))) toast(std::move(*falha));
+}
+
+std::optional<std::string> App::tentar_abrir_cofre(fs::path pasta) {
+    if (!platform::unicode::is_valid_utf8(pasta.native())) {
+        return "O nome contém caracteres que não podem ser verificados com segurança; renomeie a "
+               "pasta ou o arquivo.";
+    }
+    if (vault && vault->has_pending()) {
+        if (auto falha = vault->flush()) {
+            return fmt::format("Não foi possível trocar de cofre. {}", *falha);
+        }
+    }
+    // What still fails here is discarded with a toast once the new vault is read.
+    tentar_cores_pendentes();
+    tentar_favoritos_pendentes();
+    if (auto falha = recriar_cores_ausentes()) return falha;
+    if (auto falha = recriar_favoritos_ausentes()) return falha;
+    save_state();
+    auto aberto = vault::Vault::open(pasta);
+    if (!aberto) return fmt::format("Não foi possível abrir o cofre: {}", aberto.error().message);
+
+    // From here on the switch cannot fail. The side files are read from the path as given.
+    config::WorkspaceCarregado lido = config::carregar_workspace(pasta);
+    if (lido.mensagem) toast(std::move(*lido.mensagem));
+    const config::Workspace& workspace = lido.workspace;
+    expanded = std::set<std::string>(workspace.expanded.begin(), workspace.expanded.end());
+
+    favoritos::Carga favs = favoritos::carregar(pasta, workspace.bookmarks);
+    if (favs.aviso) toast(std::move(*favs.aviso));
+    if (!favoritos.pendentes.empty()) {
+        toast("As mudanças de favoritos que não puderam ser gravadas no cofre anterior foram "
+              "descartadas.");
+    }
+    favoritos = LojaFavoritos{.mostrados = std::move(favs.atuais),
+                              .base = std::move(favs.base),
+                              .arquivo_conhecido = favs.existe,
+                              .legado_absorvido = favs.leitura_ok,
+                              .legado = std::move(favs.legado)};
+    // The favourites group editor closes here with the favourites panel's state.
+    rename_aba.reset();
+    favorito_menu_aberto.reset();
+
+    restaurar_workspace(workspace, *aberto);
+
+    folder_colors::Carga carga_cores = folder_colors::carregar(pasta);
+    if (carga_cores.aviso) toast(std::move(*carga_cores.aviso));
+    if (!cores.pendentes.empty()) {
+        toast("As cores de pastas que não puderam ser gravadas no cofre anterior foram "
+              "descartadas.");
+    }
+    cores = LojaCores{.mostradas = carga_cores.cores,
+                      .base = std::move(carga_cores.cores),
+                      .arquivo_conhecido = carga_cores.existe};
+    cor_dialogo.reset();
+    cor_menu_aberto.reset();
+
+    // The terminal session ends here (`App::terminal_encerrar_sessao`) with the terminal.
+    vault = std::move(*aberto);
+    esquecer_estado_do_cofre();
+    if (!modo_captura) lembrar_cofre(pasta);
+    return std::nullopt;
+}
+
+// The vault goes to the front of the known vaults, once, and becomes the last one.
+void App::lembrar_cofre(const fs::path& pasta) {
+    const std::string texto = pasta.string();
+    std::erase(config.vaults, texto);
+    config.vaults.insert(config.vaults.begin(), texto);
+    config.last_vault = texto;
+    salvar_preferencias();
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The workspace
+
+namespace {
+
+constexpr std::uint64_t kMaiorOrdem = 5;
+constexpr float kPainelMin = 200, kPainelMax = 600;
+constexpr float kTerminalLarguraMin = 240, kTerminalLarguraMax = 900;
+constexpr float kTerminalAlturaMin = 120, kTerminalAlturaMax = 900;
+
+}  // namespace
+
+void App::restaurar_workspace(const config::Workspace& workspace, const vault::Vault& novo) {
+    recent = workspace.recent;
+    tree_sort = int(std::min(workspace.sort, kMaiorOrdem));
+    left_open = workspace.left_open;
+    right_open = workspace.right_open;
+    left_width = std::clamp(workspace.left_width, kPainelMin, kPainelMax);
+    right_width = std::clamp(workspace.right_width, kPainelMin, kPainelMax);
+    restaurar_terminal(workspace);
+    restaurar_abas(workspace, novo);
+}
+
+void App::restaurar_terminal(const config::Workspace& workspace) {
+    using ui_terminal::PosicaoTerminal;
+    const std::string& posicao = workspace.terminal_posicao;
+    const bool embaixo = posicao == "embaixo" ||
+                         (posicao != "direita" && config.settings.terminal_posicao == "embaixo");
+    // The transient state of the panel goes; what the terminal found on this computer stays.
+    ui_terminal::Terminal novo;
+    novo.shells_encontrados = std::move(terminal.shells_encontrados);
+    novo.visivel = workspace.terminal_aberto;
+    novo.posicao = embaixo ? PosicaoTerminal::Embaixo : PosicaoTerminal::Direita;
+    novo.largura =
+        std::clamp(workspace.terminal_largura, kTerminalLarguraMin, kTerminalLarguraMax);
+    novo.altura = std::clamp(workspace.terminal_altura, kTerminalAlturaMin, kTerminalAlturaMax);
+    terminal = std::move(novo);
+    if (!terminal.visivel || embaixo) return;
+    // The terminal takes the right panel over, remembering how it was.
+    if (!(right_open && right_view == RightPanel::TerminalDock)) {
+        terminal.painel_salvo = std::pair(right_open, right_view);
+    }
+    right_open = true;
+    right_view = RightPanel::TerminalDock;
+}
+
+// A tab whose file is gone, and a folder, come back as the new-tab page in their place.
+void App::restaurar_abas(const config::Workspace& workspace, const vault::Vault& novo) {
+    tabs.clear();
+    closed_tabs.clear();
+    for (std::size_t i = 0; i < workspace.tabs.size(); ++i) {
+        const std::string& entrada = workspace.tabs[i];
+        View view = NewTabPage{};
+        if (entrada == GRAFO_NO_WORKSPACE) {
+            view = Graph{};
+        } else if (!entrada.empty() && novo.exists(entrada) && !novo.is_dir(entrada)) {
+            view = FileView{entrada};
+        }
+        push_tab(std::move(view));
+        if (i < workspace.reading.size()) tabs.back().reading = workspace.reading[i];
+    }
+    if (tabs.empty()) push_tab(NewTabPage{});
+    active = std::min<std::size_t>(workspace.active, tabs.size() - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Per-vault state
+
+// Every per-vault view state is dropped here; the later parts of the window that keep such
+// state drop theirs here too: the change-mark margin (`ui_note::Margem::limpar`), canvas
+// states, the side panels' caches and trees, the graph's state and the note view's transient
+// state.
+void App::esquecer_estado_do_cofre() {
+    side_note.reset();
+    modal.reset();
+    rename.reset();
+    tree_selection.reset();
+    editor = editor::EditorState{};
+    // In another vault the same path names another image.
+    texturas.esquece();
+    search_query.clear();
+}
+
+}  // namespace app

@@ -1,0 +1,171 @@
+// The timed duties of the window, run at the end of every frame: retries of the side files,
+// the preferences saved once they changed, the autosave of notes 2 s after a change is first
+// seen, and the rescans of the vault while the window has the focus. Nothing watches the disk
+// and nothing runs on a timer of its own: a frame 0.7 s ahead keeps the duties going while the
+// user is idle. Closing (`try_close`) and exiting (`save_state`) write what is left.
+//
+// Index
+//   [SECTION] Periodic work  the duties in order
+//   [SECTION] Closing        what must be written before the window closes
+//   [SECTION] Saving state   the vault's documents, side files, workspace and preferences
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "gui/core/context.h"
+
+namespace app {
+
+namespace {
+
+inline constexpr double kAutosave = 2.0;
+inline constexpr double kRescan = 3.0;
+inline constexpr double kRescanGrande = 15.0;
+inline constexpr std::size_t kEntradasDeCofreGrande = 5000;
+inline constexpr double kProximoQuadro = 0.7;
+inline constexpr double kToastDeFalha = 6.0;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Periodic work
+
+void App::periodic(gui::Context& ctx) {
+    if (!cores.pendentes.empty() && clock >= cores.tentar_em) tentar_cores_pendentes();
+    if (!favoritos.pendentes.empty() && clock >= favoritos.tentar_em) {
+        tentar_favoritos_pendentes();
+    }
+    // The stand-alone window checks its file instead (`App::periodico_avulso`), with its part
+    // of the window; it never autosaves and never saves preferences.
+    if (avulso) return;
+    if (config.settings != settings_salvas) prefs_mudaram = true;
+    // The launcher saves its preferences only when it closes; its state comes with it.
+    if (prefs_mudaram && clock >= prefs_tentar_em) (void)tentar_preferencias();
+    // A window without a vault asks for no frame: without input it stays idle.
+    if (!vault) return;
+    autosave();
+    rescan_com_foco(ctx);
+    ctx.request_repaint_after(kProximoQuadro);
+}
+
+// Counted from the frame that first saw a change: a note edited without pause is written every
+// 2 s, not 2 s after the last key.
+void App::autosave() {
+    if (descartar || !vault->has_pending()) {
+        autosave_desde.reset();
+        return;
+    }
+    if (!autosave_desde) autosave_desde = clock;
+    if (clock - *autosave_desde < kAutosave) return;
+    autosave_desde.reset();
+    if (auto falha = vault->flush()) toast_por(std::move(*falha), kToastDeFalha);
+}
+
+// A rescan walks the whole vault folder, so it comes only to a focused window: at once on a
+// focus gain, then every 3 s (15 s above 5,000 entries).
+void App::rescan_com_foco(gui::Context& ctx) {
+    if (!ctx.input().focused) {
+        focado = false;
+        return;
+    }
+    if (!focado) {
+        ultima_verificacao = -std::numeric_limits<double>::infinity();
+        // The change marks ask git again here (the margin's query generation) with the margin.
+    }
+    focado = true;
+    const double intervalo =
+        vault->entries().size() > kEntradasDeCofreGrande ? kRescanGrande : kRescan;
+    if (clock - ultima_verificacao <= intervalo) return;
+    ultima_verificacao = clock;
+    (void)vault->rescan();
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Closing
+
+std::optional<std::string> App::try_close() {
+    // A dialog raised by the close must not stay hidden behind the splash.
+    splash.done = true;
+    if (modo_captura || descartar) return std::nullopt;
+    std::vector<std::string> problemas;
+    tentar_cores_pendentes();
+    if (!cores.pendentes.empty()) {
+        problemas.emplace_back(
+            "As mudanças de cores de pastas não foram gravadas. Elas serão descartadas se você "
+            "escolher Fechar sem salvar.");
+    }
+    tentar_favoritos_pendentes();
+    if (!favoritos.pendentes.empty()) {
+        problemas.emplace_back(
+            "As mudanças de favoritos não foram gravadas. Elas serão descartadas se você "
+            "escolher Fechar sem salvar.");
+    }
+    if (auto falha = recriar_cores_ausentes()) problemas.push_back(std::move(*falha));
+    if (auto falha = recriar_favoritos_ausentes()) problemas.push_back(std::move(*falha));
+    if (auto falha = tentar_preferencias()) problemas.push_back(std::move(*falha));
+    if (vault && vault->has_pending()) {
+        if (auto falha = vault->flush()) problemas.push_back(std::move(*falha));
+    }
+    if (problemas.empty()) return std::nullopt;
+    std::string juntos = std::move(problemas.front());
+    for (std::size_t i = 1; i < problemas.size(); ++i) juntos += " " + problemas[i];
+    return juntos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Saving state
+
+void App::save_state() {
+    if (!vault || avulso) return;
+    if (!descartar) {
+        if (auto falha = vault->flush()) toast_por(std::move(*falha), kToastDeFalha);
+        if (auto falha = recriar_cores_ausentes()) toast_por(std::move(*falha), kToastDeFalha);
+        if (auto falha = recriar_favoritos_ausentes()) {
+            toast_por(std::move(*falha), kToastDeFalha);
+        }
+    }
+    // The workspace is written also after "Fechar sem salvar"; never in the screenshot mode.
+    if (!modo_captura) {
+        if (auto gravado = config::save_workspace(vault->root(), workspace_state()); !gravado) {
+            toast_por(std::move(gravado.error()), kToastDeFalha);
+        }
+    }
+    if (!descartar) salvar_preferencias();
+}
+
+config::Workspace App::workspace_state() const {
+    config::Workspace w;
+    for (const Tab& tab : tabs) {
+        if (const auto* file = std::get_if<FileView>(&tab.view)) {
+            w.tabs.push_back(file->path);
+        } else if (std::holds_alternative<Graph>(tab.view)) {
+            w.tabs.emplace_back(GRAFO_NO_WORKSPACE);  // a local graph's centre is not kept
+        } else {
+            w.tabs.emplace_back();
+        }
+        w.reading.push_back(tab.reading);
+    }
+    w.active = active;
+    w.expanded.assign(expanded.begin(), expanded.end());
+    // The old flat list stays until a usable favourites file has taken over.
+    if (!favoritos.arquivo_conhecido) {
+        w.bookmarks = favoritos.mostrados.todos();
+    } else if (!favoritos.legado_absorvido) {
+        w.bookmarks = favoritos.legado;
+    }
+    w.sort = std::uint64_t(tree_sort);
+    w.left_open = left_open;
+    w.right_open = right_open;
+    w.left_width = left_width;
+    w.right_width = right_width;
+    w.recent = recent;
+    w.terminal_aberto = terminal.visivel;
+    w.terminal_posicao =
+        terminal.posicao == ui_terminal::PosicaoTerminal::Embaixo ? "embaixo" : "direita";
+    w.terminal_largura = terminal.largura;
+    w.terminal_altura = terminal.altura;
+    return w;
+}
+
+}  // namespace app
