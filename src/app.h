@@ -807,6 +807,13 @@ struct App {
     bool canvas_has_no_selection() const;
 
     // ---- Opening links and creating notes (app_links.cpp)
+    // Follows a link written in the note `from`: opens the note it names (at the heading or
+    // block of its fragment), creating a missing one where the link says.
+    void open_link(std::string_view target, std::string_view from, bool new_tab);
+    // A file with a free name "Sem título" in the folder, opened; a new note opens for editing,
+    // its title focused when asked and shown.
+    void create_and_open(std::string_view folder, std::string_view extension,
+                         std::string_view text, bool focus_title);
     // The vault folder of new notes, by the preference `new_note_location` ("" the root).
     std::string new_note_dir() const;
 
@@ -858,6 +865,9 @@ struct App {
     bool renomeando_aba() const;
     bool renomeando_arvore() const;
     void executar_acao(gui::Context& ctx, Action action);
+    std::string texto_da_nota_diaria(const config::Settings& s, std::string_view path);
+    void abrir_no_fragmento(const std::string& path, std::optional<std::string_view> fragment,
+                            bool new_tab);
     void nova_pasta(const std::optional<std::string>& parent);
     void comecar_renomear(const std::string& path);
 

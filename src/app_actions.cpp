@@ -107,18 +107,25 @@ void App::executar_acao(gui::Context& ctx, Action action) {
                     return;
                 }
                 if (revelar) revelar(*absoluto);
+            } else if constexpr (std::is_same_v<A, acoes::OpenLink>) {
+                open_link(a.target, a.from, a.new_tab);
+            } else if constexpr (std::is_same_v<A, acoes::NewNote>) {
+                create_and_open(a.folder ? *a.folder : new_note_dir(), "md", "", true);
+            } else if constexpr (std::is_same_v<A, acoes::NewCanvas>) {
+                create_and_open(a.folder ? *a.folder : new_note_dir(), "canvas",
+                                R"({"nodes":[],"edges":[]})", false);
             } else if constexpr (std::is_same_v<A, acoes::Editor>) {
                 run_editor(ctx, std::move(a.pedido));
             } else if constexpr (std::is_same_v<A, acoes::Integration>) {
                 run_integracao(a);
             } else {
-                // Opening, creating, renaming and deleting files, tabs, vault switching, the
-                // launcher, folder colours, favourites, the stand-alone
-                // window and the terminal run through their parts' operations (`App::open`,
-                // `App::open_link`, `App::create_and_open`, `App::rename_path`,
+                // Opening, renaming and deleting files, tabs, vault switching, the launcher,
+                // folder colours, favourites, the stand-alone window and the terminal run
+                // through their parts' operations (`App::open`, `App::rename_path`,
                 // `App::delete_path`, `App::close_tab`, `App::open_vault`,
                 // `App::definir_cor_pasta`, `App::gravar_favoritos`, `App::run_avulso`,
-                // `App::run_terminal`, `App::enviar_bloco`).
+                // `App::run_terminal`, `App::enviar_bloco`); a new base waits for the text of
+                // an empty base (`Base::serialize`).
             }
         },
         action);

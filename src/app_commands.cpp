@@ -225,7 +225,7 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
     const std::optional<std::string> note = current_note();
     switch (cmd) {
         case Cmd::CreateNote:
-            // `App::create_and_open` with the folder of new notes comes with opening links.
+            create_and_open(new_note_dir(), "md", "", true);
             break;
         case Cmd::CreateFolder: actions.push_back(acoes::NewFolder{}); break;
         case Cmd::CreateCanvas: actions.push_back(acoes::NewCanvas{}); break;
@@ -255,9 +255,9 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             // With a note, `App::open_view` with its graph comes with the tabs.
             if (!note) toast("Abra uma nota para ver o grafo local.");
             break;
-        case Cmd::DailyNote:
+        case Cmd::DailyNote: daily_note(); break;
         case Cmd::InsertTemplate:
-            // `App::daily_note` and the template chooser come with the tabs and the modal host.
+            // The template chooser comes with the modal host.
             break;
         case Cmd::InsertDate:
             enfileira_op(Op::InsertText{format_date(config.settings.date_format, relogio)});

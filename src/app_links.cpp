@@ -72,4 +72,57 @@ std::string App::new_note_dir() const {
     return file ? std::string(vault::parent(*file)) : std::string();
 }
 
+void App::open_link(std::string_view target, std::string_view from, bool new_tab) {
+    const std::size_t cerquilha = target.find('#');
+    const std::string_view name = platform::unicode::trim(target.substr(0, cerquilha));
+    const std::optional<std::string_view> fragment =
+        cerquilha == std::string_view::npos ? std::nullopt
+                                            : std::optional(target.substr(cerquilha + 1));
+    if (!vault) return;
+    if (std::optional<std::string> path = vault->resolve(name, from)) {
+        abrir_no_fragmento(*path, fragment, new_tab);
+        return;
+    }
+    const auto path = caminho_do_link(name, new_note_dir());
+    if (!path) {
+        toast(path.error());
+        return;
+    }
+    if (const vault::Outcome falha = vault->create_file(*path, "")) {
+        toast(*falha);
+        return;
+    }
+    abrir_no_fragmento(*path, fragment, new_tab);
+}
+
+// The note opened and, when the fragment names one of its lines, brought to that line.
+void App::abrir_no_fragmento(const std::string& path, std::optional<std::string_view> fragment,
+                             bool new_tab) {
+    open(path, new_tab);
+    if (!fragment || !vault || active >= tabs.size()) return;
+    const vault::Doc* doc = vault->doc(path);
+    const std::optional<std::size_t> linha =
+        doc ? linha_do_fragmento(doc->text, doc->meta, *fragment) : std::nullopt;
+    if (linha) editor.jump_line = editor::JumpLine{*linha, tabs[active].id, path};
+}
+
+void App::create_and_open(std::string_view folder, std::string_view extension,
+                          std::string_view text, bool focus_title) {
+    if (!vault) return;
+    const auto path = vault->available(folder, "Sem título", extension);
+    if (!path) {
+        toast(path.error());
+        return;
+    }
+    if (const vault::Outcome falha = vault->create_file(*path, text)) {
+        toast(*falha);
+        return;
+    }
+    open(*path, false);
+    reveal_in_tree(*path);
+    if (extension != "md") return;
+    if (active < tabs.size()) tabs[active].reading = false;
+    editor.focus_title = focus_title && config.settings.inline_title;
+}
+
 }  // namespace app

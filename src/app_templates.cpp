@@ -86,6 +86,16 @@ std::vector<frontmatter::Prop> propriedades_juntas(const frontmatter::Split& not
     return props;
 }
 
+// Whether any "/"-separated piece of the path is "..".
+bool sobe(std::string_view path) {
+    while (true) {
+        const std::size_t fim = path.find('/');
+        if (path.substr(0, fim) == "..") return true;
+        if (fim == std::string_view::npos) return false;
+        path.remove_prefix(fim + 1);
+    }
+}
+
 }  // namespace
 
 std::string apply_template(std::string_view text, std::string_view title,
@@ -112,6 +122,38 @@ std::string apply_template(std::string_view text, std::string_view title,
     });
     out += text.substr(copiado);
     return out;
+}
+
+void App::daily_note() {
+    const config::Settings s = config.settings;
+    const std::string name = format_date(s.daily_format, relogio);
+    const std::string path = vault::join(clean_folder(s.daily_folder), name) + ".md";
+    if (sobe(path)) {
+        toast("Formato de data inválido.");
+        return;
+    }
+    if (!vault) return;
+    if (!vault->entries().contains(path)) {
+        if (const vault::Outcome falha = vault->create_file(path, texto_da_nota_diaria(s, path))) {
+            toast(*falha);
+            return;
+        }
+    }
+    open(path, false);
+    reveal_in_tree(path);
+}
+
+// A new daily note's text: its template filled, or nothing.
+std::string App::texto_da_nota_diaria(const config::Settings& s, std::string_view path) {
+    const std::string_view modelo = platform::unicode::trim(s.daily_template);
+    if (modelo.empty()) return {};
+    const std::optional<std::string> encontrado = vault->resolve(modelo, "");
+    if (!encontrado) {
+        toast("Modelo da nota diária não encontrado.");
+        return {};
+    }
+    return apply_template(vault->text(*encontrado).value_or(""), vault::stem(path), s.date_format,
+                          s.time_format, relogio);
 }
 
 void App::insert_template(std::string_view path) {

@@ -234,4 +234,71 @@ TEST_F(Templates, RefusalsLeaveTheNoteAsItWas) {
     EXPECT_EQ(text("Nota.md"), "corpo");
 }
 
+TEST_F(Templates, TodaysNoteWhereItsPreferencesPutIt) {
+    struct Case {
+        std::string_view folder, format, path;
+    };
+    const Case cases[] = {
+        {"", "YYYY-MM-DD", "2024-03-05.md"},
+        {"\\Diário\\", "YYYY-MM-DD", "Diário/2024-03-05.md"},
+        {" Diário / ../ ", "YYYY/MM/DD", "Diário/2024/03/05.md"},
+    };
+    for (const Case& c : cases) {
+        write("Outra.md", "");
+        open_vault();
+        app->config.settings.daily_folder = std::string(c.folder);
+        app->config.settings.daily_format = std::string(c.format);
+        app->run_cmd(context, app::Cmd::DailyNote);
+        EXPECT_EQ(app->current_file(), std::string(c.path)) << c.format;
+        EXPECT_EQ(text(std::string(c.path)), "") << c.format;
+        EXPECT_EQ(app->tree_selection, std::string(c.path));
+    }
+    EXPECT_TRUE(toast_texts().empty());
+}
+
+TEST_F(Templates, ADateFormatThatLeavesTheFolderIsRefused) {
+    write("Outra.md", "");
+    open_vault();
+    app->config.settings.daily_format = "[..]/DD";
+    app->daily_note();
+    EXPECT_EQ(toast_texts(), std::vector<std::string>{"Formato de data inválido."});
+    EXPECT_FALSE(fs::exists(dir / "05.md"));
+    EXPECT_EQ(app->current_file(), std::nullopt);
+}
+
+TEST_F(Templates, TheSecondRunOpensTheNoteAsItIs) {
+    write("2024-03-05.md", "escrito hoje");
+    write("Modelos/Dia.md", "modelo");
+    open_vault();
+    app->config.settings.daily_template = "Dia";
+    app->daily_note();
+    EXPECT_EQ(app->current_file(), "2024-03-05.md");
+    EXPECT_EQ(text("2024-03-05.md"), "escrito hoje");
+    EXPECT_FALSE(app->vault->doc("2024-03-05.md")->dirty);
+    EXPECT_TRUE(toast_texts().empty());
+}
+
+TEST_F(Templates, ANewDailyNoteFromItsTemplate) {
+    write("Modelos/Dia.md", "# {{title}}\nÀs {{time}} de {{date:dddd}}\n");
+    open_vault();
+    app->config.settings.daily_template = " Dia ";
+    app->daily_note();
+    EXPECT_EQ(text("2024-03-05.md"), "# 2024-03-05\nÀs 09:07 de terça-feira\n");
+    app->config.settings.daily_format = "DD";
+    app->config.settings.daily_template = "Ausente";
+    app->daily_note();
+    EXPECT_EQ(toast_texts(), std::vector<std::string>{"Modelo da nota diária não encontrado."});
+    EXPECT_EQ(text("05.md"), "") << "created all the same";
+    EXPECT_EQ(app->current_file(), "05.md");
+}
+
+TEST_F(Templates, ADailyNoteTheVaultCannotCreate) {
+    write("Outra.md", "");
+    open_vault();
+    app->config.settings.daily_format = "YYYY:MM";
+    app->daily_note();
+    ASSERT_EQ(app->toasts.size(), 1u);
+    EXPECT_EQ(app->current_file(), std::nullopt);
+}
+
 }  // namespace
