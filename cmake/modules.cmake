@@ -144,7 +144,8 @@ endif()
 # Benchmarks of the toolkit or the window modules link them; every other one links the core alone.
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
 set(VELLUMARK_UI_BENCHES
-    twemoji_bench editor_bench ui_note_bench reading_bench editor_live_bench app_frame_bench)
+    twemoji_bench editor_bench ui_note_bench reading_bench editor_live_bench app_frame_bench
+    app_templates_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)
