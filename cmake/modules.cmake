@@ -22,6 +22,7 @@ set(VELLUMARK_WINDOW_MODULES
   app
   app_commands
   app_actions
+  app_templates
   app_tabs
   app_cofre
   app_side_files
@@ -32,6 +33,8 @@ set(VELLUMARK_WINDOW_MODULES
   app_templates
   app_links
   ui_modals
+  ui_modals_host
+  ui_modals_picker
   reading_images
   reading
 )
@@ -145,7 +148,7 @@ endif()
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
 set(VELLUMARK_UI_BENCHES
     twemoji_bench editor_bench ui_note_bench reading_bench editor_live_bench app_frame_bench
-    app_templates_bench)
+    ui_modals_bench app_templates_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

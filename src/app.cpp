@@ -274,13 +274,22 @@ void App::resolver_cores() {
 
 void App::tratar_fechamento(gui::Context& ctx) {
     if (!ctx.close_requested()) return;
-    // The stand-alone window decides alone, with its close dialog, in its part of the window.
-    if (avulso) return;
+    if (avulso) {
+        // Decided here alone: unsaved changes hold the window and ask in its close dialog.
+        const bool aberto = std::holds_alternative<ui_avulso::Aberto>(*avulso);
+        if (aberto && fechar_autorizado) return;
+        if (vault && vault->has_pending()) {
+            ctx.cancel_close();
+            if (aberto) dialogo_fechar = true;
+        }
+        return;
+    }
+    // The launcher, once it is shown (with its part), closes without asking about a terminal.
     // A running terminal typed into holds the close until the user confirms ending it.
     if (terminal_em_uso()) {
         ctx.cancel_close();
-        set_modal(modais::TerminalRunning{
-            std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
+        set_modal(
+            modais::TerminalRunning{std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
         return;
     }
     if (auto problemas = try_close()) {
@@ -295,11 +304,22 @@ void App::corpo(gui::Context& ctx) {
     // starter screen or the launcher form without one, or the stand-alone window.
 }
 
-void App::sobreposicoes(gui::Context&) {
-    // In this order, each with its part: the Explorer-integration confirmation, the open modal,
-    // the folder-colour menu and dialog, the favourite item menu, the toasts (`App::ui_toasts`;
-    // until it is drawn with its expiry, toasts stay listed), the resize edges and the drop
-    // overlay.
+void App::sobreposicoes(gui::Context& ctx) {
+    // First the Explorer-integration confirmation (`App::ui_confirma_integracao`), with the
+    // integration.
+    ui_modals(ctx);
+    // Then the folder-colour menu shown open with "Cor personalizada" (`App::ui_cor_pasta`) and
+    // the favourite item menu shown open (`App::ui_previa_favorito`), with the side panels.
+    ui_toasts(ctx);
+    // Last the resize edges (`App::window_resize`) and the drop overlay
+    // (`ui_launcher::desenhar_arrasto`), with the window's frame and the drops.
+}
+
+void App::ui_toasts(gui::Context& ctx) {
+    std::erase_if(toasts, [&](const Toast& t) { return clock >= t.expira; });
+    if (toasts.empty()) return;
+    // The window frame draws them at the top-right corner (`ui_chrome`), with its part.
+    ctx.request_repaint_after(0.5);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -421,6 +441,9 @@ void App::show_view_arg(std::string_view nome) {
     if (!cenario) return;
     // Each group's builder comes with the part of the window it shows; "splash" is already
     // built by the constructor.
+    if (cenario->grupo == Grupo::Nomeado && cenario->base == "palette") {
+        set_modal(modais::CommandPicker{});
+    }
     if (cenario->claro) aplicar_cenario_claro();
 }
 

@@ -34,6 +34,7 @@
 #include "integracao.h"
 #include "launch.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/process.h"
 #include "reading.h"
 #include "splash.h"
@@ -769,6 +770,9 @@ struct App {
     bool splash_step(gui::Context& ctx);
     void corpo(gui::Context& ctx);
     void sobreposicoes(gui::Context& ctx);
+    // The one open modal over its dimmed backdrop: taken out while it draws, then put back,
+    // dropped, or left replaced by one its body opened.
+    void ui_modals(gui::Context& ctx);
     void ui_toasts(gui::Context& ctx);
     void screenshot_step(gui::Context& ctx);
 
@@ -850,6 +854,8 @@ struct App {
     std::function<void(const std::filesystem::path&)> revelar = &reveal_in_system;
     // The wall clock of dates written into notes and of the daily note's name.
     platform::WallClock relogio = platform::system_clock();
+    // The desktop's folder and file chooser.
+    std::unique_ptr<platform::Chooser> seletor = platform::desktop_chooser();
 
   private:
     void executar_cmd(gui::Context& ctx, Cmd cmd);
@@ -869,6 +875,7 @@ struct App {
     void abrir_no_fragmento(const std::string& path, std::optional<std::string_view> fragment,
                             bool new_tab);
     void nova_pasta(const std::optional<std::string>& parent);
+    void escolher_cofre(gui::Context& ctx, std::string titulo);
     void comecar_renomear(const std::string& path);
 
     void preparar_captura();

@@ -1,5 +1,7 @@
 // The deferred actions: the queue run at the end of the frame, the filters that hold an action
 // back (the stand-alone window, a running terminal), and each action's effect.
+#include <fmt/format.h>
+
 #include <chrono>
 
 #include "app.h"
@@ -92,6 +94,10 @@ void App::executar_acao(gui::Context& ctx, Action action) {
                 if (a.index < tabs.size()) active = a.index;
             } else if constexpr (std::is_same_v<A, acoes::Command>) {
                 run_cmd(ctx, a.cmd);
+            } else if constexpr (std::is_same_v<A, acoes::OpenFolderAsVault>) {
+                escolher_cofre(ctx, "Abrir pasta como cofre");
+            } else if constexpr (std::is_same_v<A, acoes::NewVault>) {
+                escolher_cofre(ctx, "Escolha ou crie a pasta do novo cofre");
             } else if constexpr (std::is_same_v<A, acoes::TryCloseWindow>) {
                 // `App::try_close` (its problems open "Não foi possível salvar") comes with the
                 // application state; until then nothing is left to save.
@@ -129,6 +135,20 @@ void App::executar_acao(gui::Context& ctx, Action action) {
             }
         },
         action);
+}
+
+// The chooser holds the frame until the user answers, as a native dialog would; a chosen folder
+// switches vaults (the terminal guard was already passed).
+void App::escolher_cofre(gui::Context& ctx, std::string titulo) {
+    if (!seletor) return;
+    const auto aberto = seletor->start({.title = std::move(titulo), .folder = true});
+    if (!aberto) {
+        toast(fmt::format("Não foi possível abrir o seletor de arquivos: {}", aberto.error()));
+        return;
+    }
+    if (platform::ChooserAnswer pasta = seletor->wait()) {
+        executar_acao(ctx, acoes::OpenVault{std::move(*pasta)});
+    }
 }
 
 void App::nova_pasta(const std::optional<std::string>& parent) {

@@ -257,7 +257,11 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             break;
         case Cmd::DailyNote: daily_note(); break;
         case Cmd::InsertTemplate:
-            // The template chooser comes with the modal host.
+            if (templates().empty()) {
+                toast("Nenhum modelo. Crie notas na pasta de modelos (veja Configurações).");
+            } else {
+                set_modal(modais::TemplatePicker{});
+            }
             break;
         case Cmd::InsertDate:
             enfileira_op(Op::InsertText{format_date(config.settings.date_format, relogio)});

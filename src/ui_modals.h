@@ -1,29 +1,180 @@
-// The modal layer: the settings window with its pages and rows, the dialogs and the picker.
+// The modal layer: the dimmed backdrop under the one open modal, the centred dialog frame every
+// dialog is drawn in, the one keyboard-driven picker that serves as quick switcher, command
+// palette, move-to-folder and template chooser with the rows of its four modes, and the rules of
+// the Explorer integration's section. The host that draws the open modal each frame and turns
+// its answer into actions is `App::ui_modals` (ui_modals_host.cpp); the picker lives in
+// ui_modals_picker.cpp.
 //
-// Built so far: the Explorer integration's rules as the settings page sees them (each group's
-// state, its text and colour, which of the two buttons is enabled) and the requests that its
-// section and its confirmation queue, carried out on the pending confirmation. Drawing the
-// section and the confirmation waits for the settings window.
+// Built so far besides the frame and the picker: the Explorer integration's rules as the
+// settings page sees them (each group's state, its text and colour, which of the two buttons is
+// enabled) and the requests that its section and its confirmation queue, carried out on the
+// pending confirmation. Drawing the section and the confirmation waits for the settings window.
+//
+// Index
+//   [SECTION] Frame and backdrop  `backdrop`, `dialog`
+//   [SECTION] Picker              rows, results, keys and drawing
+//   [SECTION] Rows of the modes   the four builders and the memo that keeps their rows
+//   [SECTION] The Explorer integration
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "gui/core/color.h"
+#include "gui/core/function_ref.h"
+#include "gui/core/layout.h"
 #include "integracao.h"
 #include "theme.h"
+#include "vault.h"
 
 namespace ui_modals {
 
 // ---------------------------------------------------------------------------------------------
-// The Explorer integration
+// [SECTION] Frame and backdrop
+
+// Black at alpha 110, premultiplied.
+inline constexpr gui::Color COR_FUNDO{0, 0, 0, 110};
+
+// The overlay areas of the modal layer.
+inline constexpr gui::Id ID_FUNDO = gui::Id::make("ui_modals.fundo");
+inline constexpr gui::Id ID_DIALOGO = gui::Id::make("ui_modals.dialogo");
+inline constexpr gui::Id ID_PICKER = gui::Id::make("ui_modals.picker");
+
+// Dims the whole window under the modal, title bar and panels included, and keeps the pointer
+// from reaching them; whether it was clicked in this frame.
+bool backdrop(gui::Context& ctx);
+
+// The frame of a dialog: in front of everything, its centre 40 points above the window's, sized
+// by its content; the title, then `body` at the given content width.
+void dialog(gui::Context& ctx, std::string_view title, float width,
+            gui::FunctionRef<void(gui::Ui&)> body);
+
 // ---------------------------------------------------------------------------------------------
+// [SECTION] Picker
+
+// One row: the main line, a second line (a folder or a shortcut; empty for none) and what the
+// row hands back when chosen (a vault path, a folder, or a command-table position in decimal).
+struct Pick {
+    std::string label;
+    std::string detail;
+    std::string value;
+    bool operator==(const Pick&) const = default;
+};
+
+// What one frame of the picker decided.
+struct PickResult {
+    struct Nothing {
+        bool operator==(const Nothing&) const = default;
+    };
+    struct Cancel {
+        bool operator==(const Cancel&) const = default;
+    };
+    struct Pick {
+        std::string value;
+        bool new_tab = false;
+        bool operator==(const Pick&) const = default;
+    };
+    // The query as it was before this frame's typing, trimmed.
+    struct Create {
+        std::string name;
+        bool operator==(const Create&) const = default;
+    };
+    std::variant<Nothing, Cancel, Pick, Create> kind;
+    bool operator==(const PickResult&) const = default;
+};
+
+// The keys of one frame, taken out of `events` before the picker draws anything, so that the
+// query field never sees them: the arrows move `selected` round the rows, Enter picks or
+// creates, Escape cancels. `scroll` asks for the selected row to be scrolled into view.
+struct PickKeys {
+    PickResult result;
+    bool scroll = false;
+};
+PickKeys pick_keys(gui::Events& events, std::string_view query, std::size_t& selected,
+                   std::span<const Pick> rows);
+
+// The picker for one frame: the query field (focused), the rows and the footer, under the top
+// of the window. `query` and `selected` are kept by the caller; `just_opened` is true only in
+// the first frame the modal is drawn, when a click outside it does not cancel it.
+PickResult picker(gui::Context& ctx, const theme::Palette& palette, std::string_view hint,
+                  std::string_view footer, std::string& query, std::size_t& selected,
+                  std::span<const Pick> rows, bool just_opened);
+
+struct Modo {
+    std::string_view hint;
+    std::string_view footer;
+};
+inline constexpr Modo ALTERNADOR{
+    "Encontrar ou criar uma nota...",
+    "↑↓ navegar    Enter abrir    Ctrl+Enter nova aba    Shift+Enter criar    Esc fechar"};
+inline constexpr Modo PALETA{"Digite um comando...", "↑↓ navegar    Enter executar    Esc fechar"};
+inline constexpr Modo MOVER{"Mover para qual pasta?", "Enter mover    Esc fechar"};
+inline constexpr Modo MODELOS{"Escolha um modelo...", "Enter inserir    Esc fechar"};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Rows of the modes
+
+inline constexpr std::size_t MAX_ALTERNADOR = 60;
+inline constexpr std::size_t MAX_MOVER = 100;
+
+// Every file of the table matched against its path without a final ".md": the best score
+// first, then the most recent, then by path; at most 60.
+std::vector<Pick> switcher_rows(const vault::EntryMap& entries, std::span<const std::string> recent,
+                                std::string_view query);
+// The command table's rows that match, the best score first, then in the table's order.
+std::vector<Pick> palette_rows(std::string_view query);
+// The command-table position a palette row's value names; none unless it is 0 to 63 written
+// in decimal.
+std::optional<std::size_t> palette_position(std::string_view value);
+// The vault root, then every folder in the table's order but `moved` and what lies inside it;
+// at most 100.
+std::vector<Pick> move_rows(const vault::EntryMap* entries, std::string_view moved,
+                            std::string_view query);
+// The templates whose stem matches, in their order.
+std::vector<Pick> template_rows(std::span<const std::string> templates, std::string_view query);
+
+// What a mode's rows are built from: a picker's rows are the same while none of it changed.
+struct Dependencias {
+    std::size_t modo = 0;  // the modal's kind
+    std::string_view query;
+    const vault::Vault* cofre = nullptr;
+    std::span<const std::string> recentes;  // the switcher's
+    std::string_view extra;                 // the moved path, or the templates' folder
+};
+
+// The rows of the open picker, kept across frames by what they were built from, so that a
+// frame in which nothing changed scores nothing; identical to a fresh build.
+class MemoLinhas {
+public:
+    const std::vector<Pick>& linhas(const Dependencias& deps,
+                                    gui::FunctionRef<std::vector<Pick>()> construir);
+    void esquecer() { valida_ = false; }
+
+private:
+    bool iguais(const Dependencias& deps) const;
+
+    bool valida_ = false;
+    std::size_t modo_ = 0;
+    std::string query_;
+    std::filesystem::path raiz_;
+    std::uint64_t versao_ = 0;
+    bool com_cofre_ = false;
+    std::vector<std::string> recentes_;
+    std::string extra_;
+    std::vector<Pick> linhas_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The Explorer integration
 
 // The reason shown on both rows when the running executable could not be found.
 inline constexpr std::string_view SEM_EXECUTAVEL =

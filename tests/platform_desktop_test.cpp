@@ -397,6 +397,24 @@ TEST(ChooserPrograms, ACancelledProgramChoosesNothing) {
     EXPECT_EQ(launched.at(0).arguments, platform::zenity_arguments(image_request));
 }
 
+TEST(ChooserPrograms, TheRealLauncherReadsTheAnswerOfAProgram) {
+    // printf stands in for zenity: it writes the chosen path and exits 0, as zenity does.
+    const platform::ProgramLauncher real = platform::program_launcher();
+    std::vector<std::string> asked;
+    auto chooser = platform::program_chooser(
+        "zenity", [&](const std::string&, const std::vector<std::string>& arguments) {
+            asked = arguments;
+            return real("printf", {"%s\n", "/home/u/Cofre novo"});
+        });
+    ASSERT_TRUE(chooser->start(folder_request));
+    EXPECT_EQ(asked, platform::zenity_arguments(folder_request));
+    EXPECT_EQ(shown(chooser->wait()), "/home/u/Cofre novo");
+
+    const auto missing = real("nao-existe-no-path", {});
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().starts_with("nao-existe-no-path: ")) << missing.error();
+}
+
 TEST(FileManager, TheFallbackOpensTheFilesFolder) {
     std::vector<Launched> started;
     const platform::ProgramStarter start = [&](const std::string& program,

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -87,6 +88,73 @@ TEST(Process, AProgramThatCannotStartIsAnError) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, platform::ErrorKind::NotFound);
     EXPECT_FALSE(platform::start_process("nao-existe-no-path", {}, platform::ProgramLookup::SearchPath));
+}
+
+// ---- Programs whose output is read
+
+platform::ProgramEnd run_reading(const std::string& program, const std::vector<std::string>& args,
+                                 std::size_t max_output = 64 * 1024) {
+    auto running =
+        platform::start_reading(program, args, platform::ProgramLookup::SearchPath, max_output);
+    EXPECT_TRUE(running) << (running ? "" : running.error().message);
+    if (!running) return {};
+    return (*running)->wait();
+}
+
+TEST(ProcessOutput, WhatTheProgramWroteAndHowItEnded) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        int exit_code;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"printf", {"%s|%s", "a $(id) b; rm x", "`y` && z"}, 0, "a $(id) b; rm x|`y` && z"},
+        {"false", {}, 1, ""},
+        // Standard input is empty, so a program reading it ends at once.
+        {"cat", {}, 0, ""},
+        // A shell as the child under test, started by name like any other program.
+        {"/bin/sh", {"-c", "echo parcial; exit 3"}, 3, "parcial\n"},
+        {"/bin/sh", {"-c", "echo antes; kill -9 $$"}, -1, "antes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const platform::ProgramEnd end = run_reading(c.program, c.args);
+        EXPECT_EQ(end.exit_code, c.exit_code);
+        EXPECT_EQ(end.output, c.output);
+    }
+}
+
+TEST(ProcessOutput, OutputBeyondTheLimitIsDroppedAndTheProgramStillEnds) {
+    const platform::ProgramEnd end = run_reading("head", {"-c", "1000000", "/dev/zero"}, 1000);
+    EXPECT_EQ(end.exit_code, 0) << "never stalled on a full pipe";
+    EXPECT_EQ(end.output, std::string(1000, '\0'));
+}
+
+TEST(ProcessOutput, PollingSeesTheEndWithoutWaiting) {
+    auto running =
+        platform::start_reading("printf", {"pronto"}, platform::ProgramLookup::SearchPath);
+    ASSERT_TRUE(running);
+    std::optional<platform::ProgramEnd> end;
+    ASSERT_TRUE(eventually([&] { return (end = (*running)->poll()).has_value(); }));
+    EXPECT_EQ(end->output, "pronto");
+    EXPECT_EQ((*running)->poll()->exit_code, 0) << "the end stays";
+
+    // A program that never stops writing: a poll still returns, with nothing yet; once
+    // dropped, the program loses its pipe, ends and is reaped in the background.
+    auto endless =
+        platform::start_reading("cat", {"/dev/zero"}, platform::ProgramLookup::SearchPath, 10);
+    ASSERT_TRUE(endless);
+    EXPECT_FALSE((*endless)->poll());
+    EXPECT_FALSE((*endless)->poll());
+    endless->reset();
+}
+
+TEST(ProcessOutput, AProgramThatIsNotThereDoesNotStart) {
+    const auto missing =
+        platform::start_reading("nao-existe-no-path", {}, platform::ProgramLookup::SearchPath);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, platform::ErrorKind::NotFound);
 }
 
 TEST(Process, TheRunningExecutableIsFound) {

@@ -328,8 +328,26 @@ std::unique_ptr<Chooser> program_chooser(std::string program, ProgramLauncher la
     return std::make_unique<ProgramChooser>(std::move(program), std::move(launch));
 }
 
+ProgramLauncher program_launcher() {
+    return [](const std::string& program, const std::vector<std::string>& arguments)
+               -> std::expected<std::unique_ptr<RunningProgram>, std::string> {
+        auto started = start_reading(program, arguments, ProgramLookup::SearchPath);
+        if (!started)
+            return std::unexpected(fmt::format("{}: {}", program, started.error().message));
+        return std::move(*started);
+    };
+}
+
 std::unique_ptr<Chooser> first_that_starts(std::vector<std::unique_ptr<Chooser>> choosers) {
     return std::make_unique<FirstThatStarts>(std::move(choosers));
+}
+
+std::unique_ptr<Chooser> desktop_chooser() {
+    std::vector<std::unique_ptr<Chooser>> choosers;
+    choosers.push_back(portal_chooser());
+    choosers.push_back(program_chooser("zenity", program_launcher()));
+    choosers.push_back(program_chooser("kdialog", program_launcher()));
+    return first_that_starts(std::move(choosers));
 }
 
 // [SECTION] File manager

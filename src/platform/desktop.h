@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/process.h"
+
 namespace platform {
 
 // [SECTION] Choosers
@@ -47,18 +49,8 @@ public:
 // The portal's chooser on the session bus (org.freedesktop.portal.FileChooser).
 std::unique_ptr<Chooser> portal_chooser();
 
-// A program that was started with its standard output read; what it wrote and how it ended.
-struct ProgramEnd {
-    int exit_code = -1;  // -1 when it did not exit normally
-    std::string output;
-};
-class RunningProgram {
-public:
-    virtual ~RunningProgram() = default;
-    virtual std::optional<ProgramEnd> poll() = 0;  // none while it runs
-    virtual ProgramEnd wait() = 0;
-};
-// Starts a program found through "PATH" with an argument list; the reason when it did not start.
+// Starts a program found through "PATH" with an argument list (`start_reading` in the program,
+// a fake in tests); the reason when it did not start.
 using ProgramLauncher = std::function<std::expected<std::unique_ptr<RunningProgram>, std::string>(
     const std::string& program, const std::vector<std::string>& arguments)>;
 
@@ -70,10 +62,14 @@ ChooserAnswer program_answer(const ProgramEnd& end);
 
 // A chooser program, "zenity" or "kdialog", started through `launch`.
 std::unique_ptr<Chooser> program_chooser(std::string program, ProgramLauncher launch);
+// The launcher of the real programs: `start_reading` through "PATH".
+ProgramLauncher program_launcher();
 
 // The first of `choosers` that starts answers the request; when none starts, the reasons of
 // all, in order.
 std::unique_ptr<Chooser> first_that_starts(std::vector<std::unique_ptr<Chooser>> choosers);
+// The desktop's chooser: the portal, else zenity, else kdialog.
+std::unique_ptr<Chooser> desktop_chooser();
 
 // [SECTION] File manager
 

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,28 @@ enum class ProgramLookup { Exact, SearchPath };
 Result<pid_t> start_process(const std::filesystem::path& program,
                             const std::vector<std::string>& arguments,
                             ProgramLookup lookup = ProgramLookup::Exact);
+
+// A program that was started with its standard output read; what it wrote and how it ended.
+struct ProgramEnd {
+    int exit_code = -1;  // -1 when it did not exit normally
+    std::string output;
+};
+class RunningProgram {
+public:
+    virtual ~RunningProgram() = default;
+    virtual std::optional<ProgramEnd> poll() = 0;  // none while it runs
+    virtual ProgramEnd wait() = 0;
+};
+
+// Starts `program` as `start_process` does, its standard input from "/dev/null" and its
+// standard output into a pipe that the returned object reads, without ever blocking in `poll`.
+// That object reaps the child; dropped before the end, it leaves the child to a background
+// reaper. Only the first `max_output` bytes are kept, the rest is read and dropped, so the
+// child never stalls on a full pipe.
+Result<std::unique_ptr<RunningProgram>> start_reading(const std::filesystem::path& program,
+                                                      const std::vector<std::string>& arguments,
+                                                      ProgramLookup lookup = ProgramLookup::Exact,
+                                                      std::size_t max_output = 64 * 1024);
 
 // What callers hold so that tests can replace the real starter.
 using ProcessStarter =

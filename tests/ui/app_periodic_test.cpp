@@ -156,7 +156,7 @@ TEST_F(AppPeriodic, ClosingReportsEveryProblemJoinedByOneSpaceColoursFirst) {
     EXPECT_FALSE(runner.closed());
     ASSERT_TRUE(a.modal);
     EXPECT_EQ(std::get<app::modais::SaveFailed>(*a.modal).problems, *problems);
-    EXPECT_TRUE(a.modal_aberto);
+    EXPECT_FALSE(a.modal_aberto) << "drawn in the same frame, which took the one-shot flag";
 
     platform::set_fault_hook({});
     EXPECT_FALSE(a.try_close());

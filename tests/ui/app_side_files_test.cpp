@@ -195,8 +195,10 @@ TEST_F(AppSideFiles, PreferencesThatCannotBeSavedAreTriedAgainAndShownOnce) {
     EXPECT_TRUE(a.prefs_mudaram);
     EXPECT_EQ(a.toasts.size(), 1u);
     frame_at(4);
+    EXPECT_EQ(a.toasts.size(), 1u);
     frame_at(7);
-    EXPECT_EQ(a.toasts.size(), 1u) << "one toast for the run of failures";
+    EXPECT_TRUE(a.toasts.empty()) << "one toast for the run of failures: it has expired, and the "
+                                     "failed retry shows none";
     heal();
     frame_at(7.1);
     EXPECT_TRUE(a.prefs_mudaram) << "the retry waits its 5 s";

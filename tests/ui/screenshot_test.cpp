@@ -72,6 +72,7 @@ struct Scenario {
 const Scenario scenarios[] = {
     {"splash", "700x500", 700, 500},
     {"light", "", 1024, 800},
+    {"palette", "", 1024, 800},
 };
 
 TEST(Screenshot, EveryScenarioIsCapturedAndLeavesNothingBehind) {
