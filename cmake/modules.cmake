@@ -37,6 +37,8 @@ set(VELLUMARK_WINDOW_MODULES
   ui_modals_picker
   reading_images
   reading
+  ui_chrome
+  ui_launcher
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)

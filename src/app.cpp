@@ -20,6 +20,8 @@
 #include "gui/core/image_codec.h"
 #include "launcher.h"
 #include "titulos.h"
+#include "ui_launcher.h"
+#include "gui/core/layout.h"
 
 namespace app {
 
@@ -198,12 +200,11 @@ void App::aplicar_inicio(const launch::Janela& primeira, const std::vector<std::
     }
     // Neither the launcher nor the stand-alone window shows the splash.
     splash.done = true;
+    constexpr bool kRegrasWindows = false;
     if (primeira.tipo == Tipo::Cofre) {
-        // The launcher's state (`launcher::Lancador::com_caminho`, checked at once) is the
-        // launcher window's part.
+        mostrar_launcher(primeira.caminho, kRegrasWindows);
         return;
     }
-    constexpr bool kRegrasWindows = false;
     const auto classificado =
         launch::classificar(primeira.caminho, kRegrasWindows, launcher::DiscoReal());
     if (!classificado) {
@@ -213,6 +214,11 @@ void App::aplicar_inicio(const launch::Janela& primeira, const std::vector<std::
     }
     // An accepted local file opens through `App::abrir_avulso`, the stand-alone window's part;
     // the margin without git comes with the note view.
+}
+
+// The launcher checks the folder at once; its focus goes to "Abrir cofre" when it may open.
+void App::mostrar_launcher(const fs::path& pasta, bool regras_windows) {
+    lancador = launcher::Lancador::com_caminho(pasta.string(), launcher::DiscoReal(), regras_windows);
 }
 
 void App::on_exit() {
@@ -233,11 +239,11 @@ void App::frame(gui::Context& ctx) {
     resolver_cores();
     tratar_fechamento(ctx);
     if (!splash_step(ctx)) return;
-    // Steps that come with their parts, in this place: drops (`App::tratar_arrasto`) or the
-    // stand-alone window's title and keys (`App::avulso_quadro`); the terminal's upkeep
-    // (`App::terminal_quadro`).
-    // The launcher window, which reads no shortcuts, comes with its part.
-    shortcuts(ctx);
+    // The stand-alone window's title and keys (`App::avulso_quadro`) come with its part in
+    // place of the drops; the terminal's upkeep (`App::terminal_quadro`) with the terminal.
+    if (!avulso) tratar_arrasto(ctx);
+    // The launcher reads no shortcuts.
+    if (avulso || !lancador) shortcuts(ctx);
     // Then, with their parts: the terminal's keys (`App::terminal_teclas`) and the change-mark
     // upkeep (`App::margem_atualizar`).
     corpo(ctx);
@@ -298,10 +304,71 @@ void App::tratar_fechamento(gui::Context& ctx) {
     }
 }
 
+void App::tratar_arrasto(gui::Context& ctx) {
+    std::vector<fs::path> soltos;
+    gui::Events& events = ctx.input().events;
+    events.for_each([&](gui::EventRef ref, const gui::Event& e) {
+        const auto* solto = std::get_if<gui::event::DroppedFile>(&e);
+        if (solto == nullptr) return;
+        events.consume(ref);
+        if (!solto->path.empty()) soltos.emplace_back(solto->path);
+    });
+    // The windowing layer reports files only once dropped, never while they are held over the
+    // window, so only a scenario shows the overlay.
+    if (!arrasto.fixo) {
+        arrasto.arrastando = false;
+        arrasto.caminho.reset();
+    }
+    if (soltos.empty()) return;
+    arrasto.arrastando = false;
+    arrasto.caminho.reset();
+    if (modo_captura) return;
+    constexpr bool kRegrasWindows = false;
+    launcher::Soltura soltura = launcher::avaliar_soltura(soltos, launcher::DiscoReal(), kRegrasWindows);
+    std::visit(
+        [&](auto& veredito) {
+            using V = std::decay_t<decltype(veredito)>;
+            if constexpr (std::is_same_v<V, launcher::solturas::Recusa>) {
+                toast(std::move(veredito.mensagem));
+            } else if constexpr (std::is_same_v<V, launcher::solturas::Abrir>) {
+                for (std::string& aviso : veredito.avisos) toast(std::move(aviso));
+                abrir_pasta_solta(veredito.pasta);
+            }
+        },
+        soltura);
+}
+
+void App::abrir_pasta_solta(const fs::path& pasta) {
+    std::erase_if(arrasto.soltas, [&](double quando) { return clock - quando >= JANELA_DE_SOLTURAS; });
+    if (arrasto.soltas.size() >= MAX_SOLTURAS) {
+        toast("Muitas janelas abertas em pouco tempo. Aguarde alguns segundos e solte a pasta de "
+              "novo.");
+        return;
+    }
+    if (!executavel) {
+        toast("Não foi possível localizar o executável para abrir a pasta em outra janela.");
+        return;
+    }
+    arrasto.soltas.push_back(clock);
+    const launch::Janela janela = launch::Janela::cofre(pasta);
+    for (std::string& aviso : launch::abrir_com(*executavel, {&janela, 1}, iniciar_processo)) {
+        toast(std::move(aviso));
+    }
+}
+
 void App::corpo(gui::Context& ctx) {
-    ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, palette.bg);
-    // The body of the window's kind: the workspace with a vault (`App::ui_workspace`), the
-    // starter screen or the launcher form without one, or the stand-alone window.
+    const gui::Rect tela = ctx.screen();
+    ctx.layer_painter(gui::Order::Background).rect_filled(tela, {}, palette.bg);
+    // The stand-alone window and the workspace of a vault come with their parts.
+    if (avulso || vault) return;
+    gui::show_area(ctx, gui::Id::make("corpo-sem-cofre"),
+                   {.position = tela.min, .size = tela.size()}, [&](gui::Ui& ui) {
+                       if (lancador) {
+                           ui_launcher(ui);
+                       } else {
+                           ui_starter(ui);
+                       }
+                   });
 }
 
 void App::sobreposicoes(gui::Context& ctx) {
@@ -311,8 +378,8 @@ void App::sobreposicoes(gui::Context& ctx) {
     // Then the folder-colour menu shown open with "Cor personalizada" (`App::ui_cor_pasta`) and
     // the favourite item menu shown open (`App::ui_previa_favorito`), with the side panels.
     ui_toasts(ctx);
-    // Last the resize edges (`App::window_resize`) and the drop overlay
-    // (`ui_launcher::desenhar_arrasto`), with the window's frame and the drops.
+    window_resize(ctx);
+    if (arrasto.arrastando) ui_launcher::desenhar_arrasto(ctx, palette, arrasto.caminho);
 }
 
 void App::ui_toasts(gui::Context& ctx) {
@@ -439,12 +506,60 @@ void App::show_view_arg(std::string_view nome) {
     }
     const auto cenario = ler_cenario(nome, captura.png.has_value(), vault.has_value());
     if (!cenario) return;
-    // Each group's builder comes with the part of the window it shows; "splash" is already
-    // built by the constructor.
-    if (cenario->grupo == Grupo::Nomeado && cenario->base == "palette") {
+    // The other groups' builders come with the parts of the window they show; "splash" is
+    // already built by the constructor.
+    if (cenario->grupo == Grupo::Launcher) {
+        cenario_launcher(cenario->base);
+    } else if (cenario->base == "starter" || cenario->base == "starter-light") {
+        vault.reset();
+    } else if (cenario->grupo == Grupo::Nomeado && cenario->base == "palette") {
         set_modal(modais::CommandPicker{});
     }
     if (cenario->claro) aplicar_cenario_claro();
+}
+
+namespace {
+
+// Windows paths on a fictitious share; the launchers that show them classify with the Windows
+// rules, so that the states they mean appear on any platform.
+constexpr std::string_view kPastaNaRede = R"(\\arquivos\Projetos\Cofre Compartilhado)";
+constexpr std::string_view kPastaRecusada = R"(C:\Notas\CON\cofre)";
+constexpr std::string_view kPastaArrastada = R"(\\arquivos\Projetos\Cliente)";
+
+}  // namespace
+
+void App::cenario_launcher(std::string_view base) {
+    if (base == "drop") {
+        arrasto.fixo = true;
+        arrasto.arrastando = true;
+        arrasto.caminho = std::string(kPastaArrastada);
+        return;
+    }
+    vault.reset();
+    splash.done = true;
+    constexpr bool kWindows = true;
+    if (base == "launcher-rede") {
+        mostrar_launcher(std::string(kPastaNaRede), kWindows);
+        return;
+    }
+    if (base == "launcher-recusado") {
+        mostrar_launcher(std::string(kPastaRecusada), kWindows);
+        return;
+    }
+    if (!captura.raiz) return;
+    const fs::path raiz = *captura.raiz / "launcher";
+    fs::path pasta = raiz / "Cofre de Notas";
+    if (base == "launcher-longo") {
+        pasta = raiz /
+                "Cofre de notas do projeto com um nome bem longo para conferir a quebra de linhas "
+                "dentro da janela" /
+                "Subpasta de exemplo" / "Notas";
+    } else if (base == "launcher-erro") {
+        pasta = raiz / "pasta-inexistente";
+    }
+    // A folder that could not be made shows the state the launcher finds.
+    if (base != "launcher-erro") (void)platform::create_dirs(pasta);
+    mostrar_launcher(pasta, !kWindows);
 }
 
 // A scenario's look is never saved: the change goes into the settings as they are, as last

@@ -33,6 +33,7 @@
 #include "folder_colors.h"
 #include "integracao.h"
 #include "launch.h"
+#include "launcher.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
@@ -48,6 +49,7 @@
 
 namespace gui {
 class Context;
+class Ui;
 }
 
 namespace editor_dialogs {
@@ -560,6 +562,9 @@ struct Toast {
 };
 
 inline constexpr double DURACAO_TOAST = 4.0;
+// At most this many dropped folders open windows within the span.
+inline constexpr std::size_t MAX_SOLTURAS = 5;
+inline constexpr double JANELA_DE_SOLTURAS = 10.0;
 inline constexpr double DURACAO_SPLASH = splash::DURACAO;
 inline constexpr float ZOOM_MINIMO = 0.6f;
 inline constexpr float ZOOM_MAXIMO = 2.0f;
@@ -735,6 +740,8 @@ struct App {
 
     // ---- Window kinds, time and look
     std::optional<ui_avulso::Avulso> avulso;
+    // The launcher's form while it is shown; dropped once it opened its vault.
+    std::optional<launcher::Lancador> lancador;
     bool dialogo_fechar = false;
     bool fechar_autorizado = false;
     bool mudou_no_disco = false;
@@ -768,8 +775,22 @@ struct App {
     void tratar_fechamento(gui::Context& ctx);
     // Draws the splash while it lasts; false when it drew and the frame ends here.
     bool splash_step(gui::Context& ctx);
+    // Dropped folders open in new windows; the drag-over state for the overlay.
+    void tratar_arrasto(gui::Context& ctx);
     void corpo(gui::Context& ctx);
     void sobreposicoes(gui::Context& ctx);
+    // The resize edges along the border (not in the launcher, not while maximised).
+    void window_resize(gui::Context& ctx);
+
+    // ---- The window without a vault
+    // The starter screen (ui_chrome.cpp): recent vaults and the ways to get one.
+    void ui_starter(gui::Ui& ui);
+    // The launcher's form (ui_launcher.cpp).
+    void ui_launcher(gui::Ui& ui);
+    // The launcher's folder picker; the chosen folder replaces the typed text.
+    void escolher_pasta_launcher(gui::Context& ctx);
+    // Opens the launcher's folder as the vault; the window then becomes a vault window.
+    void confirmar_launcher(gui::Context& ctx);
     // The one open modal over its dimmed backdrop: taken out while it draws, then put back,
     // dropped, or left replaced by one its body opened.
     void ui_modals(gui::Context& ctx);
@@ -876,12 +897,21 @@ struct App {
                             bool new_tab);
     void nova_pasta(const std::optional<std::string>& parent);
     void escolher_cofre(gui::Context& ctx, std::string titulo);
+    void criar_cofre_de_exemplo();
     void comecar_renomear(const std::string& path);
 
+    void cofres_recentes(gui::Ui& ui);
+    void linha_do_cofre(gui::Ui& ui, const std::string& caminho);
+    void remover_cofre_da_lista(const std::string& caminho);
+    void abrir_cofre_recente(const std::string& caminho);
+    void barra_do_launcher(gui::Ui& ui, std::vector<Action>& pedidas);
+    void abrir_pasta_solta(const std::filesystem::path& pasta);
+    void mostrar_launcher(const std::filesystem::path& pasta, bool regras_windows);
     void preparar_captura();
     void abrir_cofre_inicial(const Partida& partida);
     void abrir_cofre_de_exemplo();
     void aplicar_cenario_claro();
+    void cenario_launcher(std::string_view base);
     void restaurar_workspace(const config::Workspace& workspace, const vault::Vault& novo);
     void restaurar_terminal(const config::Workspace& workspace);
     void restaurar_abas(const config::Workspace& workspace, const vault::Vault& novo);

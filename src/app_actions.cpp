@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "app.h"
+#include "demo.h"
+#include "launcher.h"
 #include "gui/core/context.h"
 #include "platform/desktop.h"
 
@@ -94,6 +96,14 @@ void App::executar_acao(gui::Context& ctx, Action action) {
                 if (a.index < tabs.size()) active = a.index;
             } else if constexpr (std::is_same_v<A, acoes::Command>) {
                 run_cmd(ctx, a.cmd);
+            } else if constexpr (std::is_same_v<A, acoes::OpenVault>) {
+                open_vault(std::move(a.folder));
+            } else if constexpr (std::is_same_v<A, acoes::CreateSampleVault>) {
+                criar_cofre_de_exemplo();
+            } else if constexpr (std::is_same_v<A, acoes::ConfirmLauncher>) {
+                confirmar_launcher(ctx);
+            } else if constexpr (std::is_same_v<A, acoes::PickLauncherFolder>) {
+                escolher_pasta_launcher(ctx);
             } else if constexpr (std::is_same_v<A, acoes::OpenFolderAsVault>) {
                 escolher_cofre(ctx, "Abrir pasta como cofre");
             } else if constexpr (std::is_same_v<A, acoes::NewVault>) {
@@ -149,6 +159,34 @@ void App::escolher_cofre(gui::Context& ctx, std::string titulo) {
     if (platform::ChooserAnswer pasta = seletor->wait()) {
         executar_acao(ctx, acoes::OpenVault{std::move(*pasta)});
     }
+}
+
+// The launcher's picker holds the frame as the vault pickers do; the chosen folder replaces the
+// typed text, and a name that cannot be checked becomes the form's message.
+void App::escolher_pasta_launcher(gui::Context&) {
+    if (!lancador || !seletor) return;
+    const auto aberto = seletor->start({.title = "Escolha a pasta do cofre", .folder = true});
+    if (!aberto) {
+        toast(fmt::format("Não foi possível abrir o seletor de arquivos: {}", aberto.error()));
+        return;
+    }
+    platform::ChooserAnswer pasta = seletor->wait();
+    if (!pasta || !lancador) return;
+    if (auto recusa = lancador->depois_do_seletor(*pasta, launcher::DiscoReal()); !recusa) {
+        lancador->erro = std::move(recusa.error());
+    }
+}
+
+void App::criar_cofre_de_exemplo() {
+    const std::filesystem::path pasta = demo::pasta_padrao();
+    if (auto criado = demo::create(pasta); !criado) {
+        toast(fmt::format("Não foi possível criar o exemplo: {}", criado.error().message));
+        return;
+    }
+    open_vault(pasta);
+    if (!vault) return;
+    expanded.insert("Projetos");
+    open("Inicio.md", false);
 }
 
 void App::nova_pasta(const std::optional<std::string>& parent) {

@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "demo.h"
+#include "gui/core/context.h"
 #include "launcher.h"
 #include "platform/unicode.h"
 
@@ -52,6 +53,22 @@ void App::abrir_cofre_de_exemplo() {
 
 void App::open_vault(fs::path pasta) {
     if (auto falha = tentar_abrir_cofre(std::move(pasta))) toast(std::move(*falha));
+}
+
+// A confirmed launcher opens its folder in this window, which becomes a vault window; a failure
+// stays in the form.
+void App::confirmar_launcher(gui::Context& ctx) {
+    if (!lancador) return;
+    std::optional<fs::path> pasta = lancador->confirmar(launcher::DiscoReal());
+    if (!pasta) return;
+    if (auto falha = tentar_abrir_cofre(std::move(*pasta))) {
+        lancador->erro = std::move(*falha);
+        return;
+    }
+    lancador.reset();
+    ctx.send(gui::command::SetResizable{true});
+    ctx.send(gui::command::SetMinInnerSize{{640, 400}});
+    ctx.send(gui::command::SetInnerSize{{1024, 800}});
 }
 
 std::optional<std::string> App::tentar_abrir_cofre(fs::path pasta) {

@@ -72,6 +72,15 @@ struct Scenario {
 const Scenario scenarios[] = {
     {"splash", "700x500", 700, 500},
     {"light", "", 1024, 800},
+    {"starter", "", 1024, 800},
+    {"starter-light", "700x500", 700, 500},
+    {"launcher", "", 520, 320},
+    {"launcher-light", "", 520, 320},
+    {"launcher-longo", "", 520, 320},
+    {"launcher-erro", "", 520, 320},
+    {"launcher-rede", "", 520, 320},
+    {"launcher-recusado", "", 520, 320},
+    {"drop", "", 1024, 800},
     {"palette", "", 1024, 800},
 };
 

@@ -1,0 +1,294 @@
+#include "ui_chrome.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "gui/text/text.h"
+#include "gui/widgets/popup.h"
+#include "gui/widgets/scroll.h"
+#include "gui/widgets/widgets.h"
+#include "gui/widgets/widgets_text.h"
+#include "launch.h"
+#include "launcher.h"
+
+namespace ui_chrome {
+
+namespace {
+
+constexpr float kIconButtonRounding = 5;
+constexpr float kIconButtonIcon = 17;
+constexpr gui::Color kActiveDark{18, 18, 18, 18};
+constexpr gui::Color kActiveLight{0, 0, 0, 20};
+
+constexpr float kBand = 40;
+constexpr gui::Color kCloseHover = gui::Color::rgb(0xC4, 0x2B, 0x1C);
+
+struct BotaoJanela {
+    float deslocamento;  // of the centre, leftwards from the right edge
+    icons::Icon icon;
+    float tamanho;
+};
+constexpr BotaoJanela kBotoes[] = {
+    {110, icons::Icon::Minus, 17},
+    {66, icons::Icon::Square, 15},
+    {22, icons::Icon::Cross, 17},
+};
+constexpr std::size_t kFechar = 2;
+
+void alternar_maximizado(gui::Context& ctx) {
+    ctx.send(gui::command::SetMaximized{!ctx.window().maximized});
+}
+
+}  // namespace
+
+gui::Response icon_button(gui::Ui& ui, const theme::Palette& palette, gui::Vec2 centre,
+                          icons::Icon icon, std::string_view tooltip, const ChaveBotao& chave,
+                          bool ativo) {
+    const gui::Rect box = gui::Rect::from_center(centre, ICON_BUTTON_SIZE);
+    const gui::Response response = ui.interact(box, chave.id(), gui::Sense::clickable());
+    const gui::Painter painter = ui.painter();
+    const gui::Rounding rounding = gui::Rounding::same(kIconButtonRounding);
+    if (ativo) {
+        painter.rect_filled(box, rounding, palette.dark ? kActiveDark : kActiveLight);
+    } else if (response.hovered) {
+        painter.rect_filled(box, rounding, palette.hover_tint);
+    }
+    const bool forte = ativo || response.hovered;
+    icons::paint(painter, centre.x, centre.y, kIconButtonIcon, icon,
+                 forte ? palette.text : palette.text_muted);
+    if (!tooltip.empty()) gui::tooltip_on_hover(ui, response, tooltip);
+    return response;
+}
+
+void drag_area(gui::Ui& ui, gui::Rect rect) {
+    const gui::Response response =
+        ui.interact(rect, gui::Id::make("window-drag-area"), gui::Sense::click_and_drag());
+    gui::Context& ctx = ui.ctx();
+    if (response.double_clicked) {
+        alternar_maximizado(ctx);
+    } else if (response.drag_started && ctx.pointer().primary_down()) {
+        ctx.send(gui::command::StartMove{});
+    }
+}
+
+void window_controls(gui::Ui& ui, const theme::Palette& palette, gui::Rect rect) {
+    gui::Context& ctx = ui.ctx();
+    const gui::Painter painter = ui.painter();
+    for (std::size_t i = 0; i < std::size(kBotoes); ++i) {
+        const BotaoJanela& botao = kBotoes[i];
+        const gui::Vec2 centre{rect.max.x - botao.deslocamento, rect.min.y + kBand / 2};
+        const gui::Rect box = gui::Rect::from_center(centre, {44, kBand});
+        const gui::Response response =
+            ui.interact(box, gui::Id::make("window-button", i), gui::Sense::clickable());
+        const bool fechar = i == kFechar;
+        if (response.hovered) painter.rect_filled(box, {}, fechar ? kCloseHover : palette.hover_tint);
+        const gui::Color cor = fechar && response.hovered ? gui::Color::white() : palette.text;
+        icons::paint(painter, centre.x, centre.y, botao.tamanho, botao.icon, cor);
+        if (!response.clicked) continue;
+        if (i == 0) {
+            ctx.send(gui::command::Minimize{});
+        } else if (i == 1) {
+            alternar_maximizado(ctx);
+        } else {
+            ctx.send(gui::command::Close{});
+        }
+    }
+}
+
+float largura_da_coluna(float largura) {
+    return largura < 760 ? std::round(largura * 0.3f) : 280;
+}
+
+float altura_do_logo(float altura) {
+    return std::clamp(altura * 0.18f, 48.0f, 84.0f);
+}
+
+float folga_do_logo(float altura) {
+    return std::clamp(altura * 0.04f, 8.0f, 30.0f);
+}
+
+float largura_das_escolhas(float largura) {
+    return std::min(408.0f, largura - 48);
+}
+
+gui::Rect texto(gui::Ui& ui, std::string_view palavras, gui::FontId font, gui::Color cor,
+                gui::Vec2 ancora, gui::Vec2 pivot) {
+    gui::TextEngine& engine = gui::text_engine(ui.ctx());
+    const auto galley = engine.layout(
+        gui::LayoutJob::single_section(std::string(palavras), gui::TextFormat::simple(font)));
+    const gui::Vec2 size = galley->rect().size();
+    const gui::Vec2 canto{ancora.x - size.x * pivot.x, ancora.y - size.y * pivot.y};
+    engine.paint(ui.painter(), *galley, canto, cor);
+    return gui::Rect::from_size(canto, size);
+}
+
+}  // namespace ui_chrome
+
+namespace app {
+
+namespace {
+
+constexpr float kFaixa = 40;
+constexpr float kLinha = 44;
+
+struct Escolha {
+    std::string_view titulo;
+    std::string_view descricao;
+    std::string_view botao;
+    bool destaque;
+    Action acao;
+};
+
+const Escolha kEscolhas[] = {
+    {"Criar novo cofre", "Escolha ou crie uma pasta vazia para as notas.", "Criar", true,
+     acoes::NewVault{}},
+    {"Abrir pasta como cofre", "Use uma pasta de arquivos Markdown que já existe.", "Abrir", false,
+     acoes::OpenFolderAsVault{}},
+    {"Cofre de exemplo", "Cria uma pasta de exemplo em Documentos.", "Experimentar", false,
+     acoes::CreateSampleVault{}},
+};
+
+std::string nome_do_cofre(const std::string& caminho) {
+    const std::filesystem::path p(caminho);
+    const std::string nome = p.filename().string();
+    return launch::visivel(nome.empty() ? caminho : nome);
+}
+
+}  // namespace
+
+void App::window_resize(gui::Context& ctx) {
+    const bool e_launcher = lancador && !avulso;
+    if (e_launcher || ctx.window().maximized) return;
+    const std::optional<gui::Vec2> ponteiro = ctx.pointer().hover;
+    if (!ponteiro) return;
+    const auto direcao = gui::resize_direction_at(ctx.screen(), *ponteiro, ui_chrome::RESIZE_BAND);
+    if (!direcao) return;
+    ctx.set_cursor(gui::resize_cursor(*direcao));
+    if (ctx.pointer().primary_pressed()) ctx.send(gui::command::StartResize{*direcao});
+}
+
+void App::ui_starter(gui::Ui& ui) {
+    const gui::Rect janela = ui.max_rect();
+    const float x0 = janela.min.x, y0 = janela.min.y, x1 = janela.max.x, y1 = janela.max.y;
+    ui_chrome::drag_area(ui, {{x0, y0}, {x1, y0 + kFaixa}});
+    ui_chrome::window_controls(ui, palette, janela);
+
+    const float xc = x0 + ui_chrome::largura_da_coluna(janela.width());
+    const gui::Rect coluna{{x0, y0 + kFaixa}, {xc, y1}};
+    ui.painter().rect_filled(coluna, {}, palette.bg_side);
+    gui::Ui dentro = ui.child_at(coluna.shrink(14), gui::Layout::top_down());
+    gui::ScrollArea{.id_salt = gui::Id::make("starter-recentes"),
+                    .shrink_width = false,
+                    .shrink_height = false}
+        .show(dentro, [&](gui::Ui& lista) { cofres_recentes(lista); });
+
+    const float cx = (xc + x1) / 2;
+    const float h = y1 - (y0 + kFaixa);
+    const float s = ui_chrome::altura_do_logo(h);
+    const float t = y0 + kFaixa + ui_chrome::folga_do_logo(h);
+    if (brand.logo) {
+        const float largura = brand::logo_size(*brand.logo, s);
+        brand::paint(ui.painter(), *brand.logo, {{cx - largura / 2, t}, {cx + largura / 2, t + s}},
+                     1.0f);
+    }
+    const gui::Vec2 centro{0.5f, 0.5f};
+    ui_chrome::texto(ui, "Vellumark", theme::bold(28), palette.text, {cx, t + s + 16}, centro);
+    ui_chrome::texto(ui, "Versão 0.1.0", gui::FontId{13}, palette.text_muted, {cx, t + s + 44},
+                     centro);
+    ui_chrome::texto(ui, "Notas em Markdown, ligadas entre si, guardadas no seu computador.",
+                     gui::FontId{13}, palette.text_muted, {cx, t + s + 66}, centro);
+
+    const float y = t + s + 102;
+    const float w = ui_chrome::largura_das_escolhas(x1 - xc);
+    const float l = cx - w / 2;
+    ui.painter().rect_filled({{l - 20, y - 8}, {l + w + 20, y + 170}}, gui::Rounding::same(12),
+                             palette.bg_side);
+    for (std::size_t k = 0; k < std::size(kEscolhas); ++k) {
+        const Escolha& escolha = kEscolhas[k];
+        const float yk = y + 56 * float(k);
+        ui_chrome::texto(ui, escolha.titulo, theme::semi(14), palette.text, {l, yk + 20},
+                         {0, 0.5f});
+        ui_chrome::texto(ui, escolha.descricao, gui::FontId{12}, palette.text_muted,
+                         {l, yk + 40}, {0, 0.5f});
+        const gui::Rect caixa = gui::Rect::from_size({l + w - 110, yk + 14}, {110, 32});
+        gui::Ui lugar = ui.child_at(caixa, gui::Layout::top_down());
+        const gui::Response botao = gui::button(
+            lugar, escolha.botao,
+            {.fill = escolha.destaque ? palette.accent : palette.hover_fill, .min_size = {110, 32}});
+        if (botao.clicked) actions.push_back(escolha.acao);
+        if (k + 1 < std::size(kEscolhas)) {
+            ui.painter().line_segment({l, yk + 54}, {l + w, yk + 54}, {1, palette.border});
+        }
+    }
+}
+
+void App::cofres_recentes(gui::Ui& ui) {
+    gui::label(ui, gui::WidgetText("Cofres recentes")
+                       .with_font(theme::semi(13))
+                       .with_color(palette.text_muted));
+    ui.add_space(6);
+    if (config.vaults.empty()) {
+        gui::label(ui, gui::WidgetText("Nenhum cofre aberto ainda.").with_color(palette.text_faint));
+        return;
+    }
+    // A copy: a removal shows from the next frame on.
+    const std::vector<std::string> cofres = config.vaults;
+    for (const std::string& caminho : cofres) linha_do_cofre(ui, caminho);
+}
+
+void App::linha_do_cofre(gui::Ui& ui, const std::string& caminho) {
+    gui::Context& ctx = ui.ctx();
+    const gui::Response linha = ui.allocate_response({ui.available_width(), kLinha},
+                                                     gui::Sense::clickable(),
+                                                     gui::Id::make("vault-row", caminho));
+    const gui::Rect r = linha.rect;
+    if (linha.hovered) ui.painter().rect_filled(r, gui::Rounding::same(6), palette.hover_tint);
+    {
+        gui::Ui textos = ui.child_at({r.min, {r.max.x - 28, r.max.y}}, gui::Layout::top_down());
+        ui_chrome::texto(textos, nome_do_cofre(caminho), gui::FontId{14}, palette.text,
+                         {r.min.x + 8, r.min.y + 13}, {0, 0.5f});
+        ui_chrome::texto(textos, launch::visivel(caminho), gui::FontId{11}, palette.text_faint,
+                         {r.min.x + 8, r.min.y + 31}, {0, 0.5f});
+    }
+    const gui::Response menu =
+        ui_chrome::icon_button(ui, palette, {r.max.x - 12, r.center().y}, icons::Icon::DotsVertical,
+                               "Opções do cofre", {"vault-menu", caminho}, false);
+    const gui::Id popup = gui::Id::make("vault-menu-popup", caminho);
+    if (menu.clicked) gui::toggle_popup(ctx, popup);
+    bool remover = false;
+    gui::popup_for(ui, popup, menu, {.close = gui::PopupClose::OnAnyClick, .min_width = 160},
+                   [&](gui::Ui& dentro) {
+                       if (gui::menu_item(dentro, "Remover da lista").clicked) remover = true;
+                   });
+    gui::context_menu(ui, linha, [&](gui::Ui& dentro) {
+        if (!gui::menu_item(dentro, "Remover da lista").clicked) return;
+        remover = true;
+        gui::close_popup(ctx);
+    });
+    if (remover) {
+        remover_cofre_da_lista(caminho);
+    } else if (linha.clicked) {
+        abrir_cofre_recente(caminho);
+    }
+}
+
+void App::remover_cofre_da_lista(const std::string& caminho) {
+    std::erase(config.vaults, caminho);
+    // Saved at once (never in the screenshot mode); a failure is retried by the periodic work.
+    salvar_preferencias();
+}
+
+void App::abrir_cofre_recente(const std::string& caminho) {
+    constexpr bool kRegrasWindows = false;
+    auto classificado = launch::classificar(caminho, kRegrasWindows, launcher::DiscoReal());
+    if (!classificado) {
+        toast_por(std::move(classificado.error()), DURACAO_TOAST);
+        return;
+    }
+    actions.push_back(acoes::OpenVault{std::move(classificado->caminho)});
+}
+
+}  // namespace app
