@@ -101,7 +101,7 @@ struct LiveParams {
     std::optional<Selection> selection;  // none when the editor has no cursor
     std::vector<Match> matches;          // find matches, byte ranges in order
     std::size_t current = 0;             // the current match
-    float wrap = gui::unlimited_width;
+    float wrap = gui::UNLIMITED_WIDTH;
 };
 
 // A callout block: from the line that names its type with "[!" through the quote lines after it.

@@ -452,6 +452,22 @@ TEST_F(ChromeTest, EnterConfirmsAReadyLauncherOnceAndNeverReachesTheField) {
     EXPECT_EQ(app->lancador->texto, pasta.string());
 }
 
+TEST_F(ChromeTest, TheFieldKeepsTheFocusThroughEnterWhichNeverReachesIt) {
+    with_launcher(ready(), "");
+    body();
+    const gui::Id campo = gui::Id::make("launcher-caminho");
+    ASSERT_EQ(context.focused(), std::optional(campo));
+    shell.push(gui::event::Text{"/x"});
+    body();
+    EXPECT_EQ(app->lancador->texto, "/x");
+    key(gui::Key::Enter, true);
+    key(gui::Key::Enter, false);
+    body();
+    EXPECT_EQ(context.focused(), std::optional(campo)) << "a one-line field gives up on Enter";
+    EXPECT_EQ(app->lancador->texto, "/x");
+    EXPECT_EQ(count_actions<app::acoes::ConfirmLauncher>(), 0);
+}
+
 TEST_F(ChromeTest, TheEnterThatClosedThePickerDoesNotConfirmTheNextDoes) {
     const fs::path pasta = dir / "Cofre";
     fs::create_directories(pasta);
