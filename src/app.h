@@ -601,12 +601,12 @@ std::string apply_template(std::string_view text, std::string_view title,
 std::optional<std::size_t> linha_do_fragmento(std::string_view text, const vault::Meta& meta,
                                               std::string_view fragment);
 
-inline constexpr std::string_view link_invalido =
+inline constexpr std::string_view LINK_INVALIDO =
     "Esse link não aponta para um nome de arquivo válido.";
 
 // The vault path a missing note named by a link is created at: its trailing ".md" removed (all
 // of them), a name without "/" put into `pasta_nova` (the folder of new notes), one with "/"
-// taken from the root, ".md" added. `link_invalido` for a "." or ".." component or a last one
+// taken from the root, ".md" added. `LINK_INVALIDO` for a "." or ".." component or a last one
 // that is no valid file name; what else the path holds is the vault's to refuse.
 std::expected<std::string, std::string> caminho_do_link(std::string_view name,
                                                         std::string_view pasta_nova);

@@ -11,11 +11,11 @@ namespace app {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> meses = {
+constexpr std::array<std::string_view, 12> MESES = {
     "janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
     "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
 // Sunday first, as the C library counts the weekdays.
-constexpr std::array<std::string_view, 7> dias_da_semana = {
+constexpr std::array<std::string_view, 7> DIAS_DA_SEMANA = {
     "domingo",      "segunda-feira", "terça-feira", "quarta-feira",
     "quinta-feira", "sexta-feira",   "sábado"};
 
@@ -31,9 +31,9 @@ std::array<Token, 11> textos_da_hora(const std::tm& hora) {
     return {{
         {"YYYY", fmt::format("{:04}", ano)},
         {"YY", fmt::format("{:02}", (ano % 100 + 100) % 100)},
-        {"MMMM", std::string(meses[hora.tm_mon])},
+        {"MMMM", std::string(MESES[hora.tm_mon])},
         {"MM", fmt::format("{:02}", mes)},
-        {"dddd", std::string(dias_da_semana[hora.tm_wday])},
+        {"dddd", std::string(DIAS_DA_SEMANA[hora.tm_wday])},
         {"DD", fmt::format("{:02}", hora.tm_mday)},
         {"HH", fmt::format("{:02}", hora.tm_hour)},
         {"mm", fmt::format("{:02}", hora.tm_min)},

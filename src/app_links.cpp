@@ -58,7 +58,7 @@ std::expected<std::string, std::string> caminho_do_link(std::string_view name,
                                                         std::string_view pasta_nova) {
     while (name.ends_with(".md")) name.remove_suffix(3);
     if (sobe_ou_fica(name) || vault::valid_name(vault::file_name(name))) {
-        return std::unexpected(std::string(link_invalido));
+        return std::unexpected(std::string(LINK_INVALIDO));
     }
     const bool da_raiz = name.find('/') != std::string_view::npos;
     return (da_raiz ? std::string(name) : vault::join(pasta_nova, name)) + ".md";

@@ -49,7 +49,7 @@ namespace {
 
 const RE2& placeholder_re() {
     static const RE2 re = [] {
-        const std::string espaco = std::string(platform::regex::white_space_class) + "*";
+        const std::string espaco = std::string(platform::regex::WHITE_SPACE_CLASS) + "*";
         return std::string("(?i)\\{\\{") + espaco + "(title|date|time)" + espaco +
                "(?::([^}]*))?\\}\\}";
     }();

@@ -175,4 +175,25 @@ TEST_F(Requests, TheBodyOfTheNoteInEachMode) {
         (editor::Alvo{.note = "Nota.md", .tab = 3, .doc_gen = 0, .hash = editor::hash_de("")}));
 }
 
+TEST_F(Requests, OnlyACanvasInFrontKeepsTheDeleteKey) {
+    const struct {
+        app::View view;
+        bool tree_deletes;
+    } cases[] = {
+        {app::NewTabPage{}, true},
+        {app::FileView{"Nota.md"}, true},
+        {app::FileView{"Quadro.canvas"}, false},
+        {app::FileView{"Pasta/Outro.canvas"}, false},
+        {app::FileView{"Tabela.base"}, true},
+        {app::Graph{}, true},
+        {app::Graph{"Nota.md"}, true},
+    };
+    for (const auto& c : cases) {
+        tab().view = c.view;
+        EXPECT_EQ(app->canvas_has_no_selection(), c.tree_deletes) << c.view.index();
+    }
+    app->tabs.clear();
+    EXPECT_TRUE(app->canvas_has_no_selection()) << "no tab";
+}
+
 }  // namespace

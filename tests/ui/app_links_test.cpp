@@ -63,7 +63,7 @@ TEST(LinkPath, WhereAMissingNoteIsCreated) {
     for (const Case& c : cases) {
         const auto path = app::caminho_do_link(c.name, c.folder);
         if (c.path.empty()) {
-            EXPECT_EQ(path, std::unexpected(std::string(app::link_invalido))) << c.name;
+            EXPECT_EQ(path, std::unexpected(std::string(app::LINK_INVALIDO))) << c.name;
         } else {
             EXPECT_EQ(path, std::string(c.path)) << c.name;
         }
@@ -169,14 +169,14 @@ TEST_F(Links, ANameThatIsNoFileNameCreatesNothing) {
     for (std::string_view target : {"../fora", "a/./b", "..", "x/"}) {
         app->toasts.clear();
         app->open_link(target, "Projetos/Plano.md", false);
-        EXPECT_EQ(toast_texts(), std::vector<std::string>{std::string(app::link_invalido)})
+        EXPECT_EQ(toast_texts(), std::vector<std::string>{std::string(app::LINK_INVALIDO)})
             << target;
     }
     for (std::string_view target : {"/x", "a//b"}) {
         app->toasts.clear();
         app->open_link(target, "Outra.md", false);
         ASSERT_EQ(app->toasts.size(), 1u) << target;
-        EXPECT_NE(app->toasts[0].texto, app::link_invalido) << "the vault's own message";
+        EXPECT_NE(app->toasts[0].texto, app::LINK_INVALIDO) << "the vault's own message";
     }
     EXPECT_EQ(files(), before);
     EXPECT_EQ(shown(), "Outra.md");
