@@ -675,8 +675,7 @@ gui::GalleyRef BodyLayouter::layout_live(gui::Context& ctx, std::string_view tex
 
     const bool derivable = memo_ && galley_ && memo_->size == params_.size && memo_->wrap == wrap &&
                            memo_->pixels_per_point == pixels_per_point &&
-                           memo_->palette == *palette_ &&
-                           galley_->job().sections.size() == built_sections_;
+                           memo_->palette == *palette_ && last_sections().size() == built_sections_;
     if (derivable) {
         derive(ctx, text, wrap, matches);
     } else {
@@ -692,17 +691,76 @@ gui::GalleyRef BodyLayouter::layout_live(gui::Context& ctx, std::string_view tex
     return galley_;
 }
 
-void BodyLayouter::lay_out(gui::Context& ctx, gui::LayoutJob job, float wrap) {
+void BodyLayouter::prepare_tables(std::shared_ptr<const std::vector<markdown::Table>> tables,
+                                  std::uint64_t stamp, editor_tabela::CachePlano& plans) {
+    tables_ = std::move(tables);
+    tables_stamp_ = stamp;
+    plans_ = &plans;
+}
+
+std::span<const editor_tabela::Grade> BodyLayouter::grades() const {
+    if (shows_source_) return {};
+    return tabelas_.grades();
+}
+
+const editor_tabela::Enfeites& BodyLayouter::enfeites() const {
+    static const editor_tabela::Enfeites none;
+    return shows_source_ ? none : tabelas_.enfeites();
+}
+
+bool BodyLayouter::larga_demais() const {
+    return !shows_source_ && tabelas_.larga_demais;
+}
+
+// The tables of the text to lay out: those given when they were read from it, else read here.
+// A text without a pipe holds none.
+std::span<const markdown::Table> BodyLayouter::tables_of(std::string_view text) {
+    if (text.find('|') == std::string_view::npos) return {};
+    if (!text_stamp_) text_stamp_ = hash_de(text);
+    const std::uint64_t stamp = *text_stamp_;
+    if (!tables_ || stamp != tables_stamp_) {
+        tables_ = std::make_shared<const std::vector<markdown::Table>>(markdown::tables(text));
+        tables_stamp_ = stamp;
+    }
+    return *tables_;
+}
+
+const std::vector<gui::LayoutSection>& BodyLayouter::last_sections() const {
+    return live_sections_.empty() ? galley_->job().sections : live_sections_;
+}
+
+// The live job, through the table layout when the text holds tables and a plan cache was given.
+void BodyLayouter::lay_out(gui::Context& ctx, gui::LayoutJob job, std::string_view text,
+                           float wrap) {
     job.wrap.max_width = wrap;
     built_sections_ = job.sections.size();
-    galley_ = gui::text_engine(ctx).layout(std::move(job));
     ++counts_.layouts;
+    const std::span<const markdown::Table> tables =
+        plans_ ? tables_of(text) : std::span<const markdown::Table>{};
+    if (tables.empty()) {
+        live_sections_.clear();
+        tabelas_ = {};
+        galley_ = gui::text_engine(ctx).layout(std::move(job));
+        return;
+    }
+    // The live sections stay here for the next job; the job's room takes the restyled ones.
+    live_sections_.swap(job.sections);
+    std::optional<editor_tabela::Intervalo> caret;
+    if (params_.selection) {
+        const Selection s = limited(*params_.selection, char_count_);
+        caret = editor_tabela::Intervalo{s.first, s.second};
+    }
+    tabelas_ =
+        editor_tabela::layout_sobre(ctx, *palette_, std::move(job), live_sections_, text, tables,
+                                    params_.size, wrap, *plans_, caret, tables_stamp_);
+    galley_ = tabelas_.galley;
 }
 
 void BodyLayouter::build(gui::Context& ctx, std::string_view text, float wrap,
                          const std::vector<Match>& matches) {
     Languages languages{languages_, language_numbers_};
     lines_.clear();
+    text_stamp_.reset();
     char_count_ = scan_lines(text, 0, TO_THE_END, 0, *palette_, languages, lines_);
     assign_contexts(lines_, open_lines_of(lines_, char_count_, params_.selection));
 
@@ -726,7 +784,7 @@ void BodyLayouter::build(gui::Context& ctx, std::string_view text, float wrap,
     }
     ++counts_.jobs_built;
     counts_.lines_built += lines_.size();
-    lay_out(ctx, composer.take(), wrap);
+    lay_out(ctx, composer.take(), text, wrap);
 }
 
 namespace {
@@ -827,9 +885,11 @@ Reach rescan(std::string_view before, std::string_view text, std::span<const Lin
 void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
                           const std::vector<Match>& matches) {
     Languages languages{languages_, language_numbers_};
-    const std::vector<LineRecord> old = std::move(lines_);
+    std::vector<LineRecord> old = std::move(lines_);
+    lines_ = std::move(spare_lines_);  // the room of the records before
     const Reach reach =
         rescan(galley_->text(), text, old, char_count_, *palette_, languages, lines_);
+    if (reach.first < old.size()) text_stamp_.reset();  // the text changed
     char_count_ += static_cast<std::size_t>(reach.chars);
     assign_contexts(lines_, open_lines_of(lines_, char_count_, params_.selection));
 
@@ -843,7 +903,7 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
     Composer composer =
         Composer::over(gui::text_engine(ctx).recycled_job(), text, matches, params_.current);
     LiveBuild builder(*palette_, params_.size, languages, composer, text);
-    composer.job().sections.reserve(galley_->job().sections.size() + 64);
+    composer.job().sections.reserve(last_sections().size() + 64);
     move_decos(reach);
     std::vector<twemoji::Marca> marks;
     marks.reserve(marks_.size());
@@ -868,9 +928,10 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
         ++i;
     }
     marks_ = std::move(marks);
+    spare_lines_ = std::move(old);
     ++counts_.jobs_derived;
     counts_.lines_built += built;
-    lay_out(ctx, composer.take(), wrap);
+    lay_out(ctx, composer.take(), text, wrap);
 }
 
 // The decorations take their new lines' places: those of the lines the edit reached make room
@@ -900,7 +961,7 @@ void BodyLayouter::move_decos(const Reach& reach) {
 void BodyLayouter::take_over(std::size_t from, std::size_t to, const Reach& reach,
                              std::span<const LineRecord> old, gui::LayoutJob& job,
                              std::vector<twemoji::Marca>& marks) {
-    const std::vector<gui::LayoutSection>& before = galley_->job().sections;
+    const std::vector<gui::LayoutSection>& before = last_sections();
     const bool moved = reach.moved(from);
     const std::size_t bytes = moved ? static_cast<std::size_t>(reach.bytes) : 0;
     const std::size_t chars = moved ? static_cast<std::size_t>(reach.chars) : 0;

@@ -24,6 +24,7 @@ constexpr gui::Color ACTIVE_DARK{18, 18, 18, 18};
 constexpr gui::Color ACTIVE_LIGHT{0, 0, 0, 20};
 
 constexpr float BAND = 40;
+constexpr float ESPACO_DO_BOTAO = 110 + 16;  // a choice's button and the gap before it
 constexpr gui::Color CLOSE_HOVER = gui::Color::rgb(0xC4, 0x2B, 0x1C);
 
 struct BotaoJanela {
@@ -110,8 +111,8 @@ float folga_do_logo(float altura) {
     return std::clamp(altura * 0.04f, 8.0f, 30.0f);
 }
 
-float largura_das_escolhas(float largura) {
-    return std::min(408.0f, largura - 48);
+float largura_das_escolhas(float largura, float texto) {
+    return std::min(std::max(408.0f, texto + ESPACO_DO_BOTAO), largura - 48);
 }
 
 gui::Rect texto(gui::Ui& ui, std::string_view palavras, gui::FontId font, gui::Color cor,
@@ -150,6 +151,25 @@ const Escolha ESCOLHAS[] = {
     {"Cofre de exemplo", "Cria uma pasta de exemplo em Documentos.", "Experimentar", false,
      acoes::CreateSampleVault{}},
 };
+
+// The fallback faces are wider than the ones the layout was drawn for: the widest title or
+// description decides whether the choices must grow to keep their text clear of the buttons.
+float largura_dos_textos(gui::Ui& ui) {
+    gui::TextEngine& engine = gui::text_engine(ui.ctx());
+    const auto largura = [&](std::string_view palavras, gui::FontId font) {
+        return engine
+            .layout(gui::LayoutJob::single_section(std::string(palavras),
+                                                   gui::TextFormat::simple(font)))
+            ->rect()
+            .width();
+    };
+    float maior = 0;
+    for (const Escolha& escolha : ESCOLHAS) {
+        maior = std::max({maior, largura(escolha.titulo, theme::semi(14)),
+                          largura(escolha.descricao, gui::FontId{12})});
+    }
+    return maior;
+}
 
 std::string nome_do_cofre(const std::string& caminho) {
     const std::filesystem::path p(caminho);
@@ -202,7 +222,7 @@ void App::ui_starter(gui::Ui& ui) {
                      gui::FontId{13}, palette.text_muted, {cx, t + s + 66}, centro);
 
     const float y = t + s + 102;
-    const float w = ui_chrome::largura_das_escolhas(x1 - xc);
+    const float w = ui_chrome::largura_das_escolhas(x1 - xc, largura_dos_textos(ui));
     const float l = cx - w / 2;
     ui.painter().rect_filled({{l - 20, y - 8}, {l + w + 20, y + 170}}, gui::Rounding::same(12),
                              palette.bg_side);
