@@ -205,11 +205,11 @@ class FrameTest : public AppFixture {
 
 TEST_F(FrameTest, TheLeftSplitterStoresItsWidthClampedWithTheHorizontalCursor) {
     app::App& a = ready();
-    a.left_width = 300;
     const float x = 44 + 300;
     for (const auto& [para, esperado] : std::vector<std::pair<float, float>>{{500, 456}, {60, 200}, {790, 600}}) {
         SCOPED_TRACE(para);
         a.left_width = 300;
+        frame();
         move({x, 300});
         frame();
         EXPECT_EQ(shell.cursor(), gui::CursorShape::ResizeHorizontal);
@@ -230,7 +230,8 @@ TEST_F(FrameTest, TheRightSplitterChangesTheTerminalsWidthOnlyWhileTheTerminalSh
     a.left_width = 200;
     frame();
     drag({800 - 250, 300}, {800 - 500, 300});
-    EXPECT_EQ(a.right_width, 280) << "0.35 of the window reached: the panel is 280 wide";
+    EXPECT_EQ(a.right_width, 500) << "stored as dragged; drawn at 0.35 of the window";
+    EXPECT_EQ(regioes().direita_largura, 280);
     EXPECT_EQ(a.terminal.largura, ui_terminal::LARGURA_INICIAL);
 
     a.terminal.visivel = true;
@@ -240,7 +241,7 @@ TEST_F(FrameTest, TheRightSplitterChangesTheTerminalsWidthOnlyWhileTheTerminalSh
     EXPECT_EQ(x, 800 - 296) << "m = 800 - 44 - 200 - 260";
     drag({x, 300}, {100, 300});
     EXPECT_EQ(a.terminal.largura, 296) << "clamped to 900, then lowered to m";
-    EXPECT_EQ(a.right_width, 280);
+    EXPECT_EQ(a.right_width, 500);
     drag({800 - 296, 300}, {790, 300});
     EXPECT_EQ(a.terminal.largura, 240);
 }
@@ -408,6 +409,7 @@ TEST_F(ToastTest, AClickOnAToastReachesTheWidgetUnderIt) {
         });
     };
     quadro(1);
+    quadro(1.05);
     const Vec2 ponto{800 - 30, 62};
     ASSERT_TRUE(area()->contains(ponto));
     shell.push(gui::event::PointerMoved{ponto});

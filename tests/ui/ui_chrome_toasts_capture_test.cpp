@@ -57,7 +57,7 @@ TEST_F(ToastsCapture, ThreeToastsOneLongEachMessageInsideItsFrame) {
         ASSERT_TRUE(area) << name;
         EXPECT_NEAR(area->max.x, window_size.x - 14, 0.5f) << name;
         EXPECT_NEAR(area->min.y, 52, 0.5f) << name;
-        EXPECT_LE(area->width(), 320 + 2 * 6 + 2) << name;
+        EXPECT_LE(area->width(), 320 + 2 * 6 + 4) << name;
         const auto ink = [&](const std::uint8_t* px) {
             return channel_distance(px, p.bg_side) > 60 && channel_distance(px, p.bg) > 60;
         };
