@@ -307,6 +307,9 @@ TEST(Starter, ColumnLogoAndChoicesFollowTheWindowsSize) {
     EXPECT_FLOAT_EQ(ui_chrome::largura_das_escolhas(400), 352);
     EXPECT_FLOAT_EQ(ui_chrome::largura_das_escolhas(456), 408);
     EXPECT_FLOAT_EQ(ui_chrome::largura_das_escolhas(900), 408);
+    // Text wider than the drawn layout assumed keeps clear of the buttons, within the area.
+    EXPECT_FLOAT_EQ(ui_chrome::largura_das_escolhas(900, 300), 426);
+    EXPECT_FLOAT_EQ(ui_chrome::largura_das_escolhas(400, 300), 352);
 }
 
 // At 800 x 600: the column is 280 wide, the logo 84 high at 62.4, the choices 408 wide from
