@@ -14,6 +14,11 @@ bool pointer_acima(const gui::Ui& ui, gui::Rect linha) {
     return ponteiro && ponteiro->y < (linha.min.y + linha.max.y) / 2;
 }
 
+void linha_de_queda(const gui::Ui& ui, gui::Rect linha, bool antes, gui::Color cor) {
+    const float y = antes ? linha.min.y : linha.max.y;
+    ui.painter().line_segment({linha.min.x, y}, {linha.max.x, y}, {.width = 2, .color = cor});
+}
+
 namespace {
 
 // A name read as lower-cased characters, one at a time. One character may lower-case into two

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/core/color.h"
 #include "gui/core/geometry.h"
 #include "vault.h"
 
@@ -21,6 +22,9 @@ namespace ui_panels {
 // Whether the pointer's latest position lies above the row's middle, so a drop goes before the
 // row; false when the pointer's position is not known (it left the window): after the row.
 bool pointer_acima(const gui::Ui& ui, gui::Rect linha);
+// Where the dragged row would land: a line 2 points wide across the row, along its top edge
+// before it, else along its bottom edge.
+void linha_de_queda(const gui::Ui& ui, gui::Rect linha, bool antes, gui::Color cor);
 
 // Names compared as people read them: letters without regard to case, runs of digits by their
 // value ("img2" before "img12"), and the bytes as the last word, so the order is total ("File"

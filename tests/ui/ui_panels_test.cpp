@@ -7,8 +7,11 @@
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
 #include "gui/core/layout.h"
+#include "gui/core/painter.h"
 #include "gui/core/runner.h"
 #include "ui_panels.h"
+
+#include <imgui.h>
 
 namespace {
 
@@ -150,6 +153,38 @@ TEST(PointerAbove, TheRowsUpperHalfOnlyWhileThePointerIsKnown) {
     EXPECT_TRUE(above());
     shell.push(gui::event::PointerGone{});
     EXPECT_FALSE(above()) << "the pointer left the window: a drop goes after the row";
+}
+
+// The extent of the painted vertices (the toolkit centres a line on the half point and feathers
+// it by a point on each side).
+gui::Rect painted(const ImDrawList& list) {
+    gui::Rect bounds = gui::Rect::nothing();
+    for (const ImDrawVert& v : list.VtxBuffer) {
+        if (((v.col >> IM_COL32_A_SHIFT) & 0xFF) == 0) continue;
+        bounds = bounds.union_with({{v.pos.x, v.pos.y}, {v.pos.x, v.pos.y}});
+    }
+    return bounds;
+}
+
+TEST(DropLine, AlongTheTopBeforeTheRowElseAlongItsBottom) {
+    gui::RecordingTextures textures;
+    gui::Context context{textures};
+    gui::DrawShared shared;
+    const gui::Rect screen{{0, 0}, {400, 300}};
+    const gui::Rect row{{10, 100}, {210, 126}};
+    for (const bool before : {true, false}) {
+        gui::DrawList list{shared};
+        list.reset(screen);
+        const gui::Ui ui(context, gui::Id::make("painel"), gui::Id::make("linhas"),
+                         gui::Painter(&list.list(), screen), screen);
+        ui_panels::linha_de_queda(ui, row, before, gui::Color{200, 100, 0, 255});
+        const gui::Rect line = painted(list.list());
+        const float y = before ? row.min.y : row.max.y;
+        EXPECT_NEAR(line.min.x, row.min.x, 0.5f) << before;
+        EXPECT_NEAR(line.max.x, row.max.x, 0.5f);
+        EXPECT_NEAR((line.min.y + line.max.y) / 2, y + 0.5f, 0.01f);
+        EXPECT_NEAR(line.height(), 2 + 2, 0.01f) << "2 wide, with its feathered edges";
+    }
 }
 
 }  // namespace
