@@ -82,6 +82,11 @@ const Scenario scenarios[] = {
     {"launcher-recusado", "", 520, 320},
     {"drop", "", 1024, 800},
     {"palette", "", 1024, 800},
+    {"home", "", 1024, 800},
+    {"newtab", "", 1024, 800},
+    {"tabs-light", "", 1024, 800},
+    {"terminal-baixo", "", 1024, 800},
+    {"terminal-direita", "", 1024, 800},
 };
 
 TEST(Screenshot, EveryScenarioIsCapturedAndLeavesNothingBehind) {
