@@ -113,9 +113,10 @@ struct QuoteMarkers {
 QuoteMarkers quote_markers(std::string_view line, std::size_t most) {
     QuoteMarkers found{0, line};
     while (found.depth < most) {
-        const std::string_view trimmed = uc::trim_start(found.content);
-        if (!trimmed.starts_with('>')) break;
-        found.content = trimmed.substr(1);
+        std::string_view rest = uc::trim_start(found.content);
+        if (!rest.starts_with('>')) break;
+        rest.remove_prefix(1);  // no bounds check, so it stays inline on a line of markers
+        found.content = rest;
         ++found.depth;
     }
     return found;

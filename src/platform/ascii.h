@@ -24,8 +24,9 @@ constexpr bool is_digit(char32_t c) {
 constexpr bool is_alpha(char32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
+// Letters first: they are most of what a note's words hold.
 constexpr bool is_alnum(char32_t c) {
-    return is_digit(c) || is_alpha(c);
+    return is_alpha(c) || is_digit(c);
 }
 
 // The value of a hexadecimal digit in either case, or -1.
