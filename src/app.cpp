@@ -499,6 +499,20 @@ std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool
     return std::nullopt;
 }
 
+namespace {
+
+// The settings window's scenarios and the page each opens on; the other pages' scenarios come
+// with their pages.
+std::optional<std::size_t> pagina_do_cenario(const Cenario& cenario) {
+    if (cenario.grupo != Grupo::Nomeado) return std::nullopt;
+    if (cenario.base == "settings") return ui_modals::PAGINA_EDITOR;
+    if (cenario.base == "about") return ui_modals::PAGINA_SOBRE;
+    if (cenario.base == "settings-terminal") return ui_modals::PAGINA_TERMINAL;
+    return std::nullopt;
+}
+
+}  // namespace
+
 void App::show_view_arg(std::string_view nome) {
     if (nome == "light") {
         aplicar_cenario_claro();
@@ -514,6 +528,8 @@ void App::show_view_arg(std::string_view nome) {
         vault.reset();
     } else if (cenario->grupo == Grupo::Nomeado && cenario->base == "palette") {
         set_modal(modais::CommandPicker{});
+    } else if (const auto pagina = pagina_do_cenario(*cenario)) {
+        set_modal(modais::SettingsWindow{*pagina});
     }
     if (cenario->claro) aplicar_cenario_claro();
 }

@@ -763,6 +763,11 @@ struct App {
     // The one open modal over its dimmed backdrop: taken out while it draws, then put back,
     // dropped, or left replaced by one its body opened.
     void ui_modals(gui::Context& ctx);
+    // The settings window over the backdrop (ui_modals_settings.cpp): the page list changes
+    // `page`, the close button clears `open`; every control edits `config.settings` in place.
+    void ui_settings(gui::Context& ctx, std::size_t& page, bool& open);
+    // The body of one page of the settings window, under its heading.
+    void settings_page(gui::Ui& ui, std::size_t page);
     void ui_toasts(gui::Context& ctx);
     void screenshot_step(gui::Context& ctx);
 

@@ -21,10 +21,12 @@
 
 VELLUMARK_EMBED(vellumark_twemoji_images, VELLUMARK_TWEMOJI_IMAGES);
 VELLUMARK_EMBED(vellumark_twemoji_index, VELLUMARK_TWEMOJI_INDEX);
+VELLUMARK_EMBED(vellumark_twemoji_package, VELLUMARK_TWEMOJI_PACKAGE);
 
 extern "C" {
 extern const std::uint8_t vellumark_twemoji_images[], vellumark_twemoji_images_end[];
 extern const char vellumark_twemoji_index[], vellumark_twemoji_index_end[];
+extern const char vellumark_twemoji_package[], vellumark_twemoji_package_end[];
 }
 
 namespace twemoji {
@@ -402,6 +404,15 @@ std::span<const std::uint8_t> bloco() {
 }
 
 }  // namespace indice
+
+Pacote pacote() {
+    const std::string_view texto{
+        vellumark_twemoji_package,
+        static_cast<std::size_t>(vellumark_twemoji_package_end - vellumark_twemoji_package)};
+    const std::size_t tab = texto.find('\t');
+    if (tab == std::string_view::npos) return {trim(texto), {}};
+    return {trim(texto.substr(0, tab)), trim(texto.substr(tab + 1))};
+}
 
 std::string nome_de(std::u32string_view caracteres) {
     const Indice& index = indice::lido();

@@ -82,6 +82,10 @@ const Scenario scenarios[] = {
     {"launcher-recusado", "", 520, 320},
     {"drop", "", 1024, 800},
     {"palette", "", 1024, 800},
+    {"settings", "", 1024, 800},
+    {"settings", "800x600", 800, 600},
+    {"about", "", 1024, 800},
+    {"settings-terminal", "", 1024, 800},
 };
 
 TEST(Screenshot, EveryScenarioIsCapturedAndLeavesNothingBehind) {

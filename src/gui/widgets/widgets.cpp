@@ -64,12 +64,14 @@ Response button(Ui& ui, const WidgetText& text, const ButtonOptions& options) {
     return r;
 }
 
-Response selectable(Ui& ui, bool selected, const WidgetText& text) {
+Response selectable(Ui& ui, bool selected, const WidgetText& text,
+                    const SelectableOptions& options) {
     const Spacing& sp = ui.spacing();
     const GalleyRef galley = layout_widget_text(ui, text, TextStyle::Button);
     const Vec2 text_box = text_size(*galley);
-    const Vec2 size{text_box.x + 2 * sp.button_padding.x,
-                    std::max(text_box.y + 2 * sp.button_padding.y, sp.interact_size.y)};
+    const Vec2 size = options.size.value_or(
+        Vec2{text_box.x + 2 * sp.button_padding.x,
+             std::max(text_box.y + 2 * sp.button_padding.y, sp.interact_size.y)});
     const Response r = ui.allocate_response(size, Sense::clickable());
     if (!ui.is_visible(r.rect)) return r;
 
