@@ -34,7 +34,7 @@ void fail(std::string_view what) {
 std::size_t read_every_file(const GeneratedVault& generated) {
     std::size_t total = 0;
     for (const std::filesystem::path& file : generated.files()) {
-        auto bytes = platform::read_bounded(file, vault::max_doc_bytes);
+        auto bytes = platform::read_bounded(file, vault::MAX_DOC_BYTES);
         if (!bytes) fail("could not read a generated file");
         total += bytes->size();
     }

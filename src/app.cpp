@@ -130,8 +130,8 @@ splash::Splash splash_inicial(const Partida& partida) {
 std::optional<fs::path> cofre_a_reabrir(const config::AppConfig& config,
                                         const launcher::Disco& disco) {
     if (!config.last_vault) return std::nullopt;
-    constexpr bool kRegrasWindows = false;  // the rules of the platform the program runs on
-    const auto classificado = launch::classificar(*config.last_vault, kRegrasWindows, disco);
+    constexpr bool REGRAS_WINDOWS = false;  // the rules of the platform the program runs on
+    const auto classificado = launch::classificar(*config.last_vault, REGRAS_WINDOWS, disco);
     // A network or long-form path is not probed at start-up: an unreachable share would hold
     // the window up.
     if (!classificado || classificado->especial) return std::nullopt;
@@ -200,13 +200,13 @@ void App::aplicar_inicio(const launch::Janela& primeira, const std::vector<std::
     }
     // Neither the launcher nor the stand-alone window shows the splash.
     splash.done = true;
-    constexpr bool kRegrasWindows = false;
+    constexpr bool REGRAS_WINDOWS = false;
     if (primeira.tipo == Tipo::Cofre) {
-        mostrar_launcher(primeira.caminho, kRegrasWindows);
+        mostrar_launcher(primeira.caminho, REGRAS_WINDOWS);
         return;
     }
     const auto classificado =
-        launch::classificar(primeira.caminho, kRegrasWindows, launcher::DiscoReal());
+        launch::classificar(primeira.caminho, REGRAS_WINDOWS, launcher::DiscoReal());
     if (!classificado) {
         avulso = ui_avulso::Falhou{primeira.caminho, classificado.error()};
     } else if (classificado->especial) {
@@ -323,8 +323,8 @@ void App::tratar_arrasto(gui::Context& ctx) {
     arrasto.arrastando = false;
     arrasto.caminho.reset();
     if (modo_captura) return;
-    constexpr bool kRegrasWindows = false;
-    launcher::Soltura soltura = launcher::avaliar_soltura(soltos, launcher::DiscoReal(), kRegrasWindows);
+    constexpr bool REGRAS_WINDOWS = false;
+    launcher::Soltura soltura = launcher::avaliar_soltura(soltos, launcher::DiscoReal(), REGRAS_WINDOWS);
     std::visit(
         [&](auto& veredito) {
             using V = std::decay_t<decltype(veredito)>;
@@ -421,7 +421,7 @@ platform::Status gravar_png(const fs::path& destino, const gui::Image& imagem) {
 void App::screenshot_step(gui::Context& ctx) {
     // A running terminal session holds the capture until the clock reaches 8 s; it comes with
     // the terminal.
-    constexpr bool kEsperaTerminal = false;
+    constexpr bool ESPERA_TERMINAL = false;
     if (!captura.png) return;
     ctx.request_repaint();
     ++captura.quadros;
@@ -435,7 +435,7 @@ void App::screenshot_step(gui::Context& ctx) {
         ctx.send(gui::command::Close{});
         return;
     }
-    if (captura.quadros >= QUADRO_DA_CAPTURA && !kEsperaTerminal && !captura.pedida) {
+    if (captura.quadros >= QUADRO_DA_CAPTURA && !ESPERA_TERMINAL && !captura.pedida) {
         captura.pedida = true;
         ctx.request_capture();
     }
@@ -443,10 +443,10 @@ void App::screenshot_step(gui::Context& ctx) {
 
 namespace {
 
-constexpr std::string_view kClaro = "-light";
+constexpr std::string_view CLARO = "-light";
 
 // Group 8: names matched whole.
-constexpr std::string_view kNomeados[] = {
+constexpr std::string_view NOMEADOS[] = {
     "home",           "base",
     "canvas",         "reading",
     "graph",          "tags",
@@ -469,8 +469,8 @@ bool um_de(std::string_view nome, std::initializer_list<std::string_view> nomes)
 }  // namespace
 
 std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool com_cofre) {
-    const bool sufixo = nome.ends_with(kClaro);
-    const std::string_view base = sufixo ? nome.substr(0, nome.size() - kClaro.size()) : nome;
+    const bool sufixo = nome.ends_with(CLARO);
+    const std::string_view base = sufixo ? nome.substr(0, nome.size() - CLARO.size()) : nome;
     const auto com = [&](Grupo grupo) { return Cenario{grupo, std::string(base), sufixo}; };
     if (um_de(base, {"drop", "launcher", "launcher-rede", "launcher-erro", "launcher-longo",
                      "launcher-recusado"})) {
@@ -493,7 +493,7 @@ std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool
     if (um_de(base, {"terminal-baixo", "terminal-direita"}) && com_captura && com_cofre) {
         return com(Grupo::Terminal);
     }
-    if (std::ranges::find(kNomeados, nome) != std::end(kNomeados)) {
+    if (std::ranges::find(NOMEADOS, nome) != std::end(NOMEADOS)) {
         return Cenario{Grupo::Nomeado, std::string(nome), sufixo};
     }
     return std::nullopt;
@@ -538,9 +538,9 @@ namespace {
 
 // Windows paths on a fictitious share; the launchers that show them classify with the Windows
 // rules, so that the states they mean appear on any platform.
-constexpr std::string_view kPastaNaRede = R"(\\arquivos\Projetos\Cofre Compartilhado)";
-constexpr std::string_view kPastaRecusada = R"(C:\Notas\CON\cofre)";
-constexpr std::string_view kPastaArrastada = R"(\\arquivos\Projetos\Cliente)";
+constexpr std::string_view PASTA_NA_REDE = R"(\\arquivos\Projetos\Cofre Compartilhado)";
+constexpr std::string_view PASTA_RECUSADA = R"(C:\Notas\CON\cofre)";
+constexpr std::string_view PASTA_ARRASTADA = R"(\\arquivos\Projetos\Cliente)";
 
 }  // namespace
 
@@ -548,18 +548,18 @@ void App::cenario_launcher(std::string_view base) {
     if (base == "drop") {
         arrasto.fixo = true;
         arrasto.arrastando = true;
-        arrasto.caminho = std::string(kPastaArrastada);
+        arrasto.caminho = std::string(PASTA_ARRASTADA);
         return;
     }
     vault.reset();
     splash.done = true;
-    constexpr bool kWindows = true;
+    constexpr bool WINDOWS = true;
     if (base == "launcher-rede") {
-        mostrar_launcher(std::string(kPastaNaRede), kWindows);
+        mostrar_launcher(std::string(PASTA_NA_REDE), WINDOWS);
         return;
     }
     if (base == "launcher-recusado") {
-        mostrar_launcher(std::string(kPastaRecusada), kWindows);
+        mostrar_launcher(std::string(PASTA_RECUSADA), WINDOWS);
         return;
     }
     if (!captura.raiz) return;
@@ -575,7 +575,7 @@ void App::cenario_launcher(std::string_view base) {
     }
     // A folder that could not be made shows the state the launcher finds.
     if (base != "launcher-erro") (void)platform::create_dirs(pasta);
-    mostrar_launcher(pasta, !kWindows);
+    mostrar_launcher(pasta, !WINDOWS);
 }
 
 // A scenario's look is never saved: the change goes into the settings as they are, as last

@@ -146,20 +146,20 @@ void App::lembrar_cofre(const fs::path& pasta) {
 
 namespace {
 
-constexpr std::uint64_t kMaiorOrdem = 5;
-constexpr float kPainelMin = 200, kPainelMax = 600;
-constexpr float kTerminalLarguraMin = 240, kTerminalLarguraMax = 900;
-constexpr float kTerminalAlturaMin = 120, kTerminalAlturaMax = 900;
+constexpr std::uint64_t MAIOR_ORDEM = 5;
+constexpr float PAINEL_MIN = 200, kPainelMax = 600;
+constexpr float TERMINAL_LARGURA_MIN = 240, kTerminalLarguraMax = 900;
+constexpr float TERMINAL_ALTURA_MIN = 120, kTerminalAlturaMax = 900;
 
 }  // namespace
 
 void App::restaurar_workspace(const config::Workspace& workspace, const vault::Vault& novo) {
     recent = workspace.recent;
-    tree_sort = int(std::min(workspace.sort, kMaiorOrdem));
+    tree_sort = int(std::min(workspace.sort, MAIOR_ORDEM));
     left_open = workspace.left_open;
     right_open = workspace.right_open;
-    left_width = std::clamp(workspace.left_width, kPainelMin, kPainelMax);
-    right_width = std::clamp(workspace.right_width, kPainelMin, kPainelMax);
+    left_width = std::clamp(workspace.left_width, PAINEL_MIN, kPainelMax);
+    right_width = std::clamp(workspace.right_width, PAINEL_MIN, kPainelMax);
     restaurar_terminal(workspace);
     restaurar_abas(workspace, novo);
 }
@@ -175,8 +175,8 @@ void App::restaurar_terminal(const config::Workspace& workspace) {
     novo.visivel = workspace.terminal_aberto;
     novo.posicao = embaixo ? PosicaoTerminal::Embaixo : PosicaoTerminal::Direita;
     novo.largura =
-        std::clamp(workspace.terminal_largura, kTerminalLarguraMin, kTerminalLarguraMax);
-    novo.altura = std::clamp(workspace.terminal_altura, kTerminalAlturaMin, kTerminalAlturaMax);
+        std::clamp(workspace.terminal_largura, TERMINAL_LARGURA_MIN, kTerminalLarguraMax);
+    novo.altura = std::clamp(workspace.terminal_altura, TERMINAL_ALTURA_MIN, kTerminalAlturaMax);
     terminal = std::move(novo);
     if (!terminal.visivel || embaixo) return;
     // The terminal takes the right panel over, remembering how it was.

@@ -83,43 +83,43 @@ const std::array<ComandoInfo, CMD_COUNT> COMANDOS = {{
 
 namespace {
 
-constexpr Modifiers none{};
-constexpr Modifiers ctrl = gui::ctrl_key;
-constexpr Modifiers shift = gui::shift_key;
-constexpr Modifiers ctrl_shift = gui::ctrl_shift_key;
-constexpr Modifiers ctrl_alt{.ctrl = true, .alt = true};
+constexpr Modifiers NONE{};
+constexpr Modifiers CTRL = gui::CTRL_KEY;
+constexpr Modifiers SHIFT = gui::SHIFT_KEY;
+constexpr Modifiers CTRL_SHIFT = gui::CTRL_SHIFT_KEY;
+constexpr Modifiers CTRL_ALT{.ctrl = true, .alt = true};
 
 }  // namespace
 
 // The chords with Shift come before the same chords without it: a matched press is consumed.
 const std::array<Atalho, 27> ATALHOS = {{
-    {shift, Key::F3, Cmd::FindPrevious},
-    {none, Key::F3, Cmd::FindNext},
-    {ctrl_shift, Key::F, Cmd::SearchAll},
-    {ctrl_shift, Key::T, Cmd::ReopenClosedTab},
-    {ctrl_shift, Key::W, Cmd::CloseWindow},
-    {ctrl_shift, Key::Tab, Cmd::PreviousTab},
-    {ctrl, Key::Tab, Cmd::NextTab},
-    {ctrl_alt, Key::ArrowLeft, Cmd::Back},
-    {ctrl_alt, Key::ArrowRight, Cmd::Forward},
-    {ctrl, Key::N, Cmd::CreateNote},
-    {ctrl, Key::O, Cmd::QuickSwitcher},
-    {ctrl, Key::P, Cmd::CommandPalette},
-    {ctrl, Key::T, Cmd::NewTab},
-    {ctrl, Key::W, Cmd::CloseActiveTab},
-    {ctrl, Key::G, Cmd::GraphView},
-    {ctrl, Key::E, Cmd::ToggleReading},
-    {ctrl, Key::F, Cmd::Find},
-    {ctrl, Key::H, Cmd::FindReplace},
-    {ctrl, Key::Comma, Cmd::OpenSettings},
-    {ctrl, Key::Semicolon, Cmd::AddProperty},
-    {ctrl, Key::B, Cmd::FormatBold},
-    {ctrl, Key::I, Cmd::FormatItalic},
-    {ctrl, Key::K, Cmd::InsertLink},
-    {ctrl, Key::L, Cmd::ToggleTask},
-    {ctrl, Key::Slash, Cmd::ToggleComment},
-    {ctrl, Key::D, Cmd::DeleteParagraph},
-    {none, Key::F1, Cmd::OpenHelp},
+    {SHIFT, Key::F3, Cmd::FindPrevious},
+    {NONE, Key::F3, Cmd::FindNext},
+    {CTRL_SHIFT, Key::F, Cmd::SearchAll},
+    {CTRL_SHIFT, Key::T, Cmd::ReopenClosedTab},
+    {CTRL_SHIFT, Key::W, Cmd::CloseWindow},
+    {CTRL_SHIFT, Key::Tab, Cmd::PreviousTab},
+    {CTRL, Key::Tab, Cmd::NextTab},
+    {CTRL_ALT, Key::ArrowLeft, Cmd::Back},
+    {CTRL_ALT, Key::ArrowRight, Cmd::Forward},
+    {CTRL, Key::N, Cmd::CreateNote},
+    {CTRL, Key::O, Cmd::QuickSwitcher},
+    {CTRL, Key::P, Cmd::CommandPalette},
+    {CTRL, Key::T, Cmd::NewTab},
+    {CTRL, Key::W, Cmd::CloseActiveTab},
+    {CTRL, Key::G, Cmd::GraphView},
+    {CTRL, Key::E, Cmd::ToggleReading},
+    {CTRL, Key::F, Cmd::Find},
+    {CTRL, Key::H, Cmd::FindReplace},
+    {CTRL, Key::Comma, Cmd::OpenSettings},
+    {CTRL, Key::Semicolon, Cmd::AddProperty},
+    {CTRL, Key::B, Cmd::FormatBold},
+    {CTRL, Key::I, Cmd::FormatItalic},
+    {CTRL, Key::K, Cmd::InsertLink},
+    {CTRL, Key::L, Cmd::ToggleTask},
+    {CTRL, Key::Slash, Cmd::ToggleComment},
+    {CTRL, Key::D, Cmd::DeleteParagraph},
+    {NONE, Key::F1, Cmd::OpenHelp},
 }};
 
 std::optional<std::string_view> recurso_de(Cmd cmd) {
@@ -163,9 +163,9 @@ bool App::plugin_on(std::string_view id) const {
 
 namespace {
 
-constexpr std::string_view so_este_arquivo =
+constexpr std::string_view SO_ESTE_ARQUIVO =
     "Esta janela edita só este arquivo: a ação não está disponível aqui.";
-constexpr std::string_view recurso_desligado =
+constexpr std::string_view RECURSO_DESLIGADO =
     "Esse recurso está desligado em Configurações → Plugins nativos.";
 
 // The commands of the stand-alone window: find, dates, modes, the path and the editor.
@@ -205,14 +205,14 @@ bool roda_sem_cofre(Cmd cmd) {
 void App::run_cmd(gui::Context& ctx, Cmd cmd) {
     if (avulso) {
         if (!roda_no_avulso(cmd)) {
-            toast(std::string(so_este_arquivo));
+            toast(std::string(SO_ESTE_ARQUIVO));
             return;
         }
     } else if (!vault && !roda_sem_cofre(cmd)) {
         return;
     }
     if (const auto recurso = recurso_de(cmd); recurso && !plugin_on(*recurso)) {
-        toast(std::string(recurso_desligado));
+        toast(std::string(RECURSO_DESLIGADO));
         return;
     }
     executar_cmd(ctx, cmd);
@@ -491,19 +491,19 @@ void App::shortcuts(gui::Context& ctx) {
             return;
         }
     } else {
-        ler(ctrl, Key::J, Cmd::ToggleTerminal);
+        ler(CTRL, Key::J, Cmd::ToggleTerminal);
         for (Cmd cmd : lidos) run_cmd(ctx, cmd);
         lidos.clear();
     }
     if (!avulso && terminal.visivel && terminal.focado && terminal_mostrado()) {
-        ler(ctrl_shift, Key::Tab, Cmd::PreviousTab);
-        ler(ctrl, Key::Tab, Cmd::NextTab);
+        ler(CTRL_SHIFT, Key::Tab, Cmd::PreviousTab);
+        ler(CTRL, Key::Tab, Cmd::NextTab);
         for (Cmd cmd : lidos) run_cmd(ctx, cmd);
         return;
     }
     for (const Atalho& atalho : ATALHOS) ler(atalho.mods, atalho.key, atalho.cmd);
     ler_digitos(events);
-    if (!renomeando_arvore()) ler(none, Key::F2, Cmd::RenameFile);
+    if (!renomeando_arvore()) ler(NONE, Key::F2, Cmd::RenameFile);
     if (avulso) {
         for (Cmd cmd : lidos) {
             if (cmd == Cmd::CloseActiveTab) cmd = Cmd::CloseWindow;
@@ -522,7 +522,7 @@ void App::ler_digitos(gui::Events& events) {
         const auto* press = std::get_if<gui::event::Key>(&event);
         if (!press || press->keypad || tabs.empty()) return;
         const int digito = static_cast<int>(press->key) - static_cast<int>(Key::Num0);
-        if (digito < 1 || digito > 9 || !casa(ctrl, press->key, *press)) return;
+        if (digito < 1 || digito > 9 || !casa(CTRL, press->key, *press)) return;
         events.consume(ref);
         const std::size_t ultimo = tabs.size() - 1;
         active = digito == 9 ? ultimo : std::min<std::size_t>(digito - 1, ultimo);

@@ -19,12 +19,12 @@ namespace app {
 
 namespace {
 
-inline constexpr double kAutosave = 2.0;
-inline constexpr double kRescan = 3.0;
-inline constexpr double kRescanGrande = 15.0;
-inline constexpr std::size_t kEntradasDeCofreGrande = 5000;
-inline constexpr double kProximoQuadro = 0.7;
-inline constexpr double kToastDeFalha = 6.0;
+inline constexpr double AUTOSAVE = 2.0;
+inline constexpr double RESCAN = 3.0;
+inline constexpr double RESCAN_GRANDE = 15.0;
+inline constexpr std::size_t ENTRADAS_DE_COFRE_GRANDE = 5000;
+inline constexpr double PROXIMO_QUADRO = 0.7;
+inline constexpr double TOAST_DE_FALHA = 6.0;
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void App::periodic(gui::Context& ctx) {
     if (!vault) return;
     autosave();
     rescan_com_foco(ctx);
-    ctx.request_repaint_after(kProximoQuadro);
+    ctx.request_repaint_after(PROXIMO_QUADRO);
 }
 
 // Counted from the frame that first saw a change: a note edited without pause is written every
@@ -57,9 +57,9 @@ void App::autosave() {
         return;
     }
     if (!autosave_desde) autosave_desde = clock;
-    if (clock - *autosave_desde < kAutosave) return;
+    if (clock - *autosave_desde < AUTOSAVE) return;
     autosave_desde.reset();
-    if (auto falha = vault->flush()) toast_por(std::move(*falha), kToastDeFalha);
+    if (auto falha = vault->flush()) toast_por(std::move(*falha), TOAST_DE_FALHA);
 }
 
 // A rescan walks the whole vault folder, so it comes only to a focused window: at once on a
@@ -75,7 +75,7 @@ void App::rescan_com_foco(gui::Context& ctx) {
     }
     focado = true;
     const double intervalo =
-        vault->entries().size() > kEntradasDeCofreGrande ? kRescanGrande : kRescan;
+        vault->entries().size() > ENTRADAS_DE_COFRE_GRANDE ? RESCAN_GRANDE : RESCAN;
     if (clock - ultima_verificacao <= intervalo) return;
     ultima_verificacao = clock;
     (void)vault->rescan();
@@ -119,16 +119,16 @@ std::optional<std::string> App::try_close() {
 void App::save_state() {
     if (!vault || avulso) return;
     if (!descartar) {
-        if (auto falha = vault->flush()) toast_por(std::move(*falha), kToastDeFalha);
-        if (auto falha = recriar_cores_ausentes()) toast_por(std::move(*falha), kToastDeFalha);
+        if (auto falha = vault->flush()) toast_por(std::move(*falha), TOAST_DE_FALHA);
+        if (auto falha = recriar_cores_ausentes()) toast_por(std::move(*falha), TOAST_DE_FALHA);
         if (auto falha = recriar_favoritos_ausentes()) {
-            toast_por(std::move(*falha), kToastDeFalha);
+            toast_por(std::move(*falha), TOAST_DE_FALHA);
         }
     }
     // The workspace is written also after "Fechar sem salvar"; never in the screenshot mode.
     if (!modo_captura) {
         if (auto gravado = config::save_workspace(vault->root(), workspace_state()); !gravado) {
-            toast_por(std::move(gravado.error()), kToastDeFalha);
+            toast_por(std::move(gravado.error()), TOAST_DE_FALHA);
         }
     }
     if (!descartar) salvar_preferencias();

@@ -44,11 +44,11 @@ std::string_view first_line(std::string_view text) {
     return line;
 }
 
-constexpr std::size_t kCaminhosListados = 5;
+constexpr std::size_t CAMINHOS_LISTADOS = 5;
 
 std::string links_not_updated(const vault::RenameOutcome& outcome) {
     std::string paths;
-    const std::size_t shown = std::min(outcome.failures.size(), kCaminhosListados);
+    const std::size_t shown = std::min(outcome.failures.size(), CAMINHOS_LISTADOS);
     for (std::size_t i = 0; i < shown; ++i) {
         if (i > 0) paths += ", ";
         paths += outcome.failures[i].first;

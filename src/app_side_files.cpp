@@ -33,7 +33,7 @@ std::string msg_preservado(std::string_view prefixo, std::string_view nome) {
     return fmt::format("{} \"{}\" antes de ser substituído.", prefixo, nome);
 }
 
-constexpr std::string_view kCoresPreservadas = "O arquivo de cores anterior foi guardado como";
+constexpr std::string_view CORES_PRESERVADAS = "O arquivo de cores anterior foi guardado como";
 
 }  // namespace
 
@@ -198,7 +198,7 @@ void App::tentar_cores_pendentes() {
     if (!gravado) {
         cores.tentar_em = clock + ESPERA_NOVA_TENTATIVA;
     } else if (*gravado) {
-        toast(msg_preservado(kCoresPreservadas, **gravado));
+        toast(msg_preservado(CORES_PRESERVADAS, **gravado));
     } else if (falha_antes) {
         toast("As cores das pastas foram gravadas.");
     }
@@ -207,7 +207,7 @@ void App::tentar_cores_pendentes() {
 void App::mudar_estrutura(folder_colors::Op op) {
     const auto gravado = gravar_cores(op, false);
     if (gravado) {
-        if (*gravado) toast(msg_preservado(kCoresPreservadas, **gravado));
+        if (*gravado) toast(msg_preservado(CORES_PRESERVADAS, **gravado));
         return;
     }
     // The file system has changed already, so the colours must follow it later.
@@ -240,7 +240,7 @@ void App::definir_cor_pasta(std::string_view path, std::optional<folder_colors::
     if (!gravado) {
         toast(gravado.error());
     } else if (*gravado) {
-        toast(msg_preservado(kCoresPreservadas, **gravado));
+        toast(msg_preservado(CORES_PRESERVADAS, **gravado));
     }
 }
 

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxCaminho = 1024;
-constexpr int kMaxContador = 1000;
+constexpr std::size_t MAX_CAMINHO = 1024;
+constexpr int MAX_CONTADOR = 1000;
 
 bool controle(char32_t c) {
     return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
@@ -51,7 +51,7 @@ std::string msg_guardar(const ArquivoDoCofre& d, const platform::OsError& erro) 
 }  // namespace
 
 bool caminho_valido(std::string_view caminho) {
-    if (caminho.empty() || caminho.size() > kMaxCaminho) return false;
+    if (caminho.empty() || caminho.size() > MAX_CAMINHO) return false;
     if (caminho.find(':') != std::string_view::npos) return false;
     if (caminho.front() == '/' || caminho.back() == '/') return false;
     return texto_limpo(caminho) && !vault::check_rel(caminho);
@@ -131,7 +131,7 @@ std::expected<std::string, std::string> guardar_arquivo(const fs::path& pasta,
                                                         const ArquivoDoCofre& descritor,
                                                         const platform::WallClock& relogio) {
     const std::string carimbo = platform::format_local_time(relogio(), "%Y%m%d-%H%M%S");
-    for (int contador = 1; contador <= kMaxContador; ++contador) {
+    for (int contador = 1; contador <= MAX_CONTADOR; ++contador) {
         std::string nome = nome_preservado(descritor, carimbo, contador);
         const fs::path copia = pasta / nome;
         auto ligado = platform::hard_link(arquivo, copia);

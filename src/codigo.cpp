@@ -135,7 +135,7 @@ std::string rotulo(std::string_view lang) {
         std::string_view word;
         std::string_view label;
     };
-    static constexpr std::array<Label, 20> labels{{
+    static constexpr std::array<Label, 20> LABELS{{
         {"sh", "Bash"},         {"bash", "Bash"},
         {"shell", "Shell"},     {"ps1", "PowerShell"},
         {"pwsh", "PowerShell"}, {"powershell", "PowerShell"},
@@ -148,7 +148,7 @@ std::string rotulo(std::string_view lang) {
         {"yaml", "YAML"},       {"sql", "SQL"},
     }};
     const std::string word = ascii::lowered(lang);
-    for (const auto& entry : labels) {
+    for (const auto& entry : LABELS) {
         if (entry.word == word) return std::string(entry.label);
     }
     return std::string(lang);
@@ -201,26 +201,26 @@ struct Family {
     LangProfile profile;
 };
 
-constexpr std::string_view shell_words =
+constexpr std::string_view SHELL_WORDS =
     "if then else elif fi for while do done case esac function return in export local";
-constexpr std::string_view powershell_words =
+constexpr std::string_view POWERSHELL_WORDS =
     "if else elseif foreach for while function param return switch try catch finally throw in "
     "break continue";
-constexpr std::string_view python_words =
+constexpr std::string_view PYTHON_WORDS =
     "def class return if elif else for while import from as try except finally raise with lambda "
     "yield async await in not and or is None True False pass break continue";
-constexpr std::string_view literal_words = "true false null";
-constexpr std::string_view sql_words =
+constexpr std::string_view LITERAL_WORDS = "true false null";
+constexpr std::string_view SQL_WORDS =
     "select from where insert into values update set delete create table alter drop index join "
     "left right inner outer on group by order having limit and or not null as distinct union "
     "primary key foreign references";
-constexpr std::string_view rust_words =
+constexpr std::string_view RUST_WORDS =
     "fn let mut pub struct enum impl trait use mod match if else for while loop return self Self "
     "const static ref move async await where type as in break continue true false";
-constexpr std::string_view javascript_words =
+constexpr std::string_view JAVASCRIPT_WORDS =
     "const let var function return if else for while class extends new import export from async "
     "await try catch finally throw this typeof interface type true false null undefined";
-constexpr std::string_view csharp_words =
+constexpr std::string_view CSHARP_WORDS =
     "using namespace class struct interface enum public private protected internal static "
     "readonly const var new return if else for foreach while switch case break continue try catch "
     "finally throw async await void int string bool true false null this";
@@ -247,19 +247,19 @@ const std::vector<Family>& families() {
     static const std::vector<Family> all = [] {
         std::vector<Family> list;
         list.push_back(
-            {{"sh", "bash", "shell", "cmd", "bat"}, shell_profile(shell_words, Case::Sensitive)});
+            {{"sh", "bash", "shell", "cmd", "bat"}, shell_profile(SHELL_WORDS, Case::Sensitive)});
         list.push_back(
-            {{"ps1", "pwsh", "powershell"}, shell_profile(powershell_words, Case::Insensitive)});
-        list.push_back({{"py", "python"}, profile("#", python_words, Case::Sensitive, "\"'")});
-        list.push_back({{"yml", "yaml"}, profile("#", literal_words, Case::Sensitive, "\"'")});
-        list.push_back({{"json"}, profile("", literal_words, Case::Sensitive, "\"'")});
-        list.push_back({{"sql"}, profile("--", sql_words, Case::Insensitive, "\"'")});
+            {{"ps1", "pwsh", "powershell"}, shell_profile(POWERSHELL_WORDS, Case::Insensitive)});
+        list.push_back({{"py", "python"}, profile("#", PYTHON_WORDS, Case::Sensitive, "\"'")});
+        list.push_back({{"yml", "yaml"}, profile("#", LITERAL_WORDS, Case::Sensitive, "\"'")});
+        list.push_back({{"json"}, profile("", LITERAL_WORDS, Case::Sensitive, "\"'")});
+        list.push_back({{"sql"}, profile("--", SQL_WORDS, Case::Insensitive, "\"'")});
         // The apostrophe also marks lifetimes and labels, so it opens no string in Rust.
-        list.push_back({{"rs", "rust"}, profile("//", rust_words, Case::Sensitive, "\"")});
+        list.push_back({{"rs", "rust"}, profile("//", RUST_WORDS, Case::Sensitive, "\"")});
         list.push_back({{"js", "ts", "javascript", "typescript"},
-                        profile("//", javascript_words, Case::Sensitive, "\"'`")});
+                        profile("//", JAVASCRIPT_WORDS, Case::Sensitive, "\"'`")});
         list.push_back(
-            {{"cs", "csharp", "java"}, profile("//", csharp_words, Case::Sensitive, "\"'")});
+            {{"cs", "csharp", "java"}, profile("//", CSHARP_WORDS, Case::Sensitive, "\"'")});
         return list;
     }();
     return all;

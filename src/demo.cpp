@@ -9,7 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPlano =
+constexpr std::string_view PLANO =
     "---\n"
     "tags:\n"
     "  - projeto\n"
@@ -26,7 +26,7 @@ constexpr std::string_view kPlano =
     "Volta para a [[Inicio]]. Referencia de bloco em outra nota: "
     "[[Notas/Propriedades#^bloco-prop]].";
 
-constexpr std::string_view kInicio =
+constexpr std::string_view INICIO =
     "# Início\n"
     "\n"
     "Bem-vindo ao Vellumark. Suas notas são arquivos Markdown numa pasta.\n"
@@ -44,7 +44,7 @@ constexpr std::string_view kInicio =
     "\n"
     "#inicio";
 
-constexpr std::string_view kPropriedades =
+constexpr std::string_view PROPRIEDADES =
     "---\n"
     "aliases:\n"
     "  - Metadados\n"
@@ -56,7 +56,7 @@ constexpr std::string_view kPropriedades =
     "\n"
     "Citada no [[Plano]].";
 
-constexpr std::string_view kGuia =
+constexpr std::string_view GUIA =
     "# Guia rápido\n"
     "\n"
     "| Ação | Atalho |\n"
@@ -74,17 +74,17 @@ constexpr std::string_view kGuia =
     "\n"
     "Volte para [[Inicio]].";
 
-constexpr std::string_view kNotaSolta =
+constexpr std::string_view NOTA_SOLTA =
     "# Nota solta\n"
     "\n"
     "Uma nota solta que menciona o Plano sem criar link.";
 
-constexpr std::string_view kRascunho =
+constexpr std::string_view RASCUNHO =
     "# Rascunho\n"
     "\n"
     "Ideias soltas. #projeto";
 
-constexpr std::string_view kModelo =
+constexpr std::string_view MODELO =
     "---\n"
     "tags:\n"
     "  - reuniao\n"
@@ -97,7 +97,7 @@ constexpr std::string_view kModelo =
     "\n"
     "- ";
 
-constexpr std::string_view kMapa =
+constexpr std::string_view MAPA =
     R"({"nodes":[)"
     R"({"id":"a","type":"text","text":"Ideia central","x":-130,"y":-60,"width":260,"height":90,"color":"6"},)"
     R"({"id":"b","type":"file","file":"Projetos/Plano.md","x":230,"y":60,"width":300,"height":200},)"
@@ -106,23 +106,23 @@ constexpr std::string_view kMapa =
     R"({"id":"e1","fromNode":"a","fromSide":"right","toNode":"b","toSide":"top"},)"
     R"({"id":"e2","fromNode":"a","fromSide":"left","toNode":"c","toSide":"top"}]})";
 
-constexpr std::string_view kBase =
+constexpr std::string_view BASE =
     "# Vellumark base\n"
     "filter: \"\"\n"
     "columns: [\"tags\", \"prioridade\"]\n"
     "sort: \"nome\"\n"
     "descending: false\n";
 
-constexpr std::array<Arquivo, 9> kArquivos{{
-    {"Projetos/Plano.md", kPlano},
-    {"Inicio.md", kInicio},
-    {"Notas/Propriedades.md", kPropriedades},
-    {"Notas/Guia rápido.md", kGuia},
-    {"Nota solta.md", kNotaSolta},
-    {"Rascunhos/Rascunho.md", kRascunho},
-    {"Modelos/Reunião.md", kModelo},
-    {"Anexos/Mapa.canvas", kMapa},
-    {"Anexos/Notas.base", kBase},
+constexpr std::array<Arquivo, 9> ARQUIVOS{{
+    {"Projetos/Plano.md", PLANO},
+    {"Inicio.md", INICIO},
+    {"Notas/Propriedades.md", PROPRIEDADES},
+    {"Notas/Guia rápido.md", GUIA},
+    {"Nota solta.md", NOTA_SOLTA},
+    {"Rascunhos/Rascunho.md", RASCUNHO},
+    {"Modelos/Reunião.md", MODELO},
+    {"Anexos/Mapa.canvas", MAPA},
+    {"Anexos/Notas.base", BASE},
 }};
 
 // A new file only: what is already at the path, file or folder, perhaps edited by the user
@@ -141,11 +141,11 @@ platform::Status escrever_se_novo(const fs::path& destino, std::string_view cont
 }  // namespace
 
 std::span<const Arquivo> arquivos() {
-    return kArquivos;
+    return ARQUIVOS;
 }
 
 platform::Status create(const fs::path& pasta) {
-    for (const Arquivo& arquivo : kArquivos) {
+    for (const Arquivo& arquivo : ARQUIVOS) {
         const fs::path destino = pasta / fs::path(arquivo.caminho);
         if (auto criada = platform::create_dirs(destino.parent_path()); !criada) return criada;
         if (auto escrito = escrever_se_novo(destino, arquivo.conteudo); !escrito) return escrito;

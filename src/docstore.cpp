@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-constexpr int temporary_attempts = 16;
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+constexpr int TEMPORARY_ATTEMPTS = 16;
 
 std::string lf_for_crlf(std::string_view text) {
     std::string out;
@@ -43,7 +43,7 @@ platform::Result<Temporary> create_temporary(const fs::path& target,
                                              const platform::RandomSource& random, bool replacing) {
     const std::string name = platform::unicode::decode_lossy(target.filename().string());
     const mode_t mode = replacing ? 0600 : 0666;
-    for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
+    for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
         fs::path path = target.parent_path() / temporary_name(name, random());
         auto file = platform::File::create_exclusive(path, mode);
         if (file) return Temporary{std::move(*file), std::move(path)};
@@ -68,9 +68,9 @@ platform::Status fill(platform::File& file, std::string_view bytes,
 
 Decodificado decodificar(std::string_view bytes) {
     Decodificado decoded;
-    if (bytes.starts_with(byte_order_mark)) {
+    if (bytes.starts_with(BYTE_ORDER_MARK)) {
         decoded.bom = true;
-        bytes.remove_prefix(byte_order_mark.size());
+        bytes.remove_prefix(BYTE_ORDER_MARK.size());
     }
     decoded.utf8_ok = platform::unicode::is_valid_utf8(bytes);
     std::string text =
@@ -82,8 +82,8 @@ Decodificado decodificar(std::string_view bytes) {
 
 std::string codificar(std::string_view text, bool crlf, bool bom) {
     std::string bytes;
-    bytes.reserve(text.size() + (bom ? byte_order_mark.size() : 0));
-    if (bom) bytes.append(byte_order_mark);
+    bytes.reserve(text.size() + (bom ? BYTE_ORDER_MARK.size() : 0));
+    if (bom) bytes.append(BYTE_ORDER_MARK);
     if (!crlf) return bytes.append(text);
     for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
         bytes.append(text.substr(0, lf)).append("\r\n");

@@ -56,12 +56,12 @@ struct Match {
     bool operator==(const Match&) const = default;
 };
 
-inline constexpr std::size_t max_matches = 2000;
+inline constexpr std::size_t MAX_MATCHES = 2000;
 
 // The leftmost, non-overlapping occurrences of `query` as literal text, compared by simple
 // case folding, at most the first `limit`; none for an empty query or one the engine refuses.
 std::vector<Match> find_all(std::string_view text, std::string_view query,
-                            std::size_t limit = max_matches);
+                            std::size_t limit = MAX_MATCHES);
 
 // Whether every match lies in `text`, in order, on character boundaries: a list found in an
 // older text must not split a character of the current one.

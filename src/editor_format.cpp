@@ -25,7 +25,7 @@ Composer Composer::over(gui::LayoutJob job, std::string_view text, std::vector<M
 
 gui::TextFormat Composer::in_match(const gui::TextFormat& format, std::size_t match) const {
     gui::TextFormat marked = format;
-    marked.background = match == current_ ? current_match_bg : other_match_bg;
+    marked.background = match == current_ ? CURRENT_MATCH_BG : OTHER_MATCH_BG;
     return marked;
 }
 
@@ -95,7 +95,7 @@ gui::TextFormat span_format(const theme::Palette& palette, const markdown::Span&
 
 namespace {
 
-constexpr std::array<float, 6> heading_factors = {1.618f, 1.462f, 1.318f, 1.188f, 1.076f, 1.0f};
+constexpr std::array<float, 6> HEADING_FACTORS = {1.618f, 1.462f, 1.318f, 1.188f, 1.076f, 1.0f};
 
 int clamped_level(int level) {
     return std::clamp(level, 1, 6);
@@ -104,7 +104,7 @@ int clamped_level(int level) {
 }  // namespace
 
 float heading_size(float size, int level) {
-    return size * heading_factors[static_cast<std::size_t>(clamped_level(level) - 1)];
+    return size * HEADING_FACTORS[static_cast<std::size_t>(clamped_level(level) - 1)];
 }
 
 gui::FontId heading_font(float size, int level) {

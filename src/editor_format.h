@@ -19,8 +19,8 @@ namespace editor {
 
 // [SECTION] Find matches in laid-out text
 
-inline constexpr gui::Color current_match_bg{120, 71, 0, 120};
-inline constexpr gui::Color other_match_bg{60, 49, 0, 60};
+inline constexpr gui::Color CURRENT_MATCH_BG{120, 71, 0, 120};
+inline constexpr gui::Color OTHER_MATCH_BG{60, 49, 0, 60};
 
 // Builds a job over a copy of a text, section by section, giving the bytes of find matches
 // their background. Sections are appended in text order.

@@ -131,7 +131,7 @@ LineBytes bytes_of(std::span<const LineRecord> lines, std::size_t i, std::size_t
 
 // Where `scan_lines` goes on to: every line to the text's end, the empty one after a final line
 // feed included.
-constexpr std::size_t to_the_end = SIZE_MAX;
+constexpr std::size_t TO_THE_END = SIZE_MAX;
 
 // Appends the records of the lines of `text` that start from byte `from` (a line start) on,
 // before byte `to` (a line start); gives the characters of those lines, line feeds included.
@@ -241,11 +241,11 @@ void assign_contexts(std::span<LineRecord> lines, OpenLines open) {
 
 // [SECTION] Building lines
 
-constexpr std::array<gui::Color, 6> code_dark = {
+constexpr std::array<gui::Color, 6> CODE_DARK = {
     gui::Color::rgb(0xe5, 0xe0, 0x7a), gui::Color::rgb(0xc7, 0x92, 0xea),
     gui::Color::rgb(0xa5, 0xd6, 0xa7), gui::Color::rgb(0x8a, 0x8a, 0x8a),
     gui::Color::rgb(0xf7, 0xa7, 0x6c), gui::Color::rgb(0x82, 0xaa, 0xff)};
-constexpr std::array<gui::Color, 6> code_light = {
+constexpr std::array<gui::Color, 6> CODE_LIGHT = {
     gui::Color::rgb(0x7a, 0x60, 0x00), gui::Color::rgb(0x7b, 0x2f, 0xa8),
     gui::Color::rgb(0x2e, 0x6b, 0x30), gui::Color::rgb(0x6b, 0x6b, 0x6b),
     gui::Color::rgb(0x9a, 0x4d, 0x00), gui::Color::rgb(0x1a, 0x56, 0xb0)};
@@ -290,7 +290,7 @@ struct LiveBuild {
           languages(l),
           composer(c),
           text(t),
-          code_colors(p.text.r >= 0x81 ? code_dark : code_light) {
+          code_colors(p.text.r >= 0x81 ? CODE_DARK : CODE_LIGHT) {
         base.font = gui::FontId{size, gui::FontFamily::proportional()};
         base.line_height = sizes.line_height;
         base.color = palette.text;
@@ -569,7 +569,7 @@ std::vector<LineSpan> blocos_de_callout(std::string_view text) {
     std::unordered_map<std::string, std::uint32_t> numbers{{std::string(), 0}};
     Languages languages{words, numbers};
     std::vector<LineRecord> lines;
-    scan_lines(text, 0, to_the_end, 0, palette, languages, lines);
+    scan_lines(text, 0, TO_THE_END, 0, palette, languages, lines);
     std::vector<LineSpan> blocks;
     for (std::size_t i = 0; i < lines.size();) {
         if (!lines[i].facts.callout_start) {
@@ -596,7 +596,7 @@ LiveLayout live_job(const theme::Palette& palette, std::string_view text,
     std::unordered_map<std::string, std::uint32_t> numbers{{std::string(), 0}};
     Languages languages{words, numbers};
     std::vector<LineRecord> lines;
-    const std::size_t char_count = scan_lines(text, 0, to_the_end, 0, palette, languages, lines);
+    const std::size_t char_count = scan_lines(text, 0, TO_THE_END, 0, palette, languages, lines);
     assign_contexts(lines, open_lines_of(lines, char_count, params.selection));
 
     Composer composer = Composer::novo(text, matches, params.current);
@@ -675,8 +675,7 @@ gui::GalleyRef BodyLayouter::layout_live(gui::Context& ctx, std::string_view tex
 
     const bool derivable = memo_ && galley_ && memo_->size == params_.size && memo_->wrap == wrap &&
                            memo_->pixels_per_point == pixels_per_point &&
-                           memo_->palette == *palette_ &&
-                           galley_->job().sections.size() == built_sections_;
+                           memo_->palette == *palette_ && last_sections().size() == built_sections_;
     if (derivable) {
         derive(ctx, text, wrap, matches);
     } else {
@@ -692,18 +691,77 @@ gui::GalleyRef BodyLayouter::layout_live(gui::Context& ctx, std::string_view tex
     return galley_;
 }
 
-void BodyLayouter::lay_out(gui::Context& ctx, gui::LayoutJob job, float wrap) {
+void BodyLayouter::prepare_tables(std::shared_ptr<const std::vector<markdown::Table>> tables,
+                                  std::uint64_t stamp, editor_tabela::CachePlano& plans) {
+    tables_ = std::move(tables);
+    tables_stamp_ = stamp;
+    plans_ = &plans;
+}
+
+std::span<const editor_tabela::Grade> BodyLayouter::grades() const {
+    if (shows_source_) return {};
+    return tabelas_.grades();
+}
+
+const editor_tabela::Enfeites& BodyLayouter::enfeites() const {
+    static const editor_tabela::Enfeites none;
+    return shows_source_ ? none : tabelas_.enfeites();
+}
+
+bool BodyLayouter::larga_demais() const {
+    return !shows_source_ && tabelas_.larga_demais;
+}
+
+// The tables of the text to lay out: those given when they were read from it, else read here.
+// A text without a pipe holds none.
+std::span<const markdown::Table> BodyLayouter::tables_of(std::string_view text) {
+    if (text.find('|') == std::string_view::npos) return {};
+    if (!text_stamp_) text_stamp_ = hash_de(text);
+    const std::uint64_t stamp = *text_stamp_;
+    if (!tables_ || stamp != tables_stamp_) {
+        tables_ = std::make_shared<const std::vector<markdown::Table>>(markdown::tables(text));
+        tables_stamp_ = stamp;
+    }
+    return *tables_;
+}
+
+const std::vector<gui::LayoutSection>& BodyLayouter::last_sections() const {
+    return live_sections_.empty() ? galley_->job().sections : live_sections_;
+}
+
+// The live job, through the table layout when the text holds tables and a plan cache was given.
+void BodyLayouter::lay_out(gui::Context& ctx, gui::LayoutJob job, std::string_view text,
+                           float wrap) {
     job.wrap.max_width = wrap;
     built_sections_ = job.sections.size();
-    galley_ = gui::text_engine(ctx).layout(std::move(job));
     ++counts_.layouts;
+    const std::span<const markdown::Table> tables =
+        plans_ ? tables_of(text) : std::span<const markdown::Table>{};
+    if (tables.empty()) {
+        live_sections_.clear();
+        tabelas_ = {};
+        galley_ = gui::text_engine(ctx).layout(std::move(job));
+        return;
+    }
+    // The live sections stay here for the next job; the job's room takes the restyled ones.
+    live_sections_.swap(job.sections);
+    std::optional<editor_tabela::Intervalo> caret;
+    if (params_.selection) {
+        const Selection s = limited(*params_.selection, char_count_);
+        caret = editor_tabela::Intervalo{s.first, s.second};
+    }
+    tabelas_ =
+        editor_tabela::layout_sobre(ctx, *palette_, std::move(job), live_sections_, text, tables,
+                                    params_.size, wrap, *plans_, caret, tables_stamp_);
+    galley_ = tabelas_.galley;
 }
 
 void BodyLayouter::build(gui::Context& ctx, std::string_view text, float wrap,
                          const std::vector<Match>& matches) {
     Languages languages{languages_, language_numbers_};
     lines_.clear();
-    char_count_ = scan_lines(text, 0, to_the_end, 0, *palette_, languages, lines_);
+    text_stamp_.reset();
+    char_count_ = scan_lines(text, 0, TO_THE_END, 0, *palette_, languages, lines_);
     assign_contexts(lines_, open_lines_of(lines_, char_count_, params_.selection));
 
     Composer composer =
@@ -726,7 +784,7 @@ void BodyLayouter::build(gui::Context& ctx, std::string_view text, float wrap,
     }
     ++counts_.jobs_built;
     counts_.lines_built += lines_.size();
-    lay_out(ctx, composer.take(), wrap);
+    lay_out(ctx, composer.take(), text, wrap);
 }
 
 namespace {
@@ -739,14 +797,14 @@ struct Painted {
     auto operator<=>(const Painted&) const = default;
 };
 
-constexpr std::size_t compare_block = 256;
+constexpr std::size_t COMPARE_BLOCK = 256;
 
 std::size_t common_prefix(std::string_view a, std::string_view b) {
     const std::size_t size = std::min(a.size(), b.size());
     std::size_t at = 0;
-    while (at + compare_block <= size &&
-           std::memcmp(a.data() + at, b.data() + at, compare_block) == 0) {
-        at += compare_block;
+    while (at + COMPARE_BLOCK <= size &&
+           std::memcmp(a.data() + at, b.data() + at, COMPARE_BLOCK) == 0) {
+        at += COMPARE_BLOCK;
     }
     while (at < size && a[at] == b[at]) ++at;
     return at;
@@ -755,10 +813,10 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
 // The bytes that end both texts alike, at most `limit`.
 std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t limit) {
     std::size_t n = 0;
-    while (n + compare_block <= limit &&
-           std::memcmp(a.data() + a.size() - n - compare_block,
-                       b.data() + b.size() - n - compare_block, compare_block) == 0) {
-        n += compare_block;
+    while (n + COMPARE_BLOCK <= limit &&
+           std::memcmp(a.data() + a.size() - n - COMPARE_BLOCK,
+                       b.data() + b.size() - n - COMPARE_BLOCK, COMPARE_BLOCK) == 0) {
+        n += COMPARE_BLOCK;
     }
     while (n < limit && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
     return n;
@@ -802,7 +860,7 @@ Reach rescan(std::string_view before, std::string_view text, std::span<const Lin
         static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(before.size());
     const bool to_end = reach.last + 1 == old.size();
     const std::size_t old_end_char = to_end ? old_chars : old[reach.last + 1].char_start;
-    const std::size_t new_end = to_end ? to_the_end : old[reach.last + 1].byte_start + reach.bytes;
+    const std::size_t new_end = to_end ? TO_THE_END : old[reach.last + 1].byte_start + reach.bytes;
     const LineRecord& first = old[reach.first];
     lines.reserve(old.size() + 8);
     lines.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(reach.first));
@@ -827,9 +885,11 @@ Reach rescan(std::string_view before, std::string_view text, std::span<const Lin
 void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
                           const std::vector<Match>& matches) {
     Languages languages{languages_, language_numbers_};
-    const std::vector<LineRecord> old = std::move(lines_);
+    std::vector<LineRecord> old = std::move(lines_);
+    lines_ = std::move(spare_lines_);  // the room of the records before
     const Reach reach =
         rescan(galley_->text(), text, old, char_count_, *palette_, languages, lines_);
+    if (reach.first < old.size()) text_stamp_.reset();  // the text changed
     char_count_ += static_cast<std::size_t>(reach.chars);
     assign_contexts(lines_, open_lines_of(lines_, char_count_, params_.selection));
 
@@ -843,7 +903,7 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
     Composer composer =
         Composer::over(gui::text_engine(ctx).recycled_job(), text, matches, params_.current);
     LiveBuild builder(*palette_, params_.size, languages, composer, text);
-    composer.job().sections.reserve(galley_->job().sections.size() + 64);
+    composer.job().sections.reserve(last_sections().size() + 64);
     move_decos(reach);
     std::vector<twemoji::Marca> marks;
     marks.reserve(marks_.size());
@@ -868,9 +928,10 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
         ++i;
     }
     marks_ = std::move(marks);
+    spare_lines_ = std::move(old);
     ++counts_.jobs_derived;
     counts_.lines_built += built;
-    lay_out(ctx, composer.take(), wrap);
+    lay_out(ctx, composer.take(), text, wrap);
 }
 
 // The decorations take their new lines' places: those of the lines the edit reached make room
@@ -900,7 +961,7 @@ void BodyLayouter::move_decos(const Reach& reach) {
 void BodyLayouter::take_over(std::size_t from, std::size_t to, const Reach& reach,
                              std::span<const LineRecord> old, gui::LayoutJob& job,
                              std::vector<twemoji::Marca>& marks) {
-    const std::vector<gui::LayoutSection>& before = galley_->job().sections;
+    const std::vector<gui::LayoutSection>& before = last_sections();
     const bool moved = reach.moved(from);
     const std::size_t bytes = moved ? static_cast<std::size_t>(reach.bytes) : 0;
     const std::size_t chars = moved ? static_cast<std::size_t>(reach.chars) : 0;

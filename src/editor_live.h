@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "editor.h"
+#include "editor_tabela_layout.h"
 #include "gui/text/text.h"
 #include "gui/widgets/text_edit.h"
 #include "icons.h"
@@ -101,7 +103,7 @@ struct LiveParams {
     std::optional<Selection> selection;  // none when the editor has no cursor
     std::vector<Match> matches;          // find matches, byte ranges in order
     std::size_t current = 0;             // the current match
-    float wrap = gui::unlimited_width;
+    float wrap = gui::UNLIMITED_WIDTH;
 };
 
 // A callout block: from the line that names its type with "[!" through the quote lines after it.
@@ -142,6 +144,12 @@ public:
                  std::optional<Selection> selection, std::vector<Match> matches,
                  std::size_t current, realce::Cache& colouring);
 
+    // The pipe tables of the editor's text as it was read (none when the caller has not read
+    // them) and the editor's plan cache, which must outlive the layouts. Tables read from
+    // another text than the one laid out are read again from it.
+    void prepare_tables(std::shared_ptr<const std::vector<markdown::Table>> tables,
+                        std::uint64_t stamp, editor_tabela::CachePlano& plans);
+
     gui::GalleyRef layout(gui::Context& ctx, std::string_view text, float wrap);
     // `layout` for the text-edit widget's options; the layouter and `ctx` must outlive it.
     gui::TextLayouter for_widget(gui::Context& ctx);
@@ -149,6 +157,10 @@ public:
     // Beside the last laid-out text: empty in source mode.
     std::span<const LineDeco> decos() const;
     std::span<const twemoji::Marca> marks() const;
+    // The tables' grids and decorations and the too-wide flag: empty and false in source mode.
+    std::span<const editor_tabela::Grade> grades() const;
+    const editor_tabela::Enfeites& enfeites() const;
+    bool larga_demais() const;
     const Counts& counts() const { return counts_; }
 
     // What a line's own bytes say about the blocks around it.
@@ -206,7 +218,9 @@ private:
     void take_over(std::size_t from, std::size_t to, const Reach& reach,
                    std::span<const LineRecord> old, gui::LayoutJob& job,
                    std::vector<twemoji::Marca>& marks);
-    void lay_out(gui::Context& ctx, gui::LayoutJob job, float wrap);
+    void lay_out(gui::Context& ctx, gui::LayoutJob job, std::string_view text, float wrap);
+    std::span<const markdown::Table> tables_of(std::string_view text);
+    const std::vector<gui::LayoutSection>& last_sections() const;
 
     const theme::Palette* palette_ = nullptr;
     LiveParams params_;
@@ -217,9 +231,17 @@ private:
     std::optional<Memo> memo_;
     gui::GalleyRef galley_;
     std::size_t built_sections_ = 0;  // of the job handed over, which the laid-out text holds
+    // The live job's sections when the table layout restyled the job the laid-out text holds.
+    std::vector<gui::LayoutSection> live_sections_;
+    std::optional<std::uint64_t> text_stamp_;  // of the last laid-out text, once needed
+    std::shared_ptr<const std::vector<markdown::Table>> tables_;
+    std::uint64_t tables_stamp_ = 0;
+    editor_tabela::CachePlano* plans_ = nullptr;
+    editor_tabela::Resultado tabelas_;  // its laid-out text is `galley_`
     std::vector<LineDeco> decos_;
     std::vector<twemoji::Marca> marks_;
     std::vector<LineRecord> lines_;
+    std::vector<LineRecord> spare_lines_;  // room for the next records
     std::size_t char_count_ = 0;
     // Language words by the numbers that facts and contexts carry; 0 is the empty word.
     std::vector<std::string> languages_{std::string()};

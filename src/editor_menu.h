@@ -54,7 +54,7 @@ struct Acao : std::variant<editor_ops::Op, acoes::Cortar, acoes::Copiar, acoes::
     }
     std::size_t numero() const {
         if (const auto* op = std::get_if<Op>(this)) return op->number();
-        return editor_ops::op_count - 1 + index();
+        return editor_ops::OP_COUNT - 1 + index();
     }
 };
 

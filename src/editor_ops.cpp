@@ -269,12 +269,12 @@ void add_table_facts(Context& c, std::span<const markdown::Table> tables, std::s
 }
 
 Context context_of(const Doc& doc, std::span<const markdown::Table> tables, std::size_t start,
-                   std::size_t end, bool read_only) {
+                   std::size_t end, bool READ_ONLY) {
     Context c;
     c.has_selection = start != end;
     c.multiline = doc.text.substr(start, end - start).find('\n') != std::string_view::npos;
     c.empty_text = doc.text.empty();
-    c.read_only = read_only;
+    c.read_only = READ_ONLY;
 
     const auto [first, r] = internal::selected_lines(doc, start, end);
     const std::size_t end_line = doc.linha_de(end);
@@ -308,15 +308,15 @@ Context context_of(const Doc& doc, std::span<const markdown::Table> tables, std:
 }  // namespace
 
 Context context(std::string_view text, std::span<const markdown::Table> tables, std::size_t a,
-                std::size_t b, bool read_only, bool with_front_matter) {
+                std::size_t b, bool READ_ONLY, bool with_front_matter) {
     const auto [start, end] = sel_bytes(text, a, b);
-    return context_of(Doc(text, with_front_matter), tables, start, end, read_only);
+    return context_of(Doc(text, with_front_matter), tables, start, end, READ_ONLY);
 }
 
-Context context(std::string_view text, std::size_t a, std::size_t b, bool read_only,
+Context context(std::string_view text, std::size_t a, std::size_t b, bool READ_ONLY,
                 bool with_front_matter) {
     const std::vector<markdown::Table> tables = markdown::tables(text);
-    return context(text, tables, a, b, read_only, with_front_matter);
+    return context(text, tables, a, b, READ_ONLY, with_front_matter);
 }
 
 // [SECTION] Enabling rules
@@ -324,41 +324,41 @@ Context context(std::string_view text, std::size_t a, std::size_t b, bool read_o
 namespace {
 
 namespace message {
-constexpr std::string_view read_only = "Somente leitura: o texto não pode ser alterado.";
-constexpr std::string_view table_block =
+constexpr std::string_view READ_ONLY = "Somente leitura: o texto não pode ser alterado.";
+constexpr std::string_view TABLE_BLOCK =
     "Dentro de tabela, esta ação mudaria a estrutura da tabela (bloco de linha); nada foi "
     "alterado.";
-constexpr std::string_view table_head =
+constexpr std::string_view TABLE_HEAD =
     "A linha de cabeçalho e a linha separadora da tabela não podem ser apagadas.";
-constexpr std::string_view one_cell =
+constexpr std::string_view ONE_CELL =
     "Dentro de tabela, esta ação só vale para um trecho de texto dentro de uma única célula; "
     "nada foi alterado.";
-constexpr std::string_view fence_language =
+constexpr std::string_view FENCE_LANGUAGE =
     "Este bloco tem linguagem; apague as cercas manualmente.";
-constexpr std::string_view pasted_fence =
+constexpr std::string_view PASTED_FENCE =
     "O texto colado tem marcas de cerca; cole fora do bloco de código.";
-constexpr std::string_view select_to_cut = "Selecione o texto para recortar.";
-constexpr std::string_view inside_code =
+constexpr std::string_view SELECT_TO_CUT = "Selecione o texto para recortar.";
+constexpr std::string_view INSIDE_CODE =
     "Dentro de bloco de código: esta ação não altera o conteúdo da cerca.";
-constexpr std::string_view select_to_clear = "Selecione o texto para limpar a formatação.";
-constexpr std::string_view one_line_text =
+constexpr std::string_view SELECT_TO_CLEAR = "Selecione o texto para limpar a formatação.";
+constexpr std::string_view ONE_LINE_TEXT =
     "A descrição do link ou da imagem precisa caber em uma linha.";
-constexpr std::string_view table_size = "A tabela precisa de 1 a 100 linhas e de 1 a 20 colunas.";
-constexpr std::string_view in_front_matter =
+constexpr std::string_view TABLE_SIZE = "A tabela precisa de 1 a 100 linhas e de 1 a 20 colunas.";
+constexpr std::string_view IN_FRONT_MATTER =
     "Dentro do frontmatter: esta ação não altera as propriedades.";
-constexpr std::string_view selection_protected =
+constexpr std::string_view SELECTION_PROTECTED =
     "A seleção inclui bloco de código ou frontmatter.";
-constexpr std::string_view caret_protected =
+constexpr std::string_view CARET_PROTECTED =
     "O ponto de inserção está em bloco de código ou frontmatter.";
 }  // namespace message
 
 std::string_view position_message(const Context& c) {
-    if (c.starts_in_front_matter) return message::in_front_matter;
-    return c.has_selection ? message::selection_protected : message::caret_protected;
+    if (c.starts_in_front_matter) return message::IN_FRONT_MATTER;
+    return c.has_selection ? message::SELECTION_PROTECTED : message::CARET_PROTECTED;
 }
 
 std::string_view selection_message(const Context& c) {
-    return c.starts_in_front_matter ? message::in_front_matter : message::selection_protected;
+    return c.starts_in_front_matter ? message::IN_FRONT_MATTER : message::SELECTION_PROTECTED;
 }
 
 bool has_line_feed(std::string_view text) {
@@ -406,23 +406,23 @@ bool breaks_table_rows(const Op& op) {
 // The table rules; absent lets the general rules decide.
 std::optional<std::optional<std::string_view>> table_rule(const Op& op, const Context& c) {
     if (!c.in_table) return std::nullopt;
-    if (breaks_table_rows(op)) return message::table_block;
-    if (op.is<Op::DeleteLine>() && c.on_table_head) return message::table_head;
+    if (breaks_table_rows(op)) return message::TABLE_BLOCK;
+    if (op.is<Op::DeleteLine>() && c.on_table_head) return message::TABLE_HEAD;
     if (op.is<Op::DeleteLine>() || op.is<Op::Paste>() || op.is<Op::Cut>()) return std::nullopt;
     if (is_link_like(op)) {
         const auto [text, target] = link_parts(op);
-        if ((*text && has_line_feed(**text)) || has_line_feed(target)) return message::table_block;
+        if ((*text && has_line_feed(**text)) || has_line_feed(target)) return message::TABLE_BLOCK;
     }
     if (const auto* insert = std::get_if<Op::InsertText>(&op); insert && has_line_feed(insert->text)) {
-        return message::table_block;
+        return message::TABLE_BLOCK;
     }
-    if (!c.in_one_cell) return message::one_cell;
+    if (!c.in_one_cell) return message::ONE_CELL;
     return std::nullopt;
 }
 
 std::optional<std::string_view> paste_rule(const Op::Paste& paste, const Context& c) {
     if (c.inside_code_content) {
-        if (has_fence_line(paste.text)) return message::pasted_fence;
+        if (has_fence_line(paste.text)) return message::PASTED_FENCE;
         return std::nullopt;
     }
     if (c.cuts_protected_block) return position_message(c);
@@ -430,7 +430,7 @@ std::optional<std::string_view> paste_rule(const Op::Paste& paste, const Context
 }
 
 std::optional<std::string_view> cut_rule(const Context& c) {
-    if (!c.has_selection) return message::select_to_cut;
+    if (!c.has_selection) return message::SELECT_TO_CUT;
     if (c.inside_code_content || !c.cuts_protected_block) return std::nullopt;
     return selection_message(c);
 }
@@ -438,23 +438,23 @@ std::optional<std::string_view> cut_rule(const Context& c) {
 std::optional<std::string_view> general_rule(const Op& op, const Context& c) {
     const bool near_protected = c.touches_protected || c.ends_in_protected;
     if (op.is<Op::ClearFormatting>()) {
-        return c.has_selection ? std::nullopt : std::optional(message::select_to_clear);
+        return c.has_selection ? std::nullopt : std::optional(message::SELECT_TO_CLEAR);
     }
     if (op.is<Op::Math>() && !is_block_math(op)) return std::nullopt;
     if (op.is<Op::SetBlock>()) {
-        if (c.touches_protected && is_code_block(op)) return message::selection_protected;
+        if (c.touches_protected && is_code_block(op)) return message::SELECTION_PROTECTED;
         return std::nullopt;
     }
     if (is_link_like(op)) {
         if (near_protected) return position_message(c);
-        if (!*link_parts(op).first && c.multiline) return message::one_line_text;
+        if (!*link_parts(op).first && c.multiline) return message::ONE_LINE_TEXT;
         return std::nullopt;
     }
     if (const auto* table = std::get_if<Op::InsertTable>(&op)) {
         if (near_protected) return position_message(c);
         const bool fits = table->rows >= 1 && table->rows <= 100 && table->cols >= 1 &&
                           table->cols <= 20;
-        return fits ? std::nullopt : std::optional(message::table_size);
+        return fits ? std::nullopt : std::optional(message::TABLE_SIZE);
     }
     if (is_block_math(op) || op.is<Op::Rule>() || op.is<Op::InsertEmoji>() ||
         op.is<Op::InsertText>()) {
@@ -466,15 +466,15 @@ std::optional<std::string_view> general_rule(const Op& op, const Context& c) {
 }  // namespace
 
 std::optional<std::string_view> enabled(const Op& op, const Context& c) {
-    if (c.read_only) return message::read_only;
+    if (c.read_only) return message::READ_ONLY;
     if (auto verdict = table_rule(op, c)) return *verdict;
     if (is_code_block(op) && c.whole_fence) {
-        return c.fence_has_language ? std::optional(message::fence_language) : std::nullopt;
+        return c.fence_has_language ? std::optional(message::FENCE_LANGUAGE) : std::nullopt;
     }
     if (const auto* paste = std::get_if<Op::Paste>(&op)) return paste_rule(*paste, c);
     if (op.is<Op::Cut>()) return cut_rule(c);
     if (c.all_protected) {
-        return c.starts_in_front_matter ? message::in_front_matter : message::inside_code;
+        return c.starts_in_front_matter ? message::IN_FRONT_MATTER : message::INSIDE_CODE;
     }
     return general_rule(op, c);
 }

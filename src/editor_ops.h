@@ -151,8 +151,8 @@ struct Op : std::variant<ops::Bold, ops::Italic, ops::Strike, ops::Highlight, op
     // The operation's number, 0 to 22.
     std::size_t number() const { return index(); }
 };
-inline constexpr std::size_t op_count = 23;
-static_assert(std::variant_size_v<Op::variant> == op_count);
+inline constexpr std::size_t OP_COUNT = 23;
+static_assert(std::variant_size_v<Op::variant> == OP_COUNT);
 static_assert(std::is_same_v<std::variant_alternative_t<0, Op::variant>, ops::Bold>);
 static_assert(std::is_same_v<std::variant_alternative_t<16, Op::variant>, ops::InsertTable>);
 static_assert(std::is_same_v<std::variant_alternative_t<22, Op::variant>, ops::Cut>);

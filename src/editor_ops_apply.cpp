@@ -53,14 +53,14 @@ Transformado transforma(const Op& op, std::string_view text, std::size_t start, 
 namespace {
 
 namespace message {
-constexpr std::string_view table_changed =
+constexpr std::string_view TABLE_CHANGED =
     "A alteração mudaria uma tabela existente (pipes ou colunas); nada foi alterado.";
-constexpr std::string_view protected_changed =
+constexpr std::string_view PROTECTED_CHANGED =
     "A alteração mudaria blocos de código ou o frontmatter; nada foi alterado.";
-constexpr std::string_view swallowing_fence =
+constexpr std::string_view SWALLOWING_FENCE =
     "A colagem abriria um bloco de código que engole o restante do documento; nada foi "
     "alterado.";
-constexpr std::string_view block_changed =
+constexpr std::string_view BLOCK_CHANGED =
     "A alteração mudaria um bloco de código existente; nada foi alterado.";
 }  // namespace message
 
@@ -98,7 +98,7 @@ Refusal check_blocks(const Doc& old_doc, const Doc& new_doc, std::size_t rs, std
     for (const Bloco& block : new_blocks) {
         if (block.closing) continue;
         const auto same = std::ranges::find(unclosed, std::string_view(block.opening));
-        if (same == unclosed.end()) return message::swallowing_fence;
+        if (same == unclosed.end()) return message::SWALLOWING_FENCE;
         unclosed.erase(same);
     }
     std::map<Triple, long> triples;
@@ -121,7 +121,7 @@ Refusal check_blocks(const Doc& old_doc, const Doc& new_doc, std::size_t rs, std
     const auto short_of = [](const auto& counts) {
         return std::ranges::any_of(counts, [](const auto& entry) { return entry.second > 0; });
     };
-    if (short_of(triples) || short_of(pairs)) return message::block_changed;
+    if (short_of(triples) || short_of(pairs)) return message::BLOCK_CHANGED;
     return std::nullopt;
 }
 
@@ -129,7 +129,7 @@ Refusal check_front_matter(const Doc& old_doc, const Doc& new_doc, std::size_t r
                            std::size_t re, bool with_front_matter) {
     const auto end = fim_frontmatter(old_doc.text, with_front_matter);
     if (rs == 0 && end && re >= *end) return std::nullopt;
-    if (frontais_de(old_doc) != frontais_de(new_doc)) return message::protected_changed;
+    if (frontais_de(old_doc) != frontais_de(new_doc)) return message::PROTECTED_CHANGED;
     return std::nullopt;
 }
 
@@ -147,7 +147,7 @@ Refusal check(const Op& op, std::string_view old_text, editor_tabela::Tables old
               bool with_front_matter) {
     if (!op.is<Op::DeleteLine>() &&
         !editor_tabela::estrutura_preservada(old_text, old_tables, new_text, start, end)) {
-        return message::table_changed;
+        return message::TABLE_CHANGED;
     }
     const Doc old_doc(old_text, with_front_matter);
     const Doc new_doc(new_text, with_front_matter);
@@ -156,7 +156,7 @@ Refusal check(const Op& op, std::string_view old_text, editor_tabela::Tables old
         if (const auto* set = std::get_if<Op::SetBlock>(&op); set && set->kind == BlockKind::CodeBlock) {
             return std::nullopt;
         }
-        if (estrutura(old_doc) != estrutura(new_doc)) return message::protected_changed;
+        if (estrutura(old_doc) != estrutura(new_doc)) return message::PROTECTED_CHANGED;
         if (!op.is<Op::DeleteLine>()) return std::nullopt;
         range = deleted_line(old_text, start);
     }
@@ -196,7 +196,7 @@ std::optional<std::expected<Candidato, std::string>> cell_edit(const Op& op, std
     if (const auto* paste = std::get_if<Op::Paste>(&op)) replacement = texto_colado(paste->text);
     const auto edit = editor_tabela::edita(text, tables, start, end, replacement);
     if (!edit) return std::nullopt;
-    if (edit->refused) return std::unexpected(std::string(message::table_changed));
+    if (edit->refused) return std::unexpected(std::string(message::TABLE_CHANGED));
     return Candidato{edit->text, edit->caret, edit->caret};
 }
 

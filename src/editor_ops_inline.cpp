@@ -18,8 +18,8 @@ using internal::Selection;
 
 namespace {
 
-constexpr unsigned bold = 1;
-constexpr unsigned italic = 2;
+constexpr unsigned BOLD = 1;
+constexpr unsigned ITALIC = 2;
 
 std::size_t run_before(std::string_view text, std::size_t at, char c) {
     std::size_t n = 0;
@@ -36,10 +36,10 @@ std::size_t run_after(std::string_view text, std::size_t at, char c) {
 // How many characters of a run of `n` markers `c` belong to the toggle, when the run carries it.
 std::optional<std::size_t> removable(char c, std::size_t n, unsigned style) {
     if (c == '*' || c == '_') {
-        const unsigned carried = n == 1 ? italic : n == 2 ? bold : n == 3 ? (bold | italic) : 0;
+        const unsigned carried = n == 1 ? ITALIC : n == 2 ? BOLD : n == 3 ? (BOLD | ITALIC) : 0;
         if ((carried & style) == 0) return std::nullopt;
         if (carried == style) return n;
-        return style == italic ? n - 2 : n - 1;  // the other style's part stays
+        return style == ITALIC ? n - 2 : n - 1;  // the other style's part stays
     }
     if (c == '`') return n;
     if (c == '$') return n == 1 ? std::optional(n) : std::nullopt;
@@ -49,8 +49,8 @@ std::optional<std::size_t> removable(char c, std::size_t n, unsigned style) {
 }  // namespace
 
 std::optional<Marcas> marcas_de(const Op& op) {
-    if (op.is<Op::Bold>()) return Marcas{"**", "**", "*_", bold};
-    if (op.is<Op::Italic>()) return Marcas{"*", "*", "*_", italic};
+    if (op.is<Op::Bold>()) return Marcas{"**", "**", "*_", BOLD};
+    if (op.is<Op::Italic>()) return Marcas{"*", "*", "*_", ITALIC};
     if (op.is<Op::Strike>()) return Marcas{"~~", "~~", "~", 4};
     if (op.is<Op::Highlight>()) return Marcas{"==", "==", "=", 8};
     if (op.is<Op::Comment>()) return Marcas{"%%", "%%", "%", 16};
@@ -228,8 +228,8 @@ std::vector<CodeSpan> code_spans(std::string_view text, std::size_t from, std::s
     }
     // Each run's next run of the same length, found from the end, so that a line of many
     // unpaired runs is not searched again for each of them.
-    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
-    std::vector<std::size_t> next_same(runs.size(), none);
+    constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> next_same(runs.size(), NONE);
     std::unordered_map<std::size_t, std::size_t> nearest_of_length;
     for (std::size_t k = runs.size(); k-- > 0;) {
         const auto [nearest, fresh] = nearest_of_length.try_emplace(runs[k].length, k);
@@ -237,7 +237,7 @@ std::vector<CodeSpan> code_spans(std::string_view text, std::size_t from, std::s
     }
     std::vector<CodeSpan> spans;
     for (std::size_t k = 0; k < runs.size(); ++k) {
-        if (next_same[k] == none) continue;
+        if (next_same[k] == NONE) continue;
         spans.push_back({runs[k], runs[next_same[k]]});
         k = next_same[k];
     }

@@ -150,10 +150,10 @@ namespace {
 using internal::Selection;
 
 namespace message {
-constexpr std::string_view target_line_break = "O destino não pode ter quebra de linha.";
-constexpr std::string_view description_line = "A descrição do link precisa caber em uma linha.";
-constexpr std::string_view bad_address = "Endereço inválido: use http://, https:// ou mailto:.";
-constexpr std::string_view no_image = "Informe o endereço ou o arquivo da imagem.";
+constexpr std::string_view TARGET_LINE_BREAK = "O destino não pode ter quebra de linha.";
+constexpr std::string_view DESCRIPTION_LINE = "A descrição do link precisa caber em uma linha.";
+constexpr std::string_view BAD_ADDRESS = "Endereço inválido: use http://, https:// ou mailto:.";
+constexpr std::string_view NO_IMAGE = "Informe o endereço ou o arquivo da imagem.";
 }  // namespace message
 
 bool has_line_break(std::string_view text) {
@@ -167,11 +167,11 @@ std::expected<std::string, std::string> description(const std::optional<std::str
                                                     std::string_view fallback = {}) {
     if (given) {
         const std::string text = plain_text(*given);
-        if (text.find('\n') != std::string::npos) return std::unexpected(std::string(message::description_line));
+        if (text.find('\n') != std::string::npos) return std::unexpected(std::string(message::DESCRIPTION_LINE));
         return esc_texto(text);
     }
     const std::string_view text = selection.empty() ? fallback : selection.selected();
-    if (text.find('\n') != std::string_view::npos) return std::unexpected(std::string(message::description_line));
+    if (text.find('\n') != std::string_view::npos) return std::unexpected(std::string(message::DESCRIPTION_LINE));
     return esc_selecao(text);
 }
 
@@ -220,7 +220,7 @@ namespace internal {
 Transformado link(const Op::Link& op, const Selection& selection) {
     const Target given = target_of(op.target, selection);
     const std::string_view target = given.trimmed();
-    if (has_line_break(target)) return std::unexpected(std::string(message::target_line_break));
+    if (has_line_break(target)) return std::unexpected(std::string(message::TARGET_LINE_BREAK));
     const auto shown = description(op.text, selection);
     if (!shown) return std::unexpected(shown.error());
     Transformado written =
@@ -237,7 +237,7 @@ Transformado link(const Op::Link& op, const Selection& selection) {
 Transformado external_link(const Op::ExternalLink& op, const Selection& selection) {
     const Target given = target_of(op.url, selection);
     const std::string_view url = given.trimmed();
-    if (!is_external_url(url)) return std::unexpected(std::string(message::bad_address));
+    if (!is_external_url(url)) return std::unexpected(std::string(message::BAD_ADDRESS));
     const auto shown = description(op.text, selection, url);
     if (!shown) return std::unexpected(shown.error());
     return write_link("[", *shown, written_target(url, true, selection), selection,
@@ -247,8 +247,8 @@ Transformado external_link(const Op::ExternalLink& op, const Selection& selectio
 Transformado image(const Op::Image& op, const Selection& selection) {
     const Target given = target_of(op.target, selection);
     const std::string_view target = given.trimmed();
-    if (target.empty()) return std::unexpected(std::string(message::no_image));
-    if (has_line_break(target)) return std::unexpected(std::string(message::target_line_break));
+    if (target.empty()) return std::unexpected(std::string(message::NO_IMAGE));
+    if (has_line_break(target)) return std::unexpected(std::string(message::TARGET_LINE_BREAK));
     const auto shown = description(op.alt, selection);
     if (!shown) return std::unexpected(shown.error());
     return write_link("![", *shown, written_target(target, is_external_url(target), selection),

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor_menu.h"
+#include "editor_tabela_layout.h"
 #include "markdown.h"
 #include "realce_layout.h"
 
@@ -19,11 +20,11 @@ namespace editor {
 
 // The note a request is for, as the editor had it when the request was made.
 struct Alvo {
-    std::string note;          // vault path
-    std::uint64_t tab = 0;     // id of the tab
-    std::uint64_t doc_gen = 0; // the vault's generation of the document; 0 when not loaded
-    std::uint64_t hash = 0;    // `hash_de` of the editor's text for that note in that mode
-    bool source = false;       // source mode
+    std::string note;           // vault path
+    std::uint64_t tab = 0;      // id of the tab
+    std::uint64_t doc_gen = 0;  // the vault's generation of the document; 0 when not loaded
+    std::uint64_t hash = 0;     // `hash_de` of the editor's text for that note in that mode
+    bool source = false;        // source mode
     bool operator==(const Alvo&) const = default;
 };
 
@@ -39,11 +40,11 @@ struct Pedido {
 struct FindState {
     std::string query;
     std::string replacement;
-    std::size_t current = 0;     // index of the current match
-    std::int32_t step = 0;       // pending moves to the next (+1) or previous (-1) match
+    std::size_t current = 0;  // index of the current match
+    std::int32_t step = 0;    // pending moves to the next (+1) or previous (-1) match
     bool show_replace = false;
-    bool focus_query = true;     // one-shot: focus the query field
-    bool reveal = true;          // one-shot: bring the current match into view
+    bool focus_query = true;  // one-shot: focus the query field
+    bool reveal = true;       // one-shot: bring the current match into view
     bool keep = false;
 };
 
@@ -104,6 +105,7 @@ public:
     std::optional<std::pair<std::size_t, std::size_t>> pending_selection;
     std::optional<FindState> find;
     std::optional<ParsedTables> tables;
+    editor_tabela::CachePlano plans;
     realce::Cache colouring;
     std::string title_text, title_note;
     std::uint64_t title_gen = 0;

@@ -22,7 +22,7 @@ namespace editor_tabela {
 using Tables = std::span<const markdown::Table>;
 
 // Shown by the note view when a table edit refuses itself.
-inline constexpr std::string_view mensagem_recusa =
+inline constexpr std::string_view MENSAGEM_RECUSA =
     "A edição mudaria a estrutura de uma tabela; nada foi alterado.";
 
 // [SECTION] Outcomes

@@ -222,13 +222,13 @@ const std::array<Emoji, 208> EMOJIS = {{
 namespace {
 
 // Lower-case accented letters and the plain letter each stands for.
-constexpr std::pair<std::u32string_view, char32_t> kAcentos[] = {
+constexpr std::pair<std::u32string_view, char32_t> ACENTOS[] = {
     {U"àáâãä", U'a'}, {U"ç", U'c'},     {U"èéêë", U'e'}, {U"ìíîï", U'i'},
     {U"ñ", U'n'},     {U"òóôõö", U'o'}, {U"ùúûü", U'u'},
 };
 
 char32_t sem_acento(char32_t c) {
-    for (const auto& [acentuadas, letra] : kAcentos) {
+    for (const auto& [acentuadas, letra] : ACENTOS) {
         if (acentuadas.find(c) != std::u32string_view::npos) return letra;
     }
     return c;

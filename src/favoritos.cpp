@@ -17,25 +17,25 @@ using armazenamento::caminho_valido;
 using armazenamento::Interpretado;
 using nlohmann::json;
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::uint64_t kVersao = 1;
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+constexpr std::uint64_t VERSAO = 1;
 
 std::string_view sem_bom(std::string_view bytes) {
-    if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
+    if (bytes.starts_with(BOM)) bytes.remove_prefix(BOM.size());
     return bytes;
 }
 
 // ---- Group names
 
-const std::string kNomeRepetido = "Já existe um grupo com esse nome.";
+const std::string NOME_REPETIDO = "Já existe um grupo com esse nome.";
 
 // The rules of a name that do not depend on the other groups: the trimmed name or the message.
 std::expected<std::string_view, std::string> forma_do_nome(std::string_view nome) {
     const std::string_view aparado = platform::unicode::trim(nome);
     if (aparado.empty()) return std::unexpected("Digite um nome para o grupo.");
-    if (platform::unicode::count_chars(aparado) > kMaxNomeGrupo) {
+    if (platform::unicode::count_chars(aparado) > MAX_NOME_GRUPO) {
         return std::unexpected(
-            fmt::format("O nome do grupo pode ter até {} caracteres.", kMaxNomeGrupo));
+            fmt::format("O nome do grupo pode ter até {} caracteres.", MAX_NOME_GRUPO));
     }
     for (std::size_t i = 0; i < aparado.size();) {
         const auto c = platform::unicode::decode_at(aparado, i);
@@ -57,7 +57,7 @@ public:
     bool tomar(const json& valor) {
         if (!valor.is_string()) return false;
         const std::string& caminho = valor.get_ref<const std::string&>();
-        if (!caminho_valido(caminho) || caminhos_.size() >= kMaxFavoritos) return false;
+        if (!caminho_valido(caminho) || caminhos_.size() >= MAX_FAVORITOS) return false;
         return caminhos_.insert(caminho).second;
     }
 
@@ -134,23 +134,23 @@ void cada_lista(Favoritos& f, Fn&& fn) {
     for (Grupo& g : f.grupos) fn(g.itens);
 }
 
-const std::string kGrupoSumiu = "O grupo não existe mais.";
-const std::string kCaminhoRecusado = "Este caminho não pode ser favorito.";
+const std::string GRUPO_SUMIU = "O grupo não existe mais.";
+const std::string CAMINHO_RECUSADO = "Este caminho não pode ser favorito.";
 
 std::expected<std::size_t, std::string> achar_grupo(const Favoritos& f, std::string_view nome) {
     if (auto i = f.indice_grupo(nome)) return *i;
-    return std::unexpected(kGrupoSumiu);
+    return std::unexpected(GRUPO_SUMIU);
 }
 
 using Resultado = std::expected<void, std::string>;
 
 Resultado adicionar(Favoritos& f, const Op::Adicionar& op) {
-    if (!caminho_valido(op.caminho)) return std::unexpected(kCaminhoRecusado);
+    if (!caminho_valido(op.caminho)) return std::unexpected(CAMINHO_RECUSADO);
     if (f.contem(op.caminho)) return {};
-    if (f.total() >= kMaxFavoritos) {
+    if (f.total() >= MAX_FAVORITOS) {
         return std::unexpected(
             fmt::format("Há mais de {} favoritos. Nada foi alterado; remova alguns para continuar.",
-                        kMaxFavoritos));
+                        MAX_FAVORITOS));
     }
     f.soltos.push_back(op.caminho);
     return {};
@@ -169,7 +169,7 @@ Resultado remover_subarvore(Favoritos& f, const Op::RemoverSubarvore& op) {
 // (too long) is dropped like any invalid entry. Re-keying is one-to-one, so re-keyed paths never
 // clash among themselves.
 Resultado recaminhar(Favoritos& f, const Op::Recaminhar& op) {
-    if (!caminho_valido(op.novo)) return std::unexpected(kCaminhoRecusado);
+    if (!caminho_valido(op.novo)) return std::unexpected(CAMINHO_RECUSADO);
     if (op.novo == op.antigo) return {};
     const bool novo_dentro = armazenamento::pertence(op.novo, op.antigo);
     std::unordered_set<std::string> recaminhados;
@@ -203,7 +203,7 @@ Lista* lista_destino(Favoritos& f, const Destino& destino, std::string& erro) {
     if (std::holds_alternative<Destino::Soltos>(destino.lugar)) return &f.soltos;
     const auto i = f.indice_grupo(std::get<Destino::Grupo>(destino.lugar).nome);
     if (!i) {
-        erro = kGrupoSumiu;
+        erro = GRUPO_SUMIU;
         return nullptr;
     }
     return &f.grupos[*i].itens;
@@ -245,9 +245,9 @@ Resultado trocar_vizinho(Favoritos& f, std::string_view caminho, bool para_cima)
 Resultado criar_grupo(Favoritos& f, const Op::CriarGrupo& op) {
     auto nome = validar_nome(op.nome, f, std::nullopt);
     if (!nome) return std::unexpected(nome.error());
-    if (f.grupos.size() >= kMaxGrupos) {
+    if (f.grupos.size() >= MAX_GRUPOS) {
         return std::unexpected(
-            fmt::format("Há mais de {} grupos. Remova alguns para continuar.", kMaxGrupos));
+            fmt::format("Há mais de {} grupos. Remova alguns para continuar.", MAX_GRUPOS));
     }
     f.grupos.push_back(Grupo{std::move(*nome), {}, false});
     return {};
@@ -313,7 +313,7 @@ Migracao migrar(const std::vector<std::string>& legado) {
     Migracao m;
     std::unordered_set<std::string_view> vistos;
     for (const std::string& caminho : legado) {
-        const bool cabe = m.favoritos.soltos.size() < kMaxFavoritos;
+        const bool cabe = m.favoritos.soltos.size() < MAX_FAVORITOS;
         if (caminho_valido(caminho) && cabe && vistos.insert(caminho).second) {
             m.favoritos.soltos.push_back(caminho);
         } else {
@@ -371,14 +371,14 @@ std::optional<Interpretado<Favoritos>> Favoritos::interpretar(std::string_view b
         return std::nullopt;
     }
     Interpretado<Favoritos> lido;
-    const armazenamento::Versao versao = armazenamento::ler_versao(raiz, kVersao, {"versao", "soltos", "grupos"});
+    const armazenamento::Versao versao = armazenamento::ler_versao(raiz, VERSAO, {"versao", "soltos", "grupos"});
     lido.algum_invalido = versao.algum_invalido;
     lido.mais_nova = versao.mais_nova;
     Tomados tomados;
     ler_caminhos(*soltos, tomados, lido.dados.soltos, lido.algum_invalido);
     std::unordered_set<std::string> nomes;
     for (const json& objeto : *grupos) {
-        if (lido.dados.grupos.size() >= kMaxGrupos) {
+        if (lido.dados.grupos.size() >= MAX_GRUPOS) {
             lido.algum_invalido = true;
             break;
         }
@@ -394,17 +394,17 @@ std::optional<Interpretado<Favoritos>> Favoritos::interpretar(std::string_view b
 }
 
 std::expected<std::string, std::string> Favoritos::serializar() const {
-    if (total() > kMaxFavoritos) {
+    if (total() > MAX_FAVORITOS) {
         return std::unexpected(
             fmt::format("Há mais de {} favoritos. Nada foi gravado; remova alguns para continuar.",
-                        kMaxFavoritos));
+                        MAX_FAVORITOS));
     }
     json lista_grupos = json::array();
     for (const Grupo& g : grupos) {
         lista_grupos.push_back({{"itens", g.itens}, {"nome", g.nome}, {"recolhido", g.recolhido}});
     }
     const json raiz = {
-        {"grupos", std::move(lista_grupos)}, {"soltos", soltos}, {"versao", kVersao}};
+        {"grupos", std::move(lista_grupos)}, {"soltos", soltos}, {"versao", VERSAO}};
     std::string bytes = raiz.dump(2, ' ', false, json::error_handler_t::replace);
     if (bytes.size() > ARQUIVO_FAVORITOS.limite) {
         return std::unexpected(fmt::format(
@@ -426,7 +426,7 @@ std::expected<std::string, std::string> validar_nome(std::string_view nome,
     for (const Grupo& g : favoritos.grupos) {
         if (ignorar && g.nome == *ignorar) continue;
         if (platform::unicode::to_lower(g.nome) == minusculo) {
-            return std::unexpected(kNomeRepetido);
+            return std::unexpected(NOME_REPETIDO);
         }
     }
     return std::string(*aparado);

@@ -19,9 +19,9 @@
 
 namespace favoritos {
 
-inline constexpr std::size_t kMaxFavoritos = 2000;
-inline constexpr std::size_t kMaxGrupos = 200;
-inline constexpr std::size_t kMaxNomeGrupo = 120;  // characters
+inline constexpr std::size_t MAX_FAVORITOS = 2000;
+inline constexpr std::size_t MAX_GRUPOS = 200;
+inline constexpr std::size_t MAX_NOME_GRUPO = 120;  // characters
 
 struct Grupo {
     std::string nome;  // trimmed, unique among the groups ignoring case
@@ -33,7 +33,7 @@ struct Grupo {
 
 // Invariants kept by reading and by every operation: each path passes
 // `armazenamento::caminho_valido` and occurs once in the whole structure; at most
-// `kMaxFavoritos` favourites and `kMaxGrupos` groups.
+// `MAX_FAVORITOS` favourites and `MAX_GRUPOS` groups.
 struct Favoritos {
     std::vector<std::string> soltos;  // outside any group, in the user's order
     std::vector<Grupo> grupos;

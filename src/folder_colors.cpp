@@ -17,8 +17,8 @@ using armazenamento::ARQUIVO_CORES;
 using armazenamento::Interpretado;
 using nlohmann::json;
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::uint64_t kVersao = 1;
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+constexpr std::uint64_t VERSAO = 1;
 
 float canal_linear(std::uint8_t v) {
     const float x = static_cast<float>(v) / 255.0f;
@@ -51,7 +51,7 @@ void Cores::remover_subarvore(std::string_view caminho) {
 }
 
 std::optional<Interpretado<Cores>> Cores::interpretar(std::string_view bytes) {
-    if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
+    if (bytes.starts_with(BOM)) bytes.remove_prefix(BOM.size());
     // A whole "versao" beyond 64 bits must still read as newer than this program's.
     const auto documento = config::ler_json(bytes, config::InteirosGrandes::NoLimite);
     if (!documento || !documento->is_object()) return std::nullopt;
@@ -59,7 +59,7 @@ std::optional<Interpretado<Cores>> Cores::interpretar(std::string_view bytes) {
     const auto cores = raiz.find("cores");
     if (cores == raiz.end() || !cores->is_object()) return std::nullopt;
     Interpretado<Cores> lido;
-    const armazenamento::Versao versao = armazenamento::ler_versao(raiz, kVersao, {"versao", "cores"});
+    const armazenamento::Versao versao = armazenamento::ler_versao(raiz, VERSAO, {"versao", "cores"});
     lido.algum_invalido = versao.algum_invalido;
     lido.mais_nova = versao.mais_nova;
     for (const auto& [caminho, valor] : cores->items()) {  // byte order of the keys
@@ -69,7 +69,7 @@ std::optional<Interpretado<Cores>> Cores::interpretar(std::string_view bytes) {
             lido.algum_invalido = true;
             continue;
         }
-        if (lido.dados.mapa.size() >= kMaxCores) {
+        if (lido.dados.mapa.size() >= MAX_CORES) {
             lido.algum_invalido = true;
             break;
         }
@@ -79,14 +79,14 @@ std::optional<Interpretado<Cores>> Cores::interpretar(std::string_view bytes) {
 }
 
 std::expected<std::string, std::string> Cores::serializar() const {
-    if (mapa.size() > kMaxCores) {
+    if (mapa.size() > MAX_CORES) {
         return std::unexpected(fmt::format(
             "Há mais de {} cores de pastas. Nada foi gravado; remova algumas cores para continuar.",
-            kMaxCores));
+            MAX_CORES));
     }
     json cores = json::object();
     for (const auto& [caminho, cor] : mapa) cores[caminho] = hex(cor);
-    const json raiz = {{"cores", std::move(cores)}, {"versao", kVersao}};
+    const json raiz = {{"cores", std::move(cores)}, {"versao", VERSAO}};
     std::string bytes = raiz.dump(2, ' ', false, json::error_handler_t::replace);
     if (bytes.size() > ARQUIVO_CORES.limite) {
         return std::unexpected(fmt::format(

@@ -20,7 +20,7 @@
 
 namespace folder_colors {
 
-inline constexpr std::size_t kMaxCores = 2000;
+inline constexpr std::size_t MAX_CORES = 2000;
 
 struct Cor {
     std::uint8_t r = 0;

@@ -11,14 +11,14 @@ namespace frontmatter {
 
 namespace {
 
-constexpr std::string_view delimiter = "---";
+constexpr std::string_view DELIMITER = "---";
 
 std::string_view trim(std::string_view text) {
     return platform::unicode::trim(text);
 }
 
 bool is_closing_line(std::string_view line) {
-    return line.starts_with(delimiter) && trim(line.substr(delimiter.size())).empty();
+    return line.starts_with(DELIMITER) && trim(line.substr(DELIMITER.size())).empty();
 }
 
 // The lines of a block, each without its line feed; a carriage return before the line feed
@@ -106,8 +106,8 @@ Value value_on_key_line(std::string_view raw) {
 
 bool needs_quotes(std::string_view text) {
     if (text.empty()) return true;
-    constexpr std::string_view risky_first = "\"'[{#&*!|>%@`- ";
-    if (risky_first.find(text.front()) != std::string_view::npos) return true;
+    constexpr std::string_view RISKY_FIRST = "\"'[{#&*!|>%@`- ";
+    if (RISKY_FIRST.find(text.front()) != std::string_view::npos) return true;
     if (text.back() == ' ' || text.back() == ':') return true;
     return text.find(": ") != std::string_view::npos || text.find(" #") != std::string_view::npos;
 }
@@ -162,15 +162,15 @@ void append_value(std::string& out, const Prop& prop) {
 }  // namespace
 
 Split split(std::string_view note) {
-    constexpr std::string_view opening = "---\n";
-    if (!note.starts_with(opening)) return {std::nullopt, note};
-    std::size_t line_start = opening.size();
+    constexpr std::string_view OPENING = "---\n";
+    if (!note.starts_with(OPENING)) return {std::nullopt, note};
+    std::size_t line_start = OPENING.size();
     while (line_start < note.size()) {
         const std::size_t line_feed = note.find('\n', line_start);
         const std::size_t line_end = line_feed == std::string_view::npos ? note.size() : line_feed;
         if (is_closing_line(note.substr(line_start, line_end - line_start))) {
             const std::size_t body_start = std::min(line_end + 1, note.size());
-            return {note.substr(opening.size(), line_start - opening.size()),
+            return {note.substr(OPENING.size(), line_start - OPENING.size()),
                     note.substr(body_start)};
         }
         line_start = line_end + 1;
@@ -209,7 +209,7 @@ std::expected<std::string, std::string> compose(const std::vector<Prop>& props,
                                                 std::string_view body) {
     if (props.empty()) return std::string(body);
     std::string out;
-    out.append(delimiter).push_back('\n');
+    out.append(DELIMITER).push_back('\n');
     for (const Prop& prop : props) {
         if (written_from_lines(prop)) {
             for (const std::string& line : prop.lines) out.append(line).push_back('\n');
@@ -218,7 +218,7 @@ std::expected<std::string, std::string> compose(const std::vector<Prop>& props,
         if (auto refusal = line_feed_refusal(prop)) return std::unexpected(std::move(*refusal));
         append_value(out, prop);
     }
-    out.append(delimiter).push_back('\n');
+    out.append(DELIMITER).push_back('\n');
     out.append(body);
     return out;
 }

@@ -10,7 +10,7 @@ namespace icons {
 
 namespace {
 
-constexpr float degrees = std::numbers::pi_v<float> / 180.0f;
+constexpr float DEGREES = std::numbers::pi_v<float> / 180.0f;
 
 // Collects an icon's polylines in the order they are drawn.
 class Drawing {
@@ -47,7 +47,7 @@ Polyline gear_outline() {
     Polyline points;
     points.reserve(33);
     auto at = [&](float r, float angle) {
-        points.push_back({12 + r * std::cos(angle * degrees), 12 + r * std::sin(angle * degrees)});
+        points.push_back({12 + r * std::cos(angle * DEGREES), 12 + r * std::sin(angle * DEGREES)});
     };
     for (int k = 0; k < 8; ++k) {
         const float theta = 45.0f * k;
@@ -86,7 +86,7 @@ Polyline arc(float cx, float cy, float r, float a, float b) {
     Polyline points;
     points.reserve(17);
     for (int i = 0; i <= 16; ++i) {
-        const float t = (a + i * (b - a) / 16) * degrees;
+        const float t = (a + i * (b - a) / 16) * DEGREES;
         points.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
     }
     return points;
@@ -325,7 +325,7 @@ void paint(const gui::Painter& painter, float x, float y, float size, Icon icon,
 }
 
 Icon do_callout(std::string_view type) {
-    static constexpr std::pair<std::string_view, Icon> table[] = {
+    static constexpr std::pair<std::string_view, Icon> TABLE[] = {
         {"tip", Icon::Flame},
         {"hint", Icon::Flame},
         {"important", Icon::Flame},
@@ -353,7 +353,7 @@ Icon do_callout(std::string_view type) {
         {"info", Icon::InfoCircle},
         {"todo", Icon::CheckCircleLarge},
     };
-    for (const auto& [name, icon] : table) {
+    for (const auto& [name, icon] : TABLE) {
         if (name == type) return icon;
     }
     return Icon::Pencil;

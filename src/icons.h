@@ -99,7 +99,7 @@ enum class Icon : std::uint8_t {
     Keyboard,
     Play,
 };
-inline constexpr int icon_count = static_cast<int>(Icon::Play) + 1;
+inline constexpr int ICON_COUNT = static_cast<int>(Icon::Play) + 1;
 
 // Points in grid units: x to the right, y downwards, 0 to 24.
 using Polyline = std::vector<gui::Vec2>;

@@ -29,14 +29,14 @@ namespace ascii = platform::ascii;
 namespace unicode = platform::unicode;
 using Resultado = std::expected<Classificado, std::string>;
 
-constexpr std::string_view kNomeInseguro =
+constexpr std::string_view NOME_INSEGURO =
     "O nome contém caracteres que não podem ser verificados com segurança; renomeie a pasta ou "
     "o arquivo.";
-constexpr std::string_view kByteNulo = "O caminho contém um byte nulo e não é aceito.";
-constexpr std::string_view kVazio = "Informe o caminho de uma pasta.";
-constexpr std::string_view kDica =
+constexpr std::string_view BYTE_NULO = "O caminho contém um byte nulo e não é aceito.";
+constexpr std::string_view VAZIO = "Informe o caminho de uma pasta.";
+constexpr std::string_view DICA =
     "Informe a unidade, como C:\\, ou o endereço \\\\servidor\\compartilhamento.";
-constexpr std::string_view kSemPastaAtual =
+constexpr std::string_view SEM_PASTA_ATUAL =
     "Não foi possível obter a pasta atual; informe o caminho completo, como C:\\pasta.";
 
 std::unexpected<std::string> recusa(std::string_view mensagem) {
@@ -59,7 +59,7 @@ struct Faixa {
 
 // Characters that draw nothing or reorder what is drawn: a name holding one can pass for
 // another name on screen.
-constexpr std::array<Faixa, 16> kFormatacaoInvisivel{{
+constexpr std::array<Faixa, 16> FORMATACAO_INVISIVEL{{
     {0x00AD, 0x00AD},
     {0x0600, 0x0605},
     {0x061C, 0x061C},
@@ -80,7 +80,7 @@ constexpr std::array<Faixa, 16> kFormatacaoInvisivel{{
 
 // NUL included: `visivel` escapes it too, while classification reports it first.
 bool e_invisivel(char32_t c) {
-    return e_controle(c) || std::ranges::any_of(kFormatacaoInvisivel, [c](Faixa faixa) {
+    return e_controle(c) || std::ranges::any_of(FORMATACAO_INVISIVEL, [c](Faixa faixa) {
                return c >= faixa.primeiro && c <= faixa.ultimo;
            });
 }
@@ -139,7 +139,7 @@ std::string normalizar(std::string_view raiz, std::string_view resto, char separ
 
 // A NUL first, then the first control or invisible formatting character, in valid UTF-8 text.
 std::optional<std::string> caractere_recusado(std::string_view texto) {
-    if (texto.find('\0') != std::string_view::npos) return std::string(kByteNulo);
+    if (texto.find('\0') != std::string_view::npos) return std::string(BYTE_NULO);
     std::optional<std::string> falha;
     algum_caractere(texto, [&](char32_t c) {
         if (!e_invisivel(c)) return false;
@@ -177,9 +177,9 @@ std::string sem_aspas(std::string texto, bool reparar_final) {
 
 std::optional<std::string> regras_do_componente(std::string_view peca) {
     if (peca.find(':') != std::string_view::npos) return "':' só é aceito na unidade";
-    constexpr std::string_view kProibidos = "<>\"|?*";
+    constexpr std::string_view PROIBIDOS = "<>\"|?*";
     if (algum_caractere(peca, [&](char32_t c) {
-            return e_controle(c) || (c < 0x80 && kProibidos.find(char(c)) != kProibidos.npos);
+            return e_controle(c) || (c < 0x80 && PROIBIDOS.find(char(c)) != PROIBIDOS.npos);
         })) {
         return "O nome contém caracteres não permitidos";
     }
@@ -199,19 +199,19 @@ Resultado caminho_local(std::string_view texto) {
 }
 
 bool servidor_valido(std::string_view servidor) {
-    constexpr std::string_view kPermitidos = "-_.$";
+    constexpr std::string_view PERMITIDOS = "-_.$";
     const bool caracteres_validos = !algum_caractere(servidor, [&](char32_t c) {
         const bool permitido = unicode::is_alphabetic(c) || unicode::is_numeric(c) ||
-                               (c < 0x80 && kPermitidos.find(char(c)) != kPermitidos.npos);
+                               (c < 0x80 && PERMITIDOS.find(char(c)) != PERMITIDOS.npos);
         return !permitido;
     });
     return caracteres_validos && servidor.find_first_not_of('.') != std::string_view::npos;
 }
 
 bool compartilhamento_valido(std::string_view nome) {
-    constexpr std::string_view kProibidos = "<>:\"/\\|?*";
+    constexpr std::string_view PROIBIDOS = "<>:\"/\\|?*";
     const bool recusado = algum_caractere(nome, [&](char32_t c) {
-        return e_controle(c) || (c < 0x80 && kProibidos.find(char(c)) != kProibidos.npos);
+        return e_controle(c) || (c < 0x80 && PROIBIDOS.find(char(c)) != PROIBIDOS.npos);
     });
     return !recusado && nome != "." && nome != "..";
 }
@@ -251,28 +251,28 @@ Resultado caminho_de_rede(std::string_view texto, std::span<const std::string_vi
 
 // `texto` begins with two backslashes: a network path, a long form or a device path.
 Resultado barra_dupla(std::string_view texto) {
-    constexpr std::string_view kDispositivo = "Caminhos de dispositivo não são aceitos";
+    constexpr std::string_view DISPOSITIVO = "Caminhos de dispositivo não são aceitos";
     const auto pecas = cortar(texto.substr(2), '\\');
-    if (pecas[0] == ".") return recusa(kDispositivo, texto);
+    if (pecas[0] == ".") return recusa(DISPOSITIVO, texto);
     if (pecas[0] != "?") return caminho_de_rede(texto, pecas);
     if (pecas.size() > 1 && pecas[1] == "UNC") {
         return caminho_de_rede(texto, std::span(pecas).subspan(2));
     }
-    constexpr std::string_view kLongo = "\\\\?\\";
-    if (texto.starts_with(kLongo) && comeca_com_unidade(texto.substr(kLongo.size()))) {
-        auto local = caminho_local(texto.substr(kLongo.size()));
+    constexpr std::string_view LONGO = "\\\\?\\";
+    if (texto.starts_with(LONGO) && comeca_com_unidade(texto.substr(LONGO.size()))) {
+        auto local = caminho_local(texto.substr(LONGO.size()));
         if (local) local->especial = true;
         return local;
     }
-    return recusa(kDispositivo, texto);
+    return recusa(DISPOSITIVO, texto);
 }
 
 std::expected<std::string, std::string> juntar_a_pasta_atual(std::string_view relativo,
                                                              const launcher::Disco& disco) {
     const auto atual = disco.diretorio_atual();
-    if (!atual) return recusa(kSemPastaAtual);
+    if (!atual) return recusa(SEM_PASTA_ATUAL);
     std::string pasta = atual->native();
-    if (!unicode::is_valid_utf8(pasta)) return recusa(kNomeInseguro);
+    if (!unicode::is_valid_utf8(pasta)) return recusa(NOME_INSEGURO);
     while (pasta.ends_with('\\') || pasta.ends_with('/')) pasta.pop_back();
     return pasta + '\\' + std::string(relativo);
 }
@@ -284,23 +284,23 @@ Resultado absoluto_windows(std::string_view texto) {
 }
 
 Resultado classificar_windows(std::string_view bruto, const launcher::Disco& disco) {
-    if (!unicode::is_valid_utf8(bruto)) return recusa(kNomeInseguro);
+    if (!unicode::is_valid_utf8(bruto)) return recusa(NOME_INSEGURO);
     if (auto falha = caractere_recusado(bruto)) return recusa(*falha);
     std::string texto = sem_aspas(aparado(bruto), true);
     std::ranges::replace(texto, '/', '\\');
-    if (texto.empty()) return recusa(kVazio);
+    if (texto.empty()) return recusa(VAZIO);
     if (texto.find('"') != std::string::npos) {
         return recusa(fmt::format("O caminho contém aspas, que não são permitidas em nomes: {}",
                                   visivel(texto)));
     }
     if (texto.starts_with("\\\\") || comeca_com_unidade(texto)) return absoluto_windows(texto);
     if (texto.starts_with('\\')) {
-        return recusa(fmt::format("{} Recebido: {}", kDica, visivel(texto)));
+        return recusa(fmt::format("{} Recebido: {}", DICA, visivel(texto)));
     }
     const bool ascii_e_dois_pontos =
         static_cast<unsigned char>(texto[0]) < 0x80 && texto.size() >= 2 && texto[1] == ':';
     if (ascii_e_dois_pontos) {
-        return recusa(fmt::format("Caminho relativo à unidade não é aceito; {} Recebido: {}", kDica,
+        return recusa(fmt::format("Caminho relativo à unidade não é aceito; {} Recebido: {}", DICA,
                                   visivel(texto)));
     }
     const auto junto = juntar_a_pasta_atual(texto, disco);
@@ -312,7 +312,7 @@ Resultado absoluto_posix(const fs::path& caminho, const launcher::Disco& disco) 
     fs::path absoluto = caminho;
     if (caminho.is_relative()) {
         const auto atual = disco.diretorio_atual();
-        if (!atual) return recusa(kSemPastaAtual);
+        if (!atual) return recusa(SEM_PASTA_ATUAL);
         absoluto = *atual / caminho;
     }
     const std::string_view texto = absoluto.native();
@@ -324,12 +324,12 @@ Resultado absoluto_posix(const fs::path& caminho, const launcher::Disco& disco) 
 // to it, and so open another file.
 Resultado classificar_posix(const fs::path& caminho, const launcher::Disco& disco) {
     const std::string& bruto = caminho.native();
-    if (bruto.find('\0') != std::string::npos) return recusa(kByteNulo);
+    if (bruto.find('\0') != std::string::npos) return recusa(BYTE_NULO);
     // Names that are not UTF-8 are legal here and are kept byte for byte.
     if (!unicode::is_valid_utf8(bruto)) return absoluto_posix(caminho, disco);
     if (auto falha = caractere_recusado(bruto)) return recusa(*falha);
     const std::string texto = sem_aspas(aparado(bruto), false);
-    if (texto.empty()) return recusa(kVazio);
+    if (texto.empty()) return recusa(VAZIO);
     if (texto.find('"') != std::string::npos) {
         return recusa(fmt::format("O caminho contém aspas, que não são permitidas em nomes: {}",
                                   visivel(texto)));
@@ -369,12 +369,12 @@ bool e_markdown(const std::filesystem::path& caminho) {
 
 std::string erro_de_leitura(const platform::OsError& erro, std::string_view caminho_visivel) {
     // The path, and for any other kind the system's description of the error.
-    constexpr platform::WordsByKind palavras{
+    constexpr platform::WordsByKind PALAVRAS{
         .not_found = "Caminho não encontrado: {}",
         .permission = "Sem permissão para ler: {}",
         .other = "Não foi possível ler o caminho {}: {}",
     };
-    return fmt::format(fmt::runtime(platform::worded(erro, palavras)), caminho_visivel,
+    return fmt::format(fmt::runtime(platform::worded(erro, PALAVRAS)), caminho_visivel,
                        erro.message);
 }
 
@@ -451,14 +451,14 @@ bool mesmo_caminho(const fs::path& a, const fs::path& b) {
     }
 }
 
-constexpr std::string_view kSoMarkdown = "O Quick Editor só abre arquivos .md e .markdown: {}";
+constexpr std::string_view SO_MARKDOWN = "O Quick Editor só abre arquivos .md e .markdown: {}";
 
 // The window a classified ordinary path asks for, judged by what is on the disk.
 std::expected<Janela, std::string> janela_no_disco(Pedido pedido, const fs::path& caminho,
                                                    bool markdown, std::string_view mostrado,
                                                    const launcher::Disco& disco) {
     if (pedido == Pedido::Editar && !markdown) {
-        return std::unexpected(fmt::format(fmt::runtime(kSoMarkdown), mostrado));
+        return std::unexpected(fmt::format(fmt::runtime(SO_MARKDOWN), mostrado));
     }
     const auto info = disco.metadados(caminho);
     if (!info) return std::unexpected(erro_de_leitura(info.error(), mostrado));
@@ -493,7 +493,7 @@ std::expected<Janela, std::string> janela_especial(Pedido pedido, const fs::path
         case Pedido::AbrirCofre:
             return Janela::cofre(caminho);
         case Pedido::Editar:
-            if (!markdown) return std::unexpected(fmt::format(fmt::runtime(kSoMarkdown), mostrado));
+            if (!markdown) return std::unexpected(fmt::format(fmt::runtime(SO_MARKDOWN), mostrado));
             return Janela::editor(caminho);
         case Pedido::Automatico:
             return markdown ? Janela::editor(caminho) : Janela::cofre(caminho);
@@ -566,8 +566,8 @@ Plano interpretar(std::span<const std::string> argumentos, const launcher::Disco
 }
 
 Plano interpretar(std::span<const std::string> argumentos) {
-    constexpr bool kRegrasWindows = false;  // the rules of the platform the program runs on
-    return interpretar(argumentos, launcher::DiscoReal(), kRegrasWindows);
+    constexpr bool REGRAS_WINDOWS = false;  // the rules of the platform the program runs on
+    return interpretar(argumentos, launcher::DiscoReal(), REGRAS_WINDOWS);
 }
 
 std::vector<std::string> abrir_com(const std::filesystem::path& executavel,

@@ -37,10 +37,10 @@ namespace launcher {
 namespace {
 
 std::string_view aparado(std::string_view texto) {
-    constexpr std::string_view kBrancos = " \t\r\n\v\f";
-    const auto inicio = texto.find_first_not_of(kBrancos);
+    constexpr std::string_view BRANCOS = " \t\r\n\v\f";
+    const auto inicio = texto.find_first_not_of(BRANCOS);
     if (inicio == std::string_view::npos) return {};
-    return texto.substr(inicio, texto.find_last_not_of(kBrancos) - inicio + 1);
+    return texto.substr(inicio, texto.find_last_not_of(BRANCOS) - inicio + 1);
 }
 
 Estado do_erro(const platform::OsError& erro) {

@@ -46,13 +46,13 @@ void Builder::push(std::size_t start, std::size_t end, bool marker, SpanStyle st
 
 namespace {
 
-constexpr std::size_t none = std::string_view::npos;
+constexpr std::size_t NONE = std::string_view::npos;
 
 // [SECTION] Characters
 
 // Bytes that begin no construct, stepped over without trying any rule. The bytes of non-ASCII
 // characters are among them: every construct begins with an ASCII character.
-constexpr std::array<bool, 256> inert_bytes = [] {
+constexpr std::array<bool, 256> INERT_BYTES = [] {
     std::array<bool, 256> inert{};
     inert.fill(true);
     for (const char c : std::string_view("\\`%[!h*_~=#^")) {
@@ -119,7 +119,7 @@ struct Marker {
 };
 
 // In the order they are tried: a longer run of a character before a shorter one.
-constexpr std::array<Marker, 7> markers{{
+constexpr std::array<Marker, 7> MARKERS{{
     {"***", {.bold = true, .italic = true}},
     {"**", {.bold = true}},
     {"__", {.bold = true}},
@@ -163,7 +163,7 @@ class Lookahead {
         : range_(text.substr(0, end)), pattern_(pattern), keep_(keep), known_from_(end) {}
 
     std::size_t first_from(std::size_t at) {
-        if (at < known_from_ || (found_ != none && at > found_)) {
+        if (at < known_from_ || (found_ != NONE && at > found_)) {
             found_ = search(at);
             known_from_ = at;
         }
@@ -172,18 +172,18 @@ class Lookahead {
 
   private:
     std::size_t search(std::size_t from) const {
-        for (std::size_t at = range_.find(pattern_, from); at != none;
+        for (std::size_t at = range_.find(pattern_, from); at != NONE;
              at = range_.find(pattern_, at + 1)) {
             if (keep_(at)) return at;
         }
-        return none;
+        return NONE;
     }
 
     std::string_view range_;
     std::string_view pattern_;
     Keep keep_;
     std::size_t known_from_;
-    std::size_t found_ = none;
+    std::size_t found_ = NONE;
 };
 
 struct KeepAll {
@@ -217,12 +217,12 @@ class Scanner {
         Level level{.to = to, .style = style, .link = link, .plain = from};
         std::size_t i = from;
         while (i < to) {
-            if (inert_bytes[static_cast<unsigned char>(text_[i])]) {
+            if (INERT_BYTES[static_cast<unsigned char>(text_[i])]) {
                 ++i;
                 continue;
             }
             const std::size_t end = construct_at(level, i);
-            if (end == none) {
+            if (end == NONE) {
                 ++i;
             } else {
                 i = end;
@@ -242,7 +242,7 @@ class Scanner {
         std::size_t plain;
     };
 
-    // The end of the construct that begins at `i` after pushing its spans, or `none`.
+    // The end of the construct that begins at `i` after pushing its spans, or `NONE`.
     std::size_t construct_at(Level& level, std::size_t i) {
         switch (text_[i]) {
             case '\\':
@@ -254,7 +254,7 @@ class Scanner {
             case '[':
             case '!': {
                 const std::size_t end = wikilink(level, i);
-                return end != none ? end : markdown_link(level, i);
+                return end != NONE ? end : markdown_link(level, i);
             }
             case 'h':
                 return address(level, i);
@@ -268,7 +268,7 @@ class Scanner {
     }
 
     std::size_t escape(Level& level, std::size_t i) {
-        if (i + 1 >= level.to || !is_ascii_punctuation(text_[i + 1])) return none;
+        if (i + 1 >= level.to || !is_ascii_punctuation(text_[i + 1])) return NONE;
         push_plain(level, i);
         builder_.push(i, i + 1, true, level.style, std::nullopt);
         builder_.push(i + 1, i + 2, false, level.style, level.link);
@@ -277,7 +277,7 @@ class Scanner {
 
     std::size_t code(Level& level, std::size_t i) {
         const void* found = std::memchr(text_.data() + i + 1, '`', level.to - i - 1);
-        if (found == nullptr) return none;
+        if (found == nullptr) return NONE;
         const auto k = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
         push_plain(level, i);
         builder_.push(i, i + 1, true, level.style, std::nullopt);
@@ -287,9 +287,9 @@ class Scanner {
     }
 
     std::size_t comment(Level& level, std::size_t i) {
-        if (!begins_with(level, i, "%%")) return none;
+        if (!begins_with(level, i, "%%")) return NONE;
         const std::size_t k = text_.substr(0, level.to).find("%%", i + 2);
-        if (k == none) return none;
+        if (k == NONE) return NONE;
         push_plain(level, i);
         builder_.push(i, k + 2, true, with_flags(level.style, {.comment = true}), std::nullopt);
         return k + 2;
@@ -297,17 +297,17 @@ class Scanner {
 
     std::size_t wikilink(Level& level, std::size_t i) {
         const std::string_view opener = text_[i] == '!' ? "![[" : "[[";
-        if (!begins_with(level, i, opener)) return none;
+        if (!begins_with(level, i, opener)) return NONE;
         const std::size_t inner = i + opener.size();
         const std::size_t k = closing_brackets_.first_from(inner);
-        if (k == none || k + 2 > level.to || k == inner) return none;
-        if (std::memchr(text_.data() + inner, '[', k - inner) != nullptr) return none;
+        if (k == NONE || k + 2 > level.to || k == inner) return NONE;
+        if (std::memchr(text_.data() + inner, '[', k - inner) != nullptr) return NONE;
 
         // The target ends at the first '|' not after a backslash; failing that at the first '|',
         // without its backslash (a pipe inside a table cell is written "\|").
         const std::string_view inside = text_.substr(inner, k - inner);
-        std::size_t pipe = none;
-        for (std::size_t at = inside.find('|'); at != none; at = inside.find('|', at + 1)) {
+        std::size_t pipe = NONE;
+        for (std::size_t at = inside.find('|'); at != NONE; at = inside.find('|', at + 1)) {
             if (at == 0 || inside[at - 1] != '\\') {
                 pipe = at;
                 break;
@@ -315,13 +315,13 @@ class Scanner {
         }
         std::string_view target = inside;
         std::size_t shown = inner;
-        if (pipe != none) {
+        if (pipe != NONE) {
             target = inside.substr(0, pipe);
-        } else if (const std::size_t any = inside.find('|'); any != none) {
+        } else if (const std::size_t any = inside.find('|'); any != NONE) {
             pipe = any;
             target = inside.substr(0, any - 1);
         }
-        if (pipe != none) shown = inner + pipe + 1;
+        if (pipe != NONE) shown = inner + pipe + 1;
 
         const std::optional<LinkKind> link = LinkKind::Note{std::string(target)};
         push_plain(level, i);
@@ -332,13 +332,13 @@ class Scanner {
     }
 
     std::size_t markdown_link(Level& level, std::size_t i) {
-        if (text_[i] == '!' && !begins_with(level, i, "![")) return none;
+        if (text_[i] == '!' && !begins_with(level, i, "![")) return NONE;
         const std::size_t label = text_[i] == '!' ? i + 2 : i + 1;
         const std::size_t middle = link_middles_.first_from(label);
-        if (middle == none || middle >= level.to) return none;
-        if (std::memchr(text_.data() + label, '[', middle - label) != nullptr) return none;
+        if (middle == NONE || middle >= level.to) return NONE;
+        if (std::memchr(text_.data() + label, '[', middle - label) != nullptr) return NONE;
         const std::size_t close = closing_parens_.first_from(middle + 2);
-        if (close == none || close >= level.to) return none;
+        if (close == NONE || close >= level.to) return NONE;
 
         const std::optional<LinkKind> link =
             link_of_target(text_.substr(middle + 2, close - middle - 2));
@@ -352,7 +352,7 @@ class Scanner {
     std::size_t address(Level& level, std::size_t i) {
         if (level.link ||
             !(begins_with(level, i, "https://") || begins_with(level, i, "http://"))) {
-            return none;
+            return NONE;
         }
         std::size_t end = i;
         while (end < level.to) {
@@ -367,31 +367,31 @@ class Scanner {
     }
 
     std::size_t emphasis(Level& level, std::size_t i) {
-        for (std::size_t index = 0; index < markers.size(); ++index) {
-            const std::string_view marker = markers[index].text;
+        for (std::size_t index = 0; index < MARKERS.size(); ++index) {
+            const std::string_view marker = MARKERS[index].text;
             if (!begins_with(level, i, marker)) continue;
             // No emphasis inside words with underscores.
-            if (marker.front() == '_' && alphanumeric_before(i)) return none;
+            if (marker.front() == '_' && alphanumeric_before(i)) return NONE;
             if (marker.size() == 1 && i + 1 < text_.size() && text_[i + 1] == marker.front()) {
                 continue;
             }
             const std::size_t content = i + marker.size();
-            if (content == level.to || white_space_at(content)) return none;
+            if (content == level.to || white_space_at(content)) return NONE;
             const std::size_t after_first = content + character_from(text_, content).length;
             const std::size_t k = closers_[index].first_from(after_first);
-            if (k == none || k + marker.size() > level.to) continue;
+            if (k == NONE || k + marker.size() > level.to) continue;
 
             push_plain(level, i);
             builder_.push(i, content, true, level.style, level.link);
-            scan(content, k, with_flags(level.style, markers[index].flags), level.link);
+            scan(content, k, with_flags(level.style, MARKERS[index].flags), level.link);
             builder_.push(k, k + marker.size(), true, level.style, level.link);
             return k + marker.size();
         }
-        return none;
+        return NONE;
     }
 
     std::size_t tag(Level& level, std::size_t i) {
-        if (level.link || (i > 0 && !white_space_before(text_, i))) return none;
+        if (level.link || (i > 0 && !white_space_before(text_, i))) return NONE;
         std::size_t end = i + 1;
         bool only_numeric = true;
         while (end < level.to) {
@@ -402,7 +402,7 @@ class Scanner {
             only_numeric = only_numeric && is_numeric(c.value);
             end = std::min(end + c.length, level.to);
         }
-        if (only_numeric) return none;  // also an empty name
+        if (only_numeric) return NONE;  // also an empty name
         push_plain(level, i);
         builder_.push(i, end, false, level.style,
                       LinkKind::Tag{std::string(text_.substr(i + 1, end - i - 1))});
@@ -410,10 +410,10 @@ class Scanner {
     }
 
     std::size_t block_id(Level& level, std::size_t i) {
-        if (level.to - i < 2 || (i > 0 && !white_space_before(text_, i))) return none;
-        if (level.to != text_end_without_white_space()) return none;
+        if (level.to - i < 2 || (i > 0 && !white_space_before(text_, i))) return NONE;
+        if (level.to != text_end_without_white_space()) return NONE;
         for (std::size_t at = i + 1; at < level.to; ++at) {
-            if (!ascii::is_alnum(text_[at]) && text_[at] != '-') return none;
+            if (!ascii::is_alnum(text_[at]) && text_[at] != '-') return NONE;
         }
         push_plain(level, i);
         builder_.push(i, level.to, false, with_flags(level.style, {.block_id = true}),
@@ -450,7 +450,7 @@ class Scanner {
     }
 
     Lookahead<KeepCloser> closer(std::size_t to, std::size_t index) const {
-        const std::string_view marker = markers[index].text;
+        const std::string_view marker = MARKERS[index].text;
         return Lookahead<KeepCloser>(text_, to, marker, KeepCloser{text_, marker});
     }
 
@@ -460,7 +460,7 @@ class Scanner {
     Lookahead<KeepAll> closing_brackets_;
     Lookahead<KeepAll> link_middles_;
     Lookahead<KeepAll> closing_parens_;
-    std::array<Lookahead<KeepCloser>, markers.size()> closers_;
+    std::array<Lookahead<KeepCloser>, MARKERS.size()> closers_;
 };
 
 }  // namespace

@@ -142,9 +142,9 @@ std::optional<markdown::LinkKind> rich(gui::Ui& ui, const theme::Palette& palett
 
 namespace {
 
-constexpr float min_column_width = 28;
-constexpr float cell_padding_x = 8;
-constexpr float cell_padding_y = 5;
+constexpr float MIN_COLUMN_WIDTH = 28;
+constexpr float CELL_PADDING_X = 8;
+constexpr float CELL_PADDING_Y = 5;
 
 float sum(const std::vector<float>& sizes) {
     float total = 0;
@@ -162,8 +162,8 @@ MedidaDaTabela mede_tabela(gui::Context& ctx, const theme::Palette& palette,
                            const markdown::Table& table, float fs) {
     MedidaDaTabela medida;
     medida.colunas = std::max<std::size_t>(table.cols(), 1);
-    medida.larguras.assign(medida.colunas, min_column_width);
-    medida.alturas.assign(table.rows.size(), std::round(1.5f * fs) + 2 * cell_padding_y);
+    medida.larguras.assign(medida.colunas, MIN_COLUMN_WIDTH);
+    medida.alturas.assign(table.rows.size(), std::round(1.5f * fs) + 2 * CELL_PADDING_Y);
     medida.celulas.reserve(table.rows.size() * medida.colunas);
     const float size = 0.95f * fs;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
@@ -172,10 +172,10 @@ MedidaDaTabela mede_tabela(gui::Context& ctx, const theme::Palette& palette,
             r == 0 ? theme::bold(size) : gui::FontId{size, gui::FontFamily::proportional()};
         for (std::size_t c = 0; c < medida.colunas; ++c) {
             const std::string_view text = c < cells.size() ? cells[c].text : std::string_view();
-            Texto texto = layout(ctx, palette, text, font, palette.text, gui::unlimited_width);
+            Texto texto = layout(ctx, palette, text, font, palette.text, gui::UNLIMITED_WIDTH);
             const gui::Vec2 shown = texto.size();
-            medida.larguras[c] = std::max(medida.larguras[c], shown.x + 2 * cell_padding_x);
-            medida.alturas[r] = std::max(medida.alturas[r], shown.y + 2 * cell_padding_y);
+            medida.larguras[c] = std::max(medida.larguras[c], shown.x + 2 * CELL_PADDING_X);
+            medida.alturas[r] = std::max(medida.alturas[r], shown.y + 2 * CELL_PADDING_Y);
             medida.celulas.push_back(std::move(texto));
         }
     }
@@ -192,12 +192,12 @@ gui::Vec2 posicao_na_celula(gui::Rect celula, gui::Vec2 texto, markdown::ColAlig
         case markdown::ColAlign::Center:
             return {celula.center().x - texto.x / 2, top};
         case markdown::ColAlign::Right:
-            return {celula.max.x - cell_padding_x - texto.x, top};
+            return {celula.max.x - CELL_PADDING_X - texto.x, top};
         case markdown::ColAlign::None:
         case markdown::ColAlign::Left:
             break;
     }
-    return {celula.min.x + cell_padding_x, top};
+    return {celula.min.x + CELL_PADDING_X, top};
 }
 
 gui::Id id_da_celula(gui::Id table_id, std::size_t linha, std::size_t coluna) {
@@ -292,10 +292,10 @@ Imagem TextureCache::textura(gui::Context& ctx, const vault::Vault* vault, std::
 Imagem TextureCache::carrega(gui::Context& ctx, const std::filesystem::path& arquivo,
                              std::string_view path) {
     const auto bytes = platform::read_bounded(
-        arquivo, limite_do_arquivo, platform::LastLink::Refuse, platform::Accept::RegularFile);
+        arquivo, LIMITE_DO_ARQUIVO, platform::LastLink::Refuse, platform::Accept::RegularFile);
     if (!bytes && bytes.error().code == EFBIG) return std::unexpected(arquivo_grande_demais(path));
     if (!bytes) return std::unexpected(mensagem_de_falha(path));
-    if (bytes->size() > limite_do_arquivo) return std::unexpected(arquivo_grande_demais(path));
+    if (bytes->size() > LIMITE_DO_ARQUIVO) return std::unexpected(arquivo_grande_demais(path));
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()),
                                              bytes->size());
     auto decoded = decodifica(data, vault::extension(path));

@@ -64,7 +64,7 @@ struct Texto {
     const markdown::LinkKind* link_em(gui::Vec2 ponto) const;
 };
 
-// Lays the text out at `wrap_width` (`gui::unlimited_width` for none) in the font and colour,
+// Lays the text out at `wrap_width` (`gui::UNLIMITED_WIDTH` for none) in the font and colour,
 // with a line height of round(1.5 × size). A function of its arguments and the context's scale
 // alone; the toolkit's layout cache keeps what it laid out.
 Texto layout(gui::Context& ctx, const theme::Palette& palette, std::string_view text,
@@ -122,7 +122,7 @@ gui::Id id_da_celula(gui::Id table_id, std::size_t linha, std::size_t coluna);
 // [SECTION] Images
 
 // Files above this size are not read.
-inline constexpr std::uint64_t limite_do_arquivo = 256ull * 1024 * 1024;
+inline constexpr std::uint64_t LIMITE_DO_ARQUIVO = 256ull * 1024 * 1024;
 
 // A vault image's texture, or the sentence to show in its place.
 using Imagem = std::expected<gui::TextureId, std::string>;

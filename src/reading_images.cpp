@@ -26,30 +26,30 @@ struct Contagem {
 thread_local Contagem contagem;
 
 // Each block carries its size in front, on the alignment malloc gives.
-constexpr std::size_t cabecalho = alignof(std::max_align_t);
+constexpr std::size_t CABECALHO = alignof(std::max_align_t);
 
 void* aloca(std::size_t tamanho) {
     if (tamanho > contagem.orcamento - contagem.vivos) {
         contagem.recusou = true;
         return nullptr;
     }
-    auto* bloco = static_cast<unsigned char*>(std::malloc(tamanho + cabecalho));
+    auto* bloco = static_cast<unsigned char*>(std::malloc(tamanho + CABECALHO));
     if (bloco == nullptr) return nullptr;
     std::memcpy(bloco, &tamanho, sizeof tamanho);
     contagem.vivos += tamanho;
-    return bloco + cabecalho;
+    return bloco + CABECALHO;
 }
 
 std::size_t tamanho_de(void* p) {
     std::size_t tamanho;
-    std::memcpy(&tamanho, static_cast<unsigned char*>(p) - cabecalho, sizeof tamanho);
+    std::memcpy(&tamanho, static_cast<unsigned char*>(p) - CABECALHO, sizeof tamanho);
     return tamanho;
 }
 
 void libera(void* p) {
     if (p == nullptr) return;
     contagem.vivos -= tamanho_de(p);
-    std::free(static_cast<unsigned char*>(p) - cabecalho);
+    std::free(static_cast<unsigned char*>(p) - CABECALHO);
 }
 
 void* realoca(void* p, std::size_t tamanho) {
@@ -60,11 +60,11 @@ void* realoca(void* p, std::size_t tamanho) {
         return nullptr;
     }
     auto* bloco = static_cast<unsigned char*>(
-        std::realloc(static_cast<unsigned char*>(p) - cabecalho, tamanho + cabecalho));
+        std::realloc(static_cast<unsigned char*>(p) - CABECALHO, tamanho + CABECALHO));
     if (bloco == nullptr) return nullptr;
     std::memcpy(bloco, &tamanho, sizeof tamanho);
     contagem.vivos = contagem.vivos - antigo + tamanho;
-    return bloco + cabecalho;
+    return bloco + CABECALHO;
 }
 
 // One decode's count, from its start to its end.
@@ -130,13 +130,13 @@ std::optional<Formato> pela_extensao(std::string_view extensao) {
         std::string_view extensao;
         Formato formato;
     };
-    constexpr std::array<Nome, 6> nomes = {{{"png", Formato::Png},
+    constexpr std::array<Nome, 6> NOMES = {{{"png", Formato::Png},
                                             {"jpg", Formato::Jpeg},
                                             {"jpeg", Formato::Jpeg},
                                             {"gif", Formato::Gif},
                                             {"bmp", Formato::Bmp},
                                             {"webp", Formato::Webp}}};
-    for (const Nome& nome : nomes) {
+    for (const Nome& nome : NOMES) {
         if (igual_sem_caixa(nome.extensao, extensao)) return nome.formato;
     }
     return std::nullopt;

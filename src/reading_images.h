@@ -18,9 +18,9 @@
 namespace reading {
 
 // What one decode may allocate in all, and what the pixels alone may take.
-inline constexpr std::size_t orcamento_de_decodificacao = 268'435'456;
+inline constexpr std::size_t ORCAMENTO_DE_DECODIFICACAO = 268'435'456;
 // The largest side of an image once shrunk to fit.
-inline constexpr int lado_maximo = 2048;
+inline constexpr int LADO_MAXIMO = 2048;
 
 enum class Formato { Png, Jpeg, Gif, Bmp, Webp };
 
@@ -45,7 +45,7 @@ struct FalhaDeImagem {
 // give smaller ones).
 std::variant<gui::Image, FalhaDeImagem> decodifica(
     std::span<const std::uint8_t> bytes, std::string_view extensao,
-    std::size_t orcamento = orcamento_de_decodificacao);
+    std::size_t orcamento = ORCAMENTO_DE_DECODIFICACAO);
 
 // The size that fits within `lado` × `lado` with the aspect ratio kept (each side at least 1);
 // the size itself when it fits already.
@@ -54,10 +54,10 @@ struct Tamanho {
     int altura = 0;
     bool operator==(const Tamanho&) const = default;
 };
-Tamanho cabe_em(Tamanho tamanho, int lado = lado_maximo);
+Tamanho cabe_em(Tamanho tamanho, int lado = LADO_MAXIMO);
 
 // The image shrunk to `cabe_em` its size, colours weighted by alpha so that transparent pixels
 // lend none of theirs; the image itself when it fits.
-gui::Image reduz(gui::Image imagem, int lado = lado_maximo);
+gui::Image reduz(gui::Image imagem, int lado = LADO_MAXIMO);
 
 }  // namespace reading

@@ -17,24 +17,24 @@ constexpr Color rgb(std::uint32_t hex) {
                  static_cast<std::uint8_t>(hex), 255};
 }
 
-constexpr Cores kPadraoClaro{rgb(0xb35900), rgb(0x222222), rgb(0x7a4a00), rgb(0x1d5f8a),
+constexpr Cores PADRAO_CLARO{rgb(0xb35900), rgb(0x222222), rgb(0x7a4a00), rgb(0x1d5f8a),
                              rgb(0x2e7d32), rgb(0x6b6b6b), rgb(0x0b5cad), rgb(0x7b3fa0),
                              rgb(0x00695c), rgb(0x4f6b3f)};
-constexpr Cores kPadraoEscuro{rgb(0xf0a04b), rgb(0xd4d4d4), rgb(0xf5e6c8), rgb(0x9cdcfe),
+constexpr Cores PADRAO_ESCURO{rgb(0xf0a04b), rgb(0xd4d4d4), rgb(0xf5e6c8), rgb(0x9cdcfe),
                               rgb(0xa6e3a1), rgb(0x8f8f8f), rgb(0x79b8ff), rgb(0xc792ea),
                               rgb(0x7ec9b8), rgb(0x7f9f6e)};
 
 using Textos = std::array<std::string_view, 10>;
-constexpr Textos kAltoContrasteClaro{"#7a3000", "#000000", "#4a2a00", "#00408a", "#005a1e",
+constexpr Textos ALTO_CONTRASTE_CLARO{"#7a3000", "#000000", "#4a2a00", "#00408a", "#005a1e",
                                      "#555555", "#0000cc", "#6a0dad", "#004d40", "#2f5a1a"};
-constexpr Textos kAltoContrasteEscuro{"#ffb35c", "#f2f2f2", "#ffff66", "#7fd8ff", "#8cff9e",
+constexpr Textos ALTO_CONTRASTE_ESCURO{"#ffb35c", "#f2f2f2", "#ffff66", "#7fd8ff", "#8cff9e",
                                       "#c0c0c0", "#66ccff", "#e6a8ff", "#5ef2d0", "#b5e89a"};
-constexpr Textos kSuaveClaro{"#8a4f1a", "#333333", "#6b4a1f", "#2f5f7f", "#3c6e3f",
+constexpr Textos SUAVE_CLARO{"#8a4f1a", "#333333", "#6b4a1f", "#2f5f7f", "#3c6e3f",
                              "#7a7a7a", "#2a5d8f", "#6e4d80", "#3d6f66", "#5f7a52"};
-constexpr Textos kSuaveEscuro{"#e0a77a", "#c9c9c9", "#e8dcc4", "#a9cfe0", "#b5d9b0",
+constexpr Textos SUAVE_ESCURO{"#e0a77a", "#c9c9c9", "#e8dcc4", "#a9cfe0", "#b5d9b0",
                               "#7d7d7d", "#8fb8e0", "#c0a6d6", "#94c7bb", "#8aa37f"};
 
-constexpr Color kSemCor = rgb(0xa0a0a0);
+constexpr Color SEM_COR = rgb(0xa0a0a0);
 
 // The fields in role order, so that a role's index names its colour.
 template <class C>
@@ -45,20 +45,20 @@ auto fields(C& cores) {
 }
 
 std::optional<std::size_t> role_index(std::string_view chave) {
-    const auto found = std::find(chaves.begin(), chaves.end(), chave);
-    if (found == chaves.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - chaves.begin());
+    const auto found = std::find(CHAVES.begin(), CHAVES.end(), chave);
+    if (found == CHAVES.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - CHAVES.begin());
 }
 
 }  // namespace
 
 Cores Cores::padrao(bool escuro) {
-    return escuro ? kPadraoEscuro : kPadraoClaro;
+    return escuro ? PADRAO_ESCURO : PADRAO_CLARO;
 }
 
 Cores Cores::modelo(std::string_view id, bool escuro) {
-    if (id == "alto_contraste") return de_hex(escuro ? kAltoContrasteEscuro : kAltoContrasteClaro);
-    if (id == "suave") return de_hex(escuro ? kSuaveEscuro : kSuaveClaro);
+    if (id == "alto_contraste") return de_hex(escuro ? ALTO_CONTRASTE_ESCURO : ALTO_CONTRASTE_CLARO);
+    if (id == "suave") return de_hex(escuro ? SUAVE_ESCURO : SUAVE_CLARO);
     return padrao(escuro);
 }
 
@@ -66,7 +66,7 @@ Cores Cores::de_hex(std::span<const std::string_view, 10> textos) {
     Cores cores;
     const auto slots = fields(cores);
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        *slots[i] = parse_hex(textos[i]).value_or(kSemCor);
+        *slots[i] = parse_hex(textos[i]).value_or(SEM_COR);
     }
     return cores;
 }
@@ -116,11 +116,11 @@ Cores resolve(std::string_view id, bool escuro, const Ajustes& ajustes) {
 }
 
 std::string hex(Color color) {
-    static constexpr char digits[] = "0123456789abcdef";
+    static constexpr char DIGITS[] = "0123456789abcdef";
     std::string out = "#";
     for (const std::uint8_t channel : {color.r, color.g, color.b}) {
-        out += digits[channel >> 4];
-        out += digits[channel & 0xf];
+        out += DIGITS[channel >> 4];
+        out += DIGITS[channel & 0xf];
     }
     return out;
 }

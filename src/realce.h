@@ -60,7 +60,7 @@ struct Cores {
 };
 
 // The role keys, in role order (the order of `Cores`' fields).
-inline constexpr std::array<std::string_view, 10> chaves = {
+inline constexpr std::array<std::string_view, 10> CHAVES = {
     "titulo", "texto", "negrito", "italico", "codigo",
     "marcacao", "link", "tag", "frontmatter", "comentario"};
 
@@ -68,7 +68,7 @@ struct Modelo {
     std::string_view id;      // as the preference `realce_modelo` stores it
     std::string_view rotulo;  // as the user sees it
 };
-inline constexpr std::array<Modelo, 3> modelos = {{
+inline constexpr std::array<Modelo, 3> MODELOS = {{
     {"padrao", "Padrão"},
     {"alto_contraste", "Alto contraste"},
     {"suave", "Suave"},

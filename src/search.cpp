@@ -114,12 +114,12 @@ bool is_empty(const Term& term) {
 
 // ---- Texts and lines
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t NPOS = std::string_view::npos;
 
 // How rarely a byte turns up in lower-cased Portuguese and English text, roughly: frequent
 // letters and the space least, the lead byte of accented Latin letters next, then the other
 // letters, digits and punctuation, and the other bytes of non-ASCII characters most.
-constexpr std::array<std::uint8_t, 256> rarities = [] {
+constexpr std::array<std::uint8_t, 256> RARITIES = [] {
     std::array<std::uint8_t, 256> table{};
     for (std::size_t byte = 0; byte < table.size(); ++byte) table[byte] = byte < 0x80 ? 2 : 3;
     table[0xC3] = 1;
@@ -130,7 +130,7 @@ constexpr std::array<std::uint8_t, 256> rarities = [] {
 }();
 
 int rarity(char byte) {
-    return rarities[static_cast<unsigned char>(byte)];
+    return RARITIES[static_cast<unsigned char>(byte)];
 }
 
 // Two positions of the needle whose bytes are the rarest, in ascending order.
@@ -156,7 +156,7 @@ std::size_t find_from(const char* text, std::size_t at, std::size_t last_start,
             return at;
         }
     }
-    return npos;
+    return NPOS;
 }
 
 #ifdef __x86_64__
@@ -192,12 +192,12 @@ __attribute__((target("avx2"))) std::size_t find_wide(const char* text, std::siz
 std::size_t find(std::string_view haystack, std::string_view needle, std::size_t a, std::size_t b,
                  std::size_t from) {
     const std::size_t size = needle.size();
-    if (from > haystack.size() || size > haystack.size() - from) return npos;
+    if (from > haystack.size() || size > haystack.size() - from) return NPOS;
     if (size == 0) return from;
     const char* const text = haystack.data();
     if (size == 1) {
         const void* at = std::memchr(text + from, needle[0], haystack.size() - from);
-        return at ? static_cast<const char*>(at) - text : npos;
+        return at ? static_cast<const char*>(at) - text : NPOS;
     }
     const std::size_t last_start = haystack.size() - size;
 #ifdef __x86_64__
@@ -219,12 +219,12 @@ public:
     std::size_t find_in(std::string_view haystack, std::size_t from = 0) const {
         return find(haystack, text_, a_, b_, from);
     }
-    bool in(std::string_view haystack) const { return find_in(haystack) != npos; }
+    bool in(std::string_view haystack) const { return find_in(haystack) != NPOS; }
 
     // Every occurrence, left to right; each search resumes after the end of the previous one.
     template <class Visit>
     void for_each_in(std::string_view haystack, Visit&& visit) const {
-        for (std::size_t at = find_in(haystack); at != npos;
+        for (std::size_t at = find_in(haystack); at != NPOS;
              at = find_in(haystack, at + text_.size())) {
             visit(at);
         }
@@ -245,9 +245,9 @@ public:
     bool next(std::string_view& line) {
         if (at_ >= text_.size()) return false;
         const std::size_t feed = text_.find('\n', at_);
-        std::size_t end = feed == npos ? text_.size() : feed;
-        const std::size_t next_at = feed == npos ? text_.size() : feed + 1;
-        if (feed != npos && end > at_ && text_[end - 1] == '\r') --end;
+        std::size_t end = feed == NPOS ? text_.size() : feed;
+        const std::size_t next_at = feed == NPOS ? text_.size() : feed + 1;
+        if (feed != NPOS && end > at_ && text_[end - 1] == '\r') --end;
         line = text_.substr(at_, end - at_);
         at_ = next_at;
         return true;
@@ -264,18 +264,18 @@ private:
 
 // The line around the offset `at`, which is not on a line feed; as `Lines` gives it.
 std::string_view line_around(std::string_view text, std::size_t at) {
-    const std::size_t previous_feed = at == 0 ? npos : text.rfind('\n', at - 1);
-    const std::size_t start = previous_feed == npos ? 0 : previous_feed + 1;
+    const std::size_t previous_feed = at == 0 ? NPOS : text.rfind('\n', at - 1);
+    const std::size_t start = previous_feed == NPOS ? 0 : previous_feed + 1;
     const std::size_t feed = text.find('\n', at);
-    std::size_t end = feed == npos ? text.size() : feed;
-    if (feed != npos && end > start && text[end - 1] == '\r') --end;
+    std::size_t end = feed == NPOS ? text.size() : feed;
+    if (feed != NPOS && end > start && text[end - 1] == '\r') --end;
     return text.substr(start, end - start);
 }
 
 // A word without line feeds or carriage returns never reaches across the end of a line, so its
 // occurrences in the whole text are exactly its occurrences line by line.
 bool stays_within_lines(std::string_view word) {
-    return word.find_first_of("\r\n") == npos;
+    return word.find_first_of("\r\n") == NPOS;
 }
 
 // `uc::trim`, without decoding when the line begins and ends with ASCII that is not white space.
@@ -299,13 +299,13 @@ std::size_t end_of_first_chars(std::string_view text, std::size_t chars, bool we
         }
         return end;
     }
-    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
     std::size_t at = 0;
     std::size_t count = 0;
     for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
         std::memcpy(&word, text.data() + at, sizeof word);
         // The top bit of each continuation byte, moved to the bottom and summed by a multiply.
-        const std::uint64_t continuations = (word & ~(word << 1) & high_bits) >> 7;
+        const std::uint64_t continuations = (word & ~(word << 1) & HIGH_BITS) >> 7;
         const auto starts =
             8 - static_cast<std::size_t>((continuations * 0x0101010101010101ULL) >> 56);
         if (count + starts > chars) break;
@@ -322,7 +322,7 @@ std::size_t end_of_first_chars(std::string_view text, std::size_t chars, bool we
 std::string snippet_of(std::string_view line, bool well_formed) {
     const std::string_view trimmed = trimmed_line(line);
     return std::string(
-        trimmed.substr(0, end_of_first_chars(trimmed, max_snippet_chars, well_formed)));
+        trimmed.substr(0, end_of_first_chars(trimmed, MAX_SNIPPET_CHARS, well_formed)));
 }
 
 // ---- Testing a document
@@ -374,7 +374,7 @@ bool some_line_holds_all(std::string_view text, const std::vector<Needle>& words
     for (const Needle& word : words) {
         if (!word.in(text)) return false;
     }
-    for (std::size_t at = words.front().find_in(text); at != npos;) {
+    for (std::size_t at = words.front().find_in(text); at != NPOS;) {
         const std::string_view line = line_around(text, at);
         const bool all = std::all_of(words.begin() + 1, words.end(),
                                      [line](const Needle& word) { return word.in(line); });
@@ -458,7 +458,7 @@ void collect_lines_one_by_one(const HitTexts& texts, const std::vector<const Nee
         }
         if (sum == 0) continue;
         hit.matches += sum;
-        if (hit.lines.size() < max_hit_lines) {
+        if (hit.lines.size() < MAX_HIT_LINES) {
             hit.lines.push_back({index, snippet_of(line, texts.well_formed)});
         }
     }
@@ -475,7 +475,7 @@ void keep_lines_at(const HitTexts& texts, std::span<const std::size_t> starts, H
     std::size_t kept_line_end = 0;
     for (const std::size_t at : starts) {
         if (!hit.lines.empty() && at < kept_line_end) continue;
-        if (hit.lines.size() == max_hit_lines) break;
+        if (hit.lines.size() == MAX_HIT_LINES) break;
         for (std::size_t feed = text.find('\n', counted_to); feed < at;
              feed = text.find('\n', feed + 1)) {
             ++index;
@@ -483,11 +483,11 @@ void keep_lines_at(const HitTexts& texts, std::span<const std::size_t> starts, H
         }
         counted_to = at;
         const std::size_t feed = text.find('\n', at);
-        std::size_t end = feed == npos ? text.size() : feed;
-        if (feed != npos && text[end - 1] == '\r') --end;
+        std::size_t end = feed == NPOS ? text.size() : feed;
+        if (feed != NPOS && text[end - 1] == '\r') --end;
         hit.lines.push_back(
             {index, snippet_of(text.substr(line_start, end - line_start), texts.well_formed)});
-        kept_line_end = feed == npos ? text.size() : feed;
+        kept_line_end = feed == NPOS ? text.size() : feed;
     }
 }
 
@@ -509,7 +509,7 @@ void collect_lines(const HitTexts& texts, const std::vector<const Needle*>& word
     }
     hit.matches = starts.size();
     if (words.size() > 1) std::sort(starts.begin(), starts.end());
-    hit.lines.reserve(std::min(starts.size(), max_hit_lines));
+    hit.lines.reserve(std::min(starts.size(), MAX_HIT_LINES));
     if (texts.lines_align) {
         keep_lines_at(texts, starts, hit);
         return;
@@ -522,7 +522,7 @@ void collect_lines(const HitTexts& texts, const std::vector<const Needle*>& word
     bool started = false;
     for (const std::size_t at : starts) {
         if (started && at < searched.end_of(searched_line)) continue;  // the line just kept
-        if (hit.lines.size() == max_hit_lines) break;
+        if (hit.lines.size() == MAX_HIT_LINES) break;
         while (!started || searched.end_of(searched_line) <= at) {
             if (!written.next(line) || !searched.next(searched_line)) return;
             index += started ? 1 : 0;
@@ -558,7 +558,7 @@ void fold_text(Folded& folded, std::string_view text) {
     folded.text = uc::to_lower(text);
     const std::string_view lowered = *folded.text;
     folded.lines_align = lowered.size() == text.size();
-    for (std::size_t feed = text.find('\n'); folded.lines_align && feed != npos;
+    for (std::size_t feed = text.find('\n'); folded.lines_align && feed != NPOS;
          feed = text.find('\n', feed + 1)) {
         folded.lines_align = lowered[feed] == '\n';
     }
@@ -602,7 +602,7 @@ void test_document(std::string_view path, const vault::Doc& doc, Folded& folded,
 }
 
 // Below this many documents per thread, starting threads costs more than it saves.
-constexpr std::size_t documents_per_thread = 1024;
+constexpr std::size_t DOCUMENTS_PER_THREAD = 1024;
 
 // Tests the candidates on a few threads, each taking a contiguous run of them and keeping its
 // hits apart; the runs joined in order give the hits in the order the documents were visited.
@@ -613,7 +613,7 @@ std::vector<Hit> search_candidates(std::span<const Candidate> candidates,
     const std::vector<Conditions> prepared = prepare(groups);
     const std::size_t threads =
         1 + platform::helper_threads(
-                std::max<std::size_t>(candidates.size() / documents_per_thread, 1) - 1);
+                std::max<std::size_t>(candidates.size() / DOCUMENTS_PER_THREAD, 1) - 1);
     std::vector<Found> found(threads);
     const auto run = [&](std::size_t part) {
         const std::size_t begin = candidates.size() * part / threads;
@@ -643,7 +643,7 @@ std::vector<Hit> search_candidates(std::span<const Candidate> candidates,
 
 // ---- Fuzzy score
 
-constexpr std::int64_t contiguous_bonus = 20;
+constexpr std::int64_t CONTIGUOUS_BONUS = 20;
 
 bool is_word_start_after(char32_t previous) {
     return previous == ' ' || previous == '-' || previous == '/' || previous == ':' ||
@@ -677,7 +677,7 @@ std::optional<std::int32_t> score_of(std::span<const Unit> query, std::span<cons
     }
     const auto run = std::search(candidate.begin(), candidate.end(), query.begin(), query.end(),
                                  [&lower](Unit a, Unit b) { return lower(a) == b; });
-    if (run != candidate.end()) points += contiguous_bonus;
+    if (run != candidate.end()) points += CONTIGUOUS_BONUS;
     return final_score(points, candidate.size());
 }
 

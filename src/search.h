@@ -58,8 +58,8 @@ std::vector<Group> parse(std::string_view query, bool case_sensitive);
 
 // ---- Searching
 
-inline constexpr std::size_t max_hit_lines = 8;
-inline constexpr std::size_t max_snippet_chars = 160;
+inline constexpr std::size_t MAX_HIT_LINES = 8;
+inline constexpr std::size_t MAX_SNIPPET_CHARS = 160;
 
 struct HitLine {
     std::size_t index = 0;  // 0-based over the whole text, front matter included
@@ -69,7 +69,7 @@ struct HitLine {
 
 struct Hit {
     std::string path;
-    std::vector<HitLine> lines;  // the first matching lines, at most `max_hit_lines`
+    std::vector<HitLine> lines;  // the first matching lines, at most `MAX_HIT_LINES`
     // Occurrences of the highlight words over every line of the document, also beyond the
     // lines kept.
     std::size_t matches = 0;

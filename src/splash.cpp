@@ -15,10 +15,10 @@ float Splash::alpha(double now) const {
 
 namespace {
 
-constexpr float kLogoHeight = 120;
-constexpr float kLogoAboveCentre = 83;
-constexpr float kNameBelowLogo = 143;  // from the logo's centre to the name's centre
-constexpr float kNameSize = 28;
+constexpr float LOGO_HEIGHT = 120;
+constexpr float LOGO_ABOVE_CENTRE = 83;
+constexpr float NAME_BELOW_LOGO = 143;  // from the logo's centre to the name's centre
+constexpr float NAME_SIZE = 28;
 
 bool any_press(const gui::Events& events) {
     bool pressed = false;
@@ -44,16 +44,16 @@ void paint(gui::Context& ctx, const brand::Brand& brand, const theme::Palette& d
     const gui::Rect screen = ctx.screen();
     painter.rect_filled(screen, {}, dark.bg);
     const gui::Vec2 centre = screen.center();
-    const gui::Vec2 logo_centre{centre.x, centre.y - kLogoAboveCentre};
+    const gui::Vec2 logo_centre{centre.x, centre.y - LOGO_ABOVE_CENTRE};
     if (brand.logo) {
-        const float width = brand::logo_size(*brand.logo, kLogoHeight);
+        const float width = brand::logo_size(*brand.logo, LOGO_HEIGHT);
         brand::paint(painter, *brand.logo,
-                     gui::Rect::from_center(logo_centre, {width, kLogoHeight}), alpha);
+                     gui::Rect::from_center(logo_centre, {width, LOGO_HEIGHT}), alpha);
     }
     gui::TextEngine& text = gui::text_engine(ctx);
     const auto galley = text.layout(gui::LayoutJob::single_section(
-        "Vellumark", gui::TextFormat::simple(theme::bold(kNameSize))));
-    const gui::Vec2 name_centre{centre.x, logo_centre.y + kNameBelowLogo};
+        "Vellumark", gui::TextFormat::simple(theme::bold(NAME_SIZE))));
+    const gui::Vec2 name_centre{centre.x, logo_centre.y + NAME_BELOW_LOGO};
     const gui::Vec2 size = galley->rect().size();
     text.paint(painter, *galley, name_centre - size / 2, dark.text.gamma_multiply(alpha));
 }

@@ -78,9 +78,9 @@ struct FamilyFile {
     gui::FaceTweak tweak;
 };
 
-constexpr gui::FaceTweak kTextTweak{1.012f, 0.0f};
-constexpr gui::FaceTweak kMonoTweak{1.0f, 0.17f};
-constexpr gui::FaceTweak kMonoInlineTweak{1.0f, 0.41f};
+constexpr gui::FaceTweak TEXT_TWEAK{1.012f, 0.0f};
+constexpr gui::FaceTweak MONO_TWEAK{1.0f, 0.17f};
+constexpr gui::FaceTweak MONO_INLINE_TWEAK{1.0f, 0.41f};
 
 std::optional<gui::FaceData> first_readable(const std::vector<std::filesystem::path>& candidates,
                                             gui::FaceTweak tweak) {
@@ -128,12 +128,12 @@ gui::FontDefinitions font_definitions(const FontFiles& files) {
     // family replaced them.
     const std::vector<std::string> fallback = definitions.families[FontFamily::proportional()];
     const FamilyFile families[] = {
-        {"regular", &files.regular, kTextTweak},
-        {"semi", &files.semi, kTextTweak},
-        {"bold", &files.bold, kTextTweak},
-        {"italic", &files.italic, kTextTweak},
-        {"bolditalic", &files.bold_italic, kTextTweak},
-        {"mono", &files.mono, kMonoTweak},
+        {"regular", &files.regular, TEXT_TWEAK},
+        {"semi", &files.semi, TEXT_TWEAK},
+        {"bold", &files.bold, TEXT_TWEAK},
+        {"italic", &files.italic, TEXT_TWEAK},
+        {"bolditalic", &files.bold_italic, TEXT_TWEAK},
+        {"mono", &files.mono, MONO_TWEAK},
     };
     bool has_mono_inline = false;
     for (const FamilyFile& family : families) {
@@ -142,7 +142,7 @@ gui::FontDefinitions font_definitions(const FontFiles& files) {
         if (std::optional<gui::FaceData> face = first_readable(*family.candidates, family.tweak)) {
             if (name == "mono") {
                 gui::FaceData inline_face = *face;  // shares the bytes
-                inline_face.tweak = kMonoInlineTweak;
+                inline_face.tweak = MONO_INLINE_TWEAK;
                 definitions.faces["monoin"] = std::move(inline_face);
                 has_mono_inline = true;
             }

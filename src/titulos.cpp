@@ -9,15 +9,15 @@ namespace titulos {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kCampos = {"titulo", "h1", "h2", "h3", "h4", "h5", "h6"};
+constexpr std::array<std::string_view, 7> CAMPOS = {"titulo", "h1", "h2", "h3", "h4", "h5", "h6"};
 
 constexpr Cor rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return Cor{r, g, b, 255};
 }
 
-constexpr Cores kClaro{rgb(138, 90, 0),  rgb(201, 42, 42),  rgb(194, 65, 12), rgb(156, 107, 0),
+constexpr Cores CLARO{rgb(138, 90, 0),  rgb(201, 42, 42),  rgb(194, 65, 12), rgb(156, 107, 0),
                        rgb(36, 122, 54), rgb(24, 100, 171), rgb(103, 65, 217)};
-constexpr Cores kEscuro{rgb(255, 224, 138), rgb(255, 107, 107), rgb(255, 169, 77),
+constexpr Cores ESCURO{rgb(255, 224, 138), rgb(255, 107, 107), rgb(255, 169, 77),
                         rgb(255, 212, 59),  rgb(105, 219, 124), rgb(77, 171, 247),
                         rgb(177, 151, 252)};
 
@@ -34,8 +34,8 @@ template <class Paleta>
 auto campo_de(Paleta& cores, std::string_view nome) -> decltype(&cores.titulo) {
     decltype(&cores.titulo) campos[] = {&cores.titulo, &cores.h1, &cores.h2, &cores.h3,
                                         &cores.h4,     &cores.h5, &cores.h6};
-    for (std::size_t i = 0; i < kCampos.size(); ++i) {
-        if (kCampos[i] == nome) return campos[i];
+    for (std::size_t i = 0; i < CAMPOS.size(); ++i) {
+        if (CAMPOS[i] == nome) return campos[i];
     }
     return nullptr;
 }
@@ -57,12 +57,12 @@ Cor Cores::nivel(std::size_t nivel) const {
 }
 
 Cores predefinidas(bool escuro) {
-    return escuro ? kEscuro : kClaro;
+    return escuro ? ESCURO : CLARO;
 }
 
 Cores resolve(bool escuro, const Substituicoes& substituicoes) {
     Cores cores = predefinidas(escuro);
-    for (std::string_view nome : kCampos) {
+    for (std::string_view nome : CAMPOS) {
         const auto it = substituicoes.find(chave(escuro, nome));
         if (it == substituicoes.end()) continue;
         if (const auto cor = realce::parse_hex(it->second)) *campo_de(cores, nome) = *cor;

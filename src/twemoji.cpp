@@ -35,13 +35,13 @@ namespace ascii = platform::ascii;
 
 namespace {
 
-constexpr char32_t joiner = U'\u200D';
-constexpr char32_t keycap = U'\u20E3';
-constexpr char32_t emoji_selector = U'\uFE0F';
+constexpr char32_t JOINER = U'\u200D';
+constexpr char32_t KEYCAP = U'\u20E3';
+constexpr char32_t EMOJI_SELECTOR = U'\uFE0F';
 
 // No key of the set names more code points; longer runs of joiners and selectors can only fall
 // back to a shorter prefix, and are not looked at further (a long run costs nothing).
-constexpr std::size_t max_candidates = 16;
+constexpr std::size_t MAX_CANDIDATES = 16;
 
 bool is_regional_indicator(char32_t c) {
     return c >= 0x1F1E6 && c <= 0x1F1FF;
@@ -55,7 +55,7 @@ bool is_tag(char32_t c) {
 
 // Characters below U+1F000 that show as emoji by default.
 bool shows_as_emoji(char32_t c) {
-    static constexpr std::pair<char32_t, char32_t> ranges[] = {
+    static constexpr std::pair<char32_t, char32_t> RANGES[] = {
         {0x231A, 0x231B}, {0x23E9, 0x23EC}, {0x23F0, 0x23F0}, {0x23F3, 0x23F3}, {0x25FD, 0x25FE},
         {0x2614, 0x2615}, {0x2648, 0x2653}, {0x267F, 0x267F}, {0x2693, 0x2693}, {0x26A1, 0x26A1},
         {0x26AA, 0x26AB}, {0x26BD, 0x26BE}, {0x26C4, 0x26C5}, {0x26CE, 0x26CE}, {0x26D4, 0x26D4},
@@ -64,7 +64,7 @@ bool shows_as_emoji(char32_t c) {
         {0x2753, 0x2755}, {0x2757, 0x2757}, {0x2795, 0x2797}, {0x27B0, 0x27B0}, {0x27BF, 0x27BF},
         {0x2B1B, 0x2B1C}, {0x2B50, 0x2B50}, {0x2B55, 0x2B55},
     };
-    for (auto [first, last] : ranges) {
+    for (auto [first, last] : RANGES) {
         if (c < first) return false;
         if (c <= last) return true;
     }
@@ -78,7 +78,7 @@ bool may_start_emoji(char32_t c) {
 }
 
 bool continues_sequence(char32_t c) {
-    return c == joiner || c == keycap || c == emoji_selector || is_skin_tone(c) || is_tag(c);
+    return c == JOINER || c == KEYCAP || c == EMOJI_SELECTOR || is_skin_tone(c) || is_tag(c);
 }
 
 // A character that shows as text by default is an emoji only with a selector or keycap after
@@ -92,10 +92,10 @@ bool may_have_image(std::string_view text, std::size_t at, gui::Utf8Char c) {
 }
 
 std::string_view trim(std::string_view s) {
-    constexpr std::string_view space = " \t\r\n\v\f";
-    const std::size_t first = s.find_first_not_of(space);
+    constexpr std::string_view SPACE = " \t\r\n\v\f";
+    const std::size_t first = s.find_first_not_of(SPACE);
     if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(space) - first + 1);
+    return s.substr(first, s.find_last_not_of(SPACE) - first + 1);
 }
 
 std::optional<std::uint64_t> read_number(std::string_view field) {
@@ -109,7 +109,7 @@ std::optional<std::uint64_t> read_number(std::string_view field) {
     return value;
 }
 
-// A key built without allocating; long enough for `max_candidates` code points.
+// A key built without allocating; long enough for `MAX_CANDIDATES` code points.
 class KeyBuffer {
 public:
     void append(char32_t c) {
@@ -121,14 +121,14 @@ public:
     std::string_view view() const { return {bytes_.data(), size_}; }
 
 private:
-    std::array<char, max_candidates * 7> bytes_{};
+    std::array<char, MAX_CANDIDATES * 7> bytes_{};
     std::size_t size_ = 0;
 };
 
 KeyBuffer key_of(std::span<const char32_t> chars, bool keep_selector) {
     KeyBuffer key;
     for (char32_t c : chars) {
-        if (keep_selector || c != emoji_selector) key.append(c);
+        if (keep_selector || c != EMOJI_SELECTOR) key.append(c);
     }
     return key;
 }
@@ -137,7 +137,7 @@ KeyBuffer key_of(std::span<const char32_t> chars, bool keep_selector) {
 bool has_image(std::span<const char32_t> chars) {
     const Indice& index = indice::lido();
     if (index.contains(key_of(chars, true).view())) return true;
-    return std::ranges::find(chars, emoji_selector) != chars.end() &&
+    return std::ranges::find(chars, EMOJI_SELECTOR) != chars.end() &&
            index.contains(key_of(chars, false).view());
 }
 
@@ -147,7 +147,7 @@ struct Candidate {
 };
 
 // The characters that may form the sequence at the start of the text.
-std::size_t gather_candidates(std::string_view text, std::array<Candidate, max_candidates>& out) {
+std::size_t gather_candidates(std::string_view text, std::array<Candidate, MAX_CANDIDATES>& out) {
     std::size_t count = 0;
     std::size_t at = 0;
     auto take = [&] {
@@ -162,9 +162,9 @@ std::size_t gather_candidates(std::string_view text, std::array<Candidate, max_c
         return count;
     }
     if (first < 0x80 && !ascii::is_digit(first) && first != '#' && first != '*') return count;
-    while (at < text.size() && count < max_candidates) {
+    while (at < text.size() && count < MAX_CANDIDATES) {
         if (!continues_sequence(gui::decode_utf8(text, at).value)) break;
-        if (take() == joiner && at < text.size() && count < max_candidates) take();
+        if (take() == JOINER && at < text.size() && count < MAX_CANDIDATES) take();
     }
     return count;
 }
@@ -173,16 +173,16 @@ bool worth_looking_up(std::span<const char32_t> prefix) {
     const char32_t first = prefix.front();
     if (first >= 0x1F000 || shows_as_emoji(first)) return true;
     return std::ranges::any_of(prefix,
-                               [](char32_t c) { return c == emoji_selector || c == keycap; });
+                               [](char32_t c) { return c == EMOJI_SELECTOR || c == KEYCAP; });
 }
 
 // The first byte of 0x80 or above from `at` on (or `to`), eight bytes at a time: most of a note
 // is ASCII.
 std::size_t ascii_end(std::string_view text, std::size_t at, std::size_t to) {
-    constexpr std::uint64_t high_bits = 0x8080808080808080ull;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
     for (std::uint64_t word; at + 8 <= to; at += 8) {
         std::memcpy(&word, text.data() + at, 8);
-        if (word & high_bits) break;
+        if (word & HIGH_BITS) break;
     }
     while (at < to && static_cast<unsigned char>(text[at]) < 0x80) ++at;
     return at;
@@ -340,7 +340,7 @@ std::u32string chars_of(std::string_view text) {
 
 // Where a cut of a name may fall: never inside a sequence that shows as one thing.
 bool may_cut_before(char32_t c) {
-    return c != joiner && c != keycap && c != U'\uFE0E' && c != emoji_selector && !is_skin_tone(c) &&
+    return c != JOINER && c != KEYCAP && c != U'\uFE0E' && c != EMOJI_SELECTOR && !is_skin_tone(c) &&
            !is_tag(c) && !(c >= 0x300 && c <= 0x36F) && !(c >= 0x1AB0 && c <= 0x1AFF) &&
            !(c >= 0x20D0 && c <= 0x20FF) && !(c >= 0xFE20 && c <= 0xFE2F);
 }
@@ -356,7 +356,7 @@ std::vector<std::size_t> cut_positions(std::string_view text) {
         const bool inside_emoji = range != ranges.end() && range->start < at;
         const bool inside_flag =
             is_regional_indicator(previous.value) && is_regional_indicator(c.value);
-        if (previous.value != joiner && may_cut_before(c.value) && !inside_flag && !inside_emoji) {
+        if (previous.value != JOINER && may_cut_before(c.value) && !inside_flag && !inside_emoji) {
             positions.push_back(at);
         }
         previous = c;
@@ -424,24 +424,24 @@ std::string nome_de(std::u32string_view caracteres) {
             std::to_chars(hex.begin(), hex.end(), static_cast<std::uint32_t>(c), 16);
         written.append(hex.begin(), end);
     }
-    if (caracteres.find(emoji_selector) == std::u32string_view::npos || index.contains(written)) {
+    if (caracteres.find(EMOJI_SELECTOR) == std::u32string_view::npos || index.contains(written)) {
         return written;
     }
     std::u32string bare(caracteres);
-    std::erase(bare, emoji_selector);
+    std::erase(bare, EMOJI_SELECTOR);
     return nome_de(bare);
 }
 
 std::optional<std::size_t> casa(std::string_view texto) {
     if (texto.empty()) return std::nullopt;
-    std::array<Candidate, max_candidates> candidates;
+    std::array<Candidate, MAX_CANDIDATES> candidates;
     const std::size_t count = gather_candidates(texto, candidates);
-    std::array<char32_t, max_candidates> chars;
+    std::array<char32_t, MAX_CANDIDATES> chars;
     std::transform(candidates.begin(), candidates.begin() + count, chars.begin(),
                    [](const Candidate& c) { return c.value; });
     for (std::size_t length = count; length > 0; --length) {
         const std::span<const char32_t> prefix(chars.data(), length);
-        if (prefix.back() == joiner || !worth_looking_up(prefix)) continue;
+        if (prefix.back() == JOINER || !worth_looking_up(prefix)) continue;
         if (has_image(prefix)) return candidates[length - 1].end;
     }
     return std::nullopt;

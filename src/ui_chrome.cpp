@@ -18,25 +18,26 @@ namespace ui_chrome {
 
 namespace {
 
-constexpr float kIconButtonRounding = 5;
-constexpr float kIconButtonIcon = 17;
-constexpr gui::Color kActiveDark{18, 18, 18, 18};
-constexpr gui::Color kActiveLight{0, 0, 0, 20};
+constexpr float ICON_BUTTON_ROUNDING = 5;
+constexpr float ICON_BUTTON_ICON = 17;
+constexpr gui::Color ACTIVE_DARK{18, 18, 18, 18};
+constexpr gui::Color ACTIVE_LIGHT{0, 0, 0, 20};
 
-constexpr float kBand = 40;
-constexpr gui::Color kCloseHover = gui::Color::rgb(0xC4, 0x2B, 0x1C);
+constexpr float BAND = 40;
+constexpr float ESPACO_DO_BOTAO = 110 + 16;  // a choice's button and the gap before it
+constexpr gui::Color CLOSE_HOVER = gui::Color::rgb(0xC4, 0x2B, 0x1C);
 
 struct BotaoJanela {
     float deslocamento;  // of the centre, leftwards from the right edge
     icons::Icon icon;
     float tamanho;
 };
-constexpr BotaoJanela kBotoes[] = {
+constexpr BotaoJanela BOTOES[] = {
     {110, icons::Icon::Minus, 17},
     {66, icons::Icon::Square, 15},
     {22, icons::Icon::Cross, 17},
 };
-constexpr std::size_t kFechar = 2;
+constexpr std::size_t FECHAR = 2;
 
 void alternar_maximizado(gui::Context& ctx) {
     ctx.send(gui::command::SetMaximized{!ctx.window().maximized});
@@ -50,14 +51,14 @@ gui::Response icon_button(gui::Ui& ui, const theme::Palette& palette, gui::Vec2 
     const gui::Rect box = gui::Rect::from_center(centre, ICON_BUTTON_SIZE);
     const gui::Response response = ui.interact(box, chave.id(), gui::Sense::clickable());
     const gui::Painter painter = ui.painter();
-    const gui::Rounding rounding = gui::Rounding::same(kIconButtonRounding);
+    const gui::Rounding rounding = gui::Rounding::same(ICON_BUTTON_ROUNDING);
     if (ativo) {
-        painter.rect_filled(box, rounding, palette.dark ? kActiveDark : kActiveLight);
+        painter.rect_filled(box, rounding, palette.dark ? ACTIVE_DARK : ACTIVE_LIGHT);
     } else if (response.hovered) {
         painter.rect_filled(box, rounding, palette.hover_tint);
     }
     const bool forte = ativo || response.hovered;
-    icons::paint(painter, centre.x, centre.y, kIconButtonIcon, icon,
+    icons::paint(painter, centre.x, centre.y, ICON_BUTTON_ICON, icon,
                  forte ? palette.text : palette.text_muted);
     if (!tooltip.empty()) gui::tooltip_on_hover(ui, response, tooltip);
     return response;
@@ -77,14 +78,14 @@ void drag_area(gui::Ui& ui, gui::Rect rect) {
 void window_controls(gui::Ui& ui, const theme::Palette& palette, gui::Rect rect) {
     gui::Context& ctx = ui.ctx();
     const gui::Painter painter = ui.painter();
-    for (std::size_t i = 0; i < std::size(kBotoes); ++i) {
-        const BotaoJanela& botao = kBotoes[i];
-        const gui::Vec2 centre{rect.max.x - botao.deslocamento, rect.min.y + kBand / 2};
-        const gui::Rect box = gui::Rect::from_center(centre, {44, kBand});
+    for (std::size_t i = 0; i < std::size(BOTOES); ++i) {
+        const BotaoJanela& botao = BOTOES[i];
+        const gui::Vec2 centre{rect.max.x - botao.deslocamento, rect.min.y + BAND / 2};
+        const gui::Rect box = gui::Rect::from_center(centre, {44, BAND});
         const gui::Response response =
             ui.interact(box, gui::Id::make("window-button", i), gui::Sense::clickable());
-        const bool fechar = i == kFechar;
-        if (response.hovered) painter.rect_filled(box, {}, fechar ? kCloseHover : palette.hover_tint);
+        const bool fechar = i == FECHAR;
+        if (response.hovered) painter.rect_filled(box, {}, fechar ? CLOSE_HOVER : palette.hover_tint);
         const gui::Color cor = fechar && response.hovered ? gui::Color::white() : palette.text;
         icons::paint(painter, centre.x, centre.y, botao.tamanho, botao.icon, cor);
         if (!response.clicked) continue;
@@ -110,8 +111,8 @@ float folga_do_logo(float altura) {
     return std::clamp(altura * 0.04f, 8.0f, 30.0f);
 }
 
-float largura_das_escolhas(float largura) {
-    return std::min(408.0f, largura - 48);
+float largura_das_escolhas(float largura, float texto) {
+    return std::min(std::max(408.0f, texto + ESPACO_DO_BOTAO), largura - 48);
 }
 
 gui::Rect texto(gui::Ui& ui, std::string_view palavras, gui::FontId font, gui::Color cor,
@@ -131,8 +132,8 @@ namespace app {
 
 namespace {
 
-constexpr float kFaixa = 40;
-constexpr float kLinha = 44;
+constexpr float FAIXA = 40;
+constexpr float LINHA = 44;
 
 struct Escolha {
     std::string_view titulo;
@@ -142,7 +143,7 @@ struct Escolha {
     Action acao;
 };
 
-const Escolha kEscolhas[] = {
+const Escolha ESCOLHAS[] = {
     {"Criar novo cofre", "Escolha ou crie uma pasta vazia para as notas.", "Criar", true,
      acoes::NewVault{}},
     {"Abrir pasta como cofre", "Use uma pasta de arquivos Markdown que já existe.", "Abrir", false,
@@ -150,6 +151,25 @@ const Escolha kEscolhas[] = {
     {"Cofre de exemplo", "Cria uma pasta de exemplo em Documentos.", "Experimentar", false,
      acoes::CreateSampleVault{}},
 };
+
+// The fallback faces are wider than the ones the layout was drawn for: the widest title or
+// description decides whether the choices must grow to keep their text clear of the buttons.
+float largura_dos_textos(gui::Ui& ui) {
+    gui::TextEngine& engine = gui::text_engine(ui.ctx());
+    const auto largura = [&](std::string_view palavras, gui::FontId font) {
+        return engine
+            .layout(gui::LayoutJob::single_section(std::string(palavras),
+                                                   gui::TextFormat::simple(font)))
+            ->rect()
+            .width();
+    };
+    float maior = 0;
+    for (const Escolha& escolha : ESCOLHAS) {
+        maior = std::max({maior, largura(escolha.titulo, theme::semi(14)),
+                          largura(escolha.descricao, gui::FontId{12})});
+    }
+    return maior;
+}
 
 std::string nome_do_cofre(const std::string& caminho) {
     const std::filesystem::path p(caminho);
@@ -173,11 +193,11 @@ void App::window_resize(gui::Context& ctx) {
 void App::ui_starter(gui::Ui& ui) {
     const gui::Rect janela = ui.max_rect();
     const float x0 = janela.min.x, y0 = janela.min.y, x1 = janela.max.x, y1 = janela.max.y;
-    ui_chrome::drag_area(ui, {{x0, y0}, {x1, y0 + kFaixa}});
+    ui_chrome::drag_area(ui, {{x0, y0}, {x1, y0 + FAIXA}});
     ui_chrome::window_controls(ui, palette, janela);
 
     const float xc = x0 + ui_chrome::largura_da_coluna(janela.width());
-    const gui::Rect coluna{{x0, y0 + kFaixa}, {xc, y1}};
+    const gui::Rect coluna{{x0, y0 + FAIXA}, {xc, y1}};
     ui.painter().rect_filled(coluna, {}, palette.bg_side);
     gui::Ui dentro = ui.child_at(coluna.shrink(14), gui::Layout::top_down());
     gui::ScrollArea{.id_salt = gui::Id::make("starter-recentes"),
@@ -186,9 +206,9 @@ void App::ui_starter(gui::Ui& ui) {
         .show(dentro, [&](gui::Ui& lista) { cofres_recentes(lista); });
 
     const float cx = (xc + x1) / 2;
-    const float h = y1 - (y0 + kFaixa);
+    const float h = y1 - (y0 + FAIXA);
     const float s = ui_chrome::altura_do_logo(h);
-    const float t = y0 + kFaixa + ui_chrome::folga_do_logo(h);
+    const float t = y0 + FAIXA + ui_chrome::folga_do_logo(h);
     if (brand.logo) {
         const float largura = brand::logo_size(*brand.logo, s);
         brand::paint(ui.painter(), *brand.logo, {{cx - largura / 2, t}, {cx + largura / 2, t + s}},
@@ -202,12 +222,12 @@ void App::ui_starter(gui::Ui& ui) {
                      gui::FontId{13}, palette.text_muted, {cx, t + s + 66}, centro);
 
     const float y = t + s + 102;
-    const float w = ui_chrome::largura_das_escolhas(x1 - xc);
+    const float w = ui_chrome::largura_das_escolhas(x1 - xc, largura_dos_textos(ui));
     const float l = cx - w / 2;
     ui.painter().rect_filled({{l - 20, y - 8}, {l + w + 20, y + 170}}, gui::Rounding::same(12),
                              palette.bg_side);
-    for (std::size_t k = 0; k < std::size(kEscolhas); ++k) {
-        const Escolha& escolha = kEscolhas[k];
+    for (std::size_t k = 0; k < std::size(ESCOLHAS); ++k) {
+        const Escolha& escolha = ESCOLHAS[k];
         const float yk = y + 56 * float(k);
         ui_chrome::texto(ui, escolha.titulo, theme::semi(14), palette.text, {l, yk + 20},
                          {0, 0.5f});
@@ -219,7 +239,7 @@ void App::ui_starter(gui::Ui& ui) {
             lugar, escolha.botao,
             {.fill = escolha.destaque ? palette.accent : palette.hover_fill, .min_size = {110, 32}});
         if (botao.clicked) actions.push_back(escolha.acao);
-        if (k + 1 < std::size(kEscolhas)) {
+        if (k + 1 < std::size(ESCOLHAS)) {
             ui.painter().line_segment({l, yk + 54}, {l + w, yk + 54}, {1, palette.border});
         }
     }
@@ -241,7 +261,7 @@ void App::cofres_recentes(gui::Ui& ui) {
 
 void App::linha_do_cofre(gui::Ui& ui, const std::string& caminho) {
     gui::Context& ctx = ui.ctx();
-    const gui::Response linha = ui.allocate_response({ui.available_width(), kLinha},
+    const gui::Response linha = ui.allocate_response({ui.available_width(), LINHA},
                                                      gui::Sense::clickable(),
                                                      gui::Id::make("vault-row", caminho));
     const gui::Rect r = linha.rect;
@@ -282,8 +302,8 @@ void App::remover_cofre_da_lista(const std::string& caminho) {
 }
 
 void App::abrir_cofre_recente(const std::string& caminho) {
-    constexpr bool kRegrasWindows = false;
-    auto classificado = launch::classificar(caminho, kRegrasWindows, launcher::DiscoReal());
+    constexpr bool REGRAS_WINDOWS = false;
+    auto classificado = launch::classificar(caminho, REGRAS_WINDOWS, launcher::DiscoReal());
     if (!classificado) {
         toast_por(std::move(classificado.error()), DURACAO_TOAST);
         return;

@@ -51,8 +51,9 @@ float largura_da_coluna(float largura);
 // The logo's height and its gap below the window band, for a main area `altura` high.
 float altura_do_logo(float altura);
 float folga_do_logo(float altura);
-// The width of the starter's choices in a main area `largura` wide.
-float largura_das_escolhas(float largura);
+// The width of the starter's choices in a main area `largura` wide, grown where the widest text
+// beside its button (`texto` wide) needs more, as far as the area allows.
+float largura_das_escolhas(float largura, float texto = 0);
 
 // One line of text laid out in `font`, its point `pivot` (0 to 1 on each axis) at `ancora`;
 // returns where it went.

@@ -18,7 +18,7 @@ namespace ui_launcher {
 
 namespace {
 
-constexpr float kLarguraDoCaminho = 440;
+constexpr float LARGURA_DO_CAMINHO = 440;
 
 }  // namespace
 
@@ -69,11 +69,11 @@ void desenhar_arrasto(gui::Context& ctx, const theme::Palette& palette,
     if (caminho) {
         texto_caminho = engine.layout(gui::LayoutJob::single_section(
             launch::visivel(*caminho), gui::TextFormat::simple(gui::FontId{12}),
-            kLarguraDoCaminho));
+            LARGURA_DO_CAMINHO));
     }
     const gui::Vec2 t = titulo->rect().size();
     const gui::Vec2 c = texto_caminho ? texto_caminho->rect().size() : gui::Vec2{};
-    const float largura = 68 + std::max(t.x, std::min(c.x, kLarguraDoCaminho));
+    const float largura = 68 + std::max(t.x, std::min(c.x, LARGURA_DO_CAMINHO));
     const float altura = t.y + 24 + (texto_caminho ? c.y + 4 : 0);
     const gui::Rect cartao = gui::Rect::from_center(dentro.center(), {largura, altura});
     painter.rect_filled(cartao, gui::Rounding::same(10), palette.bg_side);
@@ -92,7 +92,7 @@ namespace app {
 
 namespace {
 
-constexpr float kFaixa = 40;
+constexpr float FAIXA = 40;
 
 struct Status {
     icons::Icon icon;
@@ -124,12 +124,12 @@ std::optional<Previa> previa_de(const launcher::Lancador& l) {
                                                             : "Caminho que será aberto:",
                       launch::visivel(l.caminho->string())};
     }
-    constexpr std::string_view kBrancos = " \t\r\n\v\f";
+    constexpr std::string_view BRANCOS = " \t\r\n\v\f";
     const std::string_view texto = l.texto;
-    const auto inicio = texto.find_first_not_of(kBrancos);
+    const auto inicio = texto.find_first_not_of(BRANCOS);
     if (!l.estado.falha() || inicio == std::string_view::npos) return std::nullopt;
     const std::string_view aparado =
-        texto.substr(inicio, texto.find_last_not_of(kBrancos) - inicio + 1);
+        texto.substr(inicio, texto.find_last_not_of(BRANCOS) - inicio + 1);
     return Previa{"Texto digitado:", launch::visivel(aparado)};
 }
 
@@ -236,7 +236,7 @@ void App::barra_do_launcher(gui::Ui& ui, std::vector<Action>& pedidas) {
     gui::Context& ctx = ui.ctx();
     const gui::Rect janela = ui.max_rect();
     const float x0 = janela.min.x, y0 = janela.min.y, x1 = janela.max.x;
-    const gui::Rect barra{{x0, y0}, {x1, y0 + kFaixa}};
+    const gui::Rect barra{{x0, y0}, {x1, y0 + FAIXA}};
     ui.painter().rect_filled(barra, {}, palette.bg_title);
     ui_chrome::drag_area(ui, barra);
     const float meio = barra.center().y;
@@ -248,10 +248,10 @@ void App::barra_do_launcher(gui::Ui& ui, std::vector<Action>& pedidas) {
     }
     ui_chrome::texto(ui, "Abrir como cofre", theme::semi(14), palette.text, {x, meio}, {0, 0.5f});
 
-    constexpr float kDeslocamentos[] = {66, 22};
-    for (std::size_t i = 0; i < std::size(kDeslocamentos); ++i) {
-        const gui::Vec2 centro{x1 - kDeslocamentos[i], meio};
-        const gui::Rect caixa = gui::Rect::from_center(centro, {44, kFaixa});
+    constexpr float DESLOCAMENTOS[] = {66, 22};
+    for (std::size_t i = 0; i < std::size(DESLOCAMENTOS); ++i) {
+        const gui::Vec2 centro{x1 - DESLOCAMENTOS[i], meio};
+        const gui::Rect caixa = gui::Rect::from_center(centro, {44, FAIXA});
         const gui::Response r =
             ui.interact(caixa, gui::Id::make("launcher-janela", i), gui::Sense::clickable());
         if (r.hovered) ui.painter().rect_filled(caixa, {}, i == 0 ? palette.hover_tint : palette.danger);

@@ -153,7 +153,7 @@ namespace app {
 namespace {
 
 // The program on this system runs by the POSIX path rules.
-constexpr bool kRegrasWindows = false;
+constexpr bool REGRAS_WINDOWS = false;
 
 std::string_view path_do_sistema() {
     const char* valor = std::getenv("PATH");
@@ -168,7 +168,7 @@ void App::run_integracao(const acoes::Integration& acao) {
     const ui_modals::ServicosIntegracao servicos{
         .registro = *registro,
         .executavel = executavel,
-        .regras_windows = kRegrasWindows,
+        .regras_windows = REGRAS_WINDOWS,
         .abrir_aplicativos_padrao =
             [this] {
                 return integracao::abrir_aplicativos_padrao(

@@ -60,7 +60,7 @@ namespace {
 
 using ui_modals::PickResult;
 
-const gui::Id id_memo = gui::Id::make("ui_modals.picker.memo");
+const gui::Id ID_MEMO = gui::Id::make("ui_modals.picker.memo");
 
 template <class... F>
 struct Overloaded : F... {
@@ -74,7 +74,7 @@ void App::ui_modals(gui::Context& ctx) {
     Modal aberto = std::move(*modal);
     modal.reset();
     const bool acabou_de_abrir = std::exchange(modal_aberto, false);
-    auto& memo = ctx.memory<::ui_modals::MemoLinhas>(id_memo);
+    auto& memo = ctx.memory<::ui_modals::MemoLinhas>(ID_MEMO);
     if (acabou_de_abrir) {
         // Nothing of the body may lie above the backdrop, and a new picker builds its rows anew.
         gui::close_popup(ctx);

@@ -24,8 +24,8 @@ namespace ui_modals {
 
 namespace {
 
-const gui::Id id_consulta = gui::Id::make("ui_modals.picker.consulta");
-const gui::Id id_linhas = gui::Id::make("ui_modals.picker.linhas");
+const gui::Id ID_CONSULTA = gui::Id::make("ui_modals.picker.consulta");
+const gui::Id ID_LINHAS = gui::Id::make("ui_modals.picker.linhas");
 
 }  // namespace
 
@@ -105,8 +105,8 @@ PickKeys pick_keys(gui::Events& events, std::string_view query, std::size_t& sel
 
 namespace {
 
-constexpr float kAltoComDetalhe = 44;
-constexpr float kAltoSemDetalhe = 32;
+constexpr float ALTO_COM_DETALHE = 44;
+constexpr float ALTO_SEM_DETALHE = 32;
 
 // Names show their emoji in colour; a text too long is clipped by the painter, never cut.
 void paint_line(gui::Context& ctx, const gui::Painter& painter, std::string_view text, float size,
@@ -120,9 +120,9 @@ void paint_line(gui::Context& ctx, const gui::Painter& painter, std::string_view
 // One row; a click on it picks it, in a new tab while Ctrl is held.
 void draw_row(gui::Ui& ui, const theme::Palette& palette, const Pick& row, std::size_t k,
               std::size_t& selected, bool scroll, float width, PickResult& result) {
-    const float height = row.detail.empty() ? kAltoSemDetalhe : kAltoComDetalhe;
+    const float height = row.detail.empty() ? ALTO_SEM_DETALHE : ALTO_COM_DETALHE;
     const gui::Response r =
-        ui.allocate_response({width, height}, gui::Sense::clickable(), id_linhas.with(k));
+        ui.allocate_response({width, height}, gui::Sense::clickable(), ID_LINHAS.with(k));
     gui::Context& ctx = ui.ctx();
     // A resting pointer does not take the selection from the keyboard.
     const gui::Vec2 moved = ctx.pointer().delta;
@@ -166,9 +166,9 @@ PickResult picker(gui::Context& ctx, const theme::Palette& palette, std::string_
             frame.inner_margin = {};
             frame.show(ui, [&](gui::Ui& inner) {
                 inner.set_width(width);
-                ctx.request_focus(id_consulta);
+                ctx.request_focus(ID_CONSULTA);
                 const gui::TextEditOutput field =
-                    gui::text_edit(inner, id_consulta, query,
+                    gui::text_edit(inner, ID_CONSULTA, query,
                                    {.hint = std::string(hint),
                                     .font = gui::FontId{16, gui::FontFamily::proportional()},
                                     .margin = gui::Margin::symmetric(16, 14),
@@ -176,7 +176,7 @@ PickResult picker(gui::Context& ctx, const theme::Palette& palette, std::string_
                                     .frame = false});
                 if (field.changed) selected = 0;
                 gui::separator(inner, 6);
-                gui::ScrollArea area{.id_salt = id_linhas,
+                gui::ScrollArea area{.id_salt = ID_LINHAS,
                                      .max_height = std::min(screen.height() - 220, 420.0f)};
                 area.show(inner, [&](gui::Ui& list) {
                     list.style_mut().spacing.item_spacing.y = 0;

@@ -33,8 +33,8 @@ std::expected<std::pair<std::size_t, std::size_t>, std::string> aplica_com_limit
     auto applied = editor_ops::apply(op, copy, a, b, read_only, source);
     if (!applied) return applied;
     const std::string_view prefix = source ? std::string_view{} : gravacao.prefix;
-    if (bytes_gravados(prefix, copy, gravacao.crlf, gravacao.bom) > limite_da_nota) {
-        return std::unexpected(std::string(msg_limite));
+    if (bytes_gravados(prefix, copy, gravacao.crlf, gravacao.bom) > LIMITE_DA_NOTA) {
+        return std::unexpected(std::string(MSG_LIMITE));
     }
     text = std::move(copy);
     return applied;
@@ -109,13 +109,13 @@ std::vector<Sugestao> sugestoes(const vault::Vault& vault, std::string_view digi
     // Only the best few are ever needed in order; more are sorted when some cannot be written.
     std::vector<Sugestao> found;
     std::size_t sorted = 0;
-    for (std::size_t wanted = 2 * max_sugestoes; found.size() < max_sugestoes && sorted < matches.size();
+    for (std::size_t wanted = 2 * MAX_SUGESTOES; found.size() < MAX_SUGESTOES && sorted < matches.size();
          wanted *= 4) {
         const std::size_t upto = std::min(wanted, matches.size());
         std::partial_sort(matches.begin() + static_cast<std::ptrdiff_t>(sorted),
                           matches.begin() + static_cast<std::ptrdiff_t>(upto), matches.end(),
                           better);
-        for (; sorted < upto && found.size() < max_sugestoes; ++sorted) {
+        for (; sorted < upto && found.size() < MAX_SUGESTOES; ++sorted) {
             if (auto text = link_text(vault, matches[sorted], nota)) {
                 found.push_back({std::move(*text), std::string(matches[sorted].path)});
             }
@@ -207,17 +207,17 @@ DesfechoColagem desfecho_da_colagem(const std::optional<editor::PendingPaste>& p
                                     std::span<const markdown::Table> tables, bool source) {
     if (!colado) {
         if (pendente && relogio > pendente->deadline) {
-            return DesfechoColagem{.aviso = msg_area_sem_resposta, .encerra_pendente = true};
+            return DesfechoColagem{.aviso = MSG_AREA_SEM_RESPOSTA, .encerra_pendente = true};
         }
         return DesfechoColagem{};
     }
     std::string text;
     if (pendente) {
         if (relogio > pendente->deadline) {
-            return DesfechoColagem{.aviso = msg_colagem_expirou, .encerra_pendente = true};
+            return DesfechoColagem{.aviso = MSG_COLAGEM_EXPIROU, .encerra_pendente = true};
         }
         if (!alvo_vale) {
-            return DesfechoColagem{.aviso = msg_colagem_cancelada, .encerra_pendente = true};
+            return DesfechoColagem{.aviso = MSG_COLAGEM_CANCELADA, .encerra_pendente = true};
         }
         selecao = {pendente->start, pendente->end};
         text = pendente->plain ? editor_ops::plain_text(*colado) : editor_ops::texto_colado(*colado);

@@ -32,8 +32,8 @@ struct TextoNovo {
 
 // [SECTION] Operations under the size limit
 
-inline constexpr std::uint64_t limite_da_nota = 4 * 1024 * 1024;
-inline constexpr std::string_view msg_limite =
+inline constexpr std::uint64_t LIMITE_DA_NOTA = 4 * 1024 * 1024;
+inline constexpr std::string_view MSG_LIMITE =
     "A nota passaria do limite de 4 MiB do app; nada foi alterado.";
 
 // The bytes the front matter and the body take on disk: a line feed written as CRLF counts two,
@@ -48,7 +48,7 @@ struct Gravacao {
     bool bom = false;
 };
 
-// `editor_ops::apply` on `text` (a, b: characters), refused whole with `msg_limite` when the note
+// `editor_ops::apply` on `text` (a, b: characters), refused whole with `MSG_LIMITE` when the note
 // would pass the limit on disk; the new selection in characters.
 std::expected<std::pair<std::size_t, std::size_t>, std::string> aplica_com_limite(
     const editor_ops::Op& op, std::string& text, std::size_t a, std::size_t b, bool read_only,
@@ -81,7 +81,7 @@ struct Sugestao {
     bool operator==(const Sugestao&) const = default;
 };
 
-inline constexpr std::size_t max_sugestoes = 8;
+inline constexpr std::size_t MAX_SUGESTOES = 8;
 
 // The files whose names match `digitado`, best first, at most eight. Each is named by its shown
 // name when that leads back to it from `nota`, else by its path without ".md"; a file whose name
@@ -115,10 +115,10 @@ std::optional<TextoNovo> indenta_lista(std::string_view text, std::size_t caret,
 
 // [SECTION] Pasting
 
-inline constexpr std::string_view msg_area_sem_resposta =
+inline constexpr std::string_view MSG_AREA_SEM_RESPOSTA =
     "A área de transferência não respondeu. Tente de novo.";
-inline constexpr std::string_view msg_colagem_expirou = "A colagem expirou; tente de novo.";
-inline constexpr std::string_view msg_colagem_cancelada = "A colagem foi cancelada: a nota mudou.";
+inline constexpr std::string_view MSG_COLAGEM_EXPIROU = "A colagem expirou; tente de novo.";
+inline constexpr std::string_view MSG_COLAGEM_CANCELADA = "A colagem foi cancelada: a nota mudou.";
 
 // A paste to apply: the selection it replaces (characters, start first, within the buffer) and
 // the text, already filtered.

@@ -35,7 +35,7 @@ namespace uc = platform::unicode;
 namespace {
 
 // The path, and for any other kind the system's description of the error.
-constexpr platform::WordsByKind file_read_failure{
+constexpr platform::WordsByKind FILE_READ_FAILURE{
     .not_found = "Arquivo não encontrado: {}",
     .permission = "Sem permissão para ler: {}",
     .other = "Não foi possível ler {}: {}",
@@ -44,7 +44,7 @@ constexpr platform::WordsByKind file_read_failure{
 }  // namespace
 
 std::string erro_de_leitura_arquivo(const platform::OsError& error, std::string_view path) {
-    return fmt::format(fmt::runtime(platform::worded(error, file_read_failure)), path,
+    return fmt::format(fmt::runtime(platform::worded(error, FILE_READ_FAILURE)), path,
                        error.message);
 }
 
@@ -54,7 +54,7 @@ namespace {
 
 // Written out where RE2's ASCII-only \s would not do.
 std::string_view white_space_chars() {
-    const std::string_view bracketed = platform::regex::white_space_class;
+    const std::string_view bracketed = platform::regex::WHITE_SPACE_CLASS;
     return bracketed.substr(1, bracketed.size() - 2);
 }
 
@@ -64,7 +64,7 @@ std::string mdlink_pattern() {
 
 std::string tag_pattern() {
     return fmt::format(R"((^|{})#([\p{{L}}\p{{N}}_\-/]*[\p{{L}}_\-/][\p{{L}}\p{{N}}_\-/]*))",
-                       platform::regex::white_space_class);
+                       platform::regex::WHITE_SPACE_CLASS);
 }
 
 // A pattern compiled on first use and then kept, unchanged, for the life of the process.
@@ -378,14 +378,14 @@ namespace vault {
 
 namespace {
 
-constexpr std::string_view outside_message =
+constexpr std::string_view OUTSIDE_MESSAGE =
     "O caminho aponta para fora do cofre (link simbólico ou junção).";
-constexpr std::string_view only_files_message = "Só arquivos podem ser duplicados.";
-constexpr int last_conflict_number = 1000;
+constexpr std::string_view ONLY_FILES_MESSAGE = "Só arquivos podem ser duplicados.";
+constexpr int LAST_CONFLICT_NUMBER = 1000;
 // A copy whose every free name was taken between the check and the creation, this many times
 // in a row, is given up rather than retried for ever.
-constexpr int duplicate_attempts = 100;
-constexpr std::size_t copy_chunk = 64 * 1024;
+constexpr int DUPLICATE_ATTEMPTS = 100;
+constexpr std::size_t COPY_CHUNK = 64 * 1024;
 
 std::string as_text(const fs::path& path) {
     return uc::decode_lossy(path.native());
@@ -424,7 +424,7 @@ platform::Status copy_contents(const fs::path& source, platform::File& target, m
     auto input = platform::File::open_read(source);
     if (!input) return std::unexpected(input.error());
     if (auto set = target.set_permissions(permissions); !set) return set;
-    std::string buffer(copy_chunk, '\0');
+    std::string buffer(COPY_CHUNK, '\0');
     while (true) {
         auto got = input->read_some(buffer.data(), buffer.size());
         if (!got) return std::unexpected(got.error());
@@ -471,7 +471,7 @@ struct Current {
 // A listed folder held open while folders found in it wait to be listed from it, which spares
 // resolving every path from the root again (quadratic in the depth of a chain of folders).
 // Past this many at once, a folder is opened by its path, still never through a link.
-constexpr std::size_t max_open_folders = 256;
+constexpr std::size_t MAX_OPEN_FOLDERS = 256;
 
 class KeptFolder {
 public:
@@ -535,7 +535,7 @@ void compare(WalkItem& item, const Current& current, EntryMap::const_iterator& n
     } else {
         item.changes_table = true;
     }
-    if (item.entry.is_dir || item.entry.size > max_doc_bytes || !loaded_kind(item.path)) return;
+    if (item.entry.is_dir || item.entry.size > MAX_DOC_BYTES || !loaded_kind(item.path)) return;
     const auto doc = current.docs.find(item.path);
     item.loaded = doc == current.docs.end() ? nullptr : &doc->second;
     // Unsaved edits are never replaced by a reload; the save settles the conflict.
@@ -549,7 +549,7 @@ void compare(WalkItem& item, const Current& current, EntryMap::const_iterator& n
 // vault; build and package folders are stored but not entered.
 std::vector<WalkItem> walk_items(WaitingFolder& folder, const Current& current) {
     std::vector<WalkItem> items;
-    const bool keep = current.open_folders.fetch_add(1) < max_open_folders;
+    const bool keep = current.open_folders.fetch_add(1) < MAX_OPEN_FOLDERS;
     // A folder swapped for a link since its parent was listed is not followed.
     const platform::LastLink last_link =
         folder.path.empty() ? platform::LastLink::Follow : platform::LastLink::Refuse;
@@ -639,7 +639,7 @@ private:
         if (found_folders) work_ready_.notify_all();
     }
 
-    bool work_for_helpers() const { return listed_items_ < max_entries && !waiting_.empty(); }
+    bool work_for_helpers() const { return listed_items_ < MAX_ENTRIES && !waiting_.empty(); }
 
     void help() {
         std::unique_lock lock(mutex_);
@@ -703,7 +703,7 @@ void walk(const Current& current, Walked& walked) {
         folders.pop_back();
         std::size_t run = 0;
         for (WalkItem& item : lister.items_of(folder)) {
-            if (walked.items.size() >= max_entries) {
+            if (walked.items.size() >= MAX_ENTRIES) {
                 walked.runs.emplace_back(&folder, run);
                 return;
             }
@@ -822,13 +822,13 @@ std::expected<std::pair<Vault, std::string>, std::string> Vault::open_arquivo(co
     if (info->type != platform::FileType::File) return std::unexpected(not_a_file_message(shown));
     const std::string too_large =
         fmt::format("Arquivo grande demais para o Quick Editor (limite de {} MiB): {}",
-                    max_doc_bytes / (1024 * 1024), shown);
-    if (info->size > max_doc_bytes) return std::unexpected(too_large);
+                    MAX_DOC_BYTES / (1024 * 1024), shown);
+    if (info->size > MAX_DOC_BYTES) return std::unexpected(too_large);
     // What was refused by name above is refused again on what the opening finds, should the
     // file have been swapped for a link or a pipe meanwhile.
-    auto bytes = platform::read_bounded(absolute, max_doc_bytes, platform::LastLink::Refuse);
+    auto bytes = platform::read_bounded(absolute, MAX_DOC_BYTES, platform::LastLink::Refuse);
     if (!bytes) return std::unexpected(refused_read_message(bytes.error(), shown));
-    if (bytes->size() > max_doc_bytes) return std::unexpected(too_large);
+    if (bytes->size() > MAX_DOC_BYTES) return std::unexpected(too_large);
 
     Vault vault(absolute.parent_path(), std::move(services));
     vault.single_file_ = name;
@@ -919,7 +919,7 @@ bool Vault::folder_inside(std::string_view folder, FolderVerdicts& verdicts) con
 namespace {
 
 // Below this many files per thread, starting a thread costs more than it saves.
-constexpr std::size_t loads_per_thread = 64;
+constexpr std::size_t LOADS_PER_THREAD = 64;
 
 }  // namespace
 
@@ -935,17 +935,17 @@ std::size_t Vault::load_all(std::vector<PendingLoad>& loads) {
     const auto read = [&](PendingLoad& load) {
         if (!load.readable) return;
         auto bytes =
-            platform::read_bounded(root_ / *load.path, max_doc_bytes, platform::LastLink::Refuse);
-        if (!bytes || bytes->size() > max_doc_bytes) return;
+            platform::read_bounded(root_ / *load.path, MAX_DOC_BYTES, platform::LastLink::Refuse);
+        if (!bytes || bytes->size() > MAX_DOC_BYTES) return;
         if (load.loaded && load.loaded->raw == *bytes) return;
         load.doc = doc_of_bytes(std::move(*bytes), load.stamp);
     };
     // Reading and analysing touch nothing of the vault, so the files may go to any thread;
     // the documents are installed here, in order, so generations follow the table.
-    constexpr std::size_t files_per_turn = 8;
+    constexpr std::size_t FILES_PER_TURN = 8;
     platform::for_each_index(loads.size(),
-                             platform::helper_threads(loads.size() / loads_per_thread),
-                             files_per_turn, [&](std::size_t i) { read(loads[i]); });
+                             platform::helper_threads(loads.size() / LOADS_PER_THREAD),
+                             FILES_PER_TURN, [&](std::size_t i) { read(loads[i]); });
     docs_.reserve(docs_.size() + static_cast<std::size_t>(std::count_if(
                                      loads.begin(), loads.end(), [](const PendingLoad& load) {
                                          return load.doc && !load.loaded;
@@ -966,7 +966,7 @@ bool Vault::rescan_single_file() {
     const std::string& name = *single_file_;
     const fs::path absolute = root_ / name;
     auto info = platform::lstat(absolute);
-    if (!info || info->type != platform::FileType::File || info->size > max_doc_bytes) {
+    if (!info || info->type != platform::FileType::File || info->size > MAX_DOC_BYTES) {
         // The document stays loaded: the window tells the user the file is gone.
         if (entries_.erase(name) == 0) return false;
         ++version_;
@@ -980,8 +980,8 @@ bool Vault::rescan_single_file() {
     const Doc* loaded = doc == docs_.end() ? nullptr : &doc->second;
     if (unchanged && loaded) return false;
     if (!loaded || !loaded->dirty) {
-        auto bytes = platform::read_bounded(absolute, max_doc_bytes, platform::LastLink::Refuse);
-        if (bytes && bytes->size() <= max_doc_bytes) {
+        auto bytes = platform::read_bounded(absolute, MAX_DOC_BYTES, platform::LastLink::Refuse);
+        if (bytes && bytes->size() <= MAX_DOC_BYTES) {
             ++stamp_;
             if (!loaded || loaded->raw != *bytes) install(name, parse_doc(*bytes, stamp_));
         }
@@ -1029,7 +1029,7 @@ std::expected<fs::path, std::string> Vault::abs(std::string_view path) const {
 
 Outcome Vault::ensure_inside(const fs::path& root_canon, const fs::path& path) {
     if (inside_root(root_canon, path)) return std::nullopt;
-    return std::string(outside_message);
+    return std::string(OUTSIDE_MESSAGE);
 }
 
 std::expected<std::string, std::string> Vault::available(std::string_view folder,
@@ -1048,7 +1048,7 @@ std::expected<std::string, std::string> Vault::first_free(
             name += extension;
         }
         std::string candidate = join(folder, name);
-        if (candidate.empty()) return std::unexpected(std::string(empty_path_message));
+        if (candidate.empty()) return std::unexpected(std::string(EMPTY_PATH_MESSAGE));
         auto absolute = abs(candidate);
         if (!absolute) return std::unexpected(std::move(absolute.error()));
         if (also_taken && also_taken(candidate)) continue;
@@ -1170,14 +1170,14 @@ Outcome Vault::flush_one(std::string_view path) {
         return fmt::format("Não foi possível salvar {}; o texto continua pendente: {}", key,
                            reason);
     };
-    if (key.empty()) return pending(empty_path_message);
+    if (key.empty()) return pending(EMPTY_PATH_MESSAGE);
     auto absolute = abs(key);
     if (!absolute) return pending(absolute.error());
 
     // The disk is read no further than anything this note could rightly hold; a larger file
     // was rewritten by someone else and is never taken in part.
     const std::size_t limit =
-        std::max({static_cast<std::size_t>(max_doc_bytes), doc.raw.size(), bytes.size()});
+        std::max({static_cast<std::size_t>(MAX_DOC_BYTES), doc.raw.size(), bytes.size()});
     auto disk = platform::read_bounded(*absolute, limit);
     if (!disk && disk.error().kind != platform::ErrorKind::NotFound) {
         return fmt::format("Não foi possível ler {} antes de salvar; o texto continua pendente: {}",
@@ -1253,7 +1253,7 @@ std::expected<std::string, std::string> Vault::write_copy(std::string_view path,
             mode = info->permissions;
         }
     }
-    for (int number = 1; number <= last_conflict_number; ++number) {
+    for (int number = 1; number <= LAST_CONFLICT_NUMBER; ++number) {
         const std::string copy_name =
             number == 1
                 ? fmt::format("{} (conflito {}){}", stem_part, time, extension_part)
@@ -1306,7 +1306,7 @@ bool Vault::arquivo_sumiu() const {
 // ---- The open vault: creating, duplicating and deleting
 
 Outcome Vault::create_file(std::string_view path, std::string_view contents) {
-    if (path.empty()) return std::string(empty_path_message);
+    if (path.empty()) return std::string(EMPTY_PATH_MESSAGE);
     auto absolute = abs(path);
     if (!absolute) return absolute.error();
     if (auto made = platform::create_dirs(absolute->parent_path()); !made) {
@@ -1326,7 +1326,7 @@ Outcome Vault::create_file(std::string_view path, std::string_view contents) {
 }
 
 Outcome Vault::create_folder(std::string_view path) {
-    if (path.empty()) return std::string(empty_path_message);
+    if (path.empty()) return std::string(EMPTY_PATH_MESSAGE);
     auto absolute = abs(path);
     if (!absolute) return absolute.error();
     if (auto made = platform::create_dirs(*absolute); !made) return made.error().message;
@@ -1339,7 +1339,7 @@ std::expected<std::string, std::string> Vault::duplicate(std::string_view source
     // The copy must hold the latest text.
     if (auto failed = flush()) return std::unexpected(std::move(*failed));
     if (path.empty() || (exists(path) && is_dir(path))) {
-        return std::unexpected(std::string(only_files_message));
+        return std::unexpected(std::string(ONLY_FILES_MESSAGE));
     }
     auto source = abs(path);
     if (!source) return std::unexpected(std::move(source.error()));
@@ -1354,7 +1354,7 @@ std::expected<std::string, std::string> Vault::copy_file(const fs::path& source,
     auto info = platform::lstat(source);
     if (!info) return std::unexpected(info.error().message);
     if (info->type != platform::FileType::File) {
-        return std::unexpected(std::string(only_files_message));
+        return std::unexpected(std::string(ONLY_FILES_MESSAGE));
     }
     const std::string extension_part = extension(source_path);
     const std::string_view base =
@@ -1366,7 +1366,7 @@ std::expected<std::string, std::string> Vault::copy_file(const fs::path& source,
         return uc::to_lower(file_name(candidate)) == source_folded;
     };
     platform::OsError clash = platform::os_error(EEXIST);
-    for (int attempt = 0; attempt < duplicate_attempts; ++attempt) {
+    for (int attempt = 0; attempt < DUPLICATE_ATTEMPTS; ++attempt) {
         auto copy = first_free(parent(source_path), base, extension_part, case_twin);
         if (!copy) return copy;
         auto target = abs(*copy);

@@ -119,9 +119,9 @@ const RE2& tag_re();
 // into a conflict copy beside the file. New files and copies are created exclusively.
 
 // Notes and other text documents larger than this are listed but never loaded.
-inline constexpr std::uint64_t max_doc_bytes = 4 * 1024 * 1024;
+inline constexpr std::uint64_t MAX_DOC_BYTES = 4 * 1024 * 1024;
 // The walk stops listing once the entry table holds this many entries.
-inline constexpr std::size_t max_entries = 40'000;
+inline constexpr std::size_t MAX_ENTRIES = 40'000;
 
 struct Entry {
     platform::FileTime modified = 0;
@@ -172,7 +172,7 @@ struct Services {
 using Outcome = std::optional<std::string>;
 
 // The answer to an operation given the vault root or no path at all.
-inline constexpr std::string_view empty_path_message =
+inline constexpr std::string_view EMPTY_PATH_MESSAGE =
     "Caminho vazio: escolha um arquivo ou pasta do cofre.";
 
 // A note that links to another one, with the body line of each such link (0 for a link in its
@@ -191,7 +191,7 @@ struct Mention {
 };
 
 // At most this many lines of each mentioning note are kept.
-inline constexpr std::size_t max_mention_lines = 5;
+inline constexpr std::size_t MAX_MENTION_LINES = 5;
 
 // What a rename that took place did to the notes linking to what moved.
 struct RenameOutcome {

@@ -394,7 +394,7 @@ std::vector<Mention> Vault::unlinked_mentions(std::string_view note) const {
             if (!doc) continue;
             if (!finder) finder.emplace(wanted);
             const std::string_view body = frontmatter::split(doc->text).body;
-            cached->second = {record.stamp, finder->lines(body, max_mention_lines)};
+            cached->second = {record.stamp, finder->lines(body, MAX_MENTION_LINES)};
         }
         if (!cached->second.lines.empty()) found.push_back({record.path, cached->second.lines});
     }
@@ -416,7 +416,7 @@ std::map<std::string, std::size_t, std::less<>> Vault::all_properties() const {
 
 namespace {
 
-constexpr std::string_view not_utf8_message = "o arquivo não é UTF-8 e não pode ser editado";
+constexpr std::string_view NOT_UTF8_MESSAGE = "o arquivo não é UTF-8 e não pode ser editado";
 
 // The target a rewritten wikilink gets: the bare name when it still finds the file from the
 // note and the link was not written with a folder, else the vault path; without ".md" either
@@ -459,10 +459,10 @@ std::expected<RenameOutcome, std::string> Vault::rename(std::string_view from, s
     if (to.size() > from.size() && to.starts_with(from) && to[from.size()] == '/') {
         return std::unexpected("Uma pasta não pode ser movida para dentro dela mesma.");
     }
-    if (from.empty()) return std::unexpected(std::string(empty_path_message));
+    if (from.empty()) return std::unexpected(std::string(EMPTY_PATH_MESSAGE));
     auto source = abs(from);
     if (!source) return std::unexpected(std::move(source.error()));
-    if (to.empty()) return std::unexpected(std::string(empty_path_message));
+    if (to.empty()) return std::unexpected(std::string(EMPTY_PATH_MESSAGE));
     auto target = abs(to);
     if (!target) return std::unexpected(std::move(target.error()));
     if (auto clash = rename_clash(from, to, *target)) return std::unexpected(std::move(*clash));
@@ -559,7 +559,7 @@ void Vault::rewrite_note(const NoteRewrite& rewrite, RenameOutcome& outcome) {
     const auto found = docs_.find(rewrite.note);
     if (found == docs_.end()) return;
     if (found->second.not_utf8) {
-        outcome.failures.emplace_back(rewrite.note, not_utf8_message);
+        outcome.failures.emplace_back(rewrite.note, NOT_UTF8_MESSAGE);
         return;
     }
     std::string text = found->second.text;

@@ -34,8 +34,8 @@ std::optional<std::string_view> component_fault(std::string_view component) {
 }
 
 bool refused_in_name(char32_t c) {
-    constexpr std::u32string_view refused_ascii = U"\\/:*?\"<>|#^[]";
-    return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || refused_ascii.find(c) != refused_ascii.npos;
+    constexpr std::u32string_view REFUSED_ASCII = U"\\/:*?\"<>|#^[]";
+    return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || REFUSED_ASCII.find(c) != REFUSED_ASCII.npos;
 }
 
 // The raw extension of the last component: after its last ".", none for a dot-name.
@@ -96,9 +96,9 @@ bool reserved_name(std::string_view name) {
     std::string base(name.substr(0, name.find('.')));
     while (!base.empty() && base.back() == ' ') base.pop_back();
     std::transform(base.begin(), base.end(), base.begin(), ascii::to_upper);
-    constexpr std::array<std::string_view, 6> devices = {"CON", "PRN",    "AUX",
+    constexpr std::array<std::string_view, 6> DEVICES = {"CON", "PRN",    "AUX",
                                                          "NUL", "CONIN$", "CONOUT$"};
-    if (std::find(devices.begin(), devices.end(), base) != devices.end()) return true;
+    if (std::find(DEVICES.begin(), DEVICES.end(), base) != DEVICES.end()) return true;
     if (uc::count_chars(base) != 4) return false;
     const std::string_view prefix = std::string_view(base).substr(0, 3);
     if (prefix != "COM" && prefix != "LPT") return false;
@@ -150,8 +150,8 @@ std::string_view display_name(std::string_view path, bool full) {
 }
 
 bool is_image(std::string_view path) {
-    constexpr std::array<std::string_view, 6> images = {"png", "jpg", "jpeg", "gif", "bmp", "webp"};
-    return std::any_of(images.begin(), images.end(),
+    constexpr std::array<std::string_view, 6> IMAGES = {"png", "jpg", "jpeg", "gif", "bmp", "webp"};
+    return std::any_of(IMAGES.begin(), IMAGES.end(),
                        [&](std::string_view image) { return extension_is(path, image); });
 }
 

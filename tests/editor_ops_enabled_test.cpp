@@ -65,7 +65,7 @@ std::string verdict(const Op& op, const Context& c) {
 
 TEST(EditorEnabled, ReadOnlyRefusesEverything) {
     const auto operations = every_operation();
-    ASSERT_EQ(operations.size(), editor_ops::op_count);
+    ASSERT_EQ(operations.size(), editor_ops::OP_COUNT);
     for (const Op& op : operations) {
         SCOPED_TRACE(op.number());
         EXPECT_EQ(verdict(op, Context{.read_only = true}), M1);

@@ -20,12 +20,12 @@ TEST(RealcePresets, EachPresetAndModeHasItsColours) {
     EXPECT_EQ(Cores::modelo("Suave", false), Cores::padrao(false));
 
     // Each preset's ten colours are distinct in each mode, so none is a copy of a neighbour.
-    for (const realce::Modelo& modelo : realce::modelos) {
+    for (const realce::Modelo& modelo : realce::MODELOS) {
         for (bool escuro : {false, true}) {
             const Cores cores = Cores::modelo(modelo.id, escuro);
-            for (std::size_t i = 0; i < realce::chaves.size(); ++i) {
-                for (std::size_t j = i + 1; j < realce::chaves.size(); ++j) {
-                    EXPECT_NE(cores.campo(realce::chaves[i]), cores.campo(realce::chaves[j]))
+            for (std::size_t i = 0; i < realce::CHAVES.size(); ++i) {
+                for (std::size_t j = i + 1; j < realce::CHAVES.size(); ++j) {
+                    EXPECT_NE(cores.campo(realce::CHAVES[i]), cores.campo(realce::CHAVES[j]))
                         << modelo.id << escuro << i << j;
                 }
             }
@@ -101,9 +101,9 @@ TEST(RealceFields, RolesByKey) {
 TEST(RealceHex, WritesLowerCaseAndReadsBack) {
     EXPECT_EQ(realce::hex({0xAB, 0x0C, 0xff, 255}), "#ab0cff");
     EXPECT_EQ(realce::hex({0, 0, 0, 255}), "#000000");
-    for (const realce::Modelo& modelo : realce::modelos) {
+    for (const realce::Modelo& modelo : realce::MODELOS) {
         const Cores cores = Cores::modelo(modelo.id, false);
-        for (std::string_view chave : realce::chaves) {
+        for (std::string_view chave : realce::CHAVES) {
             EXPECT_EQ(realce::parse_hex(realce::hex(*cores.campo(chave))), cores.campo(chave));
         }
     }

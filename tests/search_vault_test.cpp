@@ -256,9 +256,9 @@ search::Hit expected_hit(const std::string& path, std::string_view text, std::st
         }
         if (count == 0) continue;
         hit.matches += count;
-        if (hit.lines.size() < search::max_hit_lines) {
+        if (hit.lines.size() < search::MAX_HIT_LINES) {
             const std::u32string trimmed = to_u32(platform::unicode::trim(line));
-            hit.lines.push_back({index, to_utf8(trimmed.substr(0, search::max_snippet_chars))});
+            hit.lines.push_back({index, to_utf8(trimmed.substr(0, search::MAX_SNIPPET_CHARS))});
         }
     }
     return hit;

@@ -86,13 +86,13 @@ TEST_F(VaultOpen, ItemsOfOtherKindsAreNotListed) {
 }
 
 TEST_F(VaultOpen, LoadsNotesUpToFourMebibytesExactly) {
-    put("exato.md", std::string(vault::max_doc_bytes, 'a'));
-    put("grande.md", std::string(vault::max_doc_bytes + 1, 'a'));
+    put("exato.md", std::string(vault::MAX_DOC_BYTES, 'a'));
+    put("grande.md", std::string(vault::MAX_DOC_BYTES + 1, 'a'));
     vault::Vault vault = open();
     EXPECT_TRUE(vault.exists("grande.md"));
     EXPECT_FALSE(vault.doc("grande.md"));
     ASSERT_TRUE(vault.doc("exato.md"));
-    EXPECT_EQ(vault.doc("exato.md")->text.size(), vault::max_doc_bytes);
+    EXPECT_EQ(vault.doc("exato.md")->text.size(), vault::MAX_DOC_BYTES);
 }
 
 TEST_F(VaultOpen, AFileThatGrewPastTheLimitSinceTheListingIsNotLoaded) {
@@ -101,7 +101,7 @@ TEST_F(VaultOpen, AFileThatGrewPastTheLimitSinceTheListingIsNotLoaded) {
     platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
         if (op == platform::FsOp::Open && path.filename() == "cresce.md") {
             std::ofstream(path, std::ios::binary | std::ios::trunc)
-                << std::string(vault::max_doc_bytes + 1, 'b');
+                << std::string(vault::MAX_DOC_BYTES + 1, 'b');
         }
         return std::optional<platform::OsError>();
     });
@@ -168,7 +168,7 @@ TEST_F(VaultOpen, StopsListingAtFortyThousandEntries) {
     }
     put("d0/zz.md", "uma nota listada por último");
     vault::Vault vault = open();
-    EXPECT_EQ(vault.entries().size(), vault::max_entries);
+    EXPECT_EQ(vault.entries().size(), vault::MAX_ENTRIES);
     EXPECT_FALSE(vault.exists("d0/zz.md"));
     EXPECT_TRUE(vault.exists("d0/f9995"));
     EXPECT_FALSE(vault.exists("d0/f9999"));
@@ -190,7 +190,7 @@ std::vector<std::string> walked_alone(const fs::path& root,
         }
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
-            if (table.size() >= vault::max_entries) return {table.begin(), table.end()};
+            if (table.size() >= vault::MAX_ENTRIES) return {table.begin(), table.end()};
             const fs::file_status status = fs::symlink_status(root / folder / name);
             if (name.starts_with('.') ||
                 !(fs::is_regular_file(status) || fs::is_directory(status))) {
@@ -223,7 +223,7 @@ TEST_F(VaultOpen, TheWalkKeepsItsOrderWhenFoldersAreListedAtOnce) {
     }
     {
         vault::Vault vault = open();
-        ASSERT_EQ(vault.entries().size(), vault::max_entries);
+        ASSERT_EQ(vault.entries().size(), vault::MAX_ENTRIES);
         EXPECT_EQ(keys(vault.entries()), walked_alone(dir.path(), {}));
     }
     // A folder that cannot be listed leaves room for later items, as it would on one thread.
@@ -497,7 +497,7 @@ TEST_F(OneFile, RefusesAFileThatGrewPastTheLimitWhileOpening) {
     platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
         if (op == platform::FsOp::Open) {
             std::ofstream(path, std::ios::binary | std::ios::trunc)
-                << std::string(vault::max_doc_bytes + 1, 'b');
+                << std::string(vault::MAX_DOC_BYTES + 1, 'b');
         }
         return std::optional<platform::OsError>();
     });

@@ -189,8 +189,8 @@ TEST_F(VaultRename, Refusals) {
     EXPECT_EQ(refusal(vault, "a.md", "b.md"), "Já existe um arquivo com esse nome.");
     EXPECT_EQ(refusal(vault, "a.md", "Notas"), "Já existe um arquivo com esse nome.");
     EXPECT_EQ(refusal(vault, "Notas", "b.md"), "Já existe um arquivo com esse nome.");
-    EXPECT_EQ(refusal(vault, "", "x.md"), empty_path_message);
-    EXPECT_EQ(refusal(vault, "a.md", ""), empty_path_message);
+    EXPECT_EQ(refusal(vault, "", "x.md"), EMPTY_PATH_MESSAGE);
+    EXPECT_EQ(refusal(vault, "a.md", ""), EMPTY_PATH_MESSAGE);
     EXPECT_THAT(refusal(vault, "a.md", "../fora.md"), HasSubstr("componente . ou .."));
     EXPECT_THAT(refusal(vault, "a.md", "con.md"), HasSubstr("nome reservado pelo Windows"));
     EXPECT_TRUE(on_disk("a.md"));

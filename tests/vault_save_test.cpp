@@ -168,7 +168,7 @@ TEST_F(VaultSave, AFileGrownPastWhatTheNoteCouldHoldIsAConflict) {
     put("a.md", "um");
     vault::Vault vault = open();
     ASSERT_FALSE(vault.set_text("a.md", "meu"));
-    const std::string huge(vault::max_doc_bytes + 1, 'x');
+    const std::string huge(vault::MAX_DOC_BYTES + 1, 'x');
     put("a.md", huge);
 
     EXPECT_THAT(*vault.flush(), HasSubstr("Conflito em a.md: o arquivo foi alterado fora"));
@@ -184,7 +184,7 @@ TEST_F(VaultSave, AFileGrownPastWhatTheNoteCouldHoldIsAConflict) {
 TEST_F(VaultSave, ANoteEditedPastTheLimitStillSaves) {
     put("a.md", "um");
     vault::Vault vault = open();
-    const std::string large(vault::max_doc_bytes + 10, 'y');
+    const std::string large(vault::MAX_DOC_BYTES + 10, 'y');
     ASSERT_FALSE(vault.set_text("a.md", large));
     ASSERT_FALSE(vault.flush());
     ASSERT_FALSE(vault.set_text("a.md", large + "z"));

@@ -37,7 +37,7 @@ constexpr int hex_value(char c) {
 }
 
 namespace detail {
-inline constexpr std::array<char, 256> lowered_bytes = [] {
+inline constexpr std::array<char, 256> LOWERED_BYTES = [] {
     std::array<char, 256> table{};
     for (std::size_t byte = 0; byte < table.size(); ++byte) {
         table[byte] = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
@@ -48,7 +48,7 @@ inline constexpr std::array<char, 256> lowered_bytes = [] {
 
 // A table, not a branch: the fuzzy score lower-cases every byte of every name it scores.
 constexpr char to_lower(char c) {
-    return detail::lowered_bytes[static_cast<unsigned char>(c)];
+    return detail::LOWERED_BYTES[static_cast<unsigned char>(c)];
 }
 constexpr char to_upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;

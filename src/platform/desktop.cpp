@@ -13,7 +13,7 @@ namespace {
 
 // [SECTION] D-Bus
 
-constexpr int call_timeout_ms = 5000;
+constexpr int CALL_TIMEOUT_MS = 5000;
 
 struct Unref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -102,7 +102,7 @@ public:
             connection_.get(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
             "org.freedesktop.portal.FileChooser", "OpenFile",
             g_variant_new("(ss@a{sv})", "", request.title.c_str(), g_variant_builder_end(&options)),
-            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, &error);
+            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, &error);
         if (!reply) {
             forget();
             return std::unexpected(taken_message(error));
@@ -362,7 +362,7 @@ std::expected<void, std::string> show_in_file_manager(const std::filesystem::pat
     GVariant* reply = g_dbus_connection_call_sync(
         bus->get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, &error);
+        G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, &error);
     g_dbus_connection_close_sync(bus->get(), nullptr, nullptr);
     if (!reply) return std::unexpected(taken_message(error));
     g_variant_unref(reply);

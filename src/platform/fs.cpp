@@ -495,11 +495,11 @@ Status create_dirs(const fs::path& path) {
 
 Status set_modified(const fs::path& path, FileTime time) {
     if (auto fault = injected(FsOp::SetTime, path)) return std::unexpected(*fault);
-    constexpr FileTime per_second = 1'000'000'000;
-    const FileTime seconds = time / per_second - (time % per_second < 0 ? 1 : 0);
+    constexpr FileTime PER_SECOND = 1'000'000'000;
+    const FileTime seconds = time / PER_SECOND - (time % PER_SECOND < 0 ? 1 : 0);
     const struct timespec times[2] = {
         {0, UTIME_OMIT},
-        {static_cast<time_t>(seconds), static_cast<long>(time - seconds * per_second)},
+        {static_cast<time_t>(seconds), static_cast<long>(time - seconds * PER_SECOND)},
     };
     return check(::utimensat(AT_FDCWD, path.c_str(), times, 0));
 }

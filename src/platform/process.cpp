@@ -135,7 +135,7 @@ public:
     ProgramEnd wait() override {
         // The pipe is watched in short steps, so that a program it left behind holding the
         // pipe open does not keep the wait from ever seeing the exit.
-        constexpr int step_ms = 100;
+        constexpr int STEP_MS = 100;
         while (!poll()) {
             if (output_.get() < 0) {
                 // The output has ended: only the exit is left to wait for.
@@ -148,7 +148,7 @@ public:
                 break;
             }
             pollfd watched{.fd = output_.get(), .events = POLLIN, .revents = 0};
-            (void)::poll(&watched, 1, step_ms);
+            (void)::poll(&watched, 1, STEP_MS);
         }
         return *end_;
     }
@@ -158,9 +158,9 @@ private:
     // keep a poll from returning; the bound is above any pipe's buffer, so a program that has
     // exited is read to its end.
     void read_available() {
-        constexpr int max_reads = 256;
+        constexpr int MAX_READS = 256;
         std::array<char, 4096> buffer;
-        for (int reads = 0; output_.get() >= 0 && reads < max_reads; ++reads) {
+        for (int reads = 0; output_.get() >= 0 && reads < MAX_READS; ++reads) {
             const ssize_t got = ::read(output_.get(), buffer.data(), buffer.size());
             if (got > 0) {
                 const std::size_t room = max_output_ - std::min(max_output_, text_.size());

@@ -12,7 +12,7 @@
 namespace platform::regex {
 
 // The Unicode White_Space class for use inside RE2 patterns.
-inline constexpr std::string_view white_space_class = "[\\t-\\r\\x{85}\\p{Z}]";
+inline constexpr std::string_view WHITE_SPACE_CLASS = "[\\t-\\r\\x{85}\\p{Z}]";
 
 std::string quote(std::string_view literal);  // RE2::QuoteMeta
 

@@ -13,12 +13,12 @@
 namespace platform {
 
 // Threads one call may start besides its own, at most.
-constexpr std::size_t max_helper_threads = 8;
+constexpr std::size_t MAX_HELPER_THREADS = 8;
 
 // How many helper threads to start when `wanted` would help: never more than the cores.
 inline std::size_t helper_threads(std::size_t wanted) {
     const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    return std::min({wanted, max_helper_threads, hardware});
+    return std::min({wanted, MAX_HELPER_THREADS, hardware});
 }
 
 // Runs `each(i)` for every i below `count`, on the calling thread and up to `helpers` more,

@@ -17,7 +17,7 @@ namespace platform::unicode {
 
 namespace {
 
-constexpr char32_t replacement_character = 0xFFFD;
+constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
 struct CaseMapCloser {
     void operator()(UCaseMap* map) const { ucasemap_close(map); }
@@ -99,10 +99,10 @@ bool lowers_on_its_own(char32_t c) {
 // Eight ASCII bytes lower-cased at once: a byte from "A" to "Z" gains 0x20. No byte is above
 // 0x7F, so the sums below never carry into the next byte.
 std::uint64_t lower_ascii_word(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    const std::uint64_t from_a = word + ones * (0x80 - 'A');       // top bit set from "A" on
-    const std::uint64_t after_z = word + ones * (0x80 - 'Z' - 1);  // top bit set after "Z"
-    return word | (((from_a ^ after_z) & (ones * 0x80)) >> 2);
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    const std::uint64_t from_a = word + ONES * (0x80 - 'A');       // top bit set from "A" on
+    const std::uint64_t after_z = word + ONES * (0x80 - 'Z' - 1);  // top bit set after "Z"
+    return word | (((from_a ^ after_z) & (ONES * 0x80)) >> 2);
 }
 
 // The full lower-case mapping worked out character by character on a copy of the text, each
@@ -166,7 +166,7 @@ Decoded decode_multibyte(const unsigned char* at, std::size_t available) {
     int32_t consumed = 0;
     UChar32 c;
     U8_NEXT(at, consumed, window, c);
-    if (c < 0) return {replacement_character, consumed, false};
+    if (c < 0) return {REPLACEMENT_CHARACTER, consumed, false};
     return {static_cast<char32_t>(c), consumed, true};
 }
 
@@ -231,7 +231,7 @@ std::string decode_lossy(std::string_view bytes) {
         if (decoded.valid) {
             out.append(bytes.substr(offset, static_cast<std::size_t>(decoded.length)));
         } else {
-            append_utf8(out, replacement_character);
+            append_utf8(out, REPLACEMENT_CHARACTER);
         }
         offset += static_cast<std::size_t>(decoded.length);
     }
@@ -239,7 +239,7 @@ std::string decode_lossy(std::string_view bytes) {
 }
 
 void append_utf8(std::string& out, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = replacement_character;
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = REPLACEMENT_CHARACTER;
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {

@@ -14,7 +14,7 @@ namespace {
 
 // How far from the offset the iterator looks; clusters never cross a line break, and a line
 // longer than this is only cut where no real text has clusters that long.
-constexpr std::size_t reach = 1024;
+constexpr std::size_t REACH = 1024;
 
 struct BreakIteratorCloser {
     void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
@@ -40,18 +40,18 @@ bool is_continuation(char c) {
 }
 
 // The stretch around `offset` that ICU is shown: from just after the last line break before it
-// to the first line break at or after it, each at most `reach` bytes away.
+// to the first line break at or after it, each at most `REACH` bytes away.
 struct Window {
     std::size_t begin = 0;
     std::size_t end = 0;
 };
 
 Window window_around(std::string_view text, std::size_t offset) {
-    const std::size_t floor = offset > reach ? offset - reach : 0;
+    const std::size_t floor = offset > REACH ? offset - REACH : 0;
     std::size_t begin = offset;
     while (begin > floor && !is_line_break(text[begin - 1])) --begin;
     while (begin < offset && is_continuation(text[begin])) ++begin;
-    const std::size_t ceiling = std::min(text.size(), offset + reach);
+    const std::size_t ceiling = std::min(text.size(), offset + REACH);
     std::size_t end = offset;
     while (end < ceiling && !is_line_break(text[end])) ++end;
     while (end > offset && end < text.size() && is_continuation(text[end])) --end;

@@ -93,8 +93,8 @@ TEST(Overlap, WidgetIsHitOnlyInsideTheInteractionClip) {
 
 TEST(Keys, ModifiersHeldAloneAreKnown) {
     Harness h;
-    h.shell.set_modifiers(ctrl_key);
-    h.frame([](Context& ctx) { EXPECT_EQ(ctx.input().modifiers, ctrl_key); });
+    h.shell.set_modifiers(CTRL_KEY);
+    h.frame([](Context& ctx) { EXPECT_EQ(ctx.input().modifiers, CTRL_KEY); });
 }
 
 TEST(Clicks, PressAndReleaseInOneFrameAreBothSeen) {
@@ -369,7 +369,7 @@ TEST(Keys, TabMovesFocusInRegistrationOrder) {
     EXPECT_EQ(tab(), b_id);
     EXPECT_EQ(tab(), c_id);
     EXPECT_EQ(tab(), a_id);
-    EXPECT_EQ(tab(shift_key), c_id);
+    EXPECT_EQ(tab(SHIFT_KEY), c_id);
 
     h.key(Key::Tab);
     h.frame([&](Context& ctx) {

@@ -65,7 +65,7 @@ TEST_F(SdlEvents, PlainCtrlCAndCtrlXAreClipboardEventsAndKeys) {
     ASSERT_EQ(copy.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<event::Copy>(copy[0]));
     EXPECT_EQ(std::get<event::Key>(copy[1]).key, Key::C);
-    EXPECT_EQ(std::get<event::Key>(copy[1]).modifiers, ctrl_key);
+    EXPECT_EQ(std::get<event::Key>(copy[1]).modifiers, CTRL_KEY);
 
     auto cut = key(SDLK_x, KMOD_RCTRL);
     ASSERT_EQ(cut.size(), 2u);
@@ -80,7 +80,7 @@ TEST_F(SdlEvents, WithShiftTheyStayPlainKeys) {
     for (SDL_Keycode code : {SDLK_c, SDLK_v, SDLK_x}) {
         auto events = key(code, KMOD_LCTRL | KMOD_LSHIFT);
         ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(std::get<event::Key>(events[0]).modifiers, ctrl_shift_key);
+        EXPECT_EQ(std::get<event::Key>(events[0]).modifiers, CTRL_SHIFT_KEY);
     }
 }
 

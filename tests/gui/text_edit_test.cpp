@@ -103,7 +103,7 @@ TEST(TextEdit, TypingPastingAndDeletingKeepTheBytesExact) {
     EXPECT_EQ(f.cursor(), CursorRange::caret(1));
 
     // Selecting the emoji with Shift+Right, copying and cutting give its exact bytes.
-    f.key(Key::ArrowRight, shift_key);
+    f.key(Key::ArrowRight, SHIFT_KEY);
     EXPECT_EQ(f.cursor(), (CursorRange{3, 1}));
     f.h.shell.push(event::Copy{});
     f.frame();
@@ -121,9 +121,9 @@ TEST(TextEdit, ClipboardKeysAreLeftToTheWindowAndConsumedKeysNeverArrive) {
     f.frame();
     f.focus();
     // Ctrl+V and Ctrl+X as keys do nothing here: the window turns them into events.
-    f.key(Key::A, ctrl_key);
-    f.key(Key::X, ctrl_key);
-    f.key(Key::V, ctrl_key);
+    f.key(Key::A, CTRL_KEY);
+    f.key(Key::X, CTRL_KEY);
+    f.key(Key::V, CTRL_KEY);
     EXPECT_EQ(f.text, "abc");
     EXPECT_TRUE(f.copied().empty());
 
@@ -156,19 +156,19 @@ TEST(TextEdit, CaretMovesOverEmojiAndWords) {
     EXPECT_EQ(f.cursor(), CursorRange::caret(10));  // focus puts the caret at the end
     f.key(Key::ArrowLeft);
     EXPECT_EQ(f.cursor(), CursorRange::caret(8));  // over "é" at once
-    f.key(Key::ArrowLeft, ctrl_key);
+    f.key(Key::ArrowLeft, CTRL_KEY);
     EXPECT_EQ(f.cursor(), CursorRange::caret(6));
     f.key(Key::ArrowLeft);
     f.key(Key::ArrowLeft);
     EXPECT_EQ(f.cursor(), CursorRange::caret(3));  // before the thumbs, never inside it
-    f.key(Key::ArrowRight, shift_key);
+    f.key(Key::ArrowRight, SHIFT_KEY);
     EXPECT_EQ(f.cursor(), (CursorRange{5, 3}));
     f.key(Key::ArrowLeft);  // a selection collapses to its start
     EXPECT_EQ(f.cursor(), CursorRange::caret(3));
-    f.key(Key::End, shift_key);
-    f.key(Key::Home, shift_key);
+    f.key(Key::End, SHIFT_KEY);
+    f.key(Key::Home, SHIFT_KEY);
     EXPECT_EQ(f.cursor(), (CursorRange{0, 3}));
-    f.key(Key::ArrowRight, ctrl_key);
+    f.key(Key::ArrowRight, CTRL_KEY);
     EXPECT_EQ(f.cursor(), CursorRange::caret(2));
 }
 
@@ -188,7 +188,7 @@ struct Wrapped : Fixture {
 TEST(TextEdit, RowsOfWrappedTextMoveTheCaret) {
     Wrapped f;
     ASSERT_GE(f.out.galley->row_count(), 4u);
-    f.key(Key::Home, ctrl_key);
+    f.key(Key::Home, CTRL_KEY);
     EXPECT_EQ(f.cursor(), CursorRange::caret(0));
 
     // End stays on the wrapped row, before the space it broke at; Home comes back.
@@ -212,7 +212,7 @@ TEST(TextEdit, RowsOfWrappedTextMoveTheCaret) {
     f.key(Key::ArrowDown);
     EXPECT_EQ(f.cursor(), CursorRange::caret(gui::char_count(f.text)));
     f.key(Key::ArrowUp);
-    f.key(Key::ArrowUp, shift_key);
+    f.key(Key::ArrowUp, SHIFT_KEY);
     EXPECT_NEAR(f.out.caret_rect->min.x, x, 12);
     EXPECT_LT(f.cursor()->primary, f.cursor()->secondary);
 }
@@ -249,8 +249,8 @@ TEST(TextEdit, ClicksDragsAndMultipleClicksSelectOnWrappedRows) {
 
     // Shift+click extends from the anchor.
     f.h.advance(1);
-    f.h.press(f.point_of(3), PointerButton::Primary, shift_key);
-    f.h.release(f.point_of(3), PointerButton::Primary, shift_key);
+    f.h.press(f.point_of(3), PointerButton::Primary, SHIFT_KEY);
+    f.h.release(f.point_of(3), PointerButton::Primary, SHIFT_KEY);
     f.frame();
     EXPECT_EQ(f.cursor(), (CursorRange{3, 0}));
 
@@ -283,14 +283,14 @@ TEST(TextEdit, PagesAndEndsOfTheTextAndTheSizeAsked) {
     for (int i = 0; i < 40; ++i) f.text += "linha\n";
     f.frame();
     f.focus();
-    f.key(Key::Home, ctrl_key);
+    f.key(Key::Home, CTRL_KEY);
     EXPECT_EQ(f.cursor(), CursorRange::caret(0));
     // A page is the height shown: here the whole tall editor, so one page reaches the end.
-    f.key(Key::PageDown, shift_key);
+    f.key(Key::PageDown, SHIFT_KEY);
     EXPECT_EQ(f.cursor(), (CursorRange{gui::char_count(f.text), 0}));
     f.key(Key::PageUp);
     EXPECT_EQ(f.cursor(), CursorRange::caret(0));
-    f.key(Key::End, ctrl_key);
+    f.key(Key::End, CTRL_KEY);
     EXPECT_EQ(f.cursor(), CursorRange::caret(gui::char_count(f.text)));
 }
 
@@ -412,16 +412,16 @@ TEST(TextEdit, UndoPointsFollowTheClock) {
     f.type("d");
     EXPECT_EQ(f.text, "abcd");
 
-    f.key(Key::Z, ctrl_key);
+    f.key(Key::Z, CTRL_KEY);
     EXPECT_EQ(f.text, "ab");
     EXPECT_EQ(f.cursor(), CursorRange::caret(2));
-    f.key(Key::Z, ctrl_key);
+    f.key(Key::Z, CTRL_KEY);
     EXPECT_EQ(f.text, "");
-    f.key(Key::Z, ctrl_key);
+    f.key(Key::Z, CTRL_KEY);
     EXPECT_EQ(f.text, "");
-    f.key(Key::Y, ctrl_key);
+    f.key(Key::Y, CTRL_KEY);
     EXPECT_EQ(f.text, "ab");
-    f.key(Key::Z, ctrl_shift_key);
+    f.key(Key::Z, CTRL_SHIFT_KEY);
     EXPECT_EQ(f.text, "abcd");
     EXPECT_TRUE(f.out.changed);
 }
@@ -449,7 +449,7 @@ TEST(TextEdit, StateSetFromOutsideBeforeTheWidgetRuns) {
     EXPECT_EQ(f.text, "um três");
 
     // The history rebuilt from outside is where undo goes.
-    f.key(Key::Z, ctrl_key);
+    f.key(Key::Z, CTRL_KEY);
     EXPECT_EQ(f.text, "antes");
     EXPECT_EQ(f.cursor(), CursorRange::caret(0));
 
@@ -512,7 +512,7 @@ TEST(TextEdit, ReadOnlySelectsAndCopiesButNeverEdits) {
     f.key(Key::Backspace);
     f.h.shell.push(event::Paste{"y"});
     f.frame();
-    f.key(Key::A, ctrl_key);
+    f.key(Key::A, CTRL_KEY);
     f.h.shell.push(event::Cut{});
     f.frame();
     EXPECT_EQ(f.text, "fixo");

@@ -127,7 +127,7 @@ TEST_F(AppTest, TheSplashFadesOutAndEnds) {
 TEST_F(AppTest, AKeyEndsTheSplashAndReachesNothingElse) {
     App& a = start();
     frame_at(0);
-    shell.push(gui::event::Key{gui::Key::N, true, false, gui::ctrl_key});
+    shell.push(gui::event::Key{gui::Key::N, true, false, gui::CTRL_KEY});
     shell.set_time(0.2);
     bool seen_after = true;
     runner.frame([&](gui::Context& ctx) {

@@ -40,8 +40,8 @@ std::vector<Piece> pieces(const gui::LayoutJob& job) {
 }
 
 constexpr Color base_bg = Color::rgb(1, 2, 3);
-constexpr Color current = editor::current_match_bg;
-constexpr Color other = editor::other_match_bg;
+constexpr Color current = editor::CURRENT_MATCH_BG;
+constexpr Color other = editor::OTHER_MATCH_BG;
 
 TEST(Composer, SplitsSectionsWhereMatchesBeginAndEnd) {
     const std::string text = "0123456789abcdefghij";

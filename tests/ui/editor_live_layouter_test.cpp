@@ -442,3 +442,67 @@ TEST(LayouterInTheWidget, TypingKeepsTheLaidOutTextThatOfThePureFunction) {
 }
 
 }  // namespace
+
+namespace {
+
+// With tables, the layouter's laid-out text is the live job through the table layout, the
+// tables read from the text it lays out whatever it was given.
+TEST(LayouterWithTables, DerivedJobsThroughTheTableLayoutMatchThePurePipeline) {
+    gui::testing::Harness h;
+    BodyLayouter layouter;
+    realce::Cache colouring;
+    editor_tabela::CachePlano plans;
+    const theme::Palette palette = theme::palette(true, 210);
+    std::string text =
+        "# Guia\n\n| Ação | Atalho |\n|---|---|\n| Nova nota | Ctrl+N |\n\ntexto **b**\n\n"
+        "| uma coluna bem larga | outra coluna bem larga | mais uma bem larga |\n"
+        "|---|---|---|\n| a | b | c |\nfim";
+    const float wrap = 300;
+    std::mt19937 random(34);
+    const std::string_view pieces[] = {"a", "|", "\n", "**", " ", "😀", "---", "\n| x | y |"};
+    auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    std::size_t caret = 0;
+    for (int step = 0; step < 150 && !::testing::Test::HasFatalFailure(); ++step) {
+        const std::size_t chars = editor::chars_to(text, text.size());
+        if (step % 3 == 0) {
+            caret = below(chars + 1);
+        } else if (step % 3 == 1) {
+            const std::string_view piece = pieces[below(std::size(pieces))];
+            text.insert(editor::byte_of(text, caret), piece);
+            caret += editor::chars_to(piece, piece.size());
+        } else if (caret > 0) {
+            const std::size_t from = editor::byte_of(text, caret - 1);
+            text.erase(from, editor::byte_of(text, caret) - from);
+            --caret;
+        }
+        const Selection selection{caret, caret};
+        // The tables given are those of an older text every other step.
+        const auto given = std::make_shared<const std::vector<markdown::Table>>(
+            markdown::tables(step % 2 == 0 ? text : std::string("| a |\n|---|\n")));
+        layouter.prepare(palette, 16, false, selection, {}, 0, colouring);
+        layouter.prepare_tables(given, step % 2 == 0 ? editor::hash_de(text) : 0, plans);
+        gui::GalleyRef galley;
+        h.frame([&](gui::Context& ctx) {
+            galley = layouter.layout(ctx, text, wrap);
+            const LiveLayout live =
+                editor::live_job(palette, text, {.size = 16, .selection = selection, .wrap = wrap});
+            editor_tabela::CachePlano none;
+            const std::vector<markdown::Table> tables = markdown::tables(text);
+            const editor_tabela::Resultado want =
+                editor_tabela::layout(ctx, palette, live.job, text, tables, 16, wrap, none,
+                                      editor_tabela::Intervalo{caret, caret});
+            ASSERT_TRUE(same_job(galley->job(), want.galley->job())) << "step " << step << "\n"
+                                                                     << text;
+            EXPECT_EQ(layouter.grades().size(), want.grades().size()) << step;
+            EXPECT_EQ(layouter.enfeites().em_grade, want.enfeites().em_grade) << step;
+            EXPECT_EQ(layouter.enfeites().alinhadas, want.enfeites().alinhadas) << step;
+            EXPECT_EQ(layouter.larga_demais(), want.larga_demais) << step;
+            EXPECT_TRUE(std::ranges::equal(layouter.decos(), live.decos)) << step;
+        });
+    }
+    EXPECT_GT(layouter.counts().jobs_derived, 100u);
+}
+
+}  // namespace

@@ -438,8 +438,8 @@ TEST(LiveJob, EmojiAreMarkedUnlessHidden) {
 TEST(LiveJob, FindMatchesPaintTheirBytesAndStaleOnesAreDropped) {
     const std::string text = "abc abc";
     const LiveLayout layout = lay(text, std::nullopt, {{0, 3}, {4, 7}}, 1);
-    EXPECT_EQ(covering(layout.job, 0, 3)[0].format.background, editor::other_match_bg);
-    EXPECT_EQ(covering(layout.job, 4, 7)[0].format.background, editor::current_match_bg);
+    EXPECT_EQ(covering(layout.job, 0, 3)[0].format.background, editor::OTHER_MATCH_BG);
+    EXPECT_EQ(covering(layout.job, 4, 7)[0].format.background, editor::CURRENT_MATCH_BG);
     // A list from a longer text, or one that splits a character, counts as none.
     const LiveLayout stale = lay(text, std::nullopt, {{0, 3}, {4, 9}}, 0);
     EXPECT_EQ(stale.job, lay(text, std::nullopt).job);

@@ -39,7 +39,7 @@ void paint_panels(gui::Context& ctx) {
     for (const Panel& panel : panels) {
         painter.rect_filled({{0, panel.top}, {1000, panel.top + panel_height}}, {},
                             panel.background);
-        for (int i = 0; i < icon_count; ++i) {
+        for (int i = 0; i < ICON_COUNT; ++i) {
             const gui::Vec2 l = large_centre(i, panel), s = small_centre(i, panel);
             paint(painter, l.x, l.y, large, static_cast<Icon>(i), panel.ink);
             paint(painter, s.x, s.y, small, static_cast<Icon>(i), panel.ink);
@@ -64,7 +64,7 @@ TEST(IconsCapture, EveryIconAtTwoSizesOnDarkAndLight) {
         auto painted = [&](const std::uint8_t* p) {
             return channel_distance(p, panel.background) > 60;
         };
-        for (int i = 0; i < icon_count; ++i) {
+        for (int i = 0; i < ICON_COUNT; ++i) {
             // Every icon draws strokes of full ink at 48 points, and stays inside its square (but
             // for the points of sharp joins).
             const gui::Rect big = square(large_centre(i, panel), large);

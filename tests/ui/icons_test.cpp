@@ -37,7 +37,7 @@ TEST(Icons, ArcsHaveSeventeenPointsClockwise) {
 }
 
 TEST(Icons, EveryIconStaysOnItsGrid) {
-    for (int i = 0; i < icon_count; ++i) {
+    for (int i = 0; i < ICON_COUNT; ++i) {
         const auto lines = shapes(static_cast<Icon>(i));
         ASSERT_FALSE(lines.empty()) << "icon " << i;
         for (const Polyline& line : lines) {
@@ -47,7 +47,7 @@ TEST(Icons, EveryIconStaysOnItsGrid) {
             }
         }
     }
-    EXPECT_EQ(icon_count, 85);
+    EXPECT_EQ(ICON_COUNT, 85);
     EXPECT_EQ(shapes(Icon::Gear).front().size(), 33u);
 }
 

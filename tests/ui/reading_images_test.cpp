@@ -21,7 +21,7 @@ std::span<const std::uint8_t> bytes_of(const std::string& s) {
 }
 
 std::variant<gui::Image, FalhaDeImagem> decode(const std::string& s, std::string_view ext = "",
-                                               std::size_t budget = orcamento_de_decodificacao) {
+                                               std::size_t budget = ORCAMENTO_DE_DECODIFICACAO) {
     return decodifica(bytes_of(s), ext, budget);
 }
 

@@ -22,7 +22,7 @@ class ReadingText : public ::testing::Test {
 protected:
     ReadingText() { theme::install_fonts(h.context); }
 
-    Texto lay(std::string_view text, float width = gui::unlimited_width) {
+    Texto lay(std::string_view text, float width = gui::UNLIMITED_WIDTH) {
         Texto texto;
         h.frame([&](gui::Context& ctx) {
             texto = layout(ctx, palette, text, body, palette.text, width);

@@ -51,7 +51,7 @@ std::vector<Panel> panels() {
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 3; ++column) {
             const bool escuro = row == 0;
-            const std::string_view modelo = realce::modelos[column].id;
+            const std::string_view modelo = realce::MODELOS[column].id;
             theme::Palette palette = theme::palette(escuro, 210);
             palette.realce = realce::Cores::modelo(modelo, escuro);
             out.push_back({modelo, escuro, {column * panel.x, row * panel.y}, palette});
@@ -116,7 +116,7 @@ TEST(RealceCapture, TheGuideInEveryPresetAndMode) {
     }
 
     for (const Panel& p : all) {
-        for (std::string_view chave : realce::chaves) {
+        for (std::string_view chave : realce::CHAVES) {
             EXPECT_GE(pixels_of(*picture, p.origin, *p.palette.realce.campo(chave)), 8)
                 << p.modelo << (p.escuro ? " escuro " : " claro ") << chave;
         }

@@ -24,7 +24,7 @@ TEST(RealceJob, RunsOfOneRoleAreMonospaceSectionsInTheirColour) {
     const std::string text = "# T\ntexto **b**\n";
     const gui::LayoutJob job = realce::constroi(text, cores, 20, {}, 0);
     EXPECT_EQ(job.text, text);
-    EXPECT_EQ(job.wrap.max_width, gui::unlimited_width);
+    EXPECT_EQ(job.wrap.max_width, gui::UNLIMITED_WIDTH);
     struct Expected {
         std::size_t start, end;
         realce::Color color;
@@ -50,7 +50,7 @@ TEST(RealceJob, FindMatchesCrossRuns) {
     const gui::LayoutJob job = realce::constroi("ab **cd**", cores, 14, {{1, 6}}, 0);
     std::vector<std::pair<gui::ByteRange, bool>> sections;
     for (const gui::LayoutSection& s : job.sections) {
-        sections.push_back({s.byte_range, s.format.background == editor::current_match_bg});
+        sections.push_back({s.byte_range, s.format.background == editor::CURRENT_MATCH_BG});
     }
     const std::vector<std::pair<gui::ByteRange, bool>> expected = {
         {{0, 1}, false}, {{1, 3}, true}, {{3, 5}, true}, {{5, 6}, true}, {{6, 7}, false},

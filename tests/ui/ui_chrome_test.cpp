@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -223,6 +224,74 @@ TEST_F(ChromeTest, TheIconButtonIsA28By26BoxKeyedByItsKey) {
     EXPECT_NE(ChaveBotao("row", 3).id(), ChaveBotao("row", 4).id());
 }
 
+// The colours of every vertex the last frame drew.
+std::set<ImU32> colours_drawn(const gui::Runner& runner) {
+    std::set<ImU32> found;
+    for (const ImDrawList* list : runner.last_output().draw_lists) {
+        for (const ImDrawVert& v : list->VtxBuffer) found.insert(v.col);
+    }
+    return found;
+}
+
+TEST_F(ChromeTest, TheIconButtonsFillAndIconFollowActiveHoverAndTheDarkFlag) {
+    ready();
+    struct Caso {
+        bool dark;
+        bool ativo;
+        bool sobre;
+        std::optional<gui::Color> fill;  // none: no fill at all
+        bool forte;
+    };
+    const std::vector<Caso> casos = {
+        {true, false, false, std::nullopt, false},
+        {true, false, true, gui::Color{14, 14, 14, 14}, true},
+        {true, true, false, gui::Color{18, 18, 18, 18}, true},
+        {true, true, true, gui::Color{18, 18, 18, 18}, true},
+        {false, true, true, gui::Color{0, 0, 0, 20}, true},
+        {false, false, true, gui::Color{0, 0, 0, 12}, true},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(testing::Message() << caso.dark << caso.ativo << caso.sobre);
+        const theme::Palette palette = theme::palette(caso.dark, 258);
+        move(caso.sobre ? Vec2{100, 50} : Vec2{400, 400});
+        const auto button = [&](gui::Ui& ui) {
+            ui_chrome::icon_button(ui, palette, {100, 50}, icons::Icon::Gear, "", {"b"}, caso.ativo);
+        };
+        in_area(button);
+        in_area(button);
+        const std::set<ImU32> drawn = colours_drawn(runner);
+        const gui::Color forte = palette.text, fraco = palette.text_muted;
+        EXPECT_EQ(drawn.contains(gui::to_im(caso.forte ? forte : fraco)), true);
+        EXPECT_EQ(drawn.contains(gui::to_im(caso.forte ? fraco : forte)), false);
+        for (const gui::Color fill : {gui::Color{14, 14, 14, 14}, gui::Color{18, 18, 18, 18},
+                                      gui::Color{0, 0, 0, 20}, gui::Color{0, 0, 0, 12}}) {
+            EXPECT_EQ(drawn.contains(gui::to_im(fill)), caso.fill == fill);
+        }
+    }
+}
+
+TEST_F(ChromeTest, TheCloseButtonsHoverIsRedWithAWhiteIconTheOthersUseTheHoverFill) {
+    ready();
+    const auto controls = [&](gui::Ui& ui) {
+        ui_chrome::window_controls(ui, app->palette, {{0, 0}, {800, 600}});
+    };
+    move({800 - 22, 20});
+    in_area(controls);
+    in_area(controls);
+    std::set<ImU32> drawn = colours_drawn(runner);
+    EXPECT_TRUE(drawn.contains(gui::to_im(gui::Color::rgb(0xC4, 0x2B, 0x1C))));
+    EXPECT_TRUE(drawn.contains(gui::to_im(gui::Color::white())));
+    EXPECT_FALSE(drawn.contains(gui::to_im(app->palette.hover_tint)));
+
+    move({800 - 110, 20});
+    in_area(controls);
+    in_area(controls);
+    drawn = colours_drawn(runner);
+    EXPECT_FALSE(drawn.contains(gui::to_im(gui::Color::rgb(0xC4, 0x2B, 0x1C))));
+    EXPECT_FALSE(drawn.contains(gui::to_im(gui::Color::white())));
+    EXPECT_TRUE(drawn.contains(gui::to_im(app->palette.hover_tint)));
+}
+
 // ---- Starter screen
 
 TEST(Starter, ColumnLogoAndChoicesFollowTheWindowsSize) {
@@ -238,6 +307,9 @@ TEST(Starter, ColumnLogoAndChoicesFollowTheWindowsSize) {
     EXPECT_FLOAT_EQ(ui_chrome::largura_das_escolhas(400), 352);
     EXPECT_FLOAT_EQ(ui_chrome::largura_das_escolhas(456), 408);
     EXPECT_FLOAT_EQ(ui_chrome::largura_das_escolhas(900), 408);
+    // Text wider than the drawn layout assumed keeps clear of the buttons, within the area.
+    EXPECT_FLOAT_EQ(ui_chrome::largura_das_escolhas(900, 300), 426);
+    EXPECT_FLOAT_EQ(ui_chrome::largura_das_escolhas(400, 300), 352);
 }
 
 // At 800 x 600: the column is 280 wide, the logo 84 high at 62.4, the choices 408 wide from
@@ -381,6 +453,22 @@ TEST_F(ChromeTest, EnterConfirmsAReadyLauncherOnceAndNeverReachesTheField) {
     body();
     EXPECT_EQ(count_actions<app::acoes::ConfirmLauncher>(), 1);
     EXPECT_EQ(app->lancador->texto, pasta.string());
+}
+
+TEST_F(ChromeTest, TheFieldKeepsTheFocusThroughEnterWhichNeverReachesIt) {
+    with_launcher(ready(), "");
+    body();
+    const gui::Id campo = gui::Id::make("launcher-caminho");
+    ASSERT_EQ(context.focused(), std::optional(campo));
+    shell.push(gui::event::Text{"/x"});
+    body();
+    EXPECT_EQ(app->lancador->texto, "/x");
+    key(gui::Key::Enter, true);
+    key(gui::Key::Enter, false);
+    body();
+    EXPECT_EQ(context.focused(), std::optional(campo)) << "a one-line field gives up on Enter";
+    EXPECT_EQ(app->lancador->texto, "/x");
+    EXPECT_EQ(count_actions<app::acoes::ConfirmLauncher>(), 0);
 }
 
 TEST_F(ChromeTest, TheEnterThatClosedThePickerDoesNotConfirmTheNextDoes) {

@@ -43,15 +43,15 @@ TEST(SizeLimit, AnOperationThatWouldPassFourMebibytesChangesNothing) {
     };
     const std::string prefix = "---\na: 1\n---\n";
     const Case cases[] = {
-        {ui_note::limite_da_nota - 2, {}, false, true},
-        {ui_note::limite_da_nota - 1, {}, false, false},
-        {ui_note::limite_da_nota - 5, {.bom = true}, false, true},
-        {ui_note::limite_da_nota - 4, {.bom = true}, false, false},
-        {ui_note::limite_da_nota - 2 - lines.size(), {.crlf = true}, false, true},
-        {ui_note::limite_da_nota - 1 - lines.size(), {.crlf = true}, false, false},
-        {ui_note::limite_da_nota - 2 - prefix.size(), {.prefix = prefix}, false, true},
-        {ui_note::limite_da_nota - 1 - prefix.size(), {.prefix = prefix}, false, false},
-        {ui_note::limite_da_nota - 2, {.prefix = prefix}, true, true},  // the buffer is the file
+        {ui_note::LIMITE_DA_NOTA - 2, {}, false, true},
+        {ui_note::LIMITE_DA_NOTA - 1, {}, false, false},
+        {ui_note::LIMITE_DA_NOTA - 5, {.bom = true}, false, true},
+        {ui_note::LIMITE_DA_NOTA - 4, {.bom = true}, false, false},
+        {ui_note::LIMITE_DA_NOTA - 2 - lines.size(), {.crlf = true}, false, true},
+        {ui_note::LIMITE_DA_NOTA - 1 - lines.size(), {.crlf = true}, false, false},
+        {ui_note::LIMITE_DA_NOTA - 2 - prefix.size(), {.prefix = prefix}, false, true},
+        {ui_note::LIMITE_DA_NOTA - 1 - prefix.size(), {.prefix = prefix}, false, false},
+        {ui_note::LIMITE_DA_NOTA - 2, {.prefix = prefix}, true, true},  // the buffer is the file
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.length << " bytes, crlf " << c.gravacao.crlf
@@ -65,7 +65,7 @@ TEST(SizeLimit, AnOperationThatWouldPassFourMebibytesChangesNothing) {
             EXPECT_EQ(text.size(), before.size() + 2);
             EXPECT_EQ(*result, (std::pair<std::size_t, std::size_t>{2, 2}));
         } else {
-            EXPECT_EQ(result, std::unexpected(std::string(ui_note::msg_limite)));
+            EXPECT_EQ(result, std::unexpected(std::string(ui_note::MSG_LIMITE)));
             EXPECT_EQ(text, before);
         }
     }
@@ -276,7 +276,7 @@ TEST(Pasting, TheWaitingPasteOnTheClock) {
     // nothing yet, and the clipboard is silent past the deadline
     EXPECT_EQ(outcome(normal, 12.9, std::nullopt), DesfechoColagem{});
     EXPECT_EQ(outcome(normal, 13.1, std::nullopt),
-              (DesfechoColagem{.aviso = ui_note::msg_area_sem_resposta, .encerra_pendente = true}));
+              (DesfechoColagem{.aviso = ui_note::MSG_AREA_SEM_RESPOSTA, .encerra_pendente = true}));
     // answered after 2 s: the selection of the moment the menu was used, filtered
     EXPECT_EQ(outcome(plain, 12.0, "x\u202ey\r\nz"),
               (DesfechoColagem{.colagem = Colagem{6, 1, "xy\nz"}, .encerra_pendente = true}));
@@ -284,9 +284,9 @@ TEST(Pasting, TheWaitingPasteOnTheClock) {
               (DesfechoColagem{.colagem = Colagem{2, 2, "x\u202ey"}, .encerra_pendente = true}));
     // answered after 3.5 s, or for a note that changed meanwhile
     EXPECT_EQ(outcome(plain, 13.5, "x"),
-              (DesfechoColagem{.aviso = ui_note::msg_colagem_expirou, .encerra_pendente = true}));
+              (DesfechoColagem{.aviso = ui_note::MSG_COLAGEM_EXPIROU, .encerra_pendente = true}));
     EXPECT_EQ(outcome(plain, 12.0, "x", false),
-              (DesfechoColagem{.aviso = ui_note::msg_colagem_cancelada, .encerra_pendente = true}));
+              (DesfechoColagem{.aviso = ui_note::MSG_COLAGEM_CANCELADA, .encerra_pendente = true}));
     // an ordinary paste goes to the caret; nothing to paste after filtering does nothing
     EXPECT_EQ(outcome(std::nullopt, 50.0, "a\rb"), (DesfechoColagem{.colagem = Colagem{4, 4, "a\nb"}}));
     EXPECT_EQ(outcome(std::nullopt, 50.0, "\a"), DesfechoColagem{});

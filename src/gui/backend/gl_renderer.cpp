@@ -14,7 +14,7 @@ namespace gui {
 namespace {
 
 // 255 / a in 16.16 fixed point, so the conversion is one multiply per channel.
-const std::array<std::uint32_t, 256> inverse_alpha = [] {
+const std::array<std::uint32_t, 256> INVERSE_ALPHA = [] {
     std::array<std::uint32_t, 256> table{};
     for (int a = 1; a < 256; ++a) table[a] = static_cast<std::uint32_t>((255u << 16) / a);
     return table;
@@ -37,7 +37,7 @@ void premultiplied_to_straight(ImDrawList& list) {
         const std::uint32_t c = v.col;
         const std::uint32_t a = c >> IM_COL32_A_SHIFT;
         if (a == 0 || a == 255) continue;
-        const std::uint32_t k = inverse_alpha[a];
+        const std::uint32_t k = INVERSE_ALPHA[a];
         auto channel = [&](int shift) {
             const std::uint32_t x = (((c >> shift) & 0xFF) * k + (1u << 15)) >> 16;
             return std::min<std::uint32_t>(x, 255) << shift;

@@ -19,8 +19,8 @@ namespace gui {
 namespace {
 
 // SDL reports wheel notches; one notch scrolls this many pixels, and with Ctrl zooms by this.
-constexpr float pixels_per_notch = 50;
-constexpr float zoom_per_notch = 1.1f;
+constexpr float PIXELS_PER_NOTCH = 50;
+constexpr float ZOOM_PER_NOTCH = 1.1f;
 
 Modifiers modifiers_of(Uint16 mod) {
     return {.ctrl = (mod & KMOD_CTRL) != 0,
@@ -171,7 +171,7 @@ int move_resize_code(ResizeDirection direction) {
     }
     return 8;
 }
-constexpr int move_code = 8;
+constexpr int MOVE_CODE = 8;
 
 struct X11Window {
     Display* display = nullptr;
@@ -382,7 +382,7 @@ bool SdlShell::translate(const SDL_Event& e, std::vector<Event>& out) {
             const bool pressed = e.type == SDL_KEYDOWN;
             // Only plain Ctrl+C, Ctrl+X and Ctrl+V are also clipboard commands; with Shift
             // they stay keys (a terminal uses them).
-            if (pressed && mods == ctrl_key) {
+            if (pressed && mods == CTRL_KEY) {
                 if (*key == Key::C) out.push_back(event::Copy{});
                 if (*key == Key::X) out.push_back(event::Cut{});
                 if (*key == Key::V) clipboard_->request();
@@ -413,9 +413,9 @@ bool SdlShell::translate(const SDL_Event& e, std::vector<Event>& out) {
             const Modifiers mods = modifiers_of(SDL_GetModState());
             const Vec2 notches{-e.wheel.preciseX, e.wheel.preciseY};
             if (mods.ctrl) {
-                if (notches.y != 0) out.push_back(event::Zoom{std::pow(zoom_per_notch, notches.y)});
+                if (notches.y != 0) out.push_back(event::Zoom{std::pow(ZOOM_PER_NOTCH, notches.y)});
             } else {
-                out.push_back(event::Scroll{notches * (pixels_per_notch * scale), mods});
+                out.push_back(event::Scroll{notches * (PIXELS_PER_NOTCH * scale), mods});
             }
             break;
         }
@@ -478,7 +478,7 @@ void SdlShell::apply(const WindowCommand& command) {
         [&](const auto& c) {
             using C = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<C, command::StartMove>) {
-                start_window_manager_drag(move_code);
+                start_window_manager_drag(MOVE_CODE);
             } else if constexpr (std::is_same_v<C, command::StartResize>) {
                 start_window_manager_drag(move_resize_code(c.direction));
             } else if constexpr (std::is_same_v<C, command::Minimize>) {

@@ -12,7 +12,7 @@ namespace {
 
 // A read that has heard nothing for this long is given up; the program stopped waiting
 // long before.
-constexpr auto silence_limit = std::chrono::seconds(30);
+constexpr auto SILENCE_LIMIT = std::chrono::seconds(30);
 
 class Connection {
 public:
@@ -38,7 +38,7 @@ public:
 
     // Waits for the next event up to the silence limit or a stop request.
     bool next_event(XEvent& event, std::stop_token& stop) {
-        const auto give_up = std::chrono::steady_clock::now() + silence_limit;
+        const auto give_up = std::chrono::steady_clock::now() + SILENCE_LIMIT;
         while (!stop.stop_requested() && std::chrono::steady_clock::now() < give_up) {
             if (XPending(display_) > 0) {
                 XNextEvent(display_, &event);

@@ -8,13 +8,13 @@ namespace gui {
 namespace {
 
 // How far the pointer moves, or how long it is held, before a press becomes a drag.
-constexpr float drag_distance = 6;
-constexpr double drag_hold_seconds = 0.8;
+constexpr float DRAG_DISTANCE = 6;
+constexpr double DRAG_HOLD_SECONDS = 0.8;
 // Presses closer than this in time and space count as one double or triple click.
-constexpr double multi_click_seconds = 0.3;
-constexpr float multi_click_distance = 6;
+constexpr double MULTI_CLICK_SECONDS = 0.3;
+constexpr float MULTI_CLICK_DISTANCE = 6;
 // Smoothed scrolling lets through this share of what is left per 1/60 s.
-constexpr float scroll_share_per_tick = 0.2f;
+constexpr float SCROLL_SHARE_PER_TICK = 0.2f;
 
 int button_index(PointerButton b) {
     return static_cast<int>(b);
@@ -120,7 +120,7 @@ void Context::begin_frame(RawInput raw) {
 
     unprocessed_scroll_ += input_.raw_scroll;
     const float ticks = static_cast<float>(std::min(input_.delta_time, 0.25) * 60);
-    const float share = std::min(1.0f, scroll_share_per_tick * std::max(ticks, 1.0f));
+    const float share = std::min(1.0f, SCROLL_SHARE_PER_TICK * std::max(ticks, 1.0f));
     input_.smooth_scroll =
         unprocessed_scroll_.length() < 1 ? unprocessed_scroll_ : unprocessed_scroll_ * share;
     unprocessed_scroll_ -= input_.smooth_scroll;
@@ -139,7 +139,7 @@ FrameOutput Context::end_frame() {
     if (pointer_.released[0] || !pointer_.down[0]) payload_.reset();
     if (unprocessed_scroll_.length() > 0) request_repaint();
 
-    for (int o = 0; o < order_count; ++o) {
+    for (int o = 0; o < ORDER_COUNT; ++o) {
         for (Id id : order_[o]) {
             AreaState& area = areas_[id];
             if (area.shown_now) output_.draw_lists.push_back(&area.list->list());
@@ -190,7 +190,7 @@ void Context::on_move(Vec2 to) {
     pointer_.position = to;
     pointer_.hover = to;
     if (active_ && pointer_.down[0] && !dragging_ && active_can_drag_ && pointer_.press_origin &&
-        (to - *pointer_.press_origin).length() >= drag_distance) {
+        (to - *pointer_.press_origin).length() >= DRAG_DISTANCE) {
         dragging_ = true;
         drag_started_ = active_;
     }
@@ -198,7 +198,7 @@ void Context::on_move(Vec2 to) {
 
 void Context::update_drag_start() {
     if (!active_ || !pointer_.down[0] || dragging_ || !active_can_drag_) return;
-    const double start_at = pointer_.press_time + drag_hold_seconds;
+    const double start_at = pointer_.press_time + DRAG_HOLD_SECONDS;
     if (input_.time >= start_at) {
         dragging_ = true;
         drag_started_ = active_;
@@ -229,8 +229,8 @@ void Context::on_press(const event::PointerButton& e) {
     focus_ = hit && hit->sense.focusable() ? std::optional(hit->id) : std::nullopt;
     focus_set_now_ = true;
 
-    const bool close_in_time = input_.time - last_click_time_ <= multi_click_seconds;
-    const bool close_by = (e.position - last_click_pos_).length() <= multi_click_distance;
+    const bool close_in_time = input_.time - last_click_time_ <= MULTI_CLICK_SECONDS;
+    const bool close_by = (e.position - last_click_pos_).length() <= MULTI_CLICK_DISTANCE;
     click_count_ = close_in_time && close_by ? click_count_ + 1 : 1;
     last_click_time_ = input_.time;
     last_click_pos_ = e.position;
@@ -261,7 +261,7 @@ void Context::on_release(const event::PointerButton& e) {
 }
 
 std::optional<Id> Context::top_area_at(Vec2 p) const {
-    for (int o = order_count - 1; o >= 0; --o) {
+    for (int o = ORDER_COUNT - 1; o >= 0; --o) {
         for (auto it = order_[o].rbegin(); it != order_[o].rend(); ++it) {
             const AreaState& area = areas_.at(*it);
             if (area.shown_prev && area.interactable && area.rect.contains(p)) return *it;

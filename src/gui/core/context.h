@@ -63,7 +63,7 @@ struct Response {
 };
 
 enum class Order { Background, Middle, Foreground, Tooltip };
-inline constexpr int order_count = 4;
+inline constexpr int ORDER_COUNT = 4;
 
 struct AreaOptions {
     Order order = Order::Middle;
@@ -81,9 +81,9 @@ struct AreaOptions {
 struct PointerState {
     std::optional<Vec2> position;  // last known position, also after a press
     std::optional<Vec2> hover;     // none once the pointer left the window
-    std::array<bool, pointer_button_count> down{};
-    std::array<bool, pointer_button_count> pressed{};   // went down in this frame
-    std::array<bool, pointer_button_count> released{};  // went up in this frame
+    std::array<bool, POINTER_BUTTON_COUNT> down{};
+    std::array<bool, POINTER_BUTTON_COUNT> pressed{};   // went down in this frame
+    std::array<bool, POINTER_BUTTON_COUNT> released{};  // went up in this frame
     std::optional<Vec2> press_origin;
     double press_time = 0;
     Vec2 delta;
@@ -303,12 +303,12 @@ private:
     RepaintRequests& repaint_;
 
     std::unordered_map<Id, AreaState, IdHash> areas_;
-    std::array<std::vector<Id>, order_count> order_;
+    std::array<std::vector<Id>, ORDER_COUNT> order_;
     std::vector<Id> area_stack_;
     std::vector<Rect> saved_clips_;
     Rect interact_clip_;
-    std::array<std::unique_ptr<DrawList>, order_count> layer_lists_;
-    std::array<bool, order_count> layer_used_{};
+    std::array<std::unique_ptr<DrawList>, ORDER_COUNT> layer_lists_;
+    std::array<bool, ORDER_COUNT> layer_used_{};
 
     std::vector<Registration> regs_now_;
     std::vector<Registration> regs_prev_;
@@ -327,7 +327,7 @@ private:
     std::optional<Id> drag_stopped_;
     std::optional<Id> secondary_clicked_;
     std::optional<Id> middle_clicked_;
-    std::optional<Id> other_press_target_[pointer_button_count];
+    std::optional<Id> other_press_target_[POINTER_BUTTON_COUNT];
     int click_count_ = 0;
     double last_click_time_ = -1e9;
     Vec2 last_click_pos_;

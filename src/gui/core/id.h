@@ -18,7 +18,7 @@ public:
 
     template <class... Keys>
     static constexpr Id make(std::string_view tag, const Keys&... keys) {
-        Id id = Id(offset).mix(tag);
+        Id id = Id(OFFSET).mix(tag);
         ((id = id.with(keys)), ...);
         return id;
     }
@@ -36,20 +36,20 @@ public:
     constexpr auto operator<=>(const Id&) const = default;
 
 private:
-    static constexpr std::uint64_t offset = 0xcbf29ce484222325ull;
-    static constexpr std::uint64_t prime = 0x100000001b3ull;
+    static constexpr std::uint64_t OFFSET = 0xcbf29ce484222325ull;
+    static constexpr std::uint64_t PRIME = 0x100000001b3ull;
 
     constexpr explicit Id(std::uint64_t value) : value_(value) {}
     // FNV-1a over the bytes, with the length folded in so that ("ab", "c") and ("a", "bc")
     // give different ids.
     constexpr Id mix(std::string_view bytes) const {
         std::uint64_t h = mix_number(bytes.size()).value_;
-        for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * prime;
+        for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * PRIME;
         return Id(h);
     }
     constexpr Id mix_number(std::uint64_t n) const {
         std::uint64_t h = value_;
-        for (int i = 0; i < 8; ++i) h = (h ^ ((n >> (i * 8)) & 0xFF)) * prime;
+        for (int i = 0; i < 8; ++i) h = (h ^ ((n >> (i * 8)) & 0xFF)) * PRIME;
         return Id(h);
     }
 
@@ -66,7 +66,7 @@ class IdSet {
 public:
     // Whether `id` was not in the set yet.
     bool insert(Id id) {
-        if (id.value() == free_slot) return !std::exchange(has_free_value_, true);
+        if (id.value() == FREE_SLOT) return !std::exchange(has_free_value_, true);
         if ((size_ + 1) * 2 > slots_.size()) grow();
         std::uint64_t& slot = slots_[place(id.value(), slots_)];
         if (slot == id.value()) return false;
@@ -75,29 +75,29 @@ public:
         return true;
     }
     bool contains(Id id) const {
-        if (id.value() == free_slot) return has_free_value_;
+        if (id.value() == FREE_SLOT) return has_free_value_;
         return !slots_.empty() && slots_[place(id.value(), slots_)] == id.value();
     }
     void clear() {
-        std::fill(slots_.begin(), slots_.end(), free_slot);
+        std::fill(slots_.begin(), slots_.end(), FREE_SLOT);
         size_ = 0;
         has_free_value_ = false;
     }
 
 private:
-    static constexpr std::uint64_t free_slot = 0;
+    static constexpr std::uint64_t FREE_SLOT = 0;
 
     // The slot holding `value`, or the free slot where it would go.
     static std::size_t place(std::uint64_t value, const std::vector<std::uint64_t>& slots) {
         const std::size_t mask = slots.size() - 1;
         std::size_t at = static_cast<std::size_t>(value * 0x9E3779B97F4A7C15ull >> 32) & mask;
-        while (slots[at] != free_slot && slots[at] != value) at = (at + 1) & mask;
+        while (slots[at] != FREE_SLOT && slots[at] != value) at = (at + 1) & mask;
         return at;
     }
     void grow() {
-        std::vector<std::uint64_t> bigger(std::max<std::size_t>(64, slots_.size() * 2), free_slot);
+        std::vector<std::uint64_t> bigger(std::max<std::size_t>(64, slots_.size() * 2), FREE_SLOT);
         for (std::uint64_t value : slots_) {
-            if (value != free_slot) bigger[place(value, bigger)] = value;
+            if (value != FREE_SLOT) bigger[place(value, bigger)] = value;
         }
         slots_ = std::move(bigger);
     }

@@ -101,12 +101,12 @@ struct Modifiers {
     bool none() const { return !ctrl && !shift && !alt; }
 };
 
-inline constexpr Modifiers ctrl_key{.ctrl = true};
-inline constexpr Modifiers shift_key{.shift = true};
-inline constexpr Modifiers ctrl_shift_key{.ctrl = true, .shift = true};
+inline constexpr Modifiers CTRL_KEY{.ctrl = true};
+inline constexpr Modifiers SHIFT_KEY{.shift = true};
+inline constexpr Modifiers CTRL_SHIFT_KEY{.ctrl = true, .shift = true};
 
 enum class PointerButton { Primary, Secondary, Middle, Extra1, Extra2 };
-inline constexpr int pointer_button_count = 5;
+inline constexpr int POINTER_BUTTON_COUNT = 5;
 
 namespace event {
 struct Key {

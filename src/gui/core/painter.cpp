@@ -11,8 +11,8 @@ namespace gui {
 namespace {
 
 // Error allowed when circles become polygons, and between a curve and its segments, in points.
-constexpr float circle_max_error = 0.30f;
-constexpr float curve_tolerance = 1.25f;
+constexpr float CIRCLE_MAX_ERROR = 0.30f;
+constexpr float CURVE_TOLERANCE = 1.25f;
 
 float clamp_radius(float r, Rect rect) {
     return std::clamp(r, 0.0f, std::min(rect.width(), rect.height()) / 2);
@@ -33,8 +33,8 @@ DrawShared::DrawShared()
     data_->FontSize = data_->Font->FontSize;
     data_->TexUvWhitePixel = atlas_->TexUvWhitePixel;
     data_->TexUvLines = atlas_->TexUvLines;
-    data_->CurveTessellationTol = curve_tolerance;
-    data_->SetCircleTessellationMaxError(circle_max_error);
+    data_->CurveTessellationTol = CURVE_TOLERANCE;
+    data_->SetCircleTessellationMaxError(CIRCLE_MAX_ERROR);
     data_->InitialFlags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex |
                          ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AllowVtxOffset;
     set_screen({{0, 0}, {8192, 8192}});
@@ -63,15 +63,15 @@ void Painter::clipped(Paint&& paint) const {
 }
 
 void Painter::path_rounded_rect(Rect rect, Rounding rounding) const {
-    constexpr float pi = std::numbers::pi_v<float>;
+    constexpr float PI = std::numbers::pi_v<float>;
     const float nw = clamp_radius(rounding.nw, rect);
     const float ne = clamp_radius(rounding.ne, rect);
     const float se = clamp_radius(rounding.se, rect);
     const float sw = clamp_radius(rounding.sw, rect);
-    list_->PathArcTo({rect.min.x + nw, rect.min.y + nw}, nw, pi, pi * 1.5f);
-    list_->PathArcTo({rect.max.x - ne, rect.min.y + ne}, ne, pi * 1.5f, pi * 2);
-    list_->PathArcTo({rect.max.x - se, rect.max.y - se}, se, 0, pi * 0.5f);
-    list_->PathArcTo({rect.min.x + sw, rect.max.y - sw}, sw, pi * 0.5f, pi);
+    list_->PathArcTo({rect.min.x + nw, rect.min.y + nw}, nw, PI, PI * 1.5f);
+    list_->PathArcTo({rect.max.x - ne, rect.min.y + ne}, ne, PI * 1.5f, PI * 2);
+    list_->PathArcTo({rect.max.x - se, rect.max.y - se}, se, 0, PI * 0.5f);
+    list_->PathArcTo({rect.min.x + sw, rect.max.y - sw}, sw, PI * 0.5f, PI);
 }
 
 void Painter::rect_filled(Rect rect, Rounding rounding, Color fill) const {

@@ -10,7 +10,7 @@ constexpr Color grey(std::uint8_t v) {
     return Color::rgb(v, v, v);
 }
 
-const Id style_id = Id::make("gui.style");
+const Id STYLE_ID = Id::make("gui.style");
 
 struct StyleSlot {
     std::shared_ptr<const Style> style = std::make_shared<const Style>();
@@ -72,7 +72,7 @@ Visuals Visuals::dark_mode() {
     return v;
 }
 
-std::array<FontId, text_style_count> Style::default_text_styles() {
+std::array<FontId, TEXT_STYLE_COUNT> Style::default_text_styles() {
     return {FontId{9, FontFamily::proportional()}, FontId{12.5f, FontFamily::proportional()},
             FontId{12.5f, FontFamily::proportional()}, FontId{18, FontFamily::proportional()},
             FontId{12, FontFamily::monospace()}};
@@ -86,11 +86,11 @@ const WidgetVisuals& Style::interact(bool enabled, bool hovered, bool active) co
 }
 
 std::shared_ptr<const Style> style(Context& ctx) {
-    return ctx.memory<StyleSlot>(style_id).style;
+    return ctx.memory<StyleSlot>(STYLE_ID).style;
 }
 
 void set_style(Context& ctx, Style style) {
-    ctx.memory<StyleSlot>(style_id).style = std::make_shared<const Style>(std::move(style));
+    ctx.memory<StyleSlot>(STYLE_ID).style = std::make_shared<const Style>(std::move(style));
 }
 
 void set_visuals(Context& ctx, Visuals visuals) {

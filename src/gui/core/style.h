@@ -18,7 +18,7 @@ namespace gui {
 class Context;
 
 enum class TextStyle { Small, Body, Button, Heading, Monospace };
-inline constexpr int text_style_count = 5;
+inline constexpr int TEXT_STYLE_COUNT = 5;
 
 // How a widget looks in one interaction state.
 struct WidgetVisuals {
@@ -116,7 +116,7 @@ struct Spacing {
 };
 
 struct Style {
-    std::array<FontId, text_style_count> text_styles = default_text_styles();
+    std::array<FontId, TEXT_STYLE_COUNT> text_styles = default_text_styles();
     Spacing spacing;
     Visuals visuals = Visuals::light();
     bool selectable_labels = false;
@@ -127,7 +127,7 @@ struct Style {
     // The state a widget shows for a response.
     const WidgetVisuals& interact(bool enabled, bool hovered, bool active) const;
 
-    static std::array<FontId, text_style_count> default_text_styles();
+    static std::array<FontId, TEXT_STYLE_COUNT> default_text_styles();
 };
 
 // The style the context's regions start from.

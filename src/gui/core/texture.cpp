@@ -31,9 +31,9 @@ void bleed_into_transparent(Image& image) {
     if (visible == 0 || visible == long(w) * h) return;
     // Grow the visible colours outwards a ring at a time; a few rings are all that filtering
     // and the first mipmap levels reach, the rest takes the image's mean colour.
-    constexpr int rings = 16;
+    constexpr int RINGS = 16;
     std::vector<int> ring;
-    for (int pass = 0; pass < rings; ++pass) {
+    for (int pass = 0; pass < RINGS; ++pass) {
         ring.clear();
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {

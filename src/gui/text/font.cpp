@@ -26,9 +26,9 @@ FaceData FaceData::from_bytes(std::vector<std::uint8_t> bytes, FaceTweak tweak) 
 }
 
 std::optional<FaceData> FaceData::from_file(const std::filesystem::path& path, FaceTweak tweak) {
-    constexpr std::size_t largest_font_file = 64u << 20;
-    const platform::Result<std::string> read = platform::read_bounded(path, largest_font_file);
-    if (!read || read->size() > largest_font_file) return std::nullopt;
+    constexpr std::size_t LARGEST_FONT_FILE = 64u << 20;
+    const platform::Result<std::string> read = platform::read_bounded(path, LARGEST_FONT_FILE);
+    if (!read || read->size() > LARGEST_FONT_FILE) return std::nullopt;
     return from_bytes(std::vector<std::uint8_t>(read->begin(), read->end()), tweak);
 }
 
@@ -49,8 +49,8 @@ struct LoadedFace {
     FT_F26Dot6 char_size = 0;  // the size FreeType is set to, 26.6 pixels
 };
 
-constexpr float tab_spaces = 4.0f;
-constexpr float largest_pixel_size = 600.0f;  // larger rasters would not fit an atlas page
+constexpr float TAB_SPACES = 4.0f;
+constexpr float LARGEST_PIXEL_SIZE = 600.0f;  // larger rasters would not fit an atlas page
 
 std::uint64_t raster_key(const GlyphSource& source, FT_F26Dot6 char_size) {
     return static_cast<std::uint64_t>(source.face) << 48 |
@@ -97,11 +97,11 @@ struct Fonts::Library {
 };
 
 struct Fonts::Family {
-    static constexpr char32_t low_count = 0x800;
+    static constexpr char32_t LOW_COUNT = 0x800;
     std::vector<std::uint16_t> faces;
     FamilyMetrics metrics{0.8f, 1.2f};
-    std::array<GlyphSource, low_count> low;
-    std::bitset<low_count> low_known;
+    std::array<GlyphSource, LOW_COUNT> low;
+    std::bitset<LOW_COUNT> low_known;
     std::unordered_map<char32_t, GlyphSource> high;
 };
 
@@ -155,7 +155,7 @@ GlyphSource Fonts::resolve(const Family& family, char32_t c) {
     if (c == U'\t') {
         source = resolve(family, U' ');
         source.visible = false;
-        source.advance_em *= tab_spaces;
+        source.advance_em *= TAB_SPACES;
         return source;
     }
     for (std::uint16_t number : family.faces) {
@@ -187,7 +187,7 @@ GlyphSource Fonts::resolve(const Family& family, char32_t c) {
 
 const GlyphSource& Fonts::glyph(FamilyId id, char32_t c) {
     Family& f = *families_[id];
-    if (c < Family::low_count) {
+    if (c < Family::LOW_COUNT) {
         if (!f.low_known[c]) {
             f.low[c] = resolve(f, c);
             f.low_known[c] = true;
@@ -207,7 +207,7 @@ const AtlasGlyph& Fonts::glyph_image(const GlyphSource& source, float pixel_size
     static const AtlasGlyph nothing;
     if (!source.visible || source.face >= library_->faces.size()) return nothing;
     LoadedFace& face = library_->faces[source.face];
-    const float scaled = std::min(pixel_size * face.data.tweak.scale, largest_pixel_size);
+    const float scaled = std::min(pixel_size * face.data.tweak.scale, LARGEST_PIXEL_SIZE);
     const auto char_size = static_cast<FT_F26Dot6>(std::lround(scaled * 64.0f));
     if (char_size < 32) return nothing;  // under half a pixel: nothing would show
     const std::uint64_t key = raster_key(source, char_size);

@@ -7,9 +7,9 @@ namespace gui {
 
 namespace {
 
-constexpr int gap = 1;         // empty texels around each raster, so filtering never bleeds
-constexpr int white_size = 2;  // the white block at the top-left corner of every page
-constexpr std::uint32_t white = 0xFFFFFFFFu;
+constexpr int GAP = 1;         // empty texels around each raster, so filtering never bleeds
+constexpr int WHITE_SIZE = 2;  // the white block at the top-left corner of every page
+constexpr std::uint32_t WHITE = 0xFFFFFFFFu;
 
 std::uint32_t white_with_alpha(std::uint8_t alpha) {
     return 0x00FFFFFFu | static_cast<std::uint32_t>(alpha) << 24;
@@ -40,8 +40,8 @@ const AtlasGlyph* FontAtlas::find(std::uint64_t key) const {
 
 const AtlasGlyph& FontAtlas::insert(std::uint64_t key, const Coverage& coverage) {
     AtlasGlyph glyph;
-    if (coverage.width > 0 && coverage.height > 0 && coverage.width + 2 * gap <= page_size_ &&
-        coverage.height + 2 * gap <= page_size_ - white_size) {
+    if (coverage.width > 0 && coverage.height > 0 && coverage.width + 2 * GAP <= page_size_ &&
+        coverage.height + 2 * GAP <= page_size_ - WHITE_SIZE) {
         glyph = place(coverage.width, coverage.height);
         Page& page = pages_[glyph.page];
         const int x0 = static_cast<int>(glyph.uv_min.x * page_size_);
@@ -68,10 +68,10 @@ ImVec2 FontAtlas::white_uv() const {
 FontAtlas::Page& FontAtlas::new_page() {
     Page& page = pages_.emplace_back();
     page.pixels.assign(static_cast<std::size_t>(page_size_) * page_size_, 0u);
-    for (int y = 0; y < white_size; ++y) {
-        std::fill_n(page.pixels.data() + y * page_size_, white_size, white);
+    for (int y = 0; y < WHITE_SIZE; ++y) {
+        std::fill_n(page.pixels.data() + y * page_size_, WHITE_SIZE, WHITE);
     }
-    page.shelves.push_back({0, white_size, white_size});
+    page.shelves.push_back({0, WHITE_SIZE, WHITE_SIZE});
     page.dirty = {0, 0, page_size_, page_size_};
     return page;
 }
@@ -79,7 +79,7 @@ FontAtlas::Page& FontAtlas::new_page() {
 // Shelf packing: a raster goes on the first shelf of its height class with room left, else on a
 // new shelf, else on a new page.
 AtlasGlyph FontAtlas::place(int width, int height) {
-    const int w = width + gap, h = height + gap;
+    const int w = width + GAP, h = height + GAP;
     auto fits_shelf = [&](const Shelf& shelf) {
         return shelf.height >= h && shelf.height <= h + h / 4 + 2 && shelf.used + w <= page_size_;
     };
@@ -91,12 +91,12 @@ AtlasGlyph FontAtlas::place(int width, int height) {
         const int top = last.y + last.height;
         if (top + h > page_size_) {
             page = &new_page();
-            shelf = page->shelves.insert(page->shelves.end(), {white_size, h, 0});
+            shelf = page->shelves.insert(page->shelves.end(), {WHITE_SIZE, h, 0});
         } else {
             shelf = page->shelves.insert(page->shelves.end(), {top, h, 0});
         }
     }
-    const int x = shelf->used + gap, y = shelf->y + gap;
+    const int x = shelf->used + GAP, y = shelf->y + GAP;
     shelf->used += w;
     const float size = static_cast<float>(page_size_);
     AtlasGlyph glyph;

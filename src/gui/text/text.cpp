@@ -144,7 +144,7 @@ std::size_t Galley::row_start(std::size_t index) const {
 }
 
 std::size_t Galley::row_end(std::size_t index) const {
-    return index_in_row(row_of_char(index), unlimited_width);
+    return index_in_row(row_of_char(index), UNLIMITED_WIDTH);
 }
 
 std::size_t Galley::row_above(std::size_t index, float x) const {

@@ -64,10 +64,10 @@ struct LayoutSection {
     bool operator==(const LayoutSection&) const = default;
 };
 
-inline constexpr float unlimited_width = std::numeric_limits<float>::infinity();
+inline constexpr float UNLIMITED_WIDTH = std::numeric_limits<float>::infinity();
 
 struct TextWrapping {
-    float max_width = unlimited_width;
+    float max_width = UNLIMITED_WIDTH;
     std::size_t max_rows = std::numeric_limits<std::size_t>::max();
     bool break_anywhere = false;  // break inside words rather than at spaces
     std::optional<char32_t> overflow_character = U'\u2026';  // ends a text cut by max_rows
@@ -84,7 +84,7 @@ struct LayoutJob {
 
     void append(std::string_view text, float leading_space, TextFormat format);
     static LayoutJob single_section(std::string text, TextFormat format,
-                                    float wrap_width = unlimited_width);
+                                    float wrap_width = UNLIMITED_WIDTH);
     bool operator==(const LayoutJob&) const = default;
 };
 
@@ -263,9 +263,9 @@ public:
     const Paragraph& keep(Paragraph paragraph);
 
 private:
-    static constexpr std::size_t chunk_size = 64;
+    static constexpr std::size_t CHUNK_SIZE = 64;
     std::vector<std::unique_ptr<Paragraph[]>> chunks_;
-    std::size_t used_ = chunk_size;  // in the last chunk
+    std::size_t used_ = CHUNK_SIZE;  // in the last chunk
 };
 
 // A laid-out paragraph and what keeps it alive.

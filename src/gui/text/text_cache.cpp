@@ -90,19 +90,19 @@ private:
 namespace {
 
 // Texts shorter than this are laid out through their paragraphs alone.
-constexpr std::size_t long_text_bytes = 8 * 1024;
+constexpr std::size_t LONG_TEXT_BYTES = 8 * 1024;
 // Long texts remembered: a few windows or tabs showing notes at once.
-constexpr std::size_t recent_texts = 4;
+constexpr std::size_t RECENT_TEXTS = 4;
 
 // Bytes compared at once before the first difference is looked for byte by byte.
-constexpr std::size_t compare_block = 256;
+constexpr std::size_t COMPARE_BLOCK = 256;
 
 std::size_t common_prefix(std::string_view a, std::string_view b) {
     const std::size_t size = std::min(a.size(), b.size());
     std::size_t at = 0;
-    while (at + compare_block <= size &&
-           std::memcmp(a.data() + at, b.data() + at, compare_block) == 0) {
-        at += compare_block;
+    while (at + COMPARE_BLOCK <= size &&
+           std::memcmp(a.data() + at, b.data() + at, COMPARE_BLOCK) == 0) {
+        at += COMPARE_BLOCK;
     }
     while (at < size && a[at] == b[at]) ++at;
     return at;
@@ -111,10 +111,10 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
 // The bytes that end both texts alike, at most `limit`.
 std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t limit) {
     std::size_t n = 0;
-    while (n + compare_block <= limit &&
-           std::memcmp(a.data() + a.size() - n - compare_block,
-                       b.data() + b.size() - n - compare_block, compare_block) == 0) {
-        n += compare_block;
+    while (n + COMPARE_BLOCK <= limit &&
+           std::memcmp(a.data() + a.size() - n - COMPARE_BLOCK,
+                       b.data() + b.size() - n - COMPARE_BLOCK, COMPARE_BLOCK) == 0) {
+        n += COMPARE_BLOCK;
     }
     while (n < limit && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
     return n;
@@ -133,11 +133,11 @@ bool same_section(const LayoutSection& now, const LayoutSection& before, std::si
 // block that differs is looked at section by section.
 std::size_t sections_alike_at_start(std::span<const LayoutSection> now,
                                     std::span<const LayoutSection> before) {
-    constexpr std::size_t block = 32;
+    constexpr std::size_t BLOCK = 32;
     const std::size_t both = std::min(now.size(), before.size());
     std::size_t at = 0;
     while (at < both) {
-        const std::size_t count = std::min(block, both - at);
+        const std::size_t count = std::min(BLOCK, both - at);
         if (std::memcmp(&now[at], &before[at], count * sizeof(LayoutSection)) != 0) {
             for (std::size_t i = at; i < at + count; ++i) {
                 if (!same_section(now[i], before[i], 0)) return i;
@@ -153,12 +153,12 @@ std::size_t sections_alike_at_start(std::span<const LayoutSection> now,
 // sections at the start do.
 std::size_t sections_alike_at_end(std::span<const LayoutSection> now,
                                   std::span<const LayoutSection> before, std::size_t shift) {
-    constexpr std::size_t block = 32;
+    constexpr std::size_t BLOCK = 32;
     const std::size_t both = std::min(now.size(), before.size());
-    std::array<LayoutSection, block> moved;
+    std::array<LayoutSection, BLOCK> moved;
     std::size_t alike = 0;
     while (alike < both) {
-        const std::size_t count = std::min(block, both - alike);
+        const std::size_t count = std::min(BLOCK, both - alike);
         const LayoutSection* a = now.data() + now.size() - alike - count;
         const LayoutSection* b = before.data() + before.size() - alike - count;
         std::memcpy(moved.data(), b, count * sizeof(LayoutSection));
@@ -177,7 +177,7 @@ std::size_t sections_alike_at_end(std::span<const LayoutSection> now,
 }
 
 bool long_text(const LayoutJob& job) {
-    return job.text.size() >= long_text_bytes &&
+    return job.text.size() >= LONG_TEXT_BYTES &&
            job.wrap.max_rows == std::numeric_limits<std::size_t>::max();
 }
 
@@ -199,7 +199,7 @@ GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_poin
 
 GalleyRef LayoutCache::layout_text(Fonts& fonts, std::string_view text, const TextFormat& format,
                                    const TextWrapping& wrap, float pixels_per_point) {
-    if (text.size() >= long_text_bytes) {
+    if (text.size() >= LONG_TEXT_BYTES) {
         LayoutJob job = LayoutJob::single_section(std::string(text), format);
         job.wrap = wrap;
         return layout(fonts, std::move(job), pixels_per_point);
@@ -474,7 +474,7 @@ GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
 
 // A long job gives its room back to the cache when the last laid-out text made from it goes.
 std::shared_ptr<const LayoutJob> LayoutCache::share(LayoutJob job) {
-    if (job.text.size() < long_text_bytes) return std::make_shared<const LayoutJob>(std::move(job));
+    if (job.text.size() < LONG_TEXT_BYTES) return std::make_shared<const LayoutJob>(std::move(job));
     auto give_back = [spare = std::weak_ptr(spare_)](const LayoutJob* done) {
         // Made by the `new` below: not a const object.
         std::unique_ptr<LayoutJob> owned(const_cast<LayoutJob*>(done));
@@ -500,15 +500,15 @@ void LayoutCache::remember(const GalleyRef& galley, float pixels_per_point) {
         const GalleyRef kept = r.galley.lock();
         return !kept || kept == galley;
     });
-    if (recent_.size() == recent_texts) recent_.erase(recent_.begin());
+    if (recent_.size() == RECENT_TEXTS) recent_.erase(recent_.begin());
     recent_.push_back({galley, pixels_per_point});
 }
 
 std::string_view LayoutCache::Block::keep(std::string_view text) {
-    constexpr std::size_t chunk_size = 64 * 1024;
+    constexpr std::size_t CHUNK_SIZE = 64 * 1024;
     if (text.empty()) return {};
     if (chunks.empty() || text.size() > capacity - used) {
-        capacity = std::max(chunk_size, text.size());
+        capacity = std::max(CHUNK_SIZE, text.size());
         chunks.push_back(std::make_unique<char[]>(capacity));
         used = 0;
     }

@@ -347,8 +347,8 @@ Paragraph layout_paragraph(Fonts& fonts, const ParagraphSource& source, const Te
 // [SECTION] Joining paragraphs
 
 const Paragraph& ParagraphStore::keep(Paragraph paragraph) {
-    if (used_ == chunk_size) {
-        chunks_.push_back(std::make_unique<Paragraph[]>(chunk_size));
+    if (used_ == CHUNK_SIZE) {
+        chunks_.push_back(std::make_unique<Paragraph[]>(CHUNK_SIZE));
         used_ = 0;
     }
     Paragraph& kept = chunks_.back()[used_++];

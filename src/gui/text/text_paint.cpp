@@ -6,9 +6,9 @@ namespace gui {
 
 namespace {
 
-constexpr float italic_slant = 0.2f;        // horizontal shift per unit of height above the pen
-constexpr float underline_drop = 0.12f;     // below the baseline, in font sizes
-constexpr float strikethrough_rise = 0.3f;  // above the baseline, in font sizes
+constexpr float ITALIC_SLANT = 0.2f;        // horizontal shift per unit of height above the pen
+constexpr float UNDERLINE_DROP = 0.12f;     // below the baseline, in font sizes
+constexpr float STRIKETHROUGH_RISE = 0.3f;  // above the baseline, in font sizes
 
 float snap(float points, float pixels_per_point) {
     return std::round(points * pixels_per_point) / pixels_per_point;
@@ -87,7 +87,7 @@ private:
             const float pen_y = std::round((paint_.position.y + row.top() + glyph.baseline) * ppp_);
             const float x0 = (pen_x + image.left) / ppp_, x1 = x0 + image.width / ppp_;
             const float y0 = (pen_y + image.top) / ppp_, y1 = y0 + image.height / ppp_;
-            const float slant = format.italics ? italic_slant : 0.0f;
+            const float slant = format.italics ? ITALIC_SLANT : 0.0f;
             const float top_shift = slant * (pen_y / ppp_ - y0);
             const float bottom_shift = slant * (pen_y / ppp_ - y1);
             list->PrimReserve(6, 4);
@@ -103,8 +103,8 @@ private:
             const TextFormat& format = galley_.format(placed, first);
             const float baseline = paint_.position.y + row.top() + first.baseline;
             const float size = format.font.size;
-            line(format.underline, first, last, baseline + underline_drop * size);
-            line(format.strikethrough, first, last, baseline - strikethrough_rise * size);
+            line(format.underline, first, last, baseline + UNDERLINE_DROP * size);
+            line(format.strikethrough, first, last, baseline - STRIKETHROUGH_RISE * size);
         });
     }
 

@@ -11,14 +11,14 @@ namespace gui {
 
 namespace {
 
-const Id slot_id = Id::make("gui.popup_slot");
-const Id tooltip_area_id = Id::make("gui.tooltip");
-const Id tooltip_rest_id = Id::make("gui.tooltip_rest");
+const Id SLOT_ID = Id::make("gui.popup_slot");
+const Id TOOLTIP_AREA_ID = Id::make("gui.tooltip");
+const Id TOOLTIP_REST_ID = Id::make("gui.tooltip_rest");
 
 // Pop-ups keep this far from the screen's top and bottom together.
-constexpr float screen_height_margin = 8;
-constexpr Vec2 tooltip_offset{12, 18};
-constexpr std::size_t not_in_menu = static_cast<std::size_t>(-1);
+constexpr float SCREEN_HEIGHT_MARGIN = 8;
+constexpr Vec2 TOOLTIP_OFFSET{12, 18};
+constexpr std::size_t NOT_IN_MENU = static_cast<std::size_t>(-1);
 
 struct PopupSlot {
     std::optional<Id> open;
@@ -28,14 +28,14 @@ struct PopupSlot {
 };
 
 PopupSlot& slot(Context& ctx) {
-    return ctx.memory<PopupSlot>(slot_id);
+    return ctx.memory<PopupSlot>(SLOT_ID);
 }
 
 // Where `area` sits in the open menu: 0 for the pop-up itself, n for its n-th submenu.
 std::size_t menu_depth(const PopupSlot& s, Id area) {
     if (s.open == area) return 0;
     const auto found = std::ranges::find(s.submenus, area);
-    if (found == s.submenus.end()) return not_in_menu;
+    if (found == s.submenus.end()) return NOT_IN_MENU;
     return static_cast<std::size_t>(found - s.submenus.begin()) + 1;
 }
 
@@ -112,7 +112,7 @@ void show_floating(Ui& ui, Id id, Vec2 position, Vec2 pivot, float min_width, fl
     const Rect used = frame.show_at(root, placed.min, [&](Ui& inner) {
         inner.set_max_width(inner_width);
         inner.set_min_width(inner_min);
-        const float max_height = screen.height() - screen_height_margin - margins.y;
+        const float max_height = screen.height() - SCREEN_HEIGHT_MARGIN - margins.y;
         const ScrollOutput out = ScrollArea{.max_height = max_height}.salt(id).show(inner, content);
         content_width = std::max(out.content_size.x, out.viewport.width());
     });
@@ -251,7 +251,7 @@ Response menu_item(Ui& ui, const WidgetText& text) {
     const Response r = menu_line(ui, text, false, false);
     PopupSlot& s = slot(ui.ctx());
     const std::size_t depth = menu_depth(s, ui.area());
-    if (r.hovered && depth != not_in_menu && s.submenus.size() > depth) s.submenus.resize(depth);
+    if (r.hovered && depth != NOT_IN_MENU && s.submenus.size() > depth) s.submenus.resize(depth);
     return r;
 }
 
@@ -261,10 +261,10 @@ bool submenu(Ui& ui, const WidgetText& text, FunctionRef<void(Ui&)> content) {
     const std::size_t depth = menu_depth(slot(ctx), ui.area());
     const auto is_open = [&] {
         const PopupSlot& s = slot(ctx);
-        return depth != not_in_menu && s.submenus.size() > depth && s.submenus[depth] == id;
+        return depth != NOT_IN_MENU && s.submenus.size() > depth && s.submenus[depth] == id;
     };
     const Response header = menu_line(ui, text, is_open(), true);
-    if (depth == not_in_menu) return false;
+    if (depth == NOT_IN_MENU) return false;
     if ((header.hovered || header.clicked) && !is_open()) {
         PopupSlot& s = slot(ctx);
         s.submenus.resize(depth);
@@ -298,7 +298,7 @@ void tooltip_on_hover(Ui& ui, const Response& response, FunctionRef<void(Ui&)> c
         double since = 0;
         Vec2 position;
     };
-    Rest& rest = ctx.memory<Rest>(tooltip_rest_id);
+    Rest& rest = ctx.memory<Rest>(TOOLTIP_REST_ID);
     const std::uint64_t frame = ctx.frame_number();
     const bool resting = rest.widget == response.id && rest.frame + 1 >= frame &&
                          rest.position == *response.hover_pos;
@@ -311,7 +311,7 @@ void tooltip_on_hover(Ui& ui, const Response& response, FunctionRef<void(Ui&)> c
         ctx.request_repaint_after(due - ctx.time());
         return;
     }
-    show_floating(ui, tooltip_area_id, *response.hover_pos + tooltip_offset, {0, 0}, 0,
+    show_floating(ui, TOOLTIP_AREA_ID, *response.hover_pos + TOOLTIP_OFFSET, {0, 0}, 0,
                   ui.spacing().tooltip_width, Sizing::Wrapping, Order::Tooltip, content);
 }
 

@@ -149,10 +149,10 @@ ScrollOutput show_area(const ScrollArea& options, Ui& ui, Id id,
     const bool vertical_bar = options.vertical && state.content_size.y > state.view_size.y;
     const bool horizontal_bar = options.horizontal && state.content_size.x > state.view_size.x;
     const Vec2 origin = view_max.min - state.offset;
-    constexpr float unbounded = std::numeric_limits<float>::infinity();
+    constexpr float UNBOUNDED = std::numeric_limits<float>::infinity();
     const Vec2 content_room{
-        options.horizontal ? unbounded : max_size.x - (vertical_bar ? bar_room : 0),
-        options.vertical ? unbounded : max_size.y - (horizontal_bar ? bar_room : 0)};
+        options.horizontal ? UNBOUNDED : max_size.x - (vertical_bar ? bar_room : 0),
+        options.vertical ? UNBOUNDED : max_size.y - (horizontal_bar ? bar_room : 0)};
     Ui inner = ui.child_at(Rect::from_size(origin, content_room), Layout::top_down());
     inner.set_clip_rect(inner.clip_rect().intersect(view_max));
     ScrollTarget target;

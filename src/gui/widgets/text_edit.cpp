@@ -11,11 +11,11 @@ namespace gui {
 namespace {
 
 // Room a one-line field takes when nothing says how wide it is and the region has no end.
-constexpr float fallback_width = 280;
+constexpr float FALLBACK_WIDTH = 280;
 // The caret shows for this long, then hides for as long, from the last keystroke or click.
-constexpr double blink_half_period = 0.5;
+constexpr double BLINK_HALF_PERIOD = 0.5;
 // How wide the line feed at the end of a selected row shows.
-constexpr float selected_newline_em = 0.3f;
+constexpr float SELECTED_NEWLINE_EM = 0.3f;
 
 // The laid-out text of the widget's last frame: what the user saw, and so what the next
 // frame's clicks and moves are measured on until the frame lays the text out anew.
@@ -83,7 +83,7 @@ private:
     FontId font_;
     Margin margin_;
 
-    float wrap_width_ = unlimited_width;
+    float wrap_width_ = UNLIMITED_WIDTH;
     GalleyRef galley_;
     bool stale_ = true;   // the text changed since `galley_` was laid out
     bool fresh_ = false;  // `galley_` comes from this frame's layouter, not the last frame's
@@ -130,8 +130,8 @@ std::size_t Editor::snapped(std::size_t index, float x) {
 
 TextEditOutput Editor::run() {
     const float width = o_.desired_width.value_or(
-        std::isfinite(ui_.available_width()) ? ui_.available_width() : fallback_width);
-    wrap_width_ = o_.multiline ? std::max(0.0f, width - margin_.sum().x) : unlimited_width;
+        std::isfinite(ui_.available_width()) ? ui_.available_width() : FALLBACK_WIDTH);
+    wrap_width_ = o_.multiline ? std::max(0.0f, width - margin_.sum().x) : UNLIMITED_WIDTH;
     if (shown_.galley && shown_.wrap_width == wrap_width_ && shown_.galley->text() == text_) {
         galley_ = shown_.galley;
         stale_ = false;
@@ -392,7 +392,7 @@ bool Editor::take_key(const event::Key& k) {
             return true;
         case Key::End:
             move_to(m.ctrl ? char_count(text_)
-                           : snapped(galley().row_end(cursor().primary), unlimited_width),
+                           : snapped(galley().row_end(cursor().primary), UNLIMITED_WIDTH),
                     extend);
             return true;
         case Key::Backspace:
@@ -493,7 +493,7 @@ void Editor::paint_selection(const Painter& painter) const {
     const Rect clip = painter.clip_rect().translate(Vec2{} - galley_pos_);
     Color fill = ui_.visuals().selection.bg_fill;
     if (!focused_) fill = fill.gamma_multiply(0.5f);
-    const float newline_width = font_.size * selected_newline_em;
+    const float newline_width = font_.size * SELECTED_NEWLINE_EM;
     auto x_of = [](const RowRef& row, std::size_t index) {
         const std::size_t local = index - row.char_start;
         return local < row.row->glyphs.size() ? row.row->glyphs[local].x : row.row->right;
@@ -514,9 +514,9 @@ void Editor::paint_selection(const Painter& painter) const {
 void Editor::paint_caret(const Painter& painter, Rect caret) {
     const double since = ctx_.time() - state_.last_activity;
     if (o_.blinking) {
-        const double phase = std::fmod(since, 2 * blink_half_period);
-        const bool shown = phase < blink_half_period;
-        const double next = (shown ? blink_half_period : 2 * blink_half_period) - phase;
+        const double phase = std::fmod(since, 2 * BLINK_HALF_PERIOD);
+        const bool shown = phase < BLINK_HALF_PERIOD;
+        const double next = (shown ? BLINK_HALF_PERIOD : 2 * BLINK_HALF_PERIOD) - phase;
         ctx_.request_repaint_after(next);
         if (!shown) return;
     }

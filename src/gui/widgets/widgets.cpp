@@ -25,7 +25,7 @@ Vec2 centred(Rect rect, Vec2 size) {
 
 Response label(Ui& ui, const WidgetText& text, const LabelOptions& options) {
     const bool wrap = options.wrap.value_or(!ui.layout().horizontal() && ui.wrap_text());
-    const float width = wrap ? std::max(0.0f, ui.available_width()) : unlimited_width;
+    const float width = wrap ? std::max(0.0f, ui.available_width()) : UNLIMITED_WIDTH;
     const GalleyRef galley = layout_widget_text(ui, text, options.style, width, options.max_rows);
     const Response r = ui.allocate_response(text_size(*galley), options.sense);
     if (ui.is_visible(r.rect)) {

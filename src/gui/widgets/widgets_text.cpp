@@ -6,7 +6,7 @@ namespace gui {
 
 namespace {
 
-const Id engine_id = Id::make("gui.text_engine");
+const Id ENGINE_ID = Id::make("gui.text_engine");
 
 struct EngineSlot {
     std::shared_ptr<TextEngine> engine;
@@ -50,13 +50,13 @@ void TextEngine::paint(const Painter& painter, const Galley& galley, Vec2 positi
 }
 
 TextEngine& text_engine(Context& ctx) {
-    auto& slot = ctx.memory<EngineSlot>(engine_id);
+    auto& slot = ctx.memory<EngineSlot>(ENGINE_ID);
     if (!slot.engine) slot.engine = std::make_shared<TextEngine>(ctx, FontDefinitions::builtin());
     return *slot.engine;
 }
 
 void install_fonts(Context& ctx, FontDefinitions definitions) {
-    ctx.memory<EngineSlot>(engine_id).engine =
+    ctx.memory<EngineSlot>(ENGINE_ID).engine =
         std::make_shared<TextEngine>(ctx, std::move(definitions));
 }
 

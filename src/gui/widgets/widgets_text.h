@@ -100,7 +100,7 @@ private:
 // `text` laid out for `ui` in `fallback_style` unless it names its own font; its colour, when
 // it has one, is part of the job, else the painter's fallback decides.
 GalleyRef layout_widget_text(Ui& ui, const WidgetText& text, TextStyle fallback_style,
-                             float wrap_width = unlimited_width, std::size_t max_rows = SIZE_MAX);
+                             float wrap_width = UNLIMITED_WIDTH, std::size_t max_rows = SIZE_MAX);
 Vec2 text_size(const Galley& galley);
 void paint_galley(Ui& ui, const Galley& galley, Vec2 position, Color fallback);
 

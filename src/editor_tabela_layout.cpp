@@ -1,0 +1,711 @@
+#include "editor_tabela_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "editor.h"
+#include "editor_format.h"
+#include "editor_tabela.h"
+#include "gui/core/context.h"
+#include "gui/widgets/widgets_text.h"
+#include "platform/unicode.h"
+
+namespace editor_tabela {
+
+namespace unicode = platform::unicode;
+
+namespace {
+
+constexpr float MIN_COLUMN = 24.0f;
+constexpr float CELL_PADDING = 8.0f;
+constexpr float MIN_SHARE = 64.0f;
+
+float line_height(float size) {
+    return std::round(1.5f * size);
+}
+
+// A row's bytes with the line feed after it, when one follows.
+std::pair<std::size_t, std::size_t> row_range(std::string_view text, const markdown::Row& row) {
+    const bool feed = row.end < text.size() && text[row.end] == '\n';
+    return {row.start, row.end + (feed ? 1 : 0)};
+}
+
+// The character index of a byte of a laid-out text, found from the paragraph that holds it.
+std::size_t char_of(const gui::Galley& galley, std::size_t byte) {
+    const std::vector<gui::Galley::Placed>& placed = galley.paragraphs();
+    const std::string_view text = galley.text();
+    byte = std::min(byte, text.size());
+    const auto after = std::upper_bound(
+        placed.begin(), placed.end(), byte,
+        [](std::size_t b, const gui::Galley::Placed& p) { return b < p.byte_start; });
+    if (after == placed.begin()) return unicode::char_of_byte(text, byte);
+    const gui::Galley::Placed& p = *(after - 1);
+    const std::string_view run = text.substr(p.byte_start, byte - p.byte_start);
+    return p.char_start + unicode::char_of_byte(run, run.size());
+}
+
+markdown::ColAlign align_of_column(const markdown::Table& table, std::size_t column) {
+    return column < table.aligns.size() ? table.aligns[column] : markdown::ColAlign::None;
+}
+
+}  // namespace
+
+// [SECTION] Adjustments of the job's formats
+
+std::vector<const markdown::Row*> linhas_em_ordem(const markdown::Table& table) {
+    std::vector<const markdown::Row*> rows;
+    rows.reserve(table.rows.size() + 1);
+    if (!table.rows.empty()) rows.push_back(&table.rows.front());
+    rows.push_back(&table.separator);
+    for (std::size_t i = 1; i < table.rows.size(); ++i) rows.push_back(&table.rows[i]);
+    return rows;
+}
+
+void ajustes_da_tabela(std::string_view text, const markdown::Table& table, float size,
+                       std::optional<std::span<const float>> alturas, std::vector<Ajustado>& out) {
+    const float h = line_height(size);
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const markdown::Row& row = table.rows[i];
+        const auto [start, end] = row_range(text, row);
+        if (alturas) {
+            const float height = i < alturas->size() ? (*alturas)[i] : h + 10;
+            out.push_back({start, end, ajustes::Oculta{}});
+            out.push_back({start, end, ajustes::Altura{height}});
+            continue;
+        }
+        out.push_back({start, end, ajustes::Altura{h + 10}});
+        std::size_t gap = row.start;
+        for (const markdown::Cell& cell : row.cells) {
+            if (cell.start > gap) out.push_back({gap, cell.start, ajustes::Oculta{}});
+            gap = std::max(gap, cell.end);
+        }
+        if (row.end > gap) out.push_back({gap, row.end, ajustes::Oculta{}});
+        for (const markdown::Cell& cell : row.cells) {
+            const std::string_view raw = text.substr(cell.start, cell.end - cell.start);
+            for (std::size_t at = raw.find("\\|"); at != std::string_view::npos;
+                 at = raw.find("\\|", at + 2)) {
+                out.push_back({cell.start + at, cell.start + at + 1, ajustes::Oculta{}});
+            }
+        }
+        if (i == 0) {
+            for (const markdown::Cell& cell : row.cells) {
+                out.push_back({cell.start, cell.end, ajustes::Cabecalho{}});
+            }
+        }
+    }
+    const auto [start, end] = row_range(text, table.separator);
+    out.push_back({start, end, ajustes::Oculta{}});
+    out.push_back({start, end, ajustes::Altura{2.0f}});
+}
+
+namespace {
+
+// The first section from `from` on that `before` no longer holds for, looked for in steps that
+// double: what is sought usually lies a few sections on.
+template <class Before>
+std::span<const gui::LayoutSection>::iterator gallop(
+    std::span<const gui::LayoutSection>::iterator from,
+    std::span<const gui::LayoutSection>::iterator end, Before before) {
+    auto lo = from, hi = from;
+    for (std::ptrdiff_t step = 1; hi != end && before(*hi); step *= 2) {
+        lo = hi + 1;
+        hi = end - hi > step ? hi + step : end;
+    }
+    return std::partition_point(lo, hi, before);
+}
+
+// The sections cut at every point strictly inside one; the first piece keeps the leading space.
+// The runs of sections between points are copied whole: a long note's tables hold few points.
+void cut(std::span<const gui::LayoutSection> sections, std::span<const std::size_t> points,
+         std::vector<gui::LayoutSection>& out) {
+    out.clear();
+    out.reserve(sections.size() + points.size());
+    auto section = sections.begin();
+    auto point = points.begin();
+    while (section != sections.end()) {
+        while (point != points.end() && *point <= section->byte_range.start) ++point;
+        if (point == points.end()) {
+            out.insert(out.end(), section, sections.end());
+            break;
+        }
+        const auto until = gallop(section, sections.end(), [&](const gui::LayoutSection& s) {
+            return s.byte_range.end <= *point;
+        });
+        if (until != section) {
+            out.insert(out.end(), section, until);
+            section = until;
+            continue;
+        }
+        gui::LayoutSection piece = *section;
+        for (; point != points.end() && *point < section->byte_range.end; ++point) {
+            piece.byte_range.end = *point;
+            out.push_back(piece);
+            piece.byte_range.start = *point;
+            piece.leading_space = 0;
+        }
+        piece.byte_range.end = section->byte_range.end;
+        out.push_back(piece);
+        ++section;
+    }
+}
+
+void adjust(gui::TextFormat& format, const Ajuste& ajuste) {
+    std::visit(
+        [&](const auto& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, ajustes::Oculta>) {
+                format.font = gui::FontId{0.1f, gui::FontFamily::proportional()};
+                format.color = gui::Color::transparent();
+                format.background = gui::Color::transparent();
+                format.underline = {};
+                format.strikethrough = {};
+            } else if constexpr (std::is_same_v<A, ajustes::Altura>) {
+                format.line_height = a.valor;
+            } else if constexpr (std::is_same_v<A, ajustes::Cabecalho>) {
+                format.font.family = theme::bold(format.font.size).family;
+            }
+        },
+        ajuste);
+}
+
+}  // namespace
+
+void aplica_sobre(std::span<const gui::LayoutSection> from, std::span<const Ajustado> ajustes,
+                  std::vector<gui::LayoutSection>& sections) {
+    std::vector<std::size_t> points;
+    points.reserve(ajustes.size() * 2);
+    for (const Ajustado& a : ajustes) {
+        if (a.inicio == a.fim) continue;
+        points.push_back(a.inicio);
+        points.push_back(a.fim);
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    cut(from, points, sections);
+
+    // Adjustments mostly follow each other through the text: each first section is looked for
+    // from the last one found, in steps that double.
+    std::size_t finger = 0, finger_at = 0;
+    const std::size_t n = sections.size();
+    for (const Ajustado& a : ajustes) {
+        std::size_t lo = a.inicio >= finger_at ? finger : 0, hi = lo;
+        for (std::size_t step = 1; hi < n && sections[hi].byte_range.start < a.inicio; step *= 2) {
+            lo = hi + 1;
+            hi = std::min(n, hi + step);
+        }
+        const auto first = std::partition_point(
+            sections.begin() + static_cast<std::ptrdiff_t>(lo),
+            sections.begin() + static_cast<std::ptrdiff_t>(hi),
+            [&](const gui::LayoutSection& s) { return s.byte_range.start < a.inicio; });
+        finger = static_cast<std::size_t>(first - sections.begin());
+        finger_at = a.inicio;
+        if (const auto* espaco = std::get_if<ajustes::Espaco>(&a.ajuste)) {
+            if (first != sections.end() && first->byte_range.start == a.inicio) {
+                first->leading_space = std::max(espaco->valor, 0.0f);
+            }
+            continue;
+        }
+        if (a.inicio == a.fim) continue;
+        for (auto s = first; s != sections.end() && s->byte_range.end <= a.fim; ++s) {
+            adjust(s->format, a.ajuste);
+        }
+    }
+}
+
+void aplica(gui::LayoutJob& job, std::span<const Ajustado> ajustes) {
+    if (ajustes.empty()) return;
+    std::vector<gui::LayoutSection> sections;
+    aplica_sobre(job.sections, ajustes, sections);
+    job.sections = std::move(sections);
+}
+
+// [SECTION] Plans
+
+namespace {
+
+std::vector<float> boundaries(std::span<const float> widths) {
+    std::vector<float> out{0.0f};
+    for (float w : widths) out.push_back(out.back() + w);
+    return out;
+}
+
+std::vector<Medida> measure(const gui::Galley& medida, const markdown::Table& table) {
+    std::vector<Medida> out;
+    const std::vector<const markdown::Row*> rows = linhas_em_ordem(table);
+    for (std::size_t linha = 0; linha < rows.size(); ++linha) {
+        if (rows[linha] == &table.separator) continue;
+        const std::vector<markdown::Cell>& cells = rows[linha]->cells;
+        for (std::size_t coluna = 0; coluna < cells.size(); ++coluna) {
+            const markdown::Cell& cell = cells[coluna];
+            if (cell.start >= cell.end) continue;
+            const float x = medida.caret_rect(char_of(medida, cell.start)).min.x;
+            const float end = medida.caret_rect(char_of(medida, cell.end)).min.x;
+            out.push_back({linha, coluna, cell.start, x, std::max(end - x, 0.0f)});
+        }
+    }
+    return out;
+}
+
+float aligned_x(markdown::ColAlign align, float start, float width, float text_width) {
+    switch (align) {
+        case markdown::ColAlign::Right:
+            return start + width - CELL_PADDING - text_width;
+        case markdown::ColAlign::Center:
+            return start + (width - text_width) * 0.5f;
+        default:
+            return start + CELL_PADDING;
+    }
+}
+
+}  // namespace
+
+std::vector<float> encolhe(std::vector<float> widths, float wrap) {
+    std::vector<bool> open(widths.size(), true);
+    float remaining = wrap;
+    while (true) {
+        const auto n = static_cast<float>(std::count(open.begin(), open.end(), true));
+        if (n == 0) break;
+        const float share = remaining / n;
+        bool closed = false;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            if (open[c] && widths[c] <= share) {
+                open[c] = false;
+                remaining -= widths[c];
+                closed = true;
+            }
+        }
+        if (closed) continue;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            if (open[c]) widths[c] = share;
+        }
+        break;
+    }
+    return widths;
+}
+
+namespace {
+
+// One grid cell laid out on its own, markup left out.
+gui::GalleyRef cell_text(gui::Context& ctx, const theme::Palette& palette, std::string_view text,
+                         bool header, float size, float wrap, std::vector<twemoji::Marca>& marks) {
+    gui::TextFormat base;
+    base.font = header ? theme::bold(size) : gui::FontId{size, gui::FontFamily::proportional()};
+    base.line_height = line_height(size);
+    base.color = palette.text;
+    base.valign = gui::VAlign::center;
+    gui::LayoutJob job;
+    job.wrap.max_width = wrap;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t feed = text.find('\n', from);
+        const std::string_view piece = text.substr(
+            from, feed == std::string_view::npos ? std::string_view::npos : feed - from);
+        if (from > 0) job.append("\n", 0, base);
+        markdown::Builder builder;
+        markdown::scan(piece, 0, piece.size(), {}, std::nullopt, builder);
+        for (const markdown::Span& span : builder.spans()) {
+            if (span.marker || span.style.comment || span.style.block_id) continue;
+            job.append(piece.substr(span.start, span.end - span.start), 0,
+                       editor::span_format(palette, span, base));
+        }
+        if (feed == std::string_view::npos) break;
+        from = feed + 1;
+    }
+    marks = twemoji::marca_job(job);
+    return gui::text_engine(ctx).layout(std::move(job));
+}
+
+Quebra grid(gui::Context& ctx, const theme::Palette& palette, const markdown::Table& table,
+            std::span<const float> colunas, float size) {
+    Quebra quebra;
+    const float row_default = line_height(size) + 10;
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        float height = row_default;
+        const std::vector<markdown::Cell>& cells = table.rows[i].cells;
+        for (std::size_t c = 0; c < cells.size() && c + 1 < colunas.size(); ++c) {
+            if (unicode::trim(cells[c].text).empty()) continue;
+            const float width = colunas[c + 1] - colunas[c];
+            std::vector<twemoji::Marca> marks;
+            gui::GalleyRef text =
+                cell_text(ctx, palette, cells[c].text, i == 0, size,
+                          std::max(width - 2 * CELL_PADDING, CELL_PADDING), marks);
+            const float text_width = text->rect().width();
+            const float x =
+                std::max(aligned_x(align_of_column(table, c), 0, width, text_width), 0.0f) +
+                colunas[c];
+            const float cell_height = text->rect().height() + 10;
+            if (!std::isnan(cell_height)) height = std::max(height, cell_height);
+            quebra.celulas.push_back({i, x, std::move(text), std::move(marks)});
+        }
+        quebra.alturas.push_back(height);
+    }
+    return quebra;
+}
+
+}  // namespace
+
+Plano planeja(const gui::Galley& medida, gui::Context& ctx, const theme::Palette& palette,
+              std::string_view text, const markdown::Table& table, float size, float wrap,
+              bool caret_na_tabela) {
+    const std::size_t cols = table.cols();
+    const std::vector<Medida> medidas = measure(medida, table);
+    std::vector<float> widths(cols, MIN_COLUMN);
+    for (const Medida& m : medidas) {
+        if (std::isnan(m.largura)) continue;
+        widths[m.coluna] = std::max(widths[m.coluna], m.largura + 2 * CELL_PADDING);
+    }
+    Plano plano;
+    plano.colunas = boundaries(widths);
+    if (wrap >= plano.colunas.back()) {
+        plano.cabe = true;
+        float previous = 0;
+        std::size_t previous_row = std::numeric_limits<std::size_t>::max();
+        for (const Medida& m : medidas) {
+            const float start = plano.colunas[m.coluna];
+            const float desired =
+                aligned_x(align_of_column(table, m.coluna), start, widths[m.coluna], m.largura);
+            const float shift = desired - m.x;
+            plano.espacos.emplace_back(m.inicio,
+                                       m.linha == previous_row ? shift - previous : shift);
+            previous = shift;
+            previous_row = m.linha;
+        }
+        return plano;
+    }
+    const bool too_many = static_cast<float>(cols) * MIN_SHARE > wrap;
+    if (caret_na_tabela || too_many) {
+        plano.larga_demais = too_many;
+        return plano;
+    }
+    plano.colunas = boundaries(encolhe(widths, wrap));
+    plano.quebra = grid(ctx, palette, table, plano.colunas, size);
+    return plano;
+}
+
+// [SECTION] Layout
+
+std::size_t Caracteres::em(std::size_t byte) {
+    byte = std::min(byte, text_.size());
+    if (byte < byte_) byte_ = index_ = 0;
+    index_ += unicode::char_of_byte(text_.substr(byte_, byte - byte_), byte - byte_);
+    byte_ = byte;
+    return index_;
+}
+
+std::pair<std::vector<twemoji::Marca>, std::vector<twemoji::Marca>> Enfeites::separa(
+    std::span<const twemoji::Marca> marks) const {
+    const auto inside = [](std::span<const Intervalo> ranges, std::uint64_t at) {
+        return std::any_of(ranges.begin(), ranges.end(),
+                           [&](const Intervalo& r) { return at >= r.first && at < r.second; });
+    };
+    std::pair<std::vector<twemoji::Marca>, std::vector<twemoji::Marca>> out;
+    for (const twemoji::Marca& mark : marks) {
+        if (inside(em_grade, mark.inicio)) continue;
+        (inside(alinhadas, mark.inicio) ? out.second : out.first).push_back(mark);
+    }
+    return out;
+}
+
+namespace {
+
+struct TableChars {
+    std::size_t start = 0, end = 0;  // the table's first character and its last byte's
+};
+
+std::vector<TableChars> table_chars(std::string_view text,
+                                    std::span<const markdown::Table> tables) {
+    std::vector<TableChars> out;
+    out.reserve(tables.size());
+    Caracteres chars(text);
+    for (const markdown::Table& table : tables) {
+        const std::size_t start = chars.em(table.start);
+        out.push_back({start, chars.em(ultimo_byte(table))});
+    }
+    return out;
+}
+
+// The bytes of a table's lines, its last line feed included.
+std::pair<std::size_t, std::size_t> table_bytes(std::string_view text,
+                                                const markdown::Table& table) {
+    const std::size_t last = ultimo_byte(table);
+    return {table.start, last + (last < text.size() && text[last] == '\n' ? 1 : 0)};
+}
+
+// The live sections that lay a table's bytes out, found from the first that ends after them.
+std::span<const gui::LayoutSection> sections_of(std::span<const gui::LayoutSection> sections,
+                                                std::size_t from, std::size_t to) {
+    const auto first = std::partition_point(
+        sections.begin(), sections.end(),
+        [&](const gui::LayoutSection& section) { return section.byte_range.end <= from; });
+    auto last = first;
+    while (last != sections.end() && last->byte_range.start < to) ++last;
+    return {first, last};
+}
+
+gui::LayoutSection moved_section(gui::LayoutSection section, std::size_t from, std::size_t to) {
+    section.byte_range = {std::max(section.byte_range.start, from) - from,
+                          std::min(section.byte_range.end, to) - from};
+    return section;
+}
+
+CachePlano::Origem origin_of(std::span<const gui::LayoutSection> sections, std::string_view text,
+                             std::pair<std::size_t, std::size_t> bytes, bool caret) {
+    const auto [from, to] = bytes;
+    CachePlano::Origem origin{std::string(text.substr(from, to - from)), {}, caret, from};
+    for (const gui::LayoutSection& section : sections_of(sections, from, to)) {
+        origin.sections.push_back(moved_section(section, from, to));
+    }
+    return origin;
+}
+
+// Whether an old origin is that of a table now at `bytes`, compared where it stands.
+bool same_origin(const CachePlano::Origem& origin, std::span<const gui::LayoutSection> sections,
+                 std::string_view text, std::pair<std::size_t, std::size_t> bytes, bool caret) {
+    const auto [from, to] = bytes;
+    if (origin.caret != caret || origin.bytes != text.substr(from, to - from)) return false;
+    const std::span<const gui::LayoutSection> now = sections_of(sections, from, to);
+    if (now.size() != origin.sections.size()) return false;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (!(moved_section(now[i], from, to) == origin.sections[i])) return false;
+    }
+    return true;
+}
+
+markdown::Row moved(markdown::Row row, std::size_t by) {
+    for (std::size_t& pipe : row.pipes) pipe -= by;
+    for (markdown::Cell& cell : row.cells) {
+        cell.start -= by;
+        cell.end -= by;
+    }
+    row.start -= by;
+    row.end -= by;
+    return row;
+}
+
+// The plan of one table measured from its own lines alone: laid out without wrapping, each line
+// is laid out on its own, so a cell's place in its line is the one the whole note gives it.
+Plano plan_alone(gui::Context& ctx, const theme::Palette& palette, const CachePlano::Origem& origin,
+                 const markdown::Table& table, float size, float wrap) {
+    markdown::Table own = table;
+    for (markdown::Row& row : own.rows) row = moved(row, table.start);
+    own.separator = moved(own.separator, table.start);
+    own.start = 0;
+    own.end -= table.start;
+    gui::LayoutJob measuring;
+    measuring.text = origin.bytes;
+    measuring.sections = origin.sections;
+    measuring.wrap.max_width = gui::UNLIMITED_WIDTH;
+    std::vector<Ajustado> list;
+    ajustes_da_tabela(measuring.text, own, size, std::nullopt, list);
+    aplica(measuring, list);
+    const gui::GalleyRef medida = gui::text_engine(ctx).layout(std::move(measuring));
+    Plano plano = planeja(*medida, ctx, palette, origin.bytes, own, size, wrap, origin.caret);
+    for (auto& [at, space] : plano.espacos) at += table.start;
+    return plano;
+}
+
+// The plans of every table: those the cache holds for unchanged tables, the others anew.
+void plans(gui::Context& ctx, const theme::Palette& palette,
+           std::span<const gui::LayoutSection> sections, std::string_view text,
+           std::span<const markdown::Table> tables, float size, float wrap,
+           std::optional<Intervalo> selecao, std::span<const TableChars> chars, CachePlano& cache) {
+    const float pixels_per_point = ctx.input().pixels_per_point;
+    const bool same_settings = cache.chave && cache.chave->fonte == size &&
+                               cache.chave->largura == wrap && cache.paleta == palette &&
+                               cache.pixels_por_ponto == pixels_per_point;
+    std::vector<Plano> planos;
+    std::vector<CachePlano::Origem> origens;
+    planos.reserve(tables.size());
+    origens.reserve(tables.size());
+    std::size_t kept = 0;  // the next old plan that may be taken over
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const bool caret =
+            selecao && selecao->first <= chars[t].end && selecao->second >= chars[t].start;
+        const std::pair<std::size_t, std::size_t> bytes = table_bytes(text, tables[t]);
+        std::size_t found = cache.origens.size();
+        for (std::size_t k = kept; same_settings && k < cache.origens.size(); ++k) {
+            if (same_origin(cache.origens[k], sections, text, bytes, caret)) {
+                found = k;
+                break;
+            }
+        }
+        if (found < cache.origens.size()) {
+            CachePlano::Origem& origin = cache.origens[found];
+            Plano& plano = planos.emplace_back(std::move(cache.planos[found]));
+            for (auto& [at, space] : plano.espacos) at = at - origin.inicio + bytes.first;
+            origin.inicio = bytes.first;
+            origens.push_back(std::move(origin));
+            kept = found + 1;
+            continue;
+        }
+        CachePlano::Origem origin = origin_of(sections, text, bytes, caret);
+        planos.push_back(plan_alone(ctx, palette, origin, tables[t], size, wrap));
+        ++cache.planos_feitos;
+        origens.push_back(std::move(origin));
+    }
+    cache.planos = std::move(planos);
+    cache.origens = std::move(origens);
+    cache.paleta = palette;
+    cache.pixels_por_ponto = pixels_per_point;
+}
+
+struct Underline {
+    std::size_t start = 0, end = 0;  // bytes
+    gui::Stroke stroke;
+};
+
+// The underlines of aligned tables' sections, taken off them to be drawn as segments.
+std::vector<Underline> take_underlines(gui::LayoutJob& job, std::span<const markdown::Table> tables,
+                                       std::span<const Plano> planos) {
+    std::vector<Underline> out;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        if (!planos[t].cabe) continue;
+        const std::size_t from = tables[t].start, to = ultimo_byte(tables[t]);
+        auto s = std::partition_point(
+            job.sections.begin(), job.sections.end(),
+            [&](const gui::LayoutSection& section) { return section.byte_range.start < from; });
+        for (; s != job.sections.end() && s->byte_range.start < to; ++s) {
+            gui::Stroke& underline = s->format.underline;
+            if (underline.width == 0 && underline.color.is_transparent()) continue;
+            out.push_back({s->byte_range.start, s->byte_range.end, underline});
+            underline = {};
+        }
+    }
+    return out;
+}
+
+void decorate(const gui::Galley& galley, std::span<const markdown::Table> tables,
+              std::span<const Plano> planos, std::span<const TableChars> chars,
+              std::span<const Underline> underlines, float size, std::vector<Grade>& grades,
+              Enfeites& enfeites) {
+    for (const Underline& u : underlines) {
+        const gui::Rect start = galley.caret_rect(char_of(galley, u.start));
+        const gui::Rect end = galley.caret_rect(char_of(galley, u.end));
+        const float y = (start.min.y + start.max.y) * 0.5f + 0.4f * size;
+        enfeites.sublinhados.push_back({{start.min.x, y}, {end.min.x, y}, u.stroke});
+    }
+    const float raise = 0.27f * size;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const Plano& plano = planos[t];
+        if (!plano.cabe && !plano.quebra) continue;
+        const Intervalo range{chars[t].start, chars[t].end};
+        (plano.cabe ? enfeites.alinhadas : enfeites.em_grade).push_back(range);
+        Grade grade{.colunas = plano.colunas};
+        for (const markdown::Row* row : linhas_em_ordem(tables[t])) {
+            grade.linhas.push_back(galley.caret_rect(char_of(galley, row->start)).min.y - raise);
+        }
+        grade.linhas.push_back(galley.caret_rect(chars[t].end).max.y - raise);
+        if (plano.quebra) {
+            for (const Celula& cell : plano.quebra->celulas) {
+                const std::size_t k = cell.linha == 0 ? 0 : cell.linha + 1;
+                if (k >= grade.linhas.size()) continue;
+                enfeites.textos.push_back(
+                    {{cell.x, grade.linhas[k] + 5.0f}, cell.texto, cell.marcas});
+            }
+        }
+        grades.push_back(std::move(grade));
+    }
+}
+
+}  // namespace
+
+Resultado layout(gui::Context& ctx, const theme::Palette& palette, gui::LayoutJob job,
+                 std::string_view text, std::span<const markdown::Table> tables, float size,
+                 float wrap, CachePlano& cache, std::optional<Intervalo> selecao,
+                 std::optional<std::uint64_t> stamp) {
+    if (tables.empty()) return {.galley = gui::text_engine(ctx).layout(std::move(job))};
+    const std::vector<gui::LayoutSection> live = std::move(job.sections);
+    return layout_sobre(ctx, palette, std::move(job), live, text, tables, size, wrap, cache,
+                        selecao, stamp);
+}
+
+Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::LayoutJob job,
+                       std::span<const gui::LayoutSection> live, std::string_view text,
+                       std::span<const markdown::Table> tables, float size, float wrap,
+                       CachePlano& cache, std::optional<Intervalo> selecao,
+                       std::optional<std::uint64_t> stamp) {
+    Resultado out;
+    gui::TextEngine& engine = gui::text_engine(ctx);
+    if (tables.empty()) {
+        job.sections.assign(live.begin(), live.end());
+        out.galley = engine.layout(std::move(job));
+        return out;
+    }
+    const CachePlano::Chave key{stamp.value_or(editor::hash_de(text)), size, wrap, selecao,
+                                palette.text};
+    const bool hit = cache.chave && *cache.chave == key;
+    const std::vector<TableChars> chars = table_chars(text, tables);
+    if (!hit) plans(ctx, palette, live, text, tables, size, wrap, selecao, chars, cache);
+    std::vector<Ajustado> list;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const Plano& plano = cache.planos[t];
+        if (plano.cabe) {
+            ajustes_da_tabela(text, tables[t], size, std::nullopt, list);
+            for (const auto& [at, space] : plano.espacos) {
+                list.push_back({at, at, ajustes::Espaco{space}});
+            }
+        } else if (plano.quebra) {
+            ajustes_da_tabela(text, tables[t], size, std::span<const float>(plano.quebra->alturas),
+                              list);
+        }
+    }
+    aplica_sobre(live, list, job.sections);
+    const std::vector<Underline> underlines = take_underlines(job, tables, cache.planos);
+    out.galley = engine.layout(std::move(job));
+    if (!hit) {
+        auto desenho = std::make_shared<Desenho>();
+        decorate(*out.galley, tables, cache.planos, chars, underlines, size, desenho->grades,
+                 desenho->enfeites);
+        cache.desenho = std::move(desenho);
+        cache.chave = key;
+    }
+    out.desenho = cache.desenho;
+    out.larga_demais = std::any_of(cache.planos.begin(), cache.planos.end(),
+                                   [](const Plano& p) { return p.larga_demais; });
+    return out;
+}
+
+std::span<const Grade> Resultado::grades() const {
+    if (!desenho) return {};
+    return desenho->grades;
+}
+
+const Enfeites& Resultado::enfeites() const {
+    static const Enfeites none;
+    return desenho ? desenho->enfeites : none;
+}
+
+std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color) {
+    std::vector<gui::Shape> out;
+    if (grade.colunas.empty() || grade.linhas.empty()) return out;
+    const gui::Stroke stroke{1.0f, color};
+    const float top = grade.linhas.front(), bottom = grade.linhas.back();
+    for (float x : grade.colunas) {
+        out.push_back(
+            gui::LineShape{gui::Vec2{x, top} + offset, gui::Vec2{x, bottom} + offset, stroke});
+    }
+    const float left = grade.colunas.front(), right = grade.colunas.back();
+    std::optional<float> last;
+    for (float y : grade.linhas) {
+        if (last && std::abs(y - *last) < 3.0f) continue;
+        out.push_back(
+            gui::LineShape{gui::Vec2{left, y} + offset, gui::Vec2{right, y} + offset, stroke});
+        last = y;
+    }
+    return out;
+}
+
+std::vector<gui::Shape> formas_dos_enfeites(const Enfeites& enfeites, gui::Vec2 offset,
+                                            gui::Color color) {
+    std::vector<gui::Shape> out;
+    for (const TextoCelula& text : enfeites.textos) {
+        out.push_back(gui::TextShape{text.posicao + offset, text.texto, color});
+    }
+    for (const Sublinhado& line : enfeites.sublinhados) {
+        out.push_back(gui::LineShape{line.de + offset, line.ate + offset, line.traco});
+    }
+    return out;
+}
+
+}  // namespace editor_tabela

@@ -1,0 +1,220 @@
+// Pipe tables in the live editor's laid-out text: each table shown aligned (markup shrunk away,
+// header bold, cells moved to their columns), as a grid of wrapped cells painted over its hidden
+// rows, or as plain text, the laid-out text keeping every character of the note. The plan of a
+// table measures its cells and chooses the form; the layout restyles the live job's table lines,
+// lays it out and gives the grids, cell texts and underlines the note view paints over it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "gui/text/text.h"
+#include "gui/widgets/shapes.h"
+#include "markdown.h"
+#include "theme.h"
+#include "twemoji.h"
+
+namespace gui {
+class Context;
+}
+
+namespace editor_tabela {
+
+// [SECTION] Adjustments of the job's formats
+
+namespace ajustes {
+struct Oculta {  // shrunk and transparent
+    bool operator==(const Oculta&) const = default;
+};
+struct Altura {  // the row height
+    float valor = 0;
+    bool operator==(const Altura&) const = default;
+};
+struct Cabecalho {  // bold
+    bool operator==(const Cabecalho&) const = default;
+};
+struct Espaco {  // leading space of the section starting at an (empty) range's position
+    float valor = 0;
+    bool operator==(const Espaco&) const = default;
+};
+}  // namespace ajustes
+
+using Ajuste = std::variant<ajustes::Oculta, ajustes::Altura, ajustes::Cabecalho, ajustes::Espaco>;
+
+struct Ajustado {
+    std::size_t inicio = 0, fim = 0;  // bytes
+    Ajuste ajuste;
+    bool operator==(const Ajustado&) const = default;
+};
+
+// The rows of a table in text order: the header, the separator, the body rows.
+std::vector<const markdown::Row*> linhas_em_ordem(const markdown::Table& table);
+
+// Appends the adjustments of one table: with row heights every row hidden at its height (a
+// grid), without them pipes and the spaces around cell text hidden, escaped pipes' backslashes
+// hidden, header cells bold (an aligned table); the separator row hidden at 2.0 either way.
+void ajustes_da_tabela(std::string_view text, const markdown::Table& table, float size,
+                       std::optional<std::span<const float>> alturas, std::vector<Ajustado>& out);
+
+// Rewrites the job's sections: cut at every adjustment's ends, then each adjusted in list order.
+void aplica(gui::LayoutJob& job, std::span<const Ajustado> ajustes);
+
+// [SECTION] Plans
+
+struct Celula {
+    std::size_t linha = 0;  // 0 the header, 1 the first body row, ...
+    float x = 0;            // from the table's left edge
+    gui::GalleyRef texto;
+    std::vector<twemoji::Marca> marcas;
+};
+
+struct Quebra {
+    std::vector<float> alturas;  // one per row, header first; the separator has none
+    std::vector<Celula> celulas;
+};
+
+struct Plano {
+    std::vector<float> colunas;  // column boundaries: 0, then the running sums of the widths
+    std::vector<std::pair<std::size_t, float>> espacos;  // aligned: extra space before a cell
+    std::optional<Quebra> quebra;                        // a grid of wrapped cells
+    bool cabe = false;                                   // shown aligned
+    bool larga_demais = false;                           // too many columns: plain text
+};
+
+// The measurement of one non-empty cell in the measuring layout.
+struct Medida {
+    std::size_t linha = 0;  // in `linhas_em_ordem`
+    std::size_t coluna = 0;
+    std::size_t inicio = 0;  // byte of its trimmed text
+    float x = 0;
+    float largura = 0;
+};
+
+// Column widths shrunk to `wrap`: a column no wider than an even share of what is left keeps its
+// width, the others share the rest.
+std::vector<float> encolhe(std::vector<float> widths, float wrap);
+
+// How one table is shown, from the note laid out without wrapping after every table's aligned
+// adjustments.
+Plano planeja(const gui::Galley& medida, gui::Context& ctx, const theme::Palette& palette,
+              std::string_view text, const markdown::Table& table, float size, float wrap,
+              bool caret_na_tabela);
+
+// [SECTION] Layout
+
+// Character indices of ascending byte offsets of one text, walked once.
+class Caracteres {
+public:
+    explicit Caracteres(std::string_view text) : text_(text) {}
+    std::size_t em(std::size_t byte);
+
+private:
+    std::string_view text_;
+    std::size_t byte_ = 0, index_ = 0;
+};
+
+using Intervalo = std::pair<std::size_t, std::size_t>;  // characters, the end excluded
+
+struct Grade {
+    std::vector<float> colunas;  // vertical lines
+    std::vector<float> linhas;   // each row's top in text order, then the table's bottom
+};
+
+struct TextoCelula {
+    gui::Vec2 posicao;
+    gui::GalleyRef texto;
+    std::vector<twemoji::Marca> marcas;
+};
+
+struct Sublinhado {
+    gui::Vec2 de, ate;
+    gui::Stroke traco;
+};
+
+struct Enfeites {
+    std::vector<TextoCelula> textos;  // wrapped cells of grid tables
+    std::vector<Sublinhado> sublinhados;
+    std::vector<Intervalo> alinhadas;
+    std::vector<Intervalo> em_grade;
+
+    // The marks outside every table, and those inside aligned tables; marks inside grids go
+    // (their cells carry their own).
+    std::pair<std::vector<twemoji::Marca>, std::vector<twemoji::Marca>> separa(
+        std::span<const twemoji::Marca> marks) const;
+};
+
+// What the note view paints over the laid-out text: the grids, then the decorations.
+struct Desenho {
+    std::vector<Grade> grades;
+    Enfeites enfeites;
+};
+
+// The last plans and what they were made for.
+struct CachePlano {
+    struct Chave {
+        std::uint64_t hash = 0;
+        float fonte = 0, largura = 0;
+        std::optional<Intervalo> selecao;
+        gui::Color cor;
+        bool operator==(const Chave&) const = default;
+    };
+    std::optional<Chave> chave;  // none: the empty cache
+    std::vector<Plano> planos;
+    std::shared_ptr<const Desenho> desenho;  // shared with the results it was made for
+
+    // What each plan was made from: a plan depends on its table's own lines (their bytes and
+    // their sections in the live job), whether the caret is in it, and the settings below, so
+    // a miss takes over the plans of tables none of that changed for.
+    struct Origem {
+        std::string bytes;
+        std::vector<gui::LayoutSection> sections;  // from the table's start
+        bool caret = false;
+        std::size_t inicio = 0;  // where the table was: its plan's spaces move with it
+    };
+    std::vector<Origem> origens;
+    theme::Palette paleta;
+    float pixels_por_ponto = 0;
+    std::size_t planos_feitos = 0;  // plans measured since the cache was made
+};
+
+struct Resultado {
+    std::shared_ptr<const Desenho> desenho;  // none without tables
+    gui::GalleyRef galley;
+    bool larga_demais = false;
+
+    std::span<const Grade> grades() const;
+    const Enfeites& enfeites() const;
+};
+
+// Restyles the table lines of the note's live job and lays it out. `tables` are those read from
+// exactly `text`; `selecao` is the caret range the live layout opened lines by (characters,
+// first and last); `stamp`, when known, is the text's `editor::hash_de`.
+Resultado layout(gui::Context& ctx, const theme::Palette& palette, gui::LayoutJob job,
+                 std::string_view text, std::span<const markdown::Table> tables, float size,
+                 float wrap, CachePlano& cache, std::optional<Intervalo> selecao,
+                 std::optional<std::uint64_t> stamp = std::nullopt);
+
+// `layout` with the live job's sections given apart and left as they are: the job's own room
+// receives the restyled sections, so that a caller keeping the live sections for its next job
+// copies them only once.
+Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::LayoutJob job,
+                       std::span<const gui::LayoutSection> live, std::string_view text,
+                       std::span<const markdown::Table> tables, float size, float wrap,
+                       CachePlano& cache, std::optional<Intervalo> selecao,
+                       std::optional<std::uint64_t> stamp = std::nullopt);
+
+// The grid lines of one table at `offset` (where the laid-out text's top-left corner is).
+std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color);
+// The wrapped cell texts, then the underlines of aligned tables.
+std::vector<gui::Shape> formas_dos_enfeites(const Enfeites& enfeites, gui::Vec2 offset,
+                                            gui::Color color);
+
+}  // namespace editor_tabela
