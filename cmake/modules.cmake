@@ -37,6 +37,7 @@ set(VELLUMARK_WINDOW_MODULES
   reading
   ui_chrome
   ui_launcher
+  ui_panels
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
@@ -148,7 +149,7 @@ endif()
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
 set(VELLUMARK_UI_BENCHES
     twemoji_bench editor_bench ui_note_bench reading_bench editor_live_bench app_frame_bench
-    ui_modals_bench editor_tabela_bench)
+    ui_modals_bench editor_tabela_bench ui_panels_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

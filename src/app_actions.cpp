@@ -1,14 +1,16 @@
 // The deferred actions: the queue run at the end of the frame, the filters that hold an action
 // back (the stand-alone window, a running terminal), and each action's effect.
-#include <fmt/format.h>
-
+#include <algorithm>
 #include <chrono>
+
+#include <fmt/format.h>
 
 #include "app.h"
 #include "demo.h"
-#include "launcher.h"
 #include "gui/core/context.h"
+#include "launcher.h"
 #include "platform/desktop.h"
+#include "vault_paths.h"
 
 namespace app {
 
@@ -68,38 +70,55 @@ void App::run_action(gui::Context& ctx, Action action) {
 void App::executar_acao(gui::Context& ctx, Action action) {
     std::visit(
         [&]<class A>(A& a) {
-            if constexpr (std::is_same_v<A, acoes::OpenSideNote>) {
+            if constexpr (std::is_same_v<A, acoes::Open>) {
+                open(a.path, a.new_tab);
+            } else if constexpr (std::is_same_v<A, acoes::OpenFromTree>) {
+                open_from_tree(a.path, a.clique);
+            } else if constexpr (std::is_same_v<A, acoes::OpenAtLine>) {
+                abrir_na_linha(a.path, a.line);
+            } else if constexpr (std::is_same_v<A, acoes::OpenSideNote>) {
                 side_note = std::move(a.path);
             } else if constexpr (std::is_same_v<A, acoes::NewFolder>) {
                 nova_pasta(a.parent);
             } else if constexpr (std::is_same_v<A, acoes::StartRename>) {
                 comecar_renomear(a.path);
+            } else if constexpr (std::is_same_v<A, acoes::RenamePath>) {
+                rename_path(a.old_path, a.new_path);
             } else if constexpr (std::is_same_v<A, acoes::Delete>) {
                 const config::Settings& s = config.settings;
                 if (s.confirm_delete || s.delete_mode == "permanent") {
                     set_modal(modais::ConfirmDelete{std::move(a.path)});
+                } else {
+                    delete_path(a.path);
                 }
-                // Otherwise `App::delete_path` at once, which comes with the rename and delete
-                // upkeep.
+            } else if constexpr (std::is_same_v<A, acoes::DeleteConfirmed>) {
+                delete_path(a.path);
             } else if constexpr (std::is_same_v<A, acoes::Duplicate>) {
                 if (!vault) return;
                 auto copia = vault->duplicate(a.path);
-                if (!copia) toast(copia.error());
-                // The copy opens through `App::open`, which comes with the tabs.
+                if (!copia) {
+                    toast(copia.error());
+                    return;
+                }
+                open(*copia, false);
             } else if constexpr (std::is_same_v<A, acoes::Move>) {
                 set_modal(modais::MoveToFolder{std::move(a.path), {}});
+            } else if constexpr (std::is_same_v<A, acoes::ToggleBookmark>) {
+                toggle_bookmark(a.path);
             } else if constexpr (std::is_same_v<A, acoes::ShowSearch>) {
                 search_query = std::move(a.query);
                 left_open = true;
                 left_view = 1;
             } else if constexpr (std::is_same_v<A, acoes::ActivateTab>) {
                 if (a.index < tabs.size()) active = a.index;
+            } else if constexpr (std::is_same_v<A, acoes::CloseTab>) {
+                close_tab(a.index);
+            } else if constexpr (std::is_same_v<A, acoes::CloseOtherTabs>) {
+                fechar_outras_abas(a.index);
             } else if constexpr (std::is_same_v<A, acoes::Command>) {
                 run_cmd(ctx, a.cmd);
             } else if constexpr (std::is_same_v<A, acoes::OpenVault>) {
                 open_vault(std::move(a.folder));
-            } else if constexpr (std::is_same_v<A, acoes::CreateSampleVault>) {
-                criar_cofre_de_exemplo();
             } else if constexpr (std::is_same_v<A, acoes::ConfirmLauncher>) {
                 confirmar_launcher(ctx);
             } else if constexpr (std::is_same_v<A, acoes::PickLauncherFolder>) {
@@ -109,9 +128,9 @@ void App::executar_acao(gui::Context& ctx, Action action) {
             } else if constexpr (std::is_same_v<A, acoes::NewVault>) {
                 escolher_cofre(ctx, "Escolha ou crie a pasta do novo cofre");
             } else if constexpr (std::is_same_v<A, acoes::TryCloseWindow>) {
-                // `App::try_close` (its problems open "Não foi possível salvar") comes with the
-                // application state; until then nothing is left to save.
-                ctx.send(gui::command::Close{});
+                tentar_fechar(ctx);
+            } else if constexpr (std::is_same_v<A, acoes::CreateSampleVault>) {
+                criar_cofre_de_exemplo();
             } else if constexpr (std::is_same_v<A, acoes::CopyText>) {
                 ctx.send(gui::command::CopyText{std::move(a.text)});
                 toast("Copiado.");
@@ -123,19 +142,54 @@ void App::executar_acao(gui::Context& ctx, Action action) {
                     return;
                 }
                 if (revelar) revelar(*absoluto);
+            } else if constexpr (std::is_same_v<A, acoes::SetFolderColour>) {
+                definir_cor_pasta(a.folder, a.colour);
+            } else if constexpr (std::is_same_v<A, acoes::CustomFolderColour>) {
+                abrir_cor_personalizada(a.folder);
+            } else if constexpr (std::is_same_v<A, acoes::Favourites>) {
+                if (auto recusa = gravar_favoritos(std::move(a.op), false)) {
+                    toast(std::move(*recusa));
+                }
+            } else if constexpr (std::is_same_v<A, acoes::RenameTab>) {
+                renomear_aba(a.path, a.tab_id);
             } else if constexpr (std::is_same_v<A, acoes::Integration>) {
                 run_integracao(a);
             } else {
-                // Opening, creating, renaming and deleting files, tabs, vault switching, the
-                // launcher, the editor's requests, folder colours, favourites, the stand-alone
-                // window and the terminal run through their parts' operations (`App::open`,
-                // `App::open_link`, `App::create_and_open`, `App::rename_path`,
-                // `App::delete_path`, `App::close_tab`, `App::open_vault`, `App::run_editor`,
-                // `App::definir_cor_pasta`, `App::gravar_favoritos`, `App::run_avulso`,
+                // Links and new notes, the editor's requests, the stand-alone window and the
+                // terminal run through their parts' operations (`App::open_link`,
+                // `App::create_and_open`, `App::run_editor`, `App::run_avulso`,
                 // `App::run_terminal`, `App::enviar_bloco`).
             }
         },
         action);
+}
+
+// The editor brings the line into view only for this note in this tab, so a later switch of
+// either drops the request.
+void App::abrir_na_linha(const std::string& path, std::uint64_t line) {
+    open(path, false);
+    if (current_file() != path) return;
+    editor.jump_line = editor::JumpLine{
+        .line = static_cast<std::size_t>(line), .tab = tabs[active].id, .note = path};
+}
+
+void App::fechar_outras_abas(std::size_t index) {
+    const std::optional<std::uint64_t> mantida =
+        index < tabs.size() ? std::optional(tabs[index].id) : std::nullopt;
+    for (std::size_t i = tabs.size(); i-- > 0;) {
+        if (i < tabs.size() && tabs[i].id != mantida && !tabs[i].pinned) close_tab(i);
+    }
+    if (!mantida) return;
+    const auto ficou = std::ranges::find(tabs, *mantida, &Tab::id);
+    if (ficou != tabs.end()) active = std::size_t(ficou - tabs.begin());
+}
+
+void App::tentar_fechar(gui::Context& ctx) {
+    if (auto problemas = try_close()) {
+        set_modal(modais::SaveFailed{std::move(*problemas)});
+        return;
+    }
+    ctx.send(gui::command::Close{});
 }
 
 // The chooser holds the frame until the user answers, as a native dialog would; a chosen folder
@@ -170,12 +224,15 @@ void App::escolher_pasta_launcher(gui::Context&) {
 
 void App::criar_cofre_de_exemplo() {
     const std::filesystem::path pasta = demo::pasta_padrao();
-    if (auto criado = demo::create(pasta); !criado) {
-        toast(fmt::format("Não foi possível criar o exemplo: {}", criado.error().message));
+    if (const platform::Status escrito = demo::create(pasta); !escrito) {
+        toast(fmt::format("Não foi possível criar o exemplo: {}", escrito.error().message));
         return;
     }
-    open_vault(pasta);
-    if (!vault) return;
+    // A switch that failed leaves the old vault open, where the sample's notes are not.
+    if (auto falha = tentar_abrir_cofre(pasta)) {
+        toast(std::move(*falha));
+        return;
+    }
     expanded.insert("Projetos");
     open("Inicio.md", false);
 }
@@ -191,17 +248,29 @@ void App::nova_pasta(const std::optional<std::string>& parent) {
         toast(*falha);
         return;
     }
-    // Clearing a colour left on that path (`App::mudar_estrutura`) comes with the side files.
+    // A colour left behind by a folder of that name earlier must not dress the new one.
+    mudar_estrutura({folder_colors::Op::Remover{*caminho}});
     left_open = true;
     left_view = 0;
+    reveal_in_tree(*caminho);
     comecar_renomear(*caminho);
 }
 
-// The tree's and the tab strip's inline renames (`Rename`, `RenameAba`) and
-// `App::reveal_in_tree` of the path come with the tabs.
-void App::comecar_renomear(const std::string&) {
+void App::comecar_renomear(const std::string& path) {
+    rename_aba.reset();
     left_open = true;
     left_view = 0;
+    reveal_in_tree(path);
+    const bool pasta = vault && vault->is_dir(path);
+    rename = Rename{.path = path, .text = std::string(vault::display_name(path, pasta))};
+}
+
+void App::renomear_aba(const std::string& path, std::uint64_t tab_id) {
+    const auto aba = std::ranges::find(tabs, tab_id, &Tab::id);
+    if (aba == tabs.end() || aba->view != View{FileView{path}}) return;
+    rename.reset();
+    rename_aba = RenameAba{
+        .path = path, .text = std::string(vault::display_name(path, false)), .tab = tab_id};
 }
 
 void reveal_in_system(const std::filesystem::path& absoluto) {

@@ -247,12 +247,13 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
                 if (tab) tab->reading = false;
             }
             break;
-        case Cmd::GraphView:
-            // `App::open_view` with the whole graph in a new tab comes with the tabs.
-            break;
+        case Cmd::GraphView: open_view(Graph{}, true); break;
         case Cmd::LocalGraph:
-            // With a note, `App::open_view` with its graph comes with the tabs.
-            if (!note) toast("Abra uma nota para ver o grafo local.");
+            if (note) {
+                open_view(Graph{*note}, true);
+            } else {
+                toast("Abra uma nota para ver o grafo local.");
+            }
             break;
         case Cmd::InsertTemplate:
             if (templates().empty()) {
@@ -279,16 +280,23 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
         case Cmd::ToggleToolbar:
             config.settings.show_toolbar = !config.settings.show_toolbar;
             break;
-        case Cmd::NewTab:
+        case Cmd::NewTab: push_tab(NewTabPage{}); break;
         case Cmd::ReopenClosedTab:
-        case Cmd::Back:
-        case Cmd::Forward:
-        case Cmd::ToggleCollapseAll:
-            // `App::push_tab`, `App::history` and `App::toggle_collapse_all` come with the tabs.
+            if (!closed_tabs.empty()) {
+                View view = std::move(closed_tabs.back());
+                closed_tabs.pop_back();
+                push_tab(std::move(view));
+            }
             break;
+        case Cmd::Back: history(true); break;
+        case Cmd::Forward: history(false); break;
+        case Cmd::ToggleCollapseAll: toggle_collapse_all(); break;
         case Cmd::CloseActiveTab:
-            // An unpinned tab closes through `App::close_tab`, which comes with the tabs.
-            if (tab && tab->pinned) tab->pinned = false;
+            if (tab && tab->pinned) {
+                tab->pinned = false;
+            } else if (tab) {
+                close_tab(active);
+            }
             break;
         case Cmd::NextTab:
             if (!tabs.empty()) active = (active + 1) % tabs.size();
@@ -324,13 +332,13 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             if (file) actions.push_back(acoes::Delete{*file});
             break;
         case Cmd::BookmarkFile:
-            // `App::toggle_bookmark` comes with the side files.
+            if (file) toggle_bookmark(*file);
             break;
         case Cmd::RevealInTree:
             if (file) {
                 left_open = true;
                 left_view = 0;
-                // `App::reveal_in_tree` comes with the tabs.
+                reveal_in_tree(*file);
             }
             break;
         case Cmd::AddProperty:
@@ -341,8 +349,7 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             }
             break;
         case Cmd::RandomNote:
-            // The chosen note opens through `App::open`, which comes with the tabs.
-            (void)nota_aleatoria();
+            if (const auto sorteada = nota_aleatoria()) open(*sorteada, false);
             break;
         case Cmd::ShowBacklinks: mostrar_direita(RightPanel::Backlinks); break;
         case Cmd::ShowOutgoingLinks: mostrar_direita(RightPanel::OutgoingLinks); break;
@@ -419,9 +426,7 @@ void App::fechar_janela(gui::Context& ctx) {
             std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
         return;
     }
-    // `App::try_close` (its problems open "Não foi possível salvar") comes with the
-    // application state; until then nothing is left to save.
-    ctx.send(gui::command::Close{});
+    tentar_fechar(ctx);
 }
 
 // The terminal's open flag is `visivel`; the session it starts is the terminal's part, asked

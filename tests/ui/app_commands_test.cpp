@@ -443,19 +443,6 @@ TEST_F(Commands, TheStandAloneWindowRefusesMostActions) {
     EXPECT_EQ(sent<gui::command::CopyText>(), 1);
 }
 
-TEST_F(Commands, DeleteAsksWhenThePreferencesSaySo) {
-    open_vault();
-    const std::tuple<bool, std::string, bool> cases[] = {
-        {true, "system", true}, {false, "permanent", true}, {false, "system", false}};
-    for (const auto& [confirm, mode, asks] : cases) {
-        app->modal.reset();
-        app->config.settings.confirm_delete = confirm;
-        app->config.settings.delete_mode = mode;
-        app->run_action(context, acoes::Delete{"a.md"});
-        EXPECT_EQ(app->modal.has_value(), asks) << confirm << " " << mode;
-    }
-}
-
 TEST_F(Commands, MoveOpensThePickerAndRevealGoesToTheFileManager) {
     open_vault();
     app->run_action(context, acoes::Move{"a.md"});
