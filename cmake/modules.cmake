@@ -15,6 +15,7 @@ set(VELLUMARK_WINDOW_MODULES
   editor_format
   editor_state
   ui_note
+  ui_note_tab
   realce_layout
   editor_live
   editor_tabela_layout
@@ -148,8 +149,8 @@ endif()
 # Benchmarks of the toolkit or the window modules link them; every other one links the core alone.
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
 set(VELLUMARK_UI_BENCHES
-    twemoji_bench editor_bench ui_note_bench reading_bench editor_live_bench app_frame_bench
-    ui_modals_bench editor_tabela_bench ui_panels_bench)
+    twemoji_bench editor_bench ui_note_bench ui_note_tab_bench reading_bench editor_live_bench
+    app_frame_bench ui_modals_bench editor_tabela_bench ui_panels_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

@@ -28,6 +28,7 @@
 
 #include "brand.h"
 #include "config.h"
+#include "editor_live.h"
 #include "editor_state.h"
 #include "favoritos.h"
 #include "folder_colors.h"
@@ -43,6 +44,7 @@
 #include "gui/core/window.h"
 #include "ui_avulso.h"
 #include "ui_modals.h"
+#include "ui_note.h"
 #include "ui_terminal.h"
 #include "vault.h"
 
@@ -692,8 +694,22 @@ struct App {
     LojaFavoritos favoritos;
     LojaCores cores;
 
-    // ---- Editor and views
+    // ---- Editor and views (ui_note_tab.cpp)
     editor::EditorState editor;
+    editor::BodyLayouter corpo_layout;  // the body editor's, kept between frames for its memo
+    ui_note::ContaLinhas linhas_da_margem;
+    ui_note::CacheBusca busca_do_corpo;
+    // One note tab into `rect`: the find bar's strip, then a scroll area with a centred column
+    // holding the title, the properties and one body view.
+    void ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path);
+    // The body of `path` in the text editor, bound to the one editor buffer; every change
+    // written back into the vault's document in the same frame.
+    void ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool source,
+                        std::uint64_t tab, gui::Rect area, float gutter);
+    // The buffer's pipe tables, read again only when its stamp changed.
+    std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_nota();
+    std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_grade(
+        const std::optional<editor::Selection>& caret);
 
     // ---- Images (reading.cpp)
     // Vault path to texture or remembered failure, for the whole life of a vault.

@@ -90,12 +90,23 @@ public:
     const std::string& buffer() const { return buffer_; }
     std::uint64_t buffer_hash() const { return buffer_hash_; }
     void set_buffer(std::string text);
+    // Lets `edit` change the buffer in place (a widget editing it during the frame); the stamp
+    // is taken again only when `edit` says it changed it.
+    template <class F>
+    bool edit_buffer(F&& edit) {
+        const bool changed = edit(buffer_);
+        if (changed) buffer_hash_ = hash_de(buffer_);
+        return changed;
+    }
 
     std::string synced;        // the buffer as last handed to the vault
     std::string front_matter;  // kept aside while only the body is edited
     std::optional<NoteRef> note;
     std::optional<std::uint64_t> tab;
     std::optional<std::string> loaded_text;  // the note's text when the buffer was last rebuilt
+    // The document's stamp when its text was last found equal to `loaded_text`: while it stays,
+    // the texts are not compared again.
+    std::optional<std::uint64_t> loaded_stamp;
     std::uint64_t rebuilds = 0;
     std::uint64_t doc_gen = 0;
     std::vector<Pedido> pedidos;

@@ -1,11 +1,15 @@
 #include "ui_note.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "app.h"
 #include "codigo.h"
 #include "editor.h"
 #include "editor_ops.h"
 #include "editor_tabela.h"
+#include "gui/core/context.h"
+#include "gui/widgets/widgets_text.h"
 #include "search.h"
 
 // Index:
@@ -261,6 +265,180 @@ std::optional<markdown::LinkKind> link_na_linha(std::string_view line, std::size
         }
     }
     return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The note tab
+
+Coluna coluna(float w, bool readable_width, float gutter) {
+    float col = w - 80;
+    if (readable_width) col = std::min(col, 700.0f);
+    col = std::max(col, 200.0f);
+    const float left = std::floor(std::max((w - col) * 0.5f - 7, 16.0f));
+    return {col, left, std::max(col - gutter, 120.0f)};
+}
+
+std::size_t linhas(std::string_view text) {
+    return static_cast<std::size_t>(std::ranges::count(text, '\n')) + 1;
+}
+
+std::size_t ContaLinhas::de(std::string_view path, std::uint64_t stamp, std::string_view text) {
+    if (stamp_ != stamp || path_ != path) {
+        path_ = path;
+        stamp_ = stamp;
+        n_ = linhas(text);
+    }
+    return n_;
+}
+
+float largura_da_margem(gui::Context& ctx, std::size_t n, float font_size) {
+    const std::string zeros(std::to_string(n).size(), '0');
+    gui::LayoutJob job = gui::LayoutJob::single_section(
+        zeros, gui::TextFormat::simple({font_size * 0.9f, gui::FontFamily::monospace()}));
+    const gui::GalleyRef galley = gui::text_engine(ctx).layout(std::move(job));
+    return std::ceil(galley->rect().width() + 28);
+}
+
+std::optional<std::string> nota_em_codigo(std::span<const app::Tab> tabs, std::size_t active,
+                                          const std::optional<vault::Vault>& vault) {
+    if (active >= tabs.size() || !vault) return std::nullopt;
+    const app::Tab& tab = tabs[active];
+    const auto* file = std::get_if<app::FileView>(&tab.view);
+    if (!file || tab.reading || !tab.source || vault::extension(file->path) != "md") {
+        return std::nullopt;
+    }
+    const vault::Doc* doc = vault->doc(file->path);
+    if (!doc || doc->not_utf8) return std::nullopt;
+    return file->path;
+}
+
+std::string referencia_de_captura(std::string_view text) {
+    std::string out;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < text.size(); ++line) {
+        const std::size_t feed = text.find('\n', at);
+        const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+        const std::string_view piece = text.substr(at, end - at);
+        at = end;
+        if (line == 3) continue;
+        if (line == 4) {
+            out += "parágrafo antigo\n";
+        } else if (line == 8) {
+            out += "referência antiga\n";
+        } else {
+            if (line == 12) out += "linha removida\n";
+            out += piece;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The body editor
+
+gui::Id body_id(std::uint64_t tab, std::string_view path, std::uint64_t serial) {
+    return gui::Id::make("note-body").with(tab).with(path).with(serial);
+}
+
+Ligacao ligacao(const editor::EditorState& editor, std::string_view path, bool source,
+                std::uint64_t tab, bool text_igual, std::uint64_t doc_gen) {
+    const bool same_note = editor.note && editor.note->path == path && editor.tab == tab;
+    if (same_note && text_igual && editor.note->whole == source) return Ligacao::mantem;
+    if (same_note && text_igual && editor.doc_gen == doc_gen) return Ligacao::leva_historico;
+    return Ligacao::recarrega;
+}
+
+std::vector<markdown::Table> tabelas_da_grade(std::span<const markdown::Table> tables,
+                                              std::string_view text, std::size_t caret_byte,
+                                              bool selection_empty) {
+    std::vector<markdown::Table> out;
+    out.reserve(tables.size());
+    for (const markdown::Table& table : tables) {
+        const std::size_t start = table.separator.start;
+        const std::size_t end = std::min(table.separator.end, text.size());
+        if (selection_empty && caret_byte >= start && caret_byte <= end) continue;
+        out.push_back(table);
+    }
+    return out;
+}
+
+std::size_t inicio_da_linha(std::string_view text, std::size_t line, std::size_t prefix_lines) {
+    std::size_t wanted = line + prefix_lines;
+    std::size_t chars = 0;
+    for (std::size_t at = 0; wanted > 0; --wanted) {
+        const std::size_t feed = text.find('\n', at);
+        if (feed == std::string_view::npos) return gui::char_count(text);
+        chars += gui::char_count(text.substr(at, feed - at)) + 1;
+        at = feed + 1;
+    }
+    return std::min(chars, gui::char_count(text));
+}
+
+const std::vector<editor::Match>& CacheBusca::de(std::string_view text, std::uint64_t stamp,
+                                                 std::string_view query) {
+    if (stamp_ != stamp || query_ != query) {
+        stamp_ = stamp;
+        query_ = query;
+        matches_ = editor::find_all(text, query);
+    }
+    return matches_;
+}
+
+gui::Id caret_id(gui::Id body) {
+    return body.with("caret");
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Undo across modes
+
+void ponto_de_desfazer(gui::TextEditState& state, std::string_view text, std::size_t start,
+                       std::size_t end) {
+    state.history.add({gui::CursorRange::select(start, end), std::string(text)});
+}
+
+namespace {
+
+gui::CursorRange shifted(gui::CursorRange range, bool forward, std::size_t p, std::size_t n) {
+    const auto move = [&](std::size_t at) {
+        return std::min(forward ? at + p : (at > p ? at - p : 0), n);
+    };
+    return {move(range.primary), move(range.secondary)};
+}
+
+}  // namespace
+
+void converte_historico(gui::TextEditState& state, bool to_source, std::string_view prefix,
+                        std::string_view buffer, std::size_t limite) {
+    const std::size_t p = gui::char_count(prefix);
+    const std::size_t n = gui::char_count(buffer);
+    if (state.cursor) state.cursor = shifted(*state.cursor, to_source, p, n);
+    std::vector<gui::UndoState> kept;  // newest first
+    std::size_t bytes = 0;
+    for (std::size_t i = state.history.size(); i-- > 0;) {
+        const gui::UndoState& old = state.history.state(i);
+        bytes += old.text.size();
+        if (bytes > limite) break;
+        if (to_source) {
+            std::string text;
+            text.reserve(prefix.size() + old.text.size());
+            text.append(prefix).append(old.text);
+            kept.push_back({shifted(old.range, true, p, n), std::move(text)});
+        } else {
+            if (!std::string_view(old.text).starts_with(prefix)) break;
+            kept.push_back({shifted(old.range, false, p, n), old.text.substr(prefix.size())});
+        }
+    }
+    gui::UndoHistory fresh(state.history.settings());
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) fresh.add(std::move(*it));
+    state.history = std::move(fresh);
+}
+
+void leva_historico_ao_modo(gui::Context& ctx, gui::Id id, bool to_source,
+                            std::string_view prefix, std::string_view buffer) {
+    std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, id);
+    if (!state) return;
+    converte_historico(*state, to_source, prefix, buffer);
+    state->store(ctx, id);
 }
 
 }  // namespace ui_note

@@ -1,8 +1,11 @@
-// The note view: one note tab and its body editor. What is here so far is the text logic the
-// body editor's input needs, free of the window: operations under the app's size limit for a
-// note, the "[[" link suggestions, list indentation with Tab and Shift+Tab, what a paste puts
-// into the buffer, the caret kept off a table's separator row, and the link under a character.
-// The body editor that draws and feeds them joins this module with the note tab.
+// The note view: one note tab and its body editor. The tab (`App::ui_note`) stacks a centred
+// column in a scroll area; the body editor (`App::ui_body_editor`) binds the one editor buffer to
+// the note, shows it in the text-edit widget through the live layouter, writes every change back
+// into the vault's document, and carries the undo history across a mode switch. Beside it, the
+// text logic the body editor's input needs, free of the window: operations under the app's size
+// limit for a note, the "[[" link suggestions, list indentation with Tab and Shift+Tab, what a
+// paste puts into the buffer, the caret kept off a table's separator row, and the link under a
+// character.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +19,20 @@
 
 #include <expected>
 
+#include "editor.h"
 #include "editor_ops.h"
 #include "editor_state.h"
+#include "gui/core/id.h"
+#include "gui/widgets/text_edit_state.h"
 #include "markdown.h"
 #include "vault.h"
+
+namespace gui {
+class Context;
+}
+namespace app {
+struct Tab;
+}
 
 namespace ui_note {
 
@@ -161,5 +174,109 @@ std::optional<std::size_t> fora_do_separador(std::span<const markdown::Table> ta
 // The link of the line's text at `offset` (a byte of `line`): the first span holding it that
 // carries a link and is not markup.
 std::optional<markdown::LinkKind> link_na_linha(std::string_view line, std::size_t offset);
+
+// [SECTION] The note tab
+
+// The column of a note area `w` points wide, a gutter of `gutter` points reserved at its left.
+struct Coluna {
+    float col = 0;      // the column's width, gutter included
+    float left = 0;     // the empty room at its left
+    float content = 0;  // the width of what the column holds beside the gutter
+    bool operator==(const Coluna&) const = default;
+};
+Coluna coluna(float w, bool readable_width, float gutter);
+
+// The gutter's lines: the text's line feeds plus one, kept by path and document stamp.
+std::size_t linhas(std::string_view text);
+class ContaLinhas {
+public:
+    std::size_t de(std::string_view path, std::uint64_t stamp, std::string_view text);
+
+private:
+    std::string path_;
+    std::optional<std::uint64_t> stamp_;
+    std::size_t n_ = 1;
+};
+// The gutter's width for `n` lines: as many "0"s as `n` has digits, in the monospace font at
+// 0.9 of the font size, plus 28, rounded up.
+float largura_da_margem(gui::Context& ctx, std::size_t n, float font_size);
+
+// The active tab's note when it shows in source mode a loaded, editable Markdown note.
+std::optional<std::string> nota_em_codigo(std::span<const app::Tab> tabs, std::size_t active,
+                                          const std::optional<vault::Vault>& vault);
+
+// A last-committed text for a capture's change margin: line 3 gone, lines 4 and 8 rewritten,
+// a line removed before line 12 (lines from 0).
+std::string referencia_de_captura(std::string_view text);
+
+inline constexpr std::string_view msg_nao_editavel =
+    "Este arquivo não é texto UTF-8 (ou é grande demais) e não pode ser editado.";
+inline constexpr std::string_view msg_colunas_demais =
+    "Colunas demais para a largura do editor: tabela mostrada como texto.";
+inline constexpr std::string_view dica_do_corpo = "Comece a escrever...";
+
+// [SECTION] The body editor
+
+// The body's widget id: a new serial is a fresh widget (no caret, no history).
+gui::Id body_id(std::uint64_t tab, std::string_view path, std::uint64_t serial);
+
+// What the frame does with the buffer against the note as the vault has it now.
+enum class Ligacao : std::uint8_t {
+    mantem,          // same note, mode, tab and text
+    leva_historico,  // only the mode differs on an unchanged note: caret and history carried
+    recarrega,       // anything else: a fresh widget
+};
+// `text_igual`: the note's text is the one last handed (`loaded_text`).
+Ligacao ligacao(const editor::EditorState& editor, std::string_view path, bool source,
+                std::uint64_t tab, bool text_igual, std::uint64_t doc_gen);
+
+// The tables the grids show: all but the one whose separator row holds the caret when nothing
+// is selected (that one shows as its text).
+std::vector<markdown::Table> tabelas_da_grade(std::span<const markdown::Table> tables,
+                                              std::string_view text, std::size_t caret_byte,
+                                              bool selection_empty);
+
+// The character where line `line` of the body begins in the editor's text (source mode: after
+// the prefix's `prefix_lines` line breaks), capped at the text's length.
+std::size_t inicio_da_linha(std::string_view text, std::size_t line, std::size_t prefix_lines);
+
+// The find matches of the buffer, kept while its stamp and the query stay.
+class CacheBusca {
+public:
+    const std::vector<editor::Match>& de(std::string_view text, std::uint64_t stamp,
+                                         std::string_view query);
+
+private:
+    std::optional<std::uint64_t> stamp_;
+    std::string query_;
+    std::vector<editor::Match> matches_;
+};
+
+// What the body remembers of the caret between frames, under `caret_id` of its widget id: the
+// caret and the buffer it was seen in (to know when the selection must be read again) and the
+// caret's byte, for the next frame's input.
+struct CaretVisto {
+    gui::CursorRange range;
+    std::uint64_t stamp = 0;
+    std::size_t byte = 0;
+};
+gui::Id caret_id(gui::Id body);
+
+// [SECTION] Undo across modes
+
+inline constexpr std::size_t limite_do_historico = 32 * 1024 * 1024;
+
+// An undo point before a whole operation: the text with the selection from `start` to `end`.
+void ponto_de_desfazer(gui::TextEditState& state, std::string_view text, std::size_t start,
+                       std::size_t end);
+
+// The state made for one mode converted for the other: to source mode every text gains the
+// prefix in front; back, a text that does not begin with the prefix ends the history there.
+// The newest states whose texts fit in `limite` bytes are kept; nothing to redo.
+void converte_historico(gui::TextEditState& state, bool to_source, std::string_view prefix,
+                        std::string_view buffer, std::size_t limite = limite_do_historico);
+// `converte_historico` on the state stored under `id`; nothing when none is stored.
+void leva_historico_ao_modo(gui::Context& ctx, gui::Id id, bool to_source,
+                            std::string_view prefix, std::string_view buffer);
 
 }  // namespace ui_note

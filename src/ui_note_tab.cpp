@@ -1,0 +1,320 @@
+// The note tab and the body editor: App's drawing of one note.
+#include <algorithm>
+#include <cmath>
+
+#include "app.h"
+#include "editor.h"
+#include "frontmatter.h"
+#include "gui/core/context.h"
+#include "gui/widgets/scroll.h"
+#include "gui/widgets/text_edit.h"
+#include "gui/widgets/widgets.h"
+#include "markdown.h"
+#include "ui_note.h"
+
+namespace app {
+
+namespace {
+
+float round32(float points) {
+    return std::round(points * 32) / 32;
+}
+
+// The note area below the find bar's strip.
+gui::Rect below_find_strip(gui::Rect rect, const std::optional<editor::FindState>& find,
+                           bool reading) {
+    if (!find) return rect;
+    const float strip = find->show_replace && !reading ? 72.0f : 40.0f;
+    return {{rect.min.x, std::min(rect.min.y + strip, rect.max.y)}, rect.max};
+}
+
+bool rename_queued(const std::vector<Action>& actions) {
+    return std::ranges::any_of(
+        actions, [](const Action& a) { return std::holds_alternative<acoes::RenamePath>(a); });
+}
+
+// A line jump is for one note in one tab: dropped once that tab shows something else or closed.
+void drop_stale_jump(editor::EditorState& editor, const std::vector<Tab>& tabs) {
+    if (!editor.jump_line) return;
+    const bool shown = std::ranges::any_of(tabs, [&](const Tab& tab) {
+        const auto* file = std::get_if<FileView>(&tab.view);
+        return tab.id == editor.jump_line->tab && file && file->path == editor.jump_line->note;
+    });
+    if (!shown) editor.jump_line.reset();
+}
+
+}  // namespace
+
+void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
+    const Tab* tab = active < tabs.size() ? &tabs[active] : nullptr;
+    const bool reading = tab && tab->reading;
+    const bool source = tab && !reading && tab->source;
+    const std::uint64_t tab_id = tab ? tab->id : 0;
+    // Reading mode closes the editor's context menu, which comes with the menu's drawing.
+    drop_stale_jump(editor, tabs);
+
+    // The find bar's contents, its search and its keys fill the strip with the find bar.
+    const gui::Rect area = below_find_strip(rect, editor.find, reading);
+
+    const config::Settings& settings = config.settings;
+    const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
+    const bool editable = doc && !doc->not_utf8;
+    float gutter = 0;
+    if (source && editable) {
+        const std::size_t n = linhas_da_margem.de(path, doc->stamp, doc->text);
+        gutter = ui_note::largura_da_margem(ui.ctx(), n, settings.font_size);
+    }
+
+    const float w = area.width();
+    const ui_note::Coluna coluna = ui_note::coluna(w, settings.readable_width, gutter);
+    gui::Ui note = ui.child_at(area, gui::Layout::top_down());
+    gui::ScrollArea scroll =
+        gui::ScrollArea::vertical_only().salt(gui::Id::make("scroll").with(tab_id).with(path));
+    scroll.shrink_width = false;
+    scroll.shrink_height = false;
+    scroll.show(note, [&](gui::Ui& inside) {
+        inside.style_mut().spacing.item_spacing.x = 0;
+        inside.horizontal_top([&](gui::Ui& row) {
+            row.add_space(round32(coluna.left));
+            row.add_space(round32(gutter));
+            row.vertical([&](gui::Ui& column) {
+                column.set_width(coluna.content);
+                column.style_mut().spacing.item_spacing = {6, 0};
+                column.add_space(31);
+                // The inline title (outside the stand-alone window, with "inline_title" on)
+                // comes here with the title's part.
+                if (!editable) {
+                    gui::label(
+                        column,
+                        gui::WidgetText(ui_note::msg_nao_editavel).with_color(palette.danger));
+                    // The read-only preview of the document's text comes here with its part.
+                    return;
+                }
+                // The properties panel (outside the stand-alone window and source mode) and
+                // the reading view of the body come with their parts.
+                if (!reading) {
+                    ui_body_editor(column, path, coluna.content, source, tab_id, area, gutter);
+                }
+                column.add_space(round32(0.4f * area.height()));
+            });
+        });
+    });
+}
+
+std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_nota() {
+    if (!editor.tables || editor.tables->hash != editor.buffer_hash()) {
+        editor.tables = editor::ParsedTables{editor.buffer_hash(),
+                                             std::make_shared<const std::vector<markdown::Table>>(
+                                                 markdown::tables(editor.buffer()))};
+    }
+    return editor.tables->tables;
+}
+
+namespace {
+
+// Whether the note's text is still the one the buffer was loaded from or last written as:
+// compared only when the document's stamp moved since the texts were last found equal.
+bool same_text(editor::EditorState& editor, std::string_view text, std::uint64_t stamp) {
+    if (editor.loaded_stamp == stamp) return true;
+    if (!editor.loaded_text || *editor.loaded_text != text) return false;
+    editor.loaded_stamp = stamp;
+    return true;
+}
+
+std::string_view prefix_of(std::string_view text) {
+    return text.substr(0, text.size() - frontmatter::split(text).body.size());
+}
+
+}  // namespace
+
+// The note's tables, without the one whose separator row holds a bare caret: that one shows as
+// its text. A copy is made only while the caret is on a separator.
+std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_grade(
+    const std::optional<editor::Selection>& caret) {
+    auto tables = tabelas_da_nota();
+    if (!caret || caret->first != caret->second) return tables;
+    const std::size_t byte = editor::byte_of(editor.buffer(), caret->first);
+    const bool on_separator = std::ranges::any_of(*tables, [&](const markdown::Table& t) {
+        return byte >= t.separator.start && byte <= t.separator.end;
+    });
+    if (!on_separator) return tables;
+    return std::make_shared<const std::vector<markdown::Table>>(
+        ui_note::tabelas_da_grade(*tables, editor.buffer(), byte, true));
+}
+
+void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool source,
+                         std::uint64_t tab, gui::Rect area, [[maybe_unused]] float gutter) {
+    gui::Context& ctx = ui.ctx();
+    const config::Settings& settings = config.settings;
+
+    // 1-2. What is edited, and the buffer bound to it.
+    const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
+    const std::string_view text = doc ? std::string_view(doc->text) : std::string_view();
+    const std::uint64_t stamp = doc ? doc->stamp : 0;
+    const std::uint64_t gen = doc ? doc->gen : 0;
+    const bool same_place = editor.note && editor.note->path == path && editor.tab == tab;
+    const ui_note::Ligacao ligacao = ui_note::ligacao(
+        editor, path, source, tab, same_place && same_text(editor, text, stamp), gen);
+    if (ligacao != ui_note::Ligacao::mantem) {
+        const std::string_view prefix = prefix_of(text);
+        const std::string old_prefix = editor.front_matter;
+        if (ligacao == ui_note::Ligacao::recarrega) ++editor.rebuilds;
+        const std::string_view shown = source ? text : text.substr(prefix.size());
+        editor.doc_gen = gen;
+        editor.set_buffer(std::string(shown));
+        editor.synced = std::string(shown);
+        editor.front_matter = source ? std::string() : std::string(prefix);
+        editor.loaded_text = std::string(text);
+        editor.loaded_stamp = stamp;
+        editor.note = editor::NoteRef{std::string(path), source};
+        editor.tab = tab;
+        if (ligacao == ui_note::Ligacao::leva_historico) {
+            ui_note::leva_historico_ao_modo(ctx, ui_note::body_id(tab, path, editor.rebuilds),
+                                            source, source ? old_prefix : editor.front_matter,
+                                            editor.buffer());
+        }
+    }
+
+    // 3.1. The widget and its state as the frame begins.
+    const gui::Id id = ui_note::body_id(tab, path, editor.rebuilds);
+    const bool had_focus = ctx.has_focus(id);
+    std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, id);
+    const bool menu_open = editor_menu_aberto();
+
+    // 3.2-3.5. Queued requests, the paste, the menu's keys, the link suggestions and list
+    // indentation come here with the body's input.
+
+    // 3.6. The note's tables (`App::tabelas_da_nota`, none in source mode) and their keys come
+    // with table editing.
+
+    // 3.7. The markup selection: the caret as it stands before the editor runs.
+    std::optional<editor::Selection> current;
+    if (had_focus && !menu_open && state && state->cursor) {
+        current = editor::Selection{state->cursor->start(), state->cursor->end()};
+    }
+    const std::optional<editor::Selection> markup =
+        editor::layout_selection(editor.layout_selection, current, ctx.pointer().primary_down());
+
+    // 3.8. Find matches.
+    std::vector<editor::Match> matches;
+    std::size_t current_match = 0;
+    if (editor.find && !editor.find->query.empty()) {
+        matches = busca_do_corpo.de(editor.buffer(), editor.buffer_hash(), editor.find->query);
+        if (!matches.empty()) current_match = std::min(editor.find->current, matches.size() - 1);
+    }
+
+    // 3.9. The layout callback's inputs: the live or source layout, and the tables as grids.
+    corpo_layout.prepare(palette, settings.font_size, source, markup, matches, current_match,
+                         editor.colouring);
+    if (!source) {
+        corpo_layout.prepare_tables(tabelas_da_grade(current), editor.buffer_hash(),
+                                    editor.plans);
+    }
+
+    // 3.10. The background slot of the body's decorations and the copy of the frame's events
+    // come with the decorations and the input they serve.
+
+    // 3.11. The notice of too many columns, from the previous frame's layout.
+    if (source) editor.table_too_wide = false;
+    if (editor.table_too_wide) {
+        gui::label(ui, gui::WidgetText(ui_note::msg_colunas_demais).with_color(palette.text_faint));
+    }
+
+    // 3.12. A caret placed by a screenshot scenario.
+    if (modo_captura && editor.pending_selection) {
+        gui::TextEditState placed = state.value_or(gui::TextEditState{});
+        placed.cursor = gui::CursorRange::select(editor.pending_selection->first,
+                                                 editor.pending_selection->second);
+        editor.pending_selection.reset();
+        placed.store(ctx, id);
+        ctx.request_focus(id);
+    }
+
+    // 3.13. The text editor.
+    gui::TextEditOptions options;
+    options.multiline = true;
+    options.layouter = corpo_layout.for_widget(ctx);
+    if (editor.buffer().empty()) options.hint = std::string(ui_note::dica_do_corpo);
+    options.font = gui::FontId{settings.font_size, gui::FontFamily::proportional()};
+    options.margin = gui::Margin::same(0);
+    options.frame = false;
+    options.desired_width = width;
+    options.desired_rows = static_cast<std::size_t>(std::max(area.height() - 360, 100.0f) /
+                                                    (settings.font_size * 1.5f));
+    options.tab_inserts = true;
+    options.interactive = !modal && !menu_open;
+    options.blinking = !modo_captura;
+    gui::TextEditOutput out;
+    const bool changed = editor.edit_buffer([&](std::string& buffer) {
+        out = gui::text_edit(ui, id, buffer, options);
+        return out.changed;
+    });
+
+    if (!source) editor.table_too_wide = corpo_layout.larga_demais();
+
+    // 3.14. The focus asked for, once no rename is waiting to take it.
+    if (editor.focus_editor && !rename_queued(actions)) {
+        editor.focus_editor = false;
+        ctx.request_focus(id);
+    }
+
+    // 3.15. The after-edit handling comes with the body's input.
+
+    // 3.16. The selection remembered, read again only when the caret or the buffer moved.
+    if (out.cursor) {
+        editor.last_caret =
+            editor::LastCaret{std::string(path), out.cursor->primary, out.cursor->secondary};
+        ui_note::CaretVisto* seen = ctx.find_memory<ui_note::CaretVisto>(ui_note::caret_id(id));
+        if (!seen || seen->range != *out.cursor || seen->stamp != editor.buffer_hash()) {
+            const std::string& buffer = editor.buffer();
+            const std::size_t a = editor::byte_of(buffer, out.cursor->start());
+            const std::size_t b = editor::byte_of(buffer, out.cursor->end());
+            editor.selection_text = buffer.substr(a, b - a);
+            ctx.memory<ui_note::CaretVisto>(ui_note::caret_id(id)) = {
+                *out.cursor, editor.buffer_hash(), editor::byte_of(buffer, out.cursor->primary)};
+        }
+    }
+
+    // 3.17. Every change written back at once; saving is the autosave's.
+    if (changed && editor.buffer() != editor.synced) {
+        std::string whole = source ? editor.buffer() : editor.front_matter + editor.buffer();
+        editor.synced = editor.buffer();
+        if (vault) {
+            if (vault::Outcome refused = vault->set_text(path, whole)) {
+                toast(std::move(*refused));
+            } else {
+                editor.loaded_stamp = vault->doc(path)->stamp;
+                editor.loaded_text = std::move(whole);
+            }
+        }
+    }
+
+    // 3.18-3.19. The decorations, the margin's line numbers and change marks (source mode,
+    // `gutter` points wide), the task boxes and the links come with their parts.
+
+    // 3.20. Scroll requests: the current find match, then a line of the body.
+    if (editor.find && !editor.find->query.empty() && editor.find->reveal) {
+        editor.find->reveal = false;
+        if (!matches.empty()) {
+            const std::size_t at = editor::chars_to(editor.buffer(), matches[current_match].start);
+            const gui::Rect first = out.galley->char_rect(at).translate(out.galley_pos);
+            ui.scroll_to_rect(first.expand(60), gui::Align::Center);
+        }
+    }
+    if (editor.jump_line && editor.jump_line->tab == tab && editor.jump_line->note == path) {
+        const std::size_t line = editor.jump_line->line;
+        editor.jump_line.reset();
+        const std::size_t prefix_lines =
+            source ? static_cast<std::size_t>(std::ranges::count(prefix_of(editor.buffer()), '\n'))
+                   : 0;
+        const std::size_t at = ui_note::inicio_da_linha(editor.buffer(), line, prefix_lines);
+        gui::Rect target = out.galley->caret_rect(at).translate(out.galley_pos);
+        target.min.y -= 40;
+        target.max.y += 40;
+        ui.scroll_to_rect(target, gui::Align::Center);
+    }
+
+    // 3.21-3.22. The suggestion popup and the context menu come with their parts.
+}
+
+}  // namespace app

@@ -1,0 +1,88 @@
+// The note tab in a real window under X (Xvfb in CI): a note with front matter in editing mode
+// on the dark palette ("nota-edicao.png" under VELLUMARK_KEEP_CAPTURE), the same note in source
+// mode with its gutter on the light one ("nota-codigo-light.png"), and an empty note with its
+// hint ("nota-vazia.png").
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app.h"
+#include "app_fixture.h"
+#include "capture.h"
+
+namespace {
+
+using ui_testing::channel_distance;
+using ui_testing::count_pixels;
+
+const char* const note =
+    "---\ntags: [plano]\n---\n# Plano do trimestre\n\nMetas com **negrito** e *itálico*.\n\n"
+    "- [ ] revisar o capítulo\n- [x] enviar o rascunho\n\n> Uma citação curta.\n\n"
+    "| Tarefa | Dono |\n|---|:-:|\n| Revisar | Ana |\n| Publicar | Bruno |\n";
+
+struct Shot {
+    std::optional<gui::Image> picture;
+    gui::Rect body;  // the body editor's row on the screen, from the tab's column
+};
+
+Shot shoot(const char* file, std::string_view text, bool dark, bool source, const char* name) {
+    TempDir dir;
+    Environment environment{dir};
+    std::filesystem::create_directories(dir / "cofre");
+    dir.write(std::string("cofre/") + file, text);
+    auto window = gui::NativeWindow::open(
+        {.title = "Vellumark", .size = {800, 520}, .decorated = false, .below_others = true});
+    EXPECT_TRUE(window) << window.error();
+    if (!window) return {};
+    app::App a((*window)->context(), {.vault = dir / "cofre"});
+    a.splash.done = true;
+    a.modo_captura = true;
+    a.config.settings.dark = dark;
+    a.tabs = {app::Tab{.view = app::FileView{file}, .id = 3}};
+    a.tabs[0].source = source;
+    a.active = 0;
+    a.editor.pending_selection = std::pair<std::size_t, std::size_t>{3, 3};
+    Shot shot;
+    shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
+        a.aplicar_aparencia(ctx);
+        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg);
+        gui::show_area(ctx, gui::Id::make("nota"),
+                       {.position = {0, 0}, .size = ctx.screen().size()},
+                       [&](gui::Ui& ui) { a.ui_note(ui, ctx.screen(), file); });
+    });
+    const ui_note::Coluna c = ui_note::coluna(800, true, 0);
+    shot.body = {{c.left, 31}, {c.left + c.col, 200}};
+    if (shot.picture) ui_testing::keep(*shot.picture, name);
+    return shot;
+}
+
+bool inked(const Shot& shot, gui::Color text, gui::Rect where) {
+    return count_pixels(*shot.picture, where, [&](const std::uint8_t* px) {
+               return channel_distance(px, text) <= 40;
+           }) > 20;
+}
+
+TEST(NoteTabCapture, EditingModeShowsTheBodyInTheCentredColumn) {
+    const Shot shot = shoot("Plano.md", note, true, false, "nota-edicao.png");
+    ASSERT_TRUE(shot.picture);
+    const theme::Palette p = theme::palette(true, 210);
+    EXPECT_TRUE(inked(shot, p.text, shot.body));
+    EXPECT_FALSE(inked(shot, p.text, {{0, 0}, {shot.body.min.x - 2, 520}})) << "left of the column";
+}
+
+TEST(NoteTabCapture, SourceModeLeavesTheGutterEmptyForTheMargin) {
+    const Shot shot = shoot("Plano.md", note, false, true, "nota-codigo-light.png");
+    ASSERT_TRUE(shot.picture);
+    const theme::Palette p = theme::palette(false, 210);
+    EXPECT_FALSE(inked(shot, p.text, {{0, 0}, {shot.body.min.x + 20, 520}}))
+        << "the gutter is reserved, its numbers come with the margin";
+}
+
+TEST(NoteTabCapture, AnEmptyNoteShowsTheHint) {
+    const Shot shot = shoot("Vazia.md", "", true, false, "nota-vazia.png");
+    ASSERT_TRUE(shot.picture);
+    const theme::Palette p = theme::palette(true, 210);
+    EXPECT_TRUE(inked(shot, p.text_faint, shot.body));
+}
+
+}  // namespace
