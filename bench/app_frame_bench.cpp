@@ -1,7 +1,8 @@
 // Cost of an idle frame of the application over the generated 10,000-note vault: nothing
-// changed and the window's body still empty, so what is measured is the frame's own steps
-// (appearance, colours, close request, splash) and the periodic work (retries, preferences,
-// autosave and rescan checks). An empty toolkit frame is measured beside it.
+// changed, the workspace frame drawn (fills, ribbon, left panel with its strip, splitters, window
+// buttons) with the regions its later parts fill still empty, so what is measured is the frame
+// itself, its steps (appearance, colours, close request, splash) and the periodic work (retries,
+// preferences, autosave and rescan checks). An empty toolkit frame is measured beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -37,6 +37,8 @@ set(VELLUMARK_WINDOW_MODULES
   reading_images
   reading
   ui_chrome
+  ui_chrome_frame
+  ui_terminal
   ui_launcher
   ui_panels
 )

@@ -359,8 +359,13 @@ void App::abrir_pasta_solta(const fs::path& pasta) {
 void App::corpo(gui::Context& ctx) {
     const gui::Rect tela = ctx.screen();
     ctx.layer_painter(gui::Order::Background).rect_filled(tela, {}, palette.bg);
-    // The stand-alone window and the workspace of a vault come with their parts.
-    if (avulso || vault) return;
+    // The stand-alone window comes with its part.
+    if (avulso) return;
+    if (vault) {
+        gui::show_area(ctx, gui::Id::make("workspace"), {.position = tela.min, .size = tela.size()},
+                       [&](gui::Ui& ui) { ui_workspace(ui); });
+        return;
+    }
     gui::show_area(ctx, gui::Id::make("corpo-sem-cofre"),
                    {.position = tela.min, .size = tela.size()}, [&](gui::Ui& ui) {
                        if (lancador) {
@@ -380,13 +385,6 @@ void App::sobreposicoes(gui::Context& ctx) {
     ui_toasts(ctx);
     window_resize(ctx);
     if (arrasto.arrastando) ui_launcher::desenhar_arrasto(ctx, palette, arrasto.caminho);
-}
-
-void App::ui_toasts(gui::Context& ctx) {
-    std::erase_if(toasts, [&](const Toast& t) { return clock >= t.expira; });
-    if (toasts.empty()) return;
-    // The window frame draws them at the top-right corner (`ui_chrome`), with its part.
-    ctx.request_repaint_after(0.5);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -526,6 +524,8 @@ void App::show_view_arg(std::string_view nome) {
         cenario_launcher(cenario->base);
     } else if (cenario->base == "starter" || cenario->base == "starter-light") {
         vault.reset();
+    } else if (cenario->grupo == Grupo::Terminal) {
+        cenario_terminal(cenario->base == "terminal-baixo");
     } else if (cenario->grupo == Grupo::Nomeado && cenario->base == "palette") {
         set_modal(modais::CommandPicker{});
     } else if (const auto pagina = pagina_do_cenario(*cenario)) {
@@ -576,6 +576,19 @@ void App::cenario_launcher(std::string_view base) {
     // A folder that could not be made shows the state the launcher finds.
     if (base != "launcher-erro") (void)platform::create_dirs(pasta);
     mostrar_launcher(pasta, !WINDOWS);
+}
+
+// The terminal's place in the frame, below the note or in the right panel; its session comes
+// with the terminal.
+void App::cenario_terminal(bool embaixo) {
+    terminal.visivel = true;
+    if (embaixo) {
+        terminal.posicao = ui_terminal::PosicaoTerminal::Embaixo;
+        return;
+    }
+    terminal.posicao = ui_terminal::PosicaoTerminal::Direita;
+    right_open = true;
+    right_view = RightPanel::TerminalDock;
 }
 
 // A scenario's look is never saved: the change goes into the settings as they are, as last

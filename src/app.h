@@ -44,6 +44,7 @@
 #include "gui/core/window.h"
 #include "ui_avulso.h"
 #include "ui_modals.h"
+#include "ui_chrome.h"
 #include "ui_note.h"
 #include "ui_terminal.h"
 #include "vault.h"
@@ -557,10 +558,7 @@ struct Arrasto {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] App
 
-struct Toast {
-    std::string texto;
-    double expira = 0;  // the clock at which it goes
-};
+using Toast = ui_chrome::Toast;
 
 inline constexpr double DURACAO_TOAST = 4.0;
 // At most this many dropped folders open windows within the span.
@@ -784,7 +782,22 @@ struct App {
     void ui_settings(gui::Context& ctx, std::size_t& page, bool& open);
     // The body of one page of the settings window, under its heading.
     void settings_page(gui::Ui& ui, std::size_t page);
+    // The notices at the top-right corner over every window kind; the expired ones dropped.
     void ui_toasts(gui::Context& ctx);
+
+    // ---- The vault window (ui_chrome_frame.cpp)
+    // The whole frame: fills, ribbon, side panels, splitters and the terminal's place, with the
+    // regions handed to the parts that fill them, in the order that decides who takes a click.
+    void ui_workspace(gui::Ui& ui);
+    ui_chrome::Paineis paineis() const;
+    // The regions' fillers. Until their parts come each shows its region's fill alone.
+    void ui_titlebar(gui::Ui& ui, const ui_chrome::Regioes& regioes);
+    void ui_left_panel(gui::Ui& ui, gui::Rect area);
+    void ui_right_panel(gui::Ui& ui, gui::Rect area);
+    void ui_center(gui::Ui& ui, gui::Rect area);
+    void ui_status_bar(gui::Ui& ui, const ui_chrome::Regioes& regioes);
+    // The terminal's body (ui_terminal.cpp); `abaixo` when it sits below the centre pane.
+    void ui_terminal_corpo(gui::Ui& ui, gui::Rect area, bool abaixo);
     void screenshot_step(gui::Context& ctx);
 
     // The scenario named by "--view".
@@ -851,6 +864,9 @@ struct App {
     void comecar_renomear(const std::string& path);
     void renomear_aba(const std::string& path, std::uint64_t tab_id);
 
+    void faixa_inferior(gui::Ui& ui, gui::Rect painel);
+    void terminal_abaixo(gui::Ui& ui, const ui_chrome::Regioes& regioes);
+    void separadores(gui::Ui& ui, const ui_chrome::Regioes& regioes);
     void cofres_recentes(gui::Ui& ui);
     void linha_do_cofre(gui::Ui& ui, const std::string& caminho);
     void remover_cofre_da_lista(const std::string& caminho);
@@ -863,6 +879,7 @@ struct App {
     void abrir_cofre_de_exemplo();
     void aplicar_cenario_claro();
     void cenario_launcher(std::string_view base);
+    void cenario_terminal(bool embaixo);
     void restaurar_workspace(const config::Workspace& workspace, const vault::Vault& novo);
     void restaurar_terminal(const config::Workspace& workspace);
     void restaurar_abas(const config::Workspace& workspace, const vault::Vault& novo);

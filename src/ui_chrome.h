@@ -4,12 +4,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui/core/context.h"
 #include "gui/core/layout.h"
 #include "icons.h"
 #include "theme.h"
+#include "ui_terminal.h"
+
+namespace app {
+enum class Cmd : std::uint8_t;
+}
 
 namespace ui_chrome {
 
@@ -59,5 +69,84 @@ float largura_das_escolhas(float largura, float texto = 0);
 // returns where it went.
 gui::Rect texto(gui::Ui& ui, std::string_view palavras, gui::FontId font, gui::Color cor,
                 gui::Vec2 ancora, gui::Vec2 pivot);
+
+// ---- Toasts
+
+struct Toast {
+    std::string texto;
+    double expira = 0;  // the clock at which it goes
+};
+
+inline constexpr gui::Id ID_TOASTS = gui::Id::make("toasts");
+
+// The toasts in list order, stacked from the window's top-right corner below the title bar, over
+// everything and taking no input; each a menu frame filled with `fundo`.
+void toasts(gui::Context& ctx, gui::Color fundo, std::span<const Toast> lista);
+
+// ---- The vault window's frame
+
+// What the frame's geometry reads besides the window: preferences, the panel state and the
+// terminal's.
+struct Paineis {
+    bool show_ribbon = true;
+    bool show_status_bar = true;
+    bool left_open = true;
+    bool right_open = false;
+    float left_width = 299;
+    float right_width = 302;
+    bool terminal_na_vista = false;  // the right panel's view is the terminal
+    bool terminal_visivel = false;
+    ui_terminal::PosicaoTerminal terminal_posicao = ui_terminal::PosicaoTerminal::Direita;
+    float terminal_largura = ui_terminal::LARGURA_INICIAL;
+    float terminal_altura = ui_terminal::ALTURA_INICIAL;
+};
+
+// The frame's rectangles for one frame. No rectangle is ever inverted: in a window too small
+// for its panels a right edge stops at its left edge and a bottom at its top.
+struct Regioes {
+    float ribbon_largura = 0;    // r
+    float esquerda_largura = 0;  // l
+    float direita_largura = 0;   // p
+    float conteudo_topo = 0;     // Y, the title bar's bottom
+    float conteudo_base = 0;     // D, above the status bar when it shows
+    float terminal_altura = 0;   // h; 0 without a terminal below the centre
+    // The right panel shows the open terminal at `Direita`: its width is the terminal's.
+    bool terminal_na_direita = false;
+    gui::Rect janela, titulo, ribbon, esquerda, direita, centro, terminal_abaixo;
+};
+
+Regioes regioes(gui::Rect janela, const Paineis& paineis);
+
+// The width left to the terminal at `Direita` beside the ribbon and the left panel.
+float largura_para_o_terminal(const Regioes& regioes);
+
+// The sizes a drag writes, from the pointer's position.
+float largura_esquerda_arrastada(const Regioes& regioes, float x);
+float largura_direita_arrastada(const Regioes& regioes, float x);
+float largura_terminal_arrastada(const Regioes& regioes, float x);
+float altura_terminal_arrastada(const Regioes& regioes, float y);
+
+// One button of the ribbon, in its table's order.
+struct BotaoRibbon {
+    std::string_view tooltip;
+    app::Cmd cmd;
+    icons::Icon icon;
+    std::string_view recurso;  // the feature id that `plugins_off` may list
+};
+std::span<const BotaoRibbon> botoes_do_ribbon();
+
+// A shown ribbon button: its index in the table and its centre.
+struct LugarRibbon {
+    std::size_t indice;
+    gui::Vec2 centro;
+};
+// The buttons left by the switched-off features, one under the other without gaps; none
+// without the ribbon.
+std::vector<LugarRibbon> lugares_do_ribbon(const Regioes& regioes,
+                                           std::span<const std::string> plugins_off);
+
+// A vertical drag handle 6 points wide centred on `x`, from `topo` to `base`; draws nothing.
+// The pointer's x while it is dragged.
+std::optional<float> splitter(gui::Ui& ui, float x, float topo, float base, std::string_view nome);
 
 }  // namespace ui_chrome

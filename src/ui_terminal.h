@@ -2,6 +2,7 @@
 // the actions its controls queue. The session itself and the drawing come with the terminal.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,17 @@ struct ComandoPendente {
     std::string linguagem;              // the block's language word as the note gave it
     std::optional<std::string> avisos;  // joined with "\n"; none without warnings
 };
+
+// The panel's drawn width at `Direita` from its stored `largura`, with `disponivel` the width the
+// ribbon and the left panel leave: the centre keeps 260 points, the panel at least 240.
+inline float largura_terminal_com(float largura, float disponivel) {
+    return std::clamp(largura, 240.0f, std::max(disponivel - 260, 240.0f));
+}
+// The panel's drawn height at `Embaixo` from its stored `altura`, with `disponivel` the content
+// height under the title bar: the note keeps 200 points, the panel at least 120.
+inline float altura_embaixo(float altura, float disponivel) {
+    return std::clamp(altura, 120.0f, std::max(std::max(disponivel, 0.0f) - 200, 120.0f));
+}
 
 inline constexpr float LARGURA_INICIAL = 360;
 inline constexpr float ALTURA_INICIAL = 240;

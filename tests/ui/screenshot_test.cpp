@@ -86,6 +86,11 @@ const Scenario scenarios[] = {
     {"settings", "800x600", 800, 600},
     {"about", "", 1024, 800},
     {"settings-terminal", "", 1024, 800},
+    {"home", "", 1024, 800},
+    {"newtab", "", 1024, 800},
+    {"tabs-light", "", 1024, 800},
+    {"terminal-baixo", "", 1024, 800},
+    {"terminal-direita", "", 1024, 800},
 };
 
 TEST(Screenshot, EveryScenarioIsCapturedAndLeavesNothingBehind) {
