@@ -30,6 +30,10 @@ set(VELLUMARK_WINDOW_MODULES
   app_side_files
   app_rename
   app_periodic
+  app_editor
+  app_dates
+  app_templates
+  app_links
   ui_modals
   ui_modals_host
   ui_modals_picker
@@ -152,7 +156,8 @@ endif()
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
 set(VELLUMARK_UI_BENCHES
     twemoji_bench editor_bench ui_note_bench ui_note_tab_bench reading_bench editor_live_bench
-    app_frame_bench ui_modals_bench editor_tabela_bench ui_panels_bench)
+    app_frame_bench ui_modals_bench editor_tabela_bench ui_panels_bench
+    app_templates_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

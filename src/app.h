@@ -35,6 +35,7 @@
 #include "integracao.h"
 #include "launch.h"
 #include "launcher.h"
+#include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
 #include "reading.h"
@@ -580,6 +581,36 @@ struct Aparencia {
 // trimmed, and the empty, "." and ".." pieces dropped.
 std::string clean_folder(std::string_view folder);
 
+// [Dates] The local time of `relogio` written by a pattern: the tokens "YYYY", "YY", "MMMM",
+// "MM", "dddd", "DD", "HH", "mm", "ss", "D" and "M" (tried in that order, so the longer wins),
+// text between "[" and a later "]" copied as it is, anything else copied. Month and weekday
+// names are Portuguese, in lower case. Never fails.
+std::string format_date(std::string_view pattern,
+                        const platform::WallClock& relogio = platform::system_clock());
+
+// [Templates] The template text with its placeholders "{{title}}", "{{date}}" and "{{time}}"
+// filled (any letter case, white space inside the braces, an optional ":" and a date pattern of
+// their own; the title ignores one); everything else as it was.
+std::string apply_template(std::string_view text, std::string_view title,
+                           std::string_view date_pattern, std::string_view time_pattern,
+                           const platform::WallClock& relogio = platform::system_clock());
+
+// [Links] The body line (0-based, as the editor's pending line counts it) that a link's
+// fragment names in a note: "^id" the first line ending with it, anything else the first heading
+// equal to it in ASCII letters of any case; none when nothing matches.
+std::optional<std::size_t> linha_do_fragmento(std::string_view text, const vault::Meta& meta,
+                                              std::string_view fragment);
+
+inline constexpr std::string_view LINK_INVALIDO =
+    "Esse link não aponta para um nome de arquivo válido.";
+
+// The vault path a missing note named by a link is created at: its trailing ".md" removed (all
+// of them), a name without "/" put into `pasta_nova` (the folder of new notes), one with "/"
+// taken from the root, ".md" added. `LINK_INVALIDO` for a "." or ".." component or a last one
+// that is no valid file name; what else the path holds is the vault's to refuse.
+std::expected<std::string, std::string> caminho_do_link(std::string_view name,
+                                                        std::string_view pasta_nova);
+
 std::uint64_t subsegundo_do_sistema();
 // The file manager shows the file selected (over D-Bus), else its folder opens; a failure stays
 // silent.
@@ -834,10 +865,50 @@ struct App {
     // Whether the active tab leaves Delete to the file tree (it shows no canvas).
     bool canvas_has_no_selection() const;
 
+    // ---- Opening links and creating notes (app_links.cpp)
+    // Follows a link written in the note `from`: opens the note it names (at the heading or
+    // block of its fragment), creating a missing one where the link says.
+    void open_link(std::string_view target, std::string_view from, bool new_tab);
+    // A file with a free name "Sem título" in the folder, opened; a new note opens for editing,
+    // its title focused when asked and shown.
+    void create_and_open(std::string_view folder, std::string_view extension,
+                         std::string_view text, bool focus_title);
+    // The vault folder of new notes, by the preference `new_note_location` ("" the root).
+    std::string new_note_dir() const;
+
+    // ---- Editor requests (app_editor.cpp)
+    // What a request made now for that note in that tab and mode is aimed at.
+    editor::Alvo alvo_de(std::uint64_t tab, std::string_view note, bool source) const;
+    // Whether the target still designates what is on screen, given the stamp of the editor's
+    // current text.
+    bool alvo_vale(const editor::Alvo& alvo, std::uint64_t stamp) const;
+    // The target of the active note, or why it cannot be edited.
+    std::expected<editor::Alvo, std::string> alvo_editavel() const;
+    // The text the editor holds for the note: the whole note in source mode, else its body.
+    std::string_view corpo_da_nota(std::string_view path, bool source) const;
+    // The body editor's selection as characters, start first; (0, 0) without one.
+    std::pair<std::size_t, std::size_t> sel_do_editor(std::uint64_t rebuilds, gui::Context& ctx,
+                                                      std::uint64_t tab,
+                                                      std::string_view note) const;
+    // Queues an operation on the active note, or says why it cannot be edited.
+    void enfileira_op(editor_ops::Op op);
+    // The `Editor` action: cut and copy reach the clipboard here, an insert dialog opens, the
+    // rest waits in the queue for the body editor.
+    void run_editor(gui::Context& ctx, editor::Pedido pedido);
+
+    // ---- Daily notes and templates (app_templates.cpp)
+    // Opens today's note, creating it (from its template, when one is named) the first time.
+    void daily_note();
+    // Inserts the template's body at the editor's caret in the open note and merges its
+    // properties into the note's, the note's own values first.
+    void insert_template(std::string_view path);
+
     // The nanoseconds of the system clock's current second (0 before 1970).
     std::function<std::uint64_t()> relogio_subsegundo = &subsegundo_do_sistema;
     // Shows a file selected in the desktop's file manager.
     std::function<void(const std::filesystem::path&)> revelar = &reveal_in_system;
+    // The wall clock of dates written into notes and of the daily note's name.
+    platform::WallClock relogio = platform::system_clock();
     // The desktop's folder and file chooser.
     std::unique_ptr<platform::Chooser> seletor = platform::desktop_chooser();
 
@@ -858,6 +929,9 @@ struct App {
     void abrir_na_linha(const std::string& path, std::uint64_t line);
     void fechar_outras_abas(std::size_t index);
     void tentar_fechar(gui::Context& ctx);
+    std::string texto_da_nota_diaria(const config::Settings& s, std::string_view path);
+    void abrir_no_fragmento(const std::string& path, std::optional<std::string_view> fragment,
+                            bool new_tab);
     void nova_pasta(const std::optional<std::string>& parent);
     void escolher_cofre(gui::Context& ctx, std::string titulo);
     void criar_cofre_de_exemplo();

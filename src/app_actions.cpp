@@ -142,6 +142,15 @@ void App::executar_acao(gui::Context& ctx, Action action) {
                     return;
                 }
                 if (revelar) revelar(*absoluto);
+            } else if constexpr (std::is_same_v<A, acoes::OpenLink>) {
+                open_link(a.target, a.from, a.new_tab);
+            } else if constexpr (std::is_same_v<A, acoes::NewNote>) {
+                create_and_open(a.folder ? *a.folder : new_note_dir(), "md", "", true);
+            } else if constexpr (std::is_same_v<A, acoes::NewCanvas>) {
+                create_and_open(a.folder ? *a.folder : new_note_dir(), "canvas",
+                                R"({"nodes":[],"edges":[]})", false);
+            } else if constexpr (std::is_same_v<A, acoes::Editor>) {
+                run_editor(ctx, std::move(a.pedido));
             } else if constexpr (std::is_same_v<A, acoes::SetFolderColour>) {
                 definir_cor_pasta(a.folder, a.colour);
             } else if constexpr (std::is_same_v<A, acoes::CustomFolderColour>) {
@@ -155,9 +164,8 @@ void App::executar_acao(gui::Context& ctx, Action action) {
             } else if constexpr (std::is_same_v<A, acoes::Integration>) {
                 run_integracao(a);
             } else {
-                // Links and new notes, the editor's requests, the stand-alone window and the
-                // terminal run through their parts' operations (`App::open_link`,
-                // `App::create_and_open`, `App::run_editor`, `App::run_avulso`,
+                // A new base (`Base::serialize` gives its text), the stand-alone window and the
+                // terminal run through their parts' operations (`App::run_avulso`,
                 // `App::run_terminal`, `App::enviar_bloco`).
             }
         },

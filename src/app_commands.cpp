@@ -10,6 +10,7 @@ namespace app {
 
 using gui::Key;
 using gui::Modifiers;
+using Op = editor_ops::Op;
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Tables
@@ -224,7 +225,7 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
     const std::optional<std::string> note = current_note();
     switch (cmd) {
         case Cmd::CreateNote:
-            // `App::create_and_open` with the folder of new notes comes with opening links.
+            create_and_open(new_note_dir(), "md", "", true);
             break;
         case Cmd::CreateFolder: actions.push_back(acoes::NewFolder{}); break;
         case Cmd::CreateCanvas: actions.push_back(acoes::NewCanvas{}); break;
@@ -255,6 +256,7 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
                 toast("Abra uma nota para ver o grafo local.");
             }
             break;
+        case Cmd::DailyNote: daily_note(); break;
         case Cmd::InsertTemplate:
             if (templates().empty()) {
                 toast("Nenhum modelo. Crie notas na pasta de modelos (veja Configurações).");
@@ -262,11 +264,11 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
                 set_modal(modais::TemplatePicker{});
             }
             break;
-        case Cmd::DailyNote:
         case Cmd::InsertDate:
+            enfileira_op(Op::InsertText{format_date(config.settings.date_format, relogio)});
+            break;
         case Cmd::InsertTime:
-            // Daily notes and the dates inserted (`App::daily_note`, `app::format_date`) come
-            // with their part.
+            enfileira_op(Op::InsertText{format_date(config.settings.time_format, relogio)});
             break;
         case Cmd::ToggleReading:
             if (tab) tab->reading = !tab->reading;
@@ -368,19 +370,20 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
         case Cmd::ShowInFileManager:
             if (file) actions.push_back(acoes::RevealInSystem{*file});
             break;
-        case Cmd::FormatBold:
-        case Cmd::FormatItalic:
-        case Cmd::FormatStrike:
-        case Cmd::FormatHighlight:
-        case Cmd::FormatCode:
+        case Cmd::FormatBold: enfileira_op(Op::Bold{}); break;
+        case Cmd::FormatItalic: enfileira_op(Op::Italic{}); break;
+        case Cmd::FormatStrike: enfileira_op(Op::Strike{}); break;
+        case Cmd::FormatHighlight: enfileira_op(Op::Highlight{}); break;
+        case Cmd::FormatCode: enfileira_op(Op::InlineCode{}); break;
         case Cmd::InsertLink:
-        case Cmd::InsertWikiLink:
-        case Cmd::ToggleTask:
-        case Cmd::ToggleComment:
-        case Cmd::DeleteParagraph:
-            // The editor's requests (`App::enfileira_op`, `App::alvo_editavel`) come with the
-            // editor's requests part.
+            if (auto alvo = alvo_editavel(); !alvo) toast(std::move(alvo.error()));
+            // Otherwise the insert-link dialog opens over the editor's selection
+            // (`App::sel_do_editor`, `App::corpo_da_nota`) with the insert dialogs.
             break;
+        case Cmd::InsertWikiLink: enfileira_op(Op::Wikilink{}); break;
+        case Cmd::ToggleTask: enfileira_op(Op::TaskList{}); break;
+        case Cmd::ToggleComment: enfileira_op(Op::Comment{}); break;
+        case Cmd::DeleteParagraph: enfileira_op(Op::DeleteLine{}); break;
         case Cmd::OpenSettings: set_modal(modais::SettingsWindow{0}); break;
         case Cmd::OpenHelp: set_modal(modais::Help{}); break;
         case Cmd::CloseWindow: fechar_janela(ctx); break;

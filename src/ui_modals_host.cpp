@@ -135,9 +135,8 @@ void App::ui_modals(gui::Context& ctx) {
                 const PickResult r = escolher(
                     m.picker, ::ui_modals::MODELOS, {.extra = config.settings.templates_folder},
                     [&] { return ::ui_modals::template_rows(templates(), m.picker.query); });
-                if (std::holds_alternative<PickResult::Pick>(r.kind)) {
-                    // `App::insert_template` of the chosen path, at once and not queued, comes
-                    // with the templates' insertion; until then the chooser only closes.
+                if (const auto* pick = std::get_if<PickResult::Pick>(&r.kind)) {
+                    insert_template(pick->value);
                     manter = false;
                 }
             },

@@ -585,12 +585,14 @@ TEST_F(Host, TheTemplateChooserNeedsTemplates) {
     app->config.settings.templates_folder = " \\ ";
     EXPECT_EQ(app->templates().size(), 6u) << "every note";
     app->config.settings.templates_folder = "Modelos";
+    app->tabs[app->active].view = app::FileView{"b.md"};
     app->run_cmd(context, Cmd::InsertTemplate);
     ASSERT_TRUE(app->modal);
     host_frame({gui::event::Text{"reu"}});
     host_frame({press(Key::Enter)});
     EXPECT_FALSE(app->modal);
     EXPECT_TRUE(app->actions.empty()) << "inserted at once, not queued";
+    EXPECT_EQ(app->vault->text("b.md"), "# B# b");
 }
 
 TEST_F(Host, OtherDialogsKeepTheirFrameAndAGoneBlockClosesItsConfirmation) {
