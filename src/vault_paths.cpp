@@ -38,14 +38,6 @@ bool refused_in_name(char32_t c) {
     return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || REFUSED_ASCII.find(c) != REFUSED_ASCII.npos;
 }
 
-// The raw extension of the last component: after its last ".", none for a dot-name.
-std::optional<std::string_view> raw_extension(std::string_view path) {
-    const std::string_view name = file_name(path);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-    return name.substr(dot + 1);
-}
-
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return ascii::to_upper(x) == ascii::to_upper(y); });
@@ -107,16 +99,6 @@ bool reserved_name(std::string_view name) {
            last == "³";
 }
 
-std::string_view file_name(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view parent(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
 std::string join(std::string_view parent, std::string_view name) {
     if (parent.empty()) return std::string(name);
     std::string joined;
@@ -126,15 +108,12 @@ std::string join(std::string_view parent, std::string_view name) {
 }
 
 std::string extension(std::string_view path) {
-    const auto raw = raw_extension(path);
+    const auto raw = detail::raw_extension(path);
     return raw ? uc::to_lower(*raw) : std::string();
 }
 
-bool extension_is(std::string_view path, std::string_view wanted) {
-    const auto raw = raw_extension(path);
-    if (!raw) return wanted.empty();
-    if (!ascii::is_ascii(*raw)) return uc::to_lower(*raw) == wanted;
-    return equal_ignoring_ascii_case(*raw, wanted);
+bool detail::lowered_is(std::string_view raw, std::string_view wanted) {
+    return uc::to_lower(raw) == wanted;
 }
 
 std::string_view stem(std::string_view path) {

@@ -8,9 +8,12 @@
 // Two vault paths are equal only when their bytes are. All texts are UTF-8.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/ascii.h"
 
 namespace vault {
 
@@ -25,16 +28,44 @@ std::optional<std::string> valid_name(std::string_view name);
 bool reserved_name(std::string_view name);
 
 // The last component / everything before it ("" for the root). Both view into `path`.
-std::string_view file_name(std::string_view path);
-std::string_view parent(std::string_view path);
+// Defined here, with `extension_is`, because a rescan asks them of every file it lists.
+inline std::string_view file_name(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+inline std::string_view parent(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
 std::string join(std::string_view parent, std::string_view name);
 
 // The lower-cased text after the last "." of the last component; "" for a dot-name such as
 // ".trash" or a name without ".".
 std::string extension(std::string_view path);
+
+namespace detail {
+// The text after the last "." of the last component; none for a dot-name or a name without ".".
+inline std::optional<std::string_view> raw_extension(std::string_view path) {
+    const std::string_view name = file_name(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return name.substr(dot + 1);
+}
+// A raw extension that is not ASCII, lower-cased in full, against `wanted`.
+bool lowered_is(std::string_view raw, std::string_view wanted);
+}  // namespace detail
+
 // Whether `extension` of `path` is `wanted` (lower-case ASCII), without building the
 // lower-cased extension of an ASCII name. `extension_is(path, "md")` is the test of a note.
-bool extension_is(std::string_view path, std::string_view wanted);
+inline bool extension_is(std::string_view path, std::string_view wanted) {
+    const auto raw = detail::raw_extension(path);
+    if (!raw) return wanted.empty();
+    if (!platform::ascii::is_ascii(*raw)) return detail::lowered_is(*raw, wanted);
+    return std::equal(raw->begin(), raw->end(), wanted.begin(), wanted.end(), [](char a, char b) {
+        return platform::ascii::to_upper(a) == platform::ascii::to_upper(b);
+    });
+}
+
 // The last component without its extension; a dot-name is its own stem. Views into `path`.
 std::string_view stem(std::string_view path);
 

@@ -54,10 +54,11 @@ constexpr char to_upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// `text` with its ASCII letters lower-cased; every other byte as it was.
+// `text` with its ASCII letters lower-cased; every other byte as it was. A comparison rather
+// than the table, so that the compiler lowers many bytes at once.
 inline std::string lowered(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = to_lower(c);
+    for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     return out;
 }
 
