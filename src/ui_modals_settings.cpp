@@ -28,9 +28,9 @@ namespace ui_modals {
 
 namespace {
 
-constexpr float kEspacoAposLinha = 6;
-constexpr float kRaioKnob = 8;
-constexpr float kCentroKnob = 11;  // from the track's end
+constexpr float ESPACO_APOS_LINHA = 6;
+constexpr float RAIO_KNOB = 8;
+constexpr float CENTRO_KNOB = 11;  // from the track's end
 
 void chave(gui::Ui& ui, const theme::Palette& palette, bool& value) {
     const gui::Response r = ui.allocate_response(TAMANHO_CHAVE, gui::Sense::clickable());
@@ -39,8 +39,8 @@ void chave(gui::Ui& ui, const theme::Palette& palette, bool& value) {
     const gui::Painter painter = ui.painter();
     painter.rect_filled(r.rect, gui::Rounding::same(TAMANHO_CHAVE.y / 2),
                         value ? palette.accent : palette.text_faint);
-    const float x = value ? r.rect.max.x - kCentroKnob : r.rect.min.x + kCentroKnob;
-    painter.circle_filled({x, r.rect.center().y}, kRaioKnob, gui::Color::white());
+    const float x = value ? r.rect.max.x - CENTRO_KNOB : r.rect.min.x + CENTRO_KNOB;
+    painter.circle_filled({x, r.rect.center().y}, RAIO_KNOB, gui::Color::white());
 }
 
 }  // namespace
@@ -59,9 +59,9 @@ void setting_row(gui::Ui& ui, const theme::Palette& palette, std::string_view la
         });
         band.with_layout(gui::Layout::right_to_left(gui::Align::Center), control);
     });
-    ui.add_space(kEspacoAposLinha);
+    ui.add_space(ESPACO_APOS_LINHA);
     gui::separator(ui);
-    ui.add_space(kEspacoAposLinha);
+    ui.add_space(ESPACO_APOS_LINHA);
 }
 
 void toggle(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
@@ -116,20 +116,20 @@ namespace {
 using ui_modals::PAGINAS;
 
 // Window geometry, from its edges.
-constexpr float kLarguraLateral = 190;
-constexpr float kMargemLateral = 12;
-constexpr float kRaioLateral = 10;
-constexpr gui::Vec2 kTamanhoItem{166, 28};
-constexpr float kBotaoFechar = 20;  // its centre, in from the right edge and down from the top
-constexpr float kPaginaEsquerda = kLarguraLateral + 28;
-constexpr float kPaginaDireita = 28;
-constexpr float kPaginaTopo = 40;
-constexpr float kPaginaBase = 16;
-constexpr float kFolgaRolagem = 12;
-constexpr float kAlturaLogo = 72;
-constexpr float kEspacoSobre = 8;
+constexpr float LARGURA_LATERAL = 190;
+constexpr float MARGEM_LATERAL = 12;
+constexpr float RAIO_LATERAL = 10;
+constexpr gui::Vec2 TAMANHO_ITEM{166, 28};
+constexpr float BOTAO_FECHAR = 20;  // its centre, in from the right edge and down from the top
+constexpr float PAGINA_ESQUERDA = LARGURA_LATERAL + 28;
+constexpr float PAGINA_DIREITA = 28;
+constexpr float PAGINA_TOPO = 40;
+constexpr float PAGINA_BASE = 16;
+constexpr float FOLGA_ROLAGEM = 12;
+constexpr float ALTURA_LOGO = 72;
+constexpr float ESPACO_SOBRE = 8;
 
-const gui::Id id_rolagem = gui::Id::make("ui_modals.configuracoes.pagina");
+const gui::Id ID_ROLAGEM = gui::Id::make("ui_modals.configuracoes.pagina");
 
 }  // namespace
 
@@ -151,25 +151,25 @@ void App::ui_settings(gui::Context& ctx, std::size_t& page, bool& open) {
             frame.inner_margin = {};
             frame.show(ui, [&](gui::Ui& inner) {
                 const gui::Rect janela = inner.allocate_response(size, gui::Sense::hover()).rect;
-                const gui::Rect lateral{janela.min, {janela.min.x + kLarguraLateral, janela.max.y}};
-                inner.painter().rect_filled(lateral, {.nw = kRaioLateral, .sw = kRaioLateral},
+                const gui::Rect lateral{janela.min, {janela.min.x + LARGURA_LATERAL, janela.max.y}};
+                inner.painter().rect_filled(lateral, {.nw = RAIO_LATERAL, .sw = RAIO_LATERAL},
                                             copia.bg_side);
 
                 gui::Ui lista =
-                    inner.child_at(lateral.shrink(kMargemLateral), gui::Layout::top_down());
+                    inner.child_at(lateral.shrink(MARGEM_LATERAL), gui::Layout::top_down());
                 gui::label(lista, gui::WidgetText("Configurações")
                                       .with_font(theme::semi(12))
                                       .with_color(copia.text_faint));
                 lista.add_space(6);
                 for (std::size_t i = 0; i < PAGINAS.size(); ++i) {
-                    if (gui::selectable(lista, page == i, PAGINAS[i], {.size = kTamanhoItem})
+                    if (gui::selectable(lista, page == i, PAGINAS[i], {.size = TAMANHO_ITEM})
                             .clicked) {
                         page = i;
                     }
                 }
 
                 if (ui_chrome::icon_button(
-                        inner, copia, {janela.max.x - kBotaoFechar, janela.min.y + kBotaoFechar},
+                        inner, copia, {janela.max.x - BOTAO_FECHAR, janela.min.y + BOTAO_FECHAR},
                         icons::Icon::Cross, "Fechar", ui_chrome::ChaveBotao("settings-close"),
                         false)
                         .clicked) {
@@ -177,16 +177,16 @@ void App::ui_settings(gui::Context& ctx, std::size_t& page, bool& open) {
                 }
 
                 const gui::Rect area_pagina{
-                    {janela.min.x + kPaginaEsquerda, janela.min.y + kPaginaTopo},
-                    {janela.max.x - kPaginaDireita, janela.max.y - kPaginaBase}};
+                    {janela.min.x + PAGINA_ESQUERDA, janela.min.y + PAGINA_TOPO},
+                    {janela.max.x - PAGINA_DIREITA, janela.max.y - PAGINA_BASE}};
                 gui::Ui pagina = inner.child_at(area_pagina, gui::Layout::top_down());
                 const std::size_t mostrada = page;
                 // The viewport keeps the page area's width, so that the bar runs in the room
                 // the content leaves at its right.
                 gui::ScrollArea{.shrink_width = false}
-                    .salt(id_rolagem.with(mostrada))
+                    .salt(ID_ROLAGEM.with(mostrada))
                     .show(pagina, [&](gui::Ui& corpo) {
-                        corpo.set_width(area_pagina.width() - kFolgaRolagem);
+                        corpo.set_width(area_pagina.width() - FOLGA_ROLAGEM);
                         gui::label(corpo,
                                    gui::WidgetText(PAGINAS[mostrada]).with_font(theme::semi(19)));
                         corpo.add_space(14);
@@ -227,25 +227,25 @@ void App::settings_page(gui::Ui& ui, std::size_t page) {
             break;
         case ::ui_modals::PAGINA_SOBRE: {
             if (brand.logo) {
-                const float largura = brand::logo_size(*brand.logo, kAlturaLogo);
-                gui::image(ui, brand.logo->texture, {largura, kAlturaLogo});
-                ui.add_space(kEspacoSobre);
+                const float largura = brand::logo_size(*brand.logo, ALTURA_LOGO);
+                gui::image(ui, brand.logo->texture, {largura, ALTURA_LOGO});
+                ui.add_space(ESPACO_SOBRE);
             }
             gui::label(ui, "Vellumark 0.1.0");
             gui::label(ui, gui::WidgetText("Notas locais em Markdown. Não usa conta, sincronização "
                                            "nem plugins de terceiros.")
                                .with_color(copia.text_muted));
-            ui.add_space(kEspacoSobre);
+            ui.add_space(ESPACO_SOBRE);
             gui::label(ui,
                        "Feito em C++ com SDL2, OpenGL, as listas de desenho do Dear ImGui e "
                        "FreeType.");
-            ui.add_space(kEspacoSobre);
+            ui.add_space(ESPACO_SOBRE);
             const twemoji::Pacote emojis = twemoji::pacote();
             gui::label(
                 ui, gui::WidgetText(::ui_modals::credito_emojis(emojis.versao, emojis.repositorio))
                         .with_color(copia.text_muted));
             if (vault) {
-                ui.add_space(kEspacoSobre);
+                ui.add_space(ESPACO_SOBRE);
                 gui::label(ui, gui::WidgetText(fmt::format("Cofre atual: {}",
                                                            launch::visivel(vault->root().string())))
                                    .with_color(copia.text_muted));

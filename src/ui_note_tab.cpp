@@ -86,7 +86,7 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
                 if (!editable) {
                     gui::label(
                         column,
-                        gui::WidgetText(ui_note::msg_nao_editavel).with_color(palette.danger));
+                        gui::WidgetText(ui_note::MSG_NAO_EDITAVEL).with_color(palette.danger));
                     // The read-only preview of the document's text comes here with its part.
                     return;
                 }
@@ -217,7 +217,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     // 3.11. The notice of too many columns, from the previous frame's layout.
     if (source) editor.table_too_wide = false;
     if (editor.table_too_wide) {
-        gui::label(ui, gui::WidgetText(ui_note::msg_colunas_demais).with_color(palette.text_faint));
+        gui::label(ui, gui::WidgetText(ui_note::MSG_COLUNAS_DEMAIS).with_color(palette.text_faint));
     }
 
     // 3.12. A caret placed by a screenshot scenario.
@@ -234,7 +234,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     gui::TextEditOptions options;
     options.multiline = true;
     options.layouter = corpo_layout.for_widget(ctx);
-    if (editor.buffer().empty()) options.hint = std::string(ui_note::dica_do_corpo);
+    if (editor.buffer().empty()) options.hint = std::string(ui_note::DICA_DO_CORPO);
     options.font = gui::FontId{settings.font_size, gui::FontFamily::proportional()};
     options.margin = gui::Margin::same(0);
     options.frame = false;

@@ -66,11 +66,11 @@ __extension__ typedef unsigned __int128 Numero;
 
 // The value of the run of ASCII digits ahead, held at the largest value rather than wrapping.
 Numero ler_numero(Minusculas& nome) {
-    constexpr Numero maximo = ~Numero{0};
+    constexpr Numero MAXIMO = ~Numero{0};
     Numero valor = 0;
     while (nome.digito()) {
         const auto digito = static_cast<Numero>(nome.proximo() - U'0');
-        valor = valor > (maximo - digito) / 10 ? maximo : valor * 10 + digito;
+        valor = valor > (MAXIMO - digito) / 10 ? MAXIMO : valor * 10 + digito;
         nome.avancar();
     }
     return valor;
