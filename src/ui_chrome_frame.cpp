@@ -61,9 +61,10 @@ Regioes regioes(gui::Rect janela, const Paineis& paineis) {
     }
     g.conteudo_topo = T + TITULO;
     g.conteudo_base = paineis.show_status_bar ? B - STATUS : B;
-    if (paineis.terminal_visivel && paineis.terminal_posicao == ui_terminal::PosicaoTerminal::Embaixo) {
-        g.terminal_altura = ui_terminal::altura_embaixo(paineis.terminal_altura,
-                                                        g.conteudo_base - g.conteudo_topo);
+    if (paineis.terminal_visivel &&
+        paineis.terminal_posicao == ui_terminal::PosicaoTerminal::Embaixo) {
+        g.terminal_altura =
+            ui_terminal::altura_embaixo(paineis.terminal_altura, g.conteudo_base - g.conteudo_topo);
     }
     const float Y = g.conteudo_topo, D = g.conteudo_base, h = g.terminal_altura;
     const float r = g.ribbon_largura, l = g.esquerda_largura, p = g.direita_largura;
@@ -97,7 +98,9 @@ float altura_terminal_arrastada(const Regioes& regioes, float y) {
     return std::clamp(regioes.conteudo_base - y, 120.0f, 900.0f);
 }
 
-std::span<const BotaoRibbon> botoes_do_ribbon() { return RIBBON_BOTOES; }
+std::span<const BotaoRibbon> botoes_do_ribbon() {
+    return RIBBON_BOTOES;
+}
 
 std::vector<LugarRibbon> lugares_do_ribbon(const Regioes& regioes,
                                            std::span<const std::string> plugins_off) {
@@ -107,7 +110,8 @@ std::vector<LugarRibbon> lugares_do_ribbon(const Regioes& regioes,
     float y = regioes.conteudo_topo + 21;
     for (std::size_t i = 0; i < RIBBON_BOTOES.size(); ++i) {
         const std::string_view recurso = RIBBON_BOTOES[i].recurso;
-        if (!recurso.empty() && std::ranges::find(plugins_off, recurso) != plugins_off.end()) continue;
+        if (!recurso.empty() && std::ranges::find(plugins_off, recurso) != plugins_off.end())
+            continue;
         lugares.push_back({i, {x, y}});
         y += 32;
     }
@@ -127,10 +131,11 @@ void toasts(gui::Context& ctx, gui::Color fundo, std::span<const Toast> lista) {
                        const float x = ui.max_rect().min.x;
                        float y = ui.max_rect().min.y;
                        for (const Toast& t : lista) {
-                           const gui::Rect feito = moldura.show_at(ui, {x, y}, [&](gui::Ui& dentro) {
-                               dentro.set_max_width(TOAST_LARGURA);
-                               gui::label(dentro, t.texto, {.wrap = true});
-                           });
+                           const gui::Rect feito =
+                               moldura.show_at(ui, {x, y}, [&](gui::Ui& dentro) {
+                                   dentro.set_max_width(TOAST_LARGURA);
+                                   gui::label(dentro, t.texto, {.wrap = true});
+                               });
                            y = feito.max.y + TOAST_INTERVALO;
                        }
                    });
@@ -139,7 +144,8 @@ void toasts(gui::Context& ctx, gui::Color fundo, std::span<const Toast> lista) {
 std::optional<float> splitter(gui::Ui& ui, float x, float topo, float base, std::string_view nome) {
     const gui::Rect alca = caixa(x - 3, topo, x + 3, base);
     const gui::Response response = ui.interact(alca, gui::Id::make(nome), gui::Sense::draggable());
-    if (response.hovered || response.dragged) ui.ctx().set_cursor(gui::CursorShape::ResizeHorizontal);
+    if (response.hovered || response.dragged)
+        ui.ctx().set_cursor(gui::CursorShape::ResizeHorizontal);
     if (!response.dragged || !response.interact_pointer_pos) return std::nullopt;
     return response.interact_pointer_pos->x;
 }
@@ -195,7 +201,8 @@ void App::ui_workspace(gui::Ui& ui) {
             ui_right_panel(ui, g.direita);
         }
     }
-    for (const ui_chrome::LugarRibbon& lugar : ui_chrome::lugares_do_ribbon(g, config.settings.plugins_off)) {
+    for (const ui_chrome::LugarRibbon& lugar :
+         ui_chrome::lugares_do_ribbon(g, config.settings.plugins_off)) {
         const ui_chrome::BotaoRibbon& botao = ui_chrome::botoes_do_ribbon()[lugar.indice];
         if (ui_chrome::icon_button(ui, palette, lugar.centro, botao.icon, botao.tooltip,
                                    {"ribbon", lugar.indice}, false)
@@ -219,7 +226,8 @@ void App::faixa_inferior(gui::Ui& ui, gui::Rect painel) {
     linha(painter, {x0, S + 0.5f}, {x1, S + 0.5f}, palette.border);
 
     const gui::Rect botao{{x0 + 12, S + 6}, {std::max(x1 - 74, x0 + 12), B - 6}};
-    const gui::Response r = ui.interact(botao, gui::Id::make("vault-button"), gui::Sense::clickable());
+    const gui::Response r =
+        ui.interact(botao, gui::Id::make("vault-button"), gui::Sense::clickable());
     if (r.hovered) painter.rect_filled(botao, gui::Rounding::same(6), palette.hover_tint);
     icons::paint(painter, x0 + 24, c, 15, icons::Icon::ChevronsOutAlt, palette.text_muted);
     if (vault) {

@@ -276,7 +276,7 @@ void ponto_de_desfazer(gui::TextEditState& state, std::string_view text, std::si
 void converte_historico(gui::TextEditState& state, bool to_source, std::string_view prefix,
                         std::string_view buffer, std::size_t limite = LIMITE_DO_HISTORICO);
 // `converte_historico` on the state stored under `id`; nothing when none is stored.
-void leva_historico_ao_modo(gui::Context& ctx, gui::Id id, bool to_source,
-                            std::string_view prefix, std::string_view buffer);
+void leva_historico_ao_modo(gui::Context& ctx, gui::Id id, bool to_source, std::string_view prefix,
+                            std::string_view buffer);
 
 }  // namespace ui_note

@@ -207,8 +207,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     corpo_layout.prepare(palette, settings.font_size, source, markup, matches, current_match,
                          editor.colouring);
     if (!source) {
-        corpo_layout.prepare_tables(tabelas_da_grade(current), editor.buffer_hash(),
-                                    editor.plans);
+        corpo_layout.prepare_tables(tabelas_da_grade(current), editor.buffer_hash(), editor.plans);
     }
 
     // 3.10. The background slot of the body's decorations and the copy of the frame's events

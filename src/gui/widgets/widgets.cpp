@@ -347,7 +347,7 @@ ValueResponse color_picker_rgb(Ui& ui, Color& color) {
         const Color pure = from_hsv({hsv.h, 1, 1});
         painter.gradient_rect(square.rect, Color::white(), pure, Color::white(), pure);
         painter.gradient_rect(square.rect, Color::transparent(), Color::transparent(),
-                       Color::black(), Color::black());
+                              Color::black(), Color::black());
         const Vec2 marker{square.rect.min.x + hsv.s * side, square.rect.min.y + (1 - hsv.v) * side};
         const Color ring = hsv.v > 0.5f ? Color::black() : Color::white();
         painter.circle_stroke(marker, 4, {1.5f, ring});
