@@ -22,12 +22,18 @@ std::string note_of(std::size_t bytes) {
     std::string note = "---\ntitulo: Plano\ntags: [a, b]\n---\n";
     for (std::size_t line = 0; note.size() < bytes; ++line) {
         switch (line % 20) {
-            case 0: note += "## Seção " + std::to_string(line / 20) + "\n"; break;
+            case 0:
+                note += "## Seção " + std::to_string(line / 20) + "\n";
+                break;
             case 5:
                 note += "- [ ] tarefa com [[Nota " + std::to_string(line) + "]] e #tag\n";
                 break;
-            case 9: note += "```cpp\nint x = 1; // %% não é comentário\n```\n"; break;
-            case 13: note += "> [!nota] Aviso\n> citação com *itálico*\n"; break;
+            case 9:
+                note += "```cpp\nint x = 1; // %% não é comentário\n```\n";
+                break;
+            case 13:
+                note += "> [!nota] Aviso\n> citação com *itálico*\n";
+                break;
             default:
                 note += "Parágrafo " + std::to_string(line) +
                         " com texto comum, **negrito** e `código()` %%nota%% que segue até "

@@ -134,7 +134,8 @@ void BM_ApplyBold4MiB(benchmark::State& state) {
 BENCHMARK(BM_ApplyBold4MiB)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyPaste4MiB(benchmark::State& state) {
-    apply_on_large_note(state, editor_ops::Op::Paste{.text = "Um parágrafo colado\r\ncom duas linhas."});
+    apply_on_large_note(state,
+                        editor_ops::Op::Paste{.text = "Um parágrafo colado\r\ncom duas linhas."});
 }
 BENCHMARK(BM_ApplyPaste4MiB)->Unit(benchmark::kMillisecond);
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/backend/gl_renderer.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
-#include "gui/backend/gl_renderer.h"
 #include "gui/core/runner.h"
 #include "gui/widgets/widgets.h"
 
@@ -163,8 +163,8 @@ void BM_RepaintRequestFromThreads(benchmark::State& state) {
         requests.set_waker(nullptr);
         (void)requests.take();
     }
-    state.counters["requests/s"] = benchmark::Counter(double(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["requests/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RepaintRequestFromThreads)->Threads(1)->Threads(4)->UseRealTime();
 
@@ -179,7 +179,8 @@ void BM_RepaintRequestThatWakes(benchmark::State& state) {
         benchmark::DoNotOptimize(requests.take());
     }
     requests.set_waker(nullptr);
-    state.counters["wakes/s"] = benchmark::Counter(double(wakes.load()), benchmark::Counter::kIsRate);
+    state.counters["wakes/s"] =
+        benchmark::Counter(double(wakes.load()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RepaintRequestThatWakes);
 

@@ -21,8 +21,8 @@ public:
         std::random_device device;
         root_ = std::filesystem::temp_directory_path() /
                 fmt::format("vellumark-bench-sugestoes-{}", device());
-        const char* words[] = {"reunião", "projeto", "diário", "ideias", "leitura", "tarefas",
-                               "plano", "notas", "viagem", "orçamento"};
+        const char* words[] = {"reunião", "projeto", "diário", "ideias", "leitura",
+                               "tarefas", "plano",   "notas",  "viagem", "orçamento"};
         std::mt19937 random(47);
         for (int folder = 0; folder < 400; ++folder) {
             const std::filesystem::path dir = root_ / fmt::format("pasta {:03}", folder);

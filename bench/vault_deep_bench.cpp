@@ -60,7 +60,8 @@ BENCHMARK(BM_OpenDeepChain)
     ->Unit(benchmark::kMillisecond);
 
 void BM_RescanDeepChainUnchanged(benchmark::State& state) {
-    auto vault = vault::Vault::open(chain(static_cast<int>(state.range(0)), state.range(1) != 0).root());
+    auto vault =
+        vault::Vault::open(chain(static_cast<int>(state.range(0)), state.range(1) != 0).root());
     for (auto _ : state) benchmark::DoNotOptimize(vault->rescan());
 }
 BENCHMARK(BM_RescanDeepChainUnchanged)

@@ -37,6 +37,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_modals
   ui_modals_host
   ui_modals_picker
+  ui_modals_settings
   reading_images
   reading
   ui_chrome
@@ -108,7 +109,7 @@ if(GUI_SOURCES)
     # The colour emoji images are fetched, checked and rasterised at build time and kept in the
     # build folder; twemoji.cpp assembles them into the program as font_builtin.cpp does the fonts.
     set(twemoji_dir ${CMAKE_BINARY_DIR}/twemoji)
-    set(twemoji_outputs ${twemoji_dir}/imagens.bin ${twemoji_dir}/indice.txt)
+    set(twemoji_outputs ${twemoji_dir}/imagens.bin ${twemoji_dir}/indice.txt ${twemoji_dir}/pacote.txt)
     add_custom_command(OUTPUT ${twemoji_outputs}
       COMMAND ${CMAKE_SOURCE_DIR}/tools/twemoji_assets.sh ${twemoji_dir}
       DEPENDS ${CMAKE_SOURCE_DIR}/tools/twemoji_assets.sh
@@ -116,7 +117,7 @@ if(GUI_SOURCES)
     add_custom_target(twemoji_assets DEPENDS ${twemoji_outputs})
     add_dependencies(vellumark_ui twemoji_assets)
     set_source_files_properties(src/twemoji.cpp PROPERTIES
-      COMPILE_DEFINITIONS "VELLUMARK_TWEMOJI_IMAGES=\"${twemoji_dir}/imagens.bin\";VELLUMARK_TWEMOJI_INDEX=\"${twemoji_dir}/indice.txt\""
+      COMPILE_DEFINITIONS "VELLUMARK_TWEMOJI_IMAGES=\"${twemoji_dir}/imagens.bin\";VELLUMARK_TWEMOJI_INDEX=\"${twemoji_dir}/indice.txt\";VELLUMARK_TWEMOJI_PACKAGE=\"${twemoji_dir}/pacote.txt\""
       OBJECT_DEPENDS "${twemoji_outputs}")
   endif()
 else()

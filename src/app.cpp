@@ -18,10 +18,10 @@
 #include "docstore.h"
 #include "gui/core/context.h"
 #include "gui/core/image_codec.h"
+#include "gui/core/layout.h"
 #include "launcher.h"
 #include "titulos.h"
 #include "ui_launcher.h"
-#include "gui/core/layout.h"
 
 namespace app {
 
@@ -58,7 +58,8 @@ TipoJanela escolher_janela(const launch::Janela& primeira, bool com_vault,
     if (primeira.tipo == Tipo::Cofre) return TipoJanela::Launcher;
     const bool arquivo_sem_vault = primeira.tipo == Tipo::Editor && !com_vault;
     // Byte-wise on the first bytes: whatever follows "launcher" still begins with it.
-    if (!view || view->size() < 8) return arquivo_sem_vault ? TipoJanela::Avulso : TipoJanela::Cofre;
+    if (!view || view->size() < 8)
+        return arquivo_sem_vault ? TipoJanela::Avulso : TipoJanela::Cofre;
     const bool launcher = view->starts_with("launcher");
     if (arquivo_sem_vault) return launcher ? TipoJanela::Launcher : TipoJanela::Avulso;
     if (launcher) return TipoJanela::Launcher;
@@ -95,7 +96,8 @@ std::vector<std::string> abrir_janelas_extras(const launch::Plano& plano,
     const std::size_t extras = plano.janelas.size() - 1;
     if (plano.screenshot) {
         avisos.push_back(fmt::format(
-            "A captura (--screenshot) não abre janelas extras: {} caminho(s) ignorado(s).", extras));
+            "A captura (--screenshot) não abre janelas extras: {} caminho(s) ignorado(s).",
+            extras));
     } else if (!executavel) {
         avisos.push_back(
             fmt::format("Não foi possível localizar o executável para abrir as outras janelas: {}",
@@ -140,8 +142,7 @@ std::optional<fs::path> cofre_a_reabrir(const config::AppConfig& config,
     return classificado->caminho;
 }
 
-App::App(gui::Context& ctx, const Partida& partida)
-    : modo_captura(partida.screenshot.has_value()) {
+App::App(gui::Context& ctx, const Partida& partida) : modo_captura(partida.screenshot.has_value()) {
     const fs::path pasta = config::config_dir();
     theme::install_fonts(ctx);
     config::PrefsAbertas abertas = abrir_preferencias(pasta, modo_captura);
@@ -218,7 +219,8 @@ void App::aplicar_inicio(const launch::Janela& primeira, const std::vector<std::
 
 // The launcher checks the folder at once; its focus goes to "Abrir cofre" when it may open.
 void App::mostrar_launcher(const fs::path& pasta, bool regras_windows) {
-    lancador = launcher::Lancador::com_caminho(pasta.string(), launcher::DiscoReal(), regras_windows);
+    lancador =
+        launcher::Lancador::com_caminho(pasta.string(), launcher::DiscoReal(), regras_windows);
 }
 
 void App::on_exit() {
@@ -324,7 +326,8 @@ void App::tratar_arrasto(gui::Context& ctx) {
     arrasto.caminho.reset();
     if (modo_captura) return;
     constexpr bool REGRAS_WINDOWS = false;
-    launcher::Soltura soltura = launcher::avaliar_soltura(soltos, launcher::DiscoReal(), REGRAS_WINDOWS);
+    launcher::Soltura soltura =
+        launcher::avaliar_soltura(soltos, launcher::DiscoReal(), REGRAS_WINDOWS);
     std::visit(
         [&](auto& veredito) {
             using V = std::decay_t<decltype(veredito)>;
@@ -339,10 +342,12 @@ void App::tratar_arrasto(gui::Context& ctx) {
 }
 
 void App::abrir_pasta_solta(const fs::path& pasta) {
-    std::erase_if(arrasto.soltas, [&](double quando) { return clock - quando >= JANELA_DE_SOLTURAS; });
+    std::erase_if(arrasto.soltas,
+                  [&](double quando) { return clock - quando >= JANELA_DE_SOLTURAS; });
     if (arrasto.soltas.size() >= MAX_SOLTURAS) {
-        toast("Muitas janelas abertas em pouco tempo. Aguarde alguns segundos e solte a pasta de "
-              "novo.");
+        toast(
+            "Muitas janelas abertas em pouco tempo. Aguarde alguns segundos e solte a pasta de "
+            "novo.");
         return;
     }
     if (!executavel) {
@@ -426,7 +431,8 @@ void App::screenshot_step(gui::Context& ctx) {
     const auto imagens = ctx.input().events.of_kind<gui::event::Picture>();
     if (!imagens.empty()) {
         if (auto gravado = gravar_png(*captura.png, imagens.front().image); !gravado) {
-            std::fprintf(stderr, "falha ao salvar a captura: %s\n", gravado.error().message.c_str());
+            std::fprintf(stderr, "falha ao salvar a captura: %s\n",
+                         gravado.error().message.c_str());
             std::exit(1);
         }
         if (captura.raiz) (void)platform::remove_tree(*captura.raiz);
@@ -445,18 +451,30 @@ constexpr std::string_view CLARO = "-light";
 
 // Group 8: names matched whole.
 constexpr std::string_view NOMEADOS[] = {
-    "home",           "base",
-    "canvas",         "reading",
-    "graph",          "tags",
-    "outline",        "search",
-    "newtab",         "palette",
-    "settings",       "settings-codigo",
-    "settings-codigo-light", "settings-titulos",
-    "settings-titulos-light", "settings-terminal",
-    "settings-terminal-light", "about",
-    "starter",        "starter-light",
-    "tabs",           "tabs-light",
-    "tabs-estreitas", "tabs-estreitas-fixada",
+    "home",
+    "base",
+    "canvas",
+    "reading",
+    "graph",
+    "tags",
+    "outline",
+    "search",
+    "newtab",
+    "palette",
+    "settings",
+    "settings-codigo",
+    "settings-codigo-light",
+    "settings-titulos",
+    "settings-titulos-light",
+    "settings-terminal",
+    "settings-terminal-light",
+    "about",
+    "starter",
+    "starter-light",
+    "tabs",
+    "tabs-light",
+    "tabs-estreitas",
+    "tabs-estreitas-fixada",
     "splash",
 };
 
@@ -497,6 +515,20 @@ std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool
     return std::nullopt;
 }
 
+namespace {
+
+// The settings window's scenarios and the page each opens on; the other pages' scenarios come
+// with their pages.
+std::optional<std::size_t> pagina_do_cenario(const Cenario& cenario) {
+    if (cenario.grupo != Grupo::Nomeado) return std::nullopt;
+    if (cenario.base == "settings") return ui_modals::PAGINA_EDITOR;
+    if (cenario.base == "about") return ui_modals::PAGINA_SOBRE;
+    if (cenario.base == "settings-terminal") return ui_modals::PAGINA_TERMINAL;
+    return std::nullopt;
+}
+
+}  // namespace
+
 void App::show_view_arg(std::string_view nome) {
     if (nome == "light") {
         aplicar_cenario_claro();
@@ -514,6 +546,8 @@ void App::show_view_arg(std::string_view nome) {
         cenario_terminal(cenario->base == "terminal-baixo");
     } else if (cenario->grupo == Grupo::Nomeado && cenario->base == "palette") {
         set_modal(modais::CommandPicker{});
+    } else if (const auto pagina = pagina_do_cenario(*cenario)) {
+        set_modal(modais::SettingsWindow{*pagina});
     }
     if (cenario->claro) aplicar_cenario_claro();
 }

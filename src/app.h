@@ -32,6 +32,8 @@
 #include "editor_state.h"
 #include "favoritos.h"
 #include "folder_colors.h"
+#include "gui/core/input.h"
+#include "gui/core/window.h"
 #include "integracao.h"
 #include "launch.h"
 #include "launcher.h"
@@ -41,11 +43,9 @@
 #include "reading.h"
 #include "splash.h"
 #include "theme.h"
-#include "gui/core/input.h"
-#include "gui/core/window.h"
 #include "ui_avulso.h"
-#include "ui_modals.h"
 #include "ui_chrome.h"
+#include "ui_modals.h"
 #include "ui_note.h"
 #include "ui_terminal.h"
 #include "vault.h"
@@ -53,7 +53,7 @@
 namespace gui {
 class Context;
 class Ui;
-}
+}  // namespace gui
 
 namespace editor_dialogs {
 struct Dialogo;
@@ -457,11 +457,10 @@ struct TerminalRunning {
 struct SendToTerminal {};
 }  // namespace modais
 
-using Modal =
-    std::variant<modais::Switcher, modais::CommandPicker, modais::TemplatePicker,
-                 modais::MoveToFolder, modais::ConfirmDelete, modais::SettingsWindow,
-                 modais::Vaults, modais::Help, modais::SaveFailed, modais::DeleteGroup,
-                 modais::EditorDialog, modais::TerminalRunning, modais::SendToTerminal>;
+using Modal = std::variant<modais::Switcher, modais::CommandPicker, modais::TemplatePicker,
+                           modais::MoveToFolder, modais::ConfirmDelete, modais::SettingsWindow,
+                           modais::Vaults, modais::Help, modais::SaveFailed, modais::DeleteGroup,
+                           modais::EditorDialog, modais::TerminalRunning, modais::SendToTerminal>;
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Side files
@@ -481,9 +480,9 @@ struct LojaFavoritos {
     favoritos::Favoritos base;  // as last read or written
     std::vector<favoritos::Op> pendentes;
     std::optional<std::filesystem::path> cofre_pendente;
-    bool falha_mostrada = false;    // the pending toast of this run of failures was shown
-    bool arquivo_conhecido = false; // "favoritos.json" was read at load or written since
-    bool legado_absorvido = false;  // the workspace's old list is held by the file
+    bool falha_mostrada = false;      // the pending toast of this run of failures was shown
+    bool arquivo_conhecido = false;   // "favoritos.json" was read at load or written since
+    bool legado_absorvido = false;    // the workspace's old list is held by the file
     std::vector<std::string> legado;  // the workspace's old list, as read
     double tentar_em = 0;
 };
@@ -504,7 +503,7 @@ struct CorPastaDialogo {
     std::string pasta;
     std::string texto;  // the hexadecimal code being edited
     std::optional<std::string> erro;
-    bool focar = true;  // one-shot
+    bool focar = true;       // one-shot
     folder_colors::Cor cor;  // previewed
 };
 
@@ -530,7 +529,7 @@ enum class Grupo { Launcher, Menu, Nota, Cores, Favoritos, Janelas, Terminal, No
 
 struct Cenario {
     Grupo grupo;
-    std::string base;  // the name without "-light" (the whole name for the named group)
+    std::string base;    // the name without "-light" (the whole name for the named group)
     bool claro = false;  // the light palette after the scenario
     bool operator==(const Cenario&) const = default;
 };
@@ -679,8 +678,8 @@ struct App {
 
     // ---- Preferences
     config::Prefs prefs;
-    config::AppConfig config;                 // as they are now; the settings window edits it
-    config::Settings settings_salvas;         // as last saved, compared to notice changes
+    config::AppConfig config;          // as they are now; the settings window edits it
+    config::Settings settings_salvas;  // as last saved, compared to notice changes
     bool prefs_mudaram = false;
     bool falha_prefs_mostrada = false;
     double prefs_tentar_em = 0;
@@ -691,8 +690,8 @@ struct App {
     std::size_t active = 0;
     std::uint64_t last_tab_id = 2;
     std::vector<View> closed_tabs;
-    std::vector<std::string> recent;     // most recent first, at most 30
-    std::set<std::string> expanded;      // folders open in the file tree
+    std::vector<std::string> recent;  // most recent first, at most 30
+    std::set<std::string> expanded;   // folders open in the file tree
     int tree_sort = 0;
     std::optional<std::string> tree_selection;
     bool tree_scroll_request = false;
@@ -711,7 +710,7 @@ struct App {
 
     // ---- Dialogs and messages
     std::optional<Modal> modal;
-    bool modal_aberto = false;  // a modal dialog was opened in this frame
+    bool modal_aberto = false;    // a modal dialog was opened in this frame
     std::vector<Action> actions;  // run at the end of the frame, in order
     std::vector<Toast> toasts;
     std::optional<CorPastaDialogo> cor_dialogo;
@@ -761,7 +760,7 @@ struct App {
     bool mudou_no_disco = false;
     double clock = 0;
     double ultima_verificacao = 0;  // of the last rescan; minus infinity asks for one at once
-    bool focado = true;  // in the last periodic run
+    bool focado = true;             // in the last periodic run
     std::optional<double> autosave_desde;
     bool descartar = false;  // "Fechar sem salvar" was chosen
     bool modo_captura = false;
@@ -808,6 +807,11 @@ struct App {
     // The one open modal over its dimmed backdrop: taken out while it draws, then put back,
     // dropped, or left replaced by one its body opened.
     void ui_modals(gui::Context& ctx);
+    // The settings window over the backdrop (ui_modals_settings.cpp): the page list changes
+    // `page`, the close button clears `open`; every control edits `config.settings` in place.
+    void ui_settings(gui::Context& ctx, std::size_t& page, bool& open);
+    // The body of one page of the settings window, under its heading.
+    void settings_page(gui::Ui& ui, std::size_t page);
     // The notices at the top-right corner over every window kind; the expired ones dropped.
     void ui_toasts(gui::Context& ctx);
 
@@ -866,8 +870,8 @@ struct App {
     void open_link(std::string_view target, std::string_view from, bool new_tab);
     // A file with a free name "Sem título" in the folder, opened; a new note opens for editing,
     // its title focused when asked and shown.
-    void create_and_open(std::string_view folder, std::string_view extension,
-                         std::string_view text, bool focus_title);
+    void create_and_open(std::string_view folder, std::string_view extension, std::string_view text,
+                         bool focus_title);
     // The vault folder of new notes, by the preference `new_note_location` ("" the root).
     std::string new_note_dir() const;
 
@@ -907,7 +911,7 @@ struct App {
     // The desktop's folder and file chooser.
     std::unique_ptr<platform::Chooser> seletor = platform::desktop_chooser();
 
-  private:
+private:
     void executar_cmd(gui::Context& ctx, Cmd cmd);
     void pesquisar_selecao();
     void mostrar_direita(RightPanel view);

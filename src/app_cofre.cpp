@@ -99,8 +99,9 @@ std::optional<std::string> App::tentar_abrir_cofre(fs::path pasta) {
     favoritos::Carga favs = favoritos::carregar(pasta, workspace.bookmarks);
     if (favs.aviso) toast(std::move(*favs.aviso));
     if (!favoritos.pendentes.empty()) {
-        toast("As mudanças de favoritos que não puderam ser gravadas no cofre anterior foram "
-              "descartadas.");
+        toast(
+            "As mudanças de favoritos que não puderam ser gravadas no cofre anterior foram "
+            "descartadas.");
     }
     favoritos = LojaFavoritos{.mostrados = std::move(favs.atuais),
                               .base = std::move(favs.base),
@@ -116,8 +117,9 @@ std::optional<std::string> App::tentar_abrir_cofre(fs::path pasta) {
     folder_colors::Carga carga_cores = folder_colors::carregar(pasta);
     if (carga_cores.aviso) toast(std::move(*carga_cores.aviso));
     if (!cores.pendentes.empty()) {
-        toast("As cores de pastas que não puderam ser gravadas no cofre anterior foram "
-              "descartadas.");
+        toast(
+            "As cores de pastas que não puderam ser gravadas no cofre anterior foram "
+            "descartadas.");
     }
     cores = LojaCores{.mostradas = carga_cores.cores,
                       .base = std::move(carga_cores.cores),

@@ -125,18 +125,27 @@ const std::array<Atalho, 27> ATALHOS = {{
 
 std::optional<std::string_view> recurso_de(Cmd cmd) {
     switch (cmd) {
-        case Cmd::CreateCanvas: return "canvas";
-        case Cmd::CreateBase: return "bases";
-        case Cmd::QuickSwitcher: return "switcher";
-        case Cmd::CommandPalette: return "palette";
+        case Cmd::CreateCanvas:
+            return "canvas";
+        case Cmd::CreateBase:
+            return "bases";
+        case Cmd::QuickSwitcher:
+            return "switcher";
+        case Cmd::CommandPalette:
+            return "palette";
         case Cmd::GraphView:
-        case Cmd::LocalGraph: return "graph";
-        case Cmd::DailyNote: return "daily";
+        case Cmd::LocalGraph:
+            return "graph";
+        case Cmd::DailyNote:
+            return "daily";
         case Cmd::InsertTemplate:
         case Cmd::InsertDate:
-        case Cmd::InsertTime: return "templates";
-        case Cmd::RandomNote: return "random";
-        default: return std::nullopt;
+        case Cmd::InsertTime:
+            return "templates";
+        case Cmd::RandomNote:
+            return "random";
+        default:
+            return std::nullopt;
     }
 }
 
@@ -191,8 +200,10 @@ bool roda_no_avulso(Cmd cmd) {
         case Cmd::ToggleTask:
         case Cmd::ToggleComment:
         case Cmd::DeleteParagraph:
-        case Cmd::CloseWindow: return true;
-        default: return false;
+        case Cmd::CloseWindow:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -227,12 +238,24 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
         case Cmd::CreateNote:
             create_and_open(new_note_dir(), "md", "", true);
             break;
-        case Cmd::CreateFolder: actions.push_back(acoes::NewFolder{}); break;
-        case Cmd::CreateCanvas: actions.push_back(acoes::NewCanvas{}); break;
-        case Cmd::CreateBase: actions.push_back(acoes::NewBase{}); break;
-        case Cmd::QuickSwitcher: set_modal(modais::Switcher{}); break;
-        case Cmd::CommandPalette: set_modal(modais::CommandPicker{}); break;
-        case Cmd::SearchAll: pesquisar_selecao(); break;
+        case Cmd::CreateFolder:
+            actions.push_back(acoes::NewFolder{});
+            break;
+        case Cmd::CreateCanvas:
+            actions.push_back(acoes::NewCanvas{});
+            break;
+        case Cmd::CreateBase:
+            actions.push_back(acoes::NewBase{});
+            break;
+        case Cmd::QuickSwitcher:
+            set_modal(modais::Switcher{});
+            break;
+        case Cmd::CommandPalette:
+            set_modal(modais::CommandPicker{});
+            break;
+        case Cmd::SearchAll:
+            pesquisar_selecao();
+            break;
         case Cmd::Find:
             if (note) editor.open_find(false);
             break;
@@ -248,7 +271,9 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
                 if (tab) tab->reading = false;
             }
             break;
-        case Cmd::GraphView: open_view(Graph{}, true); break;
+        case Cmd::GraphView:
+            open_view(Graph{}, true);
+            break;
         case Cmd::LocalGraph:
             if (note) {
                 open_view(Graph{*note}, true);
@@ -256,7 +281,9 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
                 toast("Abra uma nota para ver o grafo local.");
             }
             break;
-        case Cmd::DailyNote: daily_note(); break;
+        case Cmd::DailyNote:
+            daily_note();
+            break;
         case Cmd::InsertTemplate:
             if (templates().empty()) {
                 toast("Nenhum modelo. Crie notas na pasta de modelos (veja Configurações).");
@@ -282,7 +309,9 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
         case Cmd::ToggleToolbar:
             config.settings.show_toolbar = !config.settings.show_toolbar;
             break;
-        case Cmd::NewTab: push_tab(NewTabPage{}); break;
+        case Cmd::NewTab:
+            push_tab(NewTabPage{});
+            break;
         case Cmd::ReopenClosedTab:
             if (!closed_tabs.empty()) {
                 View view = std::move(closed_tabs.back());
@@ -290,9 +319,15 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
                 push_tab(std::move(view));
             }
             break;
-        case Cmd::Back: history(true); break;
-        case Cmd::Forward: history(false); break;
-        case Cmd::ToggleCollapseAll: toggle_collapse_all(); break;
+        case Cmd::Back:
+            history(true);
+            break;
+        case Cmd::Forward:
+            history(false);
+            break;
+        case Cmd::ToggleCollapseAll:
+            toggle_collapse_all();
+            break;
         case Cmd::CloseActiveTab:
             if (tab && tab->pinned) {
                 tab->pinned = false;
@@ -312,8 +347,12 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
         case Cmd::ToggleSideNote:
             side_note = side_note ? std::nullopt : note;
             break;
-        case Cmd::ToggleLeftPanel: left_open = !left_open; break;
-        case Cmd::ToggleRightPanel: right_open = !right_open; break;
+        case Cmd::ToggleLeftPanel:
+            left_open = !left_open;
+            break;
+        case Cmd::ToggleRightPanel:
+            right_open = !right_open;
+            break;
         case Cmd::RenameFile: {
             const bool selecao_existe =
                 tree_selection && vault && vault->entries().contains(*tree_selection);
@@ -353,41 +392,81 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
         case Cmd::RandomNote:
             if (const auto sorteada = nota_aleatoria()) open(*sorteada, false);
             break;
-        case Cmd::ShowBacklinks: mostrar_direita(RightPanel::Backlinks); break;
-        case Cmd::ShowOutgoingLinks: mostrar_direita(RightPanel::OutgoingLinks); break;
-        case Cmd::ShowTags: mostrar_direita(RightPanel::Tags); break;
-        case Cmd::ShowProperties: mostrar_direita(RightPanel::Properties); break;
-        case Cmd::ShowOutline: mostrar_direita(RightPanel::Outline); break;
+        case Cmd::ShowBacklinks:
+            mostrar_direita(RightPanel::Backlinks);
+            break;
+        case Cmd::ShowOutgoingLinks:
+            mostrar_direita(RightPanel::OutgoingLinks);
+            break;
+        case Cmd::ShowTags:
+            mostrar_direita(RightPanel::Tags);
+            break;
+        case Cmd::ShowProperties:
+            mostrar_direita(RightPanel::Properties);
+            break;
+        case Cmd::ShowOutline:
+            mostrar_direita(RightPanel::Outline);
+            break;
         case Cmd::ShowFavourites:
             left_open = true;
             left_view = 2;
             break;
-        case Cmd::ToggleTheme: config.settings.dark = !config.settings.dark; break;
-        case Cmd::OpenOtherVault: set_modal(modais::Vaults{}); break;
+        case Cmd::ToggleTheme:
+            config.settings.dark = !config.settings.dark;
+            break;
+        case Cmd::OpenOtherVault:
+            set_modal(modais::Vaults{});
+            break;
         case Cmd::CopyPath:
             if (file) actions.push_back(acoes::CopyText{*file});
             break;
         case Cmd::ShowInFileManager:
             if (file) actions.push_back(acoes::RevealInSystem{*file});
             break;
-        case Cmd::FormatBold: enfileira_op(Op::Bold{}); break;
-        case Cmd::FormatItalic: enfileira_op(Op::Italic{}); break;
-        case Cmd::FormatStrike: enfileira_op(Op::Strike{}); break;
-        case Cmd::FormatHighlight: enfileira_op(Op::Highlight{}); break;
-        case Cmd::FormatCode: enfileira_op(Op::InlineCode{}); break;
+        case Cmd::FormatBold:
+            enfileira_op(Op::Bold{});
+            break;
+        case Cmd::FormatItalic:
+            enfileira_op(Op::Italic{});
+            break;
+        case Cmd::FormatStrike:
+            enfileira_op(Op::Strike{});
+            break;
+        case Cmd::FormatHighlight:
+            enfileira_op(Op::Highlight{});
+            break;
+        case Cmd::FormatCode:
+            enfileira_op(Op::InlineCode{});
+            break;
         case Cmd::InsertLink:
             if (auto alvo = alvo_editavel(); !alvo) toast(std::move(alvo.error()));
             // Otherwise the insert-link dialog opens over the editor's selection
             // (`App::sel_do_editor`, `App::corpo_da_nota`) with the insert dialogs.
             break;
-        case Cmd::InsertWikiLink: enfileira_op(Op::Wikilink{}); break;
-        case Cmd::ToggleTask: enfileira_op(Op::TaskList{}); break;
-        case Cmd::ToggleComment: enfileira_op(Op::Comment{}); break;
-        case Cmd::DeleteParagraph: enfileira_op(Op::DeleteLine{}); break;
-        case Cmd::OpenSettings: set_modal(modais::SettingsWindow{0}); break;
-        case Cmd::OpenHelp: set_modal(modais::Help{}); break;
-        case Cmd::CloseWindow: fechar_janela(ctx); break;
-        case Cmd::ToggleTerminal: alternar_terminal(); break;
+        case Cmd::InsertWikiLink:
+            enfileira_op(Op::Wikilink{});
+            break;
+        case Cmd::ToggleTask:
+            enfileira_op(Op::TaskList{});
+            break;
+        case Cmd::ToggleComment:
+            enfileira_op(Op::Comment{});
+            break;
+        case Cmd::DeleteParagraph:
+            enfileira_op(Op::DeleteLine{});
+            break;
+        case Cmd::OpenSettings:
+            set_modal(modais::SettingsWindow{0});
+            break;
+        case Cmd::OpenHelp:
+            set_modal(modais::Help{});
+            break;
+        case Cmd::CloseWindow:
+            fechar_janela(ctx);
+            break;
+        case Cmd::ToggleTerminal:
+            alternar_terminal();
+            break;
     }
 }
 
@@ -396,8 +475,8 @@ void App::pesquisar_selecao() {
     left_view = 1;
     search_focus_request = true;
     if (const std::optional<std::string> selected = editor.selected_text()) {
-        search_query = selected->find(' ') == std::string::npos ? *selected
-                                                                : "\"" + *selected + "\"";
+        search_query =
+            selected->find(' ') == std::string::npos ? *selected : "\"" + *selected + "\"";
     }
 }
 
@@ -425,8 +504,8 @@ void App::fechar_janela(gui::Context& ctx) {
         return;
     }
     if (terminal_em_uso()) {
-        set_modal(modais::TerminalRunning{
-            std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
+        set_modal(
+            modais::TerminalRunning{std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
         return;
     }
     tentar_fechar(ctx);
@@ -477,8 +556,8 @@ void App::alternar_terminal() {
 // [SECTION] Shortcuts
 
 void App::shortcuts(gui::Context& ctx) {
-    const bool bloqueado = modal.has_value() || editor_menu_aberto() ||
-                           cor_personalizada_aberta() || renomeando_aba();
+    const bool bloqueado =
+        modal.has_value() || editor_menu_aberto() || cor_personalizada_aberta() || renomeando_aba();
     if (bloqueado) {
         terminal.focado = false;
         return;

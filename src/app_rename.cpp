@@ -87,8 +87,8 @@ void App::rename_path(std::string_view from, std::string_view to) {
     // paths (`ui_note::Margem::remapear`) with their parts of the window.
 
     mudar_estrutura({folder_colors::Op::Recaminhar{old_path, new_path}});
-    if (auto refused = gravar_favoritos(favoritos::Op{favoritos::Op::Recaminhar{old_path, new_path}},
-                                        false)) {
+    if (auto refused =
+            gravar_favoritos(favoritos::Op{favoritos::Op::Recaminhar{old_path, new_path}}, false)) {
         toast(std::move(*refused));
     }
     if (outcome->updated > 0) {

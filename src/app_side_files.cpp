@@ -79,8 +79,9 @@ std::optional<std::string> App::gravar_favoritos(std::optional<favoritos::Op> op
             loja.legado_absorvido = true;
         }
         if (sumiu && !arquivo_sumiu(vault->root(), "favoritos.json")) {
-            toast("O arquivo de favoritos havia sumido com o app aberto; ele foi recriado com a "
-                  "última lista conhecida.");
+            toast(
+                "O arquivo de favoritos havia sumido com o app aberto; ele foi recriado com a "
+                "última lista conhecida.");
         }
         const bool falha_antes = loja.falha_mostrada;
         const bool havia_pendentes = !loja.pendentes.empty();
@@ -88,9 +89,10 @@ std::optional<std::string> App::gravar_favoritos(std::optional<favoritos::Op> op
         loja.pendentes.clear();
         loja.cofre_pendente.reset();
         if (puladas > 0) {
-            toast(fmt::format("{} mudança(s) pendente(s) de favoritos não puderam ser aplicadas, "
-                              "porque o item ou o grupo não existe mais.",
-                              puladas));
+            toast(
+                fmt::format("{} mudança(s) pendente(s) de favoritos não puderam ser aplicadas, "
+                            "porque o item ou o grupo não existe mais.",
+                            puladas));
         }
         if (alterado->preservado) {
             toast(msg_preservado("O arquivo de favoritos anterior foi guardado como",
@@ -179,8 +181,9 @@ std::expected<std::optional<std::string>, std::string> App::gravar_cores(
     const bool sumiu_agora = arquivo_sumiu(vault->root(), "pastas-cores.json");
     if (!sumiu_agora) loja.arquivo_conhecido = true;
     if (sumiu && !sumiu_agora) {
-        toast("O arquivo de cores das pastas havia sumido com o app aberto; ele foi recriado com a "
-              "última lista conhecida.");
+        toast(
+            "O arquivo de cores das pastas havia sumido com o app aberto; ele foi recriado com a "
+            "última lista conhecida.");
     }
     return std::move(alterado->preservado);
 }
@@ -217,9 +220,10 @@ void App::mudar_estrutura(folder_colors::Op op) {
     cores.tentar_em = clock + ESPERA_NOVA_TENTATIVA;
     if (!cores.falha_mostrada) {
         cores.falha_mostrada = true;
-        toast(fmt::format("A operação no arquivo foi feita, mas as cores das pastas não puderam "
-                          "ser gravadas: {} Nova tentativa automática em instantes.",
-                          gravado.error()));
+        toast(
+            fmt::format("A operação no arquivo foi feita, mas as cores das pastas não puderam "
+                        "ser gravadas: {} Nova tentativa automática em instantes.",
+                        gravado.error()));
     }
 }
 
@@ -246,18 +250,17 @@ void App::definir_cor_pasta(std::string_view path, std::optional<folder_colors::
 
 void App::abrir_cor_personalizada(std::string_view pasta) {
     const gui::Color accent = palette.accent;
-    const folder_colors::Cor cor = cores.mostradas.get(pasta).value_or(
-        folder_colors::Cor{accent.r, accent.g, accent.b});
-    cor_dialogo = CorPastaDialogo{
-        .pasta = std::string(pasta), .texto = folder_colors::hex(cor), .cor = cor};
+    const folder_colors::Cor cor =
+        cores.mostradas.get(pasta).value_or(folder_colors::Cor{accent.r, accent.g, accent.b});
+    cor_dialogo =
+        CorPastaDialogo{.pasta = std::string(pasta), .texto = folder_colors::hex(cor), .cor = cor};
 }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Vanished files
 
 std::optional<std::string> App::recriar_favoritos_ausentes() {
-    if (!vault || !favoritos.arquivo_conhecido ||
-        !arquivo_sumiu(vault->root(), "favoritos.json")) {
+    if (!vault || !favoritos.arquivo_conhecido || !arquivo_sumiu(vault->root(), "favoritos.json")) {
         return std::nullopt;
     }
     return gravar_favoritos(std::nullopt, true);

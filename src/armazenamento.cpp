@@ -176,7 +176,7 @@ LeituraLimitada ler_limitado(const fs::path& caminho, std::size_t limite,
                              platform::LastLink ultimo_link) {
     using L = LeituraLimitada;
     auto info = ultimo_link == platform::LastLink::Refuse ? platform::lstat(caminho)
-                                                           : platform::stat(caminho);
+                                                          : platform::stat(caminho);
     if (!info) {
         if (info.error().kind == platform::ErrorKind::NotFound) return {L::NaoExiste{}};
         return {L::Erro{info.error()}};

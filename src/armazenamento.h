@@ -278,7 +278,8 @@ Carregado<T> carregar(const std::filesystem::path& raiz, const ArquivoDoCofre& d
     } else if (std::holds_alternative<typename L::Link>(lido.valor)) {
         aviso = link_msg(descritor);
     } else {
-        aviso = fmt::format(fmt::runtime(avisos.erro), std::get<typename L::Erro>(lido.valor).motivo);
+        aviso =
+            fmt::format(fmt::runtime(avisos.erro), std::get<typename L::Erro>(lido.valor).motivo);
     }
     aviso += sufixo;
     return {.aviso = std::move(aviso), .existe = true};

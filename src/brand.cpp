@@ -13,8 +13,8 @@ Brand Brand::load(gui::Context& ctx, std::span<const std::uint8_t> png) {
     if (!image) return {};
     const gui::TextureOptions options{
         .filter = gui::TextureFilter::Linear, .mipmaps = true, .wrap = gui::TextureWrap::Clamp};
-    return {Logo{ctx.textures().create(*image, options),
-                 {float(image->width), float(image->height)}}};
+    return {
+        Logo{ctx.textures().create(*image, options), {float(image->width), float(image->height)}}};
 }
 
 float logo_size(const Logo& logo, float height) {

@@ -161,7 +161,7 @@ namespace {
 // A keyword list given as one text of words separated by single spaces, looked up by binary
 // search so that long lines of words cost no more than a few comparisons per word.
 class KeywordSet {
-  public:
+public:
     KeywordSet(std::string_view words, bool case_insensitive)
         : case_insensitive_(case_insensitive) {
         std::size_t start = 0;
@@ -182,7 +182,7 @@ class KeywordSet {
         return std::ranges::binary_search(words_, ascii::lowered(word));
     }
 
-  private:
+private:
     std::vector<std::string> words_;
     std::size_t longest_ = 0;
     bool case_insensitive_;
@@ -312,7 +312,7 @@ std::size_t string_end(std::string_view line, std::size_t open, bool backslash_e
 }
 
 class Tokenizer {
-  public:
+public:
     Tokenizer(const LangProfile& profile, std::string_view line)
         : profile_(profile), line_(line), command_position_(profile.shell) {}
 
@@ -328,7 +328,7 @@ class Tokenizer {
         return std::move(tokens_);
     }
 
-  private:
+private:
     bool starts_comment(std::size_t x) const {
         const std::string_view opener = profile_.comment_opener;
         if (opener.empty() || !line_.substr(x).starts_with(opener)) return false;

@@ -153,7 +153,8 @@ std::pair<std::size_t, bool> fim_do_numero(std::string_view texto, std::size_t i
 bool transborda(std::string_view numero) {
     // Without an exponent, a number of fewer than 309 digits always fits a double.
     constexpr std::size_t DIGITOS_QUE_CABEM = 308;
-    if (numero.size() <= DIGITOS_QUE_CABEM && numero.find_first_of("eE") == std::string_view::npos) {
+    if (numero.size() <= DIGITOS_QUE_CABEM &&
+        numero.find_first_of("eE") == std::string_view::npos) {
         return false;
     }
     const std::string terminado(numero);
@@ -196,11 +197,7 @@ class LeitorSax {
 public:
     LeitorSax(std::string_view texto, const char* const* lido, const Registro* raiz,
               std::span<const Transbordo> transbordos, InteirosGrandes inteiros)
-        : texto_(texto),
-          lido_(lido),
-          raiz_(raiz),
-          transbordos_(transbordos),
-          inteiros_(inteiros) {}
+        : texto_(texto), lido_(lido), raiz_(raiz), transbordos_(transbordos), inteiros_(inteiros) {}
 
     bool null() { return colocar(nullptr) != nullptr; }
     bool boolean(bool valor) { return colocar(valor) != nullptr; }
@@ -1054,7 +1051,8 @@ std::string escrito_em_uma_linha(const Json& valor) {
 bool tem_infinito(const Json& valor) {
     if (valor.is_number_float()) return std::isinf(valor.get<double>());
     if (!valor.is_structured()) return false;
-    return std::any_of(valor.begin(), valor.end(), [](const Json& item) { return tem_infinito(item); });
+    return std::any_of(valor.begin(), valor.end(),
+                       [](const Json& item) { return tem_infinito(item); });
 }
 
 // The library's pretty form, with an infinity written as a number too large for a double
@@ -1085,7 +1083,8 @@ void escrever_com_infinitos(const Json& valor, std::size_t nivel, std::string& t
 }
 
 std::string texto_do_documento(const Json& documento) {
-    if (!tem_infinito(documento)) return documento.dump(2, ' ', false, Json::error_handler_t::replace);
+    if (!tem_infinito(documento))
+        return documento.dump(2, ' ', false, Json::error_handler_t::replace);
     std::string texto;
     escrever_com_infinitos(documento, 0, texto);
     return texto;

@@ -189,14 +189,14 @@ std::string nova_identidade();
 // A lock file held by this process; dropping it deletes the file only while it still holds
 // `identidade`.
 class Trava {
-  public:
+public:
     Trava(std::filesystem::path caminho, std::string identidade)
         : caminho_(std::move(caminho)), identidade_(std::move(identidade)) {}
     Trava(const Trava&) = delete;
     Trava& operator=(const Trava&) = delete;
     ~Trava();
 
-  private:
+private:
     std::filesystem::path caminho_;
     std::string identidade_;
 };

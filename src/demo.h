@@ -26,6 +26,7 @@ platform::Status create(const std::filesystem::path& pasta);
 
 // Where the starter screen puts the sample vault: "Documents/Vellumark Exemplo" under the home
 // folder ("USERPROFILE", else "HOME", else the temporary folder).
-std::filesystem::path pasta_padrao(const config::Ambiente& ambiente = config::ambiente_do_processo());
+std::filesystem::path pasta_padrao(
+    const config::Ambiente& ambiente = config::ambiente_do_processo());
 
 }  // namespace demo

@@ -67,9 +67,8 @@ std::optional<std::string> next_ordered_marker(std::string_view marker) {
 std::optional<std::string> continued_prefix(std::string_view line,
                                             const markdown::LinePrefix& prefix) {
     const std::string_view indent = line.substr(0, line.size() - uc::trim_start(line).size());
-    const std::string_view marker =
-        line.substr(indent.size(), prefix.content_start - std::min(prefix.content_start,
-                                                                   indent.size()));
+    const std::string_view marker = line.substr(
+        indent.size(), prefix.content_start - std::min(prefix.content_start, indent.size()));
     const std::string indent_text(indent);
     if (prefix.kind.is<markdown::PrefixKind::Bullet>()) return indent_text + std::string(marker);
     if (prefix.kind.is<markdown::PrefixKind::Ordered>()) {

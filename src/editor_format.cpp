@@ -49,8 +49,8 @@ void Composer::push(std::size_t start, std::size_t end, const gui::TextFormat& f
     for (auto match = first; match != matches_.end() && match->start < end; ++match) {
         if (match->start > start) append(start, match->start, format, leading_space);
         const std::size_t part_end = std::min(match->end, end);
-        append(std::max(match->start, start), part_end,
-               in_match(format, match - matches_.begin()), leading_space);
+        append(std::max(match->start, start), part_end, in_match(format, match - matches_.begin()),
+               leading_space);
         start = part_end;
     }
     if (start < end) append(start, end, format, leading_space);
@@ -159,9 +159,8 @@ std::vector<gui::Shape> fundos_codigo(const gui::Galley& galley, gui::Vec2 origi
     std::vector<gui::Shape> shapes;
     const auto box = [&](gui::Rect row, float center_y) {
         const gui::Vec2 center{(row.min.x + row.max.x) / 2 + origin.x, center_y + origin.y};
-        shapes.push_back(gui::FilledRect{
-            gui::Rect::from_center(center, {row.width() + 6, height}), gui::Rounding::same(4),
-            color});
+        shapes.push_back(gui::FilledRect{gui::Rect::from_center(center, {row.width() + 6, height}),
+                                         gui::Rounding::same(4), color});
     };
     for (const auto& [start, end] : ranges) {
         if (start >= end) continue;
@@ -189,8 +188,8 @@ void fecha_caixa(Caixa& caixa, float x, float width, float radius,
         const float corner = std::clamp(std::round(radius), 0.0f, 255.0f);
         const gui::Color fill =
             gui::Color::from_straight(caixa.cor.r, caixa.cor.g, caixa.cor.b, 26);
-        shapes.push_back(gui::FilledRect{{{x, caixa.topo}, {x + width, caixa.base}},
-                                         gui::Rounding::same(corner), fill});
+        shapes.push_back(gui::FilledRect{
+            {{x, caixa.topo}, {x + width, caixa.base}}, gui::Rounding::same(corner), fill});
     }
     caixa.aberta = false;
 }

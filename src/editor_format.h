@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "editor.h"
-#include "gui/widgets/shapes.h"
 #include "gui/text/text.h"
+#include "gui/widgets/shapes.h"
 #include "markdown.h"
 #include "theme.h"
 
@@ -85,7 +85,6 @@ struct Caixa {
 };
 
 // Appends the open box's faint fill from `x` over `width` (none for a closed box) and closes it.
-void fecha_caixa(Caixa& caixa, float x, float width, float radius,
-                 std::vector<gui::Shape>& shapes);
+void fecha_caixa(Caixa& caixa, float x, float width, float radius, std::vector<gui::Shape>& shapes);
 
 }  // namespace editor

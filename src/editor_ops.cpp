@@ -22,7 +22,6 @@ namespace {
 
 // [SECTION] Text helpers
 
-
 std::string_view without_leading_white_space(std::string_view text) {
     return text.substr(internal::leading_white_space(text));
 }
@@ -33,7 +32,8 @@ bool is_blank(std::string_view text) {
 
 std::string_view without_trailing_white_space(std::string_view text) {
     const std::string_view trimmed = unicode::trim(text);
-    const auto trimmed_end = static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size();
+    const auto trimmed_end =
+        static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size();
     return trimmed.empty() ? std::string_view{} : text.substr(0, trimmed_end);
 }
 
@@ -142,8 +142,8 @@ std::string_view Doc::linha(std::size_t i) const {
 }
 
 std::size_t Doc::linha_de(std::size_t byte) const {
-    const auto after = std::ranges::upper_bound(lines, byte, {},
-                                                [](const auto& line) { return line.first; });
+    const auto after =
+        std::ranges::upper_bound(lines, byte, {}, [](const auto& line) { return line.first; });
     return after == lines.begin() ? 0 : static_cast<std::size_t>(after - lines.begin()) - 1;
 }
 
@@ -173,7 +173,8 @@ std::vector<Bloco> blocos_de(const Doc& doc) {
     blocks.reserve(doc.fences.size());
     for (const Fence& fence : doc.fences) {
         const BlockBounds at = bounds_of(doc, fence);
-        std::string_view content = doc.text.substr(at.content_start, at.content_end - at.content_start);
+        std::string_view content =
+            doc.text.substr(at.content_start, at.content_end - at.content_start);
         // The lines between two fences end with the line feed before the closing line.
         if (fence.closing && !content.empty()) content.remove_suffix(1);
         blocks.push_back(Bloco{
@@ -217,9 +218,8 @@ bool has_front_matter_block(const Doc& doc) {
 }
 
 std::size_t front_matter_end(const Doc& doc) {
-    const auto last = std::ranges::find_if(doc.kinds, [](LineKind k) {
-        return k != LineKind::FrontMatter;
-    });
+    const auto last =
+        std::ranges::find_if(doc.kinds, [](LineKind k) { return k != LineKind::FrontMatter; });
     return doc.lines[static_cast<std::size_t>(last - doc.kinds.begin()) - 1].second;
 }
 
@@ -256,9 +256,8 @@ void add_table_facts(Context& c, std::span<const markdown::Table> tables, std::s
             (header.start <= start && start <= header.end)) {
             c.on_table_head = true;
         }
-        const auto row = std::ranges::find_if(table.rows, [&](const markdown::Row& r) {
-            return r.start <= start && end <= r.end;
-        });
+        const auto row = std::ranges::find_if(
+            table.rows, [&](const markdown::Row& r) { return r.start <= start && end <= r.end; });
         if (row != table.rows.end() &&
             std::ranges::any_of(row->cells, [&](const markdown::Cell& cell) {
                 return cell.start <= start && end <= cell.end;
@@ -346,8 +345,7 @@ constexpr std::string_view ONE_LINE_TEXT =
 constexpr std::string_view TABLE_SIZE = "A tabela precisa de 1 a 100 linhas e de 1 a 20 colunas.";
 constexpr std::string_view IN_FRONT_MATTER =
     "Dentro do frontmatter: esta ação não altera as propriedades.";
-constexpr std::string_view SELECTION_PROTECTED =
-    "A seleção inclui bloco de código ou frontmatter.";
+constexpr std::string_view SELECTION_PROTECTED = "A seleção inclui bloco de código ou frontmatter.";
 constexpr std::string_view CARET_PROTECTED =
     "O ponto de inserção está em bloco de código ou frontmatter.";
 }  // namespace message
@@ -413,7 +411,8 @@ std::optional<std::optional<std::string_view>> table_rule(const Op& op, const Co
         const auto [text, target] = link_parts(op);
         if ((*text && has_line_feed(**text)) || has_line_feed(target)) return message::TABLE_BLOCK;
     }
-    if (const auto* insert = std::get_if<Op::InsertText>(&op); insert && has_line_feed(insert->text)) {
+    if (const auto* insert = std::get_if<Op::InsertText>(&op);
+        insert && has_line_feed(insert->text)) {
         return message::TABLE_BLOCK;
     }
     if (!c.in_one_cell) return message::ONE_CELL;
@@ -452,8 +451,8 @@ std::optional<std::string_view> general_rule(const Op& op, const Context& c) {
     }
     if (const auto* table = std::get_if<Op::InsertTable>(&op)) {
         if (near_protected) return position_message(c);
-        const bool fits = table->rows >= 1 && table->rows <= 100 && table->cols >= 1 &&
-                          table->cols <= 20;
+        const bool fits =
+            table->rows >= 1 && table->rows <= 100 && table->cols >= 1 && table->cols <= 20;
         return fits ? std::nullopt : std::optional(message::TABLE_SIZE);
     }
     if (is_block_math(op) || op.is<Op::Rule>() || op.is<Op::InsertEmoji>() ||

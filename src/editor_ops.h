@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <type_traits>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <string>
-#include <variant>
+#include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "markdown.h"
@@ -162,8 +162,8 @@ static_assert(std::is_same_v<std::variant_alternative_t<22, Op::variant>, ops::C
 enum class LineKind : std::uint8_t { Plain = 0, Code = 1, FrontMatter = 2 };
 
 struct Fence {
-    std::size_t opening = 0;                // line index of the opening fence
-    std::optional<std::size_t> closing;     // absent: the fence runs to the last line
+    std::size_t opening = 0;             // line index of the opening fence
+    std::optional<std::size_t> closing;  // absent: the fence runs to the last line
     bool operator==(const Fence&) const = default;
 };
 
@@ -173,7 +173,7 @@ struct Fence {
 struct Doc {
     Doc(std::string_view text, bool with_front_matter);
 
-    std::string_view linha(std::size_t i) const;  // line i without its line feed
+    std::string_view linha(std::size_t i) const;   // line i without its line feed
     std::size_t linha_de(std::size_t byte) const;  // the last line starting at or before `byte`
 
     std::vector<std::pair<std::size_t, std::size_t>> lines;  // (start, end), line feed excluded
@@ -268,10 +268,10 @@ Transformado transforma(const Op& op, std::string_view text, std::size_t start, 
 // sentence explaining why is returned. An operation never changes a pipe table, a fenced block
 // or the front matter outside what the selection holds.
 std::expected<std::pair<std::size_t, std::size_t>, std::string> apply(const Op& op,
-                                                                       std::string& text,
-                                                                       std::size_t a, std::size_t b,
-                                                                       bool read_only,
-                                                                       bool with_front_matter);
+                                                                      std::string& text,
+                                                                      std::size_t a, std::size_t b,
+                                                                      bool read_only,
+                                                                      bool with_front_matter);
 
 // [SECTION] Inline toggles
 

@@ -113,10 +113,12 @@ Refusal check_blocks(const Doc& old_doc, const Doc& new_doc, std::size_t rs, std
         }
     }
     for (const Bloco& block : new_blocks) {
-        if (const auto t = triples.find({block.opening, block.content, block.closing}); t != triples.end()) {
+        if (const auto t = triples.find({block.opening, block.content, block.closing});
+            t != triples.end()) {
             --t->second;
         }
-        if (const auto p = pairs.find({block.opening, block.closing}); p != pairs.end()) --p->second;
+        if (const auto p = pairs.find({block.opening, block.closing}); p != pairs.end())
+            --p->second;
     }
     const auto short_of = [](const auto& counts) {
         return std::ranges::any_of(counts, [](const auto& entry) { return entry.second > 0; });
@@ -125,8 +127,8 @@ Refusal check_blocks(const Doc& old_doc, const Doc& new_doc, std::size_t rs, std
     return std::nullopt;
 }
 
-Refusal check_front_matter(const Doc& old_doc, const Doc& new_doc, std::size_t rs,
-                           std::size_t re, bool with_front_matter) {
+Refusal check_front_matter(const Doc& old_doc, const Doc& new_doc, std::size_t rs, std::size_t re,
+                           bool with_front_matter) {
     const auto end = fim_frontmatter(old_doc.text, with_front_matter);
     if (rs == 0 && end && re >= *end) return std::nullopt;
     if (frontais_de(old_doc) != frontais_de(new_doc)) return message::PROTECTED_CHANGED;
@@ -153,7 +155,8 @@ Refusal check(const Op& op, std::string_view old_text, editor_tabela::Tables old
     const Doc new_doc(new_text, with_front_matter);
     std::pair range{start, end};
     if (!op.is<Op::Paste>() && !op.is<Op::Cut>()) {
-        if (const auto* set = std::get_if<Op::SetBlock>(&op); set && set->kind == BlockKind::CodeBlock) {
+        if (const auto* set = std::get_if<Op::SetBlock>(&op);
+            set && set->kind == BlockKind::CodeBlock) {
             return std::nullopt;
         }
         if (estrutura(old_doc) != estrutura(new_doc)) return message::PROTECTED_CHANGED;
@@ -190,8 +193,7 @@ Op adjusted_for_cell(const Op& op) {
 // The candidate of a paste or cut that the table editor takes; absent when it declines.
 std::optional<std::expected<Candidato, std::string>> cell_edit(const Op& op, std::string_view text,
                                                                editor_tabela::Tables tables,
-                                                               std::size_t start,
-                                                               std::size_t end) {
+                                                               std::size_t start, std::size_t end) {
     std::optional<std::string> replacement;
     if (const auto* paste = std::get_if<Op::Paste>(&op)) replacement = texto_colado(paste->text);
     const auto edit = editor_tabela::edita(text, tables, start, end, replacement);
@@ -209,10 +211,10 @@ std::size_t characters_to(std::string_view text, std::size_t byte) {
 // [SECTION] Apply
 
 std::expected<std::pair<std::size_t, std::size_t>, std::string> apply(const Op& op,
-                                                                       std::string& text,
-                                                                       std::size_t a, std::size_t b,
-                                                                       bool read_only,
-                                                                       bool with_front_matter) {
+                                                                      std::string& text,
+                                                                      std::size_t a, std::size_t b,
+                                                                      bool read_only,
+                                                                      bool with_front_matter) {
     const std::vector<markdown::Table> tables = markdown::tables(text);
     const Context c = context(text, tables, a, b, read_only, with_front_matter);
     if (const auto refusal = enabled(op, c)) return std::unexpected(std::string(*refusal));

@@ -130,8 +130,8 @@ std::size_t content_offset(std::string_view line, const Descascada& peeled) {
 
 // Lines `first`..=`last` replaced by `lines`, with the selection over them or the caret kept
 // between the same characters of the first line's content.
-Candidato reescreve(const Doc& doc, const Selection& selection, std::size_t first,
-                    std::size_t last, const std::vector<NewLine>& lines) {
+Candidato reescreve(const Doc& doc, const Selection& selection, std::size_t first, std::size_t last,
+                    const std::vector<NewLine>& lines) {
     const std::size_t line_start = doc.lines[first].first;
     std::string text(doc.text.substr(0, line_start));
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -311,7 +311,8 @@ Transformado list(const Op& op, const Selection& selection, const Doc& doc) {
         return each_eligible_line(doc, selection, [&](std::string_view, const Descascada& peeled) {
             std::vector<Camada> layers;
             for (Camada layer : peeled.layers) {
-                if (auto* task = std::get_if<camadas::Task>(&layer); task && op.is<Op::TaskList>()) {
+                if (auto* task = std::get_if<camadas::Task>(&layer);
+                    task && op.is<Op::TaskList>()) {
                     task->checked = !task->checked;
                 } else if (is_kind(layer)) {
                     continue;
@@ -355,7 +356,8 @@ std::pair<std::string, std::size_t> insere_bloco(std::string_view text, std::siz
     const std::string_view rest = text.substr(position);
     const std::size_t feeds_after = std::min(rest.find_first_not_of('\n'), rest.size());
     std::string_view suffix;
-    if (feeds_after < rest.size()) suffix = feeds_after == 0 ? "\n\n" : feeds_after == 1 ? "\n" : "";
+    if (feeds_after < rest.size())
+        suffix = feeds_after == 0 ? "\n\n" : feeds_after == 1 ? "\n" : "";
 
     std::string out;
     out.reserve(text.size() + prefix.size() + block.size() + suffix.size());

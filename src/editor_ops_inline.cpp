@@ -108,8 +108,8 @@ std::vector<Piece> pieces_of(const Selection& selection, const Doc& doc, const M
         const std::string_view line = doc.linha(i);
         const Descascada peeled = peel(line);
         if (peeled.is_rule) continue;
-        const std::size_t content = doc.lines[i].first +
-                                    static_cast<std::size_t>(peeled.content.data() - line.data());
+        const std::size_t content =
+            doc.lines[i].first + static_cast<std::size_t>(peeled.content.data() - line.data());
         const std::size_t from = std::max(content, selection.start);
         const std::size_t to = std::min(selection.end, doc.lines[i].second);
         if (from >= to) continue;
@@ -150,8 +150,10 @@ namespace internal {
 Transformado toggle(const Marcas& marks, const Selection& selection, const Doc& doc) {
     if (selection.empty()) return toggle_caret(marks, selection);
     const std::vector<Piece> pieces = pieces_of(selection, doc, marks);
-    if (pieces.empty()) return std::unexpected(std::string("A seleção não tem texto para formatar."));
-    const bool all_found = std::ranges::all_of(pieces, [](const Piece& p) { return p.found.has_value(); });
+    if (pieces.empty())
+        return std::unexpected(std::string("A seleção não tem texto para formatar."));
+    const bool all_found =
+        std::ranges::all_of(pieces, [](const Piece& p) { return p.found.has_value(); });
     const bool code = marks.style == 32;
 
     const std::string_view text = doc.text;
@@ -175,8 +177,8 @@ Transformado toggle(const Marcas& marks, const Selection& selection, const Doc& 
             wrap = code ? code_markers(text.substr(from, to - from))
                         : std::pair{std::string(marks.opening), std::string(marks.closing)};
         }
-        const std::size_t copy_to = all_found && !piece.found->inside ? piece.start - piece.found->opening
-                                                                      : piece.start;
+        const std::size_t copy_to =
+            all_found && !piece.found->inside ? piece.start - piece.found->opening : piece.start;
         out.append(text.substr(cursor, copy_to - cursor));
         out += wrap.first;
         if (k == 0) first_start = out.size();

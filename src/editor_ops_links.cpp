@@ -114,7 +114,8 @@ bool is_external_url(std::string_view text) {
     if (url.empty()) return false;
     for (std::size_t at = 0; at < url.size();) {
         const unicode::Decoded decoded = unicode::decode_at(url, at);
-        if (decoded.valid && (unicode::is_white_space(decoded.value) || is_control(decoded.value))) {
+        if (decoded.valid &&
+            (unicode::is_white_space(decoded.value) || is_control(decoded.value))) {
             return false;
         }
         at += static_cast<std::size_t>(decoded.length);
@@ -167,11 +168,13 @@ std::expected<std::string, std::string> description(const std::optional<std::str
                                                     std::string_view fallback = {}) {
     if (given) {
         const std::string text = plain_text(*given);
-        if (text.find('\n') != std::string::npos) return std::unexpected(std::string(message::DESCRIPTION_LINE));
+        if (text.find('\n') != std::string::npos)
+            return std::unexpected(std::string(message::DESCRIPTION_LINE));
         return esc_texto(text);
     }
     const std::string_view text = selection.empty() ? fallback : selection.selected();
-    if (text.find('\n') != std::string_view::npos) return std::unexpected(std::string(message::DESCRIPTION_LINE));
+    if (text.find('\n') != std::string_view::npos)
+        return std::unexpected(std::string(message::DESCRIPTION_LINE));
     return esc_selecao(text);
 }
 
@@ -205,8 +208,8 @@ std::string written_target(std::string_view target, bool keep_percent, const Sel
     return out;
 }
 
-Transformado write_link(std::string_view opening, const std::string& shown,
-                        std::string_view target, const Selection& selection, bool given) {
+Transformado write_link(std::string_view opening, const std::string& shown, std::string_view target,
+                        const Selection& selection, bool given) {
     std::string link(opening);
     link.append(shown).append("](").append(target).append(")");
     return encaixa_link(selection.text, selection.start, selection.end, link,
@@ -223,9 +226,8 @@ Transformado link(const Op::Link& op, const Selection& selection) {
     if (has_line_break(target)) return std::unexpected(std::string(message::TARGET_LINE_BREAK));
     const auto shown = description(op.text, selection);
     if (!shown) return std::unexpected(shown.error());
-    Transformado written =
-        write_link("[", *shown, written_target(target, false, selection), selection,
-                   op.text.has_value());
+    Transformado written = write_link("[", *shown, written_target(target, false, selection),
+                                      selection, op.text.has_value());
     if (target.empty() && (!op.text || selection.empty())) {
         // The user sees what to complete: the description inside the brackets.
         written->start = selection.start + 1;

@@ -27,14 +27,14 @@ std::size_t ultimo_byte(const Table& table) {
 namespace {
 
 const Row* row_at(const Table& table, std::size_t p) {
-    const auto row = std::ranges::find_if(
-        table.rows, [&](const Row& r) { return r.start <= p && p <= r.end; });
+    const auto row =
+        std::ranges::find_if(table.rows, [&](const Row& r) { return r.start <= p && p <= r.end; });
     return row == table.rows.end() ? nullptr : &*row;
 }
 
 std::size_t column_at(const Row& row, std::size_t p) {
-    std::size_t column = static_cast<std::size_t>(std::ranges::lower_bound(row.pipes, p) -
-                                                  row.pipes.begin());
+    std::size_t column =
+        static_cast<std::size_t>(std::ranges::lower_bound(row.pipes, p) - row.pipes.begin());
     if (row.leading_pipe && column > 0) --column;
     return std::min(column, row.cells.empty() ? 0 : row.cells.size() - 1);
 }
@@ -207,14 +207,13 @@ std::optional<Passo> tab_na_tabela(std::string_view text, const Table& table, st
 Edicao insere_acima_da_tabela(std::string_view text, std::size_t table_start,
                               std::string_view inserted) {
     const bool ends_line = inserted.ends_with('\n');
-    std::string edited = joined(text.substr(0, table_start), inserted,
-                                !inserted.empty() && !ends_line ? "\n" : "");
+    std::string edited =
+        joined(text.substr(0, table_start), inserted, !inserted.empty() && !ends_line ? "\n" : "");
     edited.append(text.substr(table_start));
     return Edicao{std::move(edited), table_start + inserted.size() - (ends_line ? 1 : 0), false};
 }
 
-std::optional<Passo> enter_na_tabela(std::string_view text, const Table& table,
-                                     std::size_t caret) {
+std::optional<Passo> enter_na_tabela(std::string_view text, const Table& table, std::size_t caret) {
     if (caret == table.start) {
         Edicao above = insere_acima_da_tabela(text, table.start, "\n");
         return Passo::Editar{std::move(above.text), above.caret};
@@ -239,7 +238,8 @@ std::optional<Edicao> linha_acima_da_tabela(std::string_view text, Tables tables
                                             std::size_t caret) {
     for (const Table& table : tables) {
         const bool header_cells = !table.rows.empty() && !table.rows.front().cells.empty();
-        const std::size_t limit = header_cells ? table.rows.front().cells.front().start : table.start;
+        const std::size_t limit =
+            header_cells ? table.rows.front().cells.front().start : table.start;
         if (table.start <= caret && caret <= limit) {
             return Edicao{joined(text.substr(0, table.start), "\n", text.substr(table.start)),
                           table.start, false};
@@ -342,8 +342,8 @@ Assinatura assinatura(std::string_view text, const Table& table) {
     for (const Row& row : table.rows) {
         signature.rows.push_back({row.pipes.size(), row.cells.size(), row.leading_pipe});
     }
-    signature.separator =
-        std::string(text.substr(table.separator.start, table.separator.end - table.separator.start));
+    signature.separator = std::string(
+        text.substr(table.separator.start, table.separator.end - table.separator.start));
     return signature;
 }
 
@@ -415,7 +415,8 @@ bool fence_characters_only(std::string_view old_text, std::string_view new_text)
     std::size_t prefix = static_cast<std::size_t>(
         std::ranges::mismatch(old_text.substr(0, shorter), new_text.substr(0, shorter)).in1 -
         old_text.begin());
-    while (prefix > 0 && (continuation_byte(old_text, prefix) || continuation_byte(new_text, prefix))) {
+    while (prefix > 0 &&
+           (continuation_byte(old_text, prefix) || continuation_byte(new_text, prefix))) {
         --prefix;
     }
     std::size_t suffix = 0;
@@ -495,7 +496,7 @@ std::vector<std::pair<std::size_t, std::size_t>> contents_of(const Table& table)
 
 // Decides, byte by byte over the selection, what a deletion must keep of the tables it cuts.
 class KeptMarkup {
-  public:
+public:
     KeptMarkup(std::string_view text, std::span<const Table* const> touched, std::size_t lo,
                std::size_t hi)
         : text_(text), hi_(hi) {
@@ -522,7 +523,7 @@ class KeptMarkup {
         return std::ranges::any_of(tables_, [&](const Touched& t) { return keeps_in(t, p); });
     }
 
-  private:
+private:
     struct Touched {
         const Table* table;
         std::vector<std::pair<std::size_t, std::size_t>> contents;
@@ -534,7 +535,8 @@ class KeptMarkup {
         if (p < t.table->start || p >= last) return false;
         if (t.table->rows.empty()) return true;
         // The only content that can hold p is the last one starting at or before it.
-        const auto after = std::ranges::upper_bound(t.contents, p, {}, &std::pair<std::size_t, std::size_t>::first);
+        const auto after = std::ranges::upper_bound(t.contents, p, {},
+                                                    &std::pair<std::size_t, std::size_t>::first);
         if (after == t.contents.begin()) return true;
         const auto& [s, e] = *std::prev(after);
         return !(s <= p && p < e);
@@ -613,9 +615,8 @@ std::optional<Edicao> edita(std::string_view text, Tables tables, std::size_t a,
     std::string to_insert;
     std::size_t insert_at = lo;
     if (inserted) {
-        const auto home = std::ranges::find_if(touched, [&](const Table* t) {
-            return t->start <= lo && lo <= ultimo_byte(*t);
-        });
+        const auto home = std::ranges::find_if(
+            touched, [&](const Table* t) { return t->start <= lo && lo <= ultimo_byte(*t); });
         if (home != touched.end()) {
             to_insert = texto_para_celula(*inserted);
             if (to_insert.ends_with('\\')) to_insert += ' ';  // it must not escape the next pipe

@@ -146,7 +146,6 @@ bool estrutura_preservada(std::string_view old_text, Tables old_tables, std::str
 bool estrutura_preservada_fora_da_tabela(std::string_view old_text, std::string_view new_text,
                                          std::size_t lo, std::size_t hi);
 bool estrutura_preservada_fora_da_tabela(std::string_view old_text, Tables old_tables,
-                                         std::string_view new_text, std::size_t lo,
-                                         std::size_t hi);
+                                         std::string_view new_text, std::size_t lo, std::size_t hi);
 
 }  // namespace editor_tabela

@@ -371,7 +371,8 @@ std::optional<Interpretado<Favoritos>> Favoritos::interpretar(std::string_view b
         return std::nullopt;
     }
     Interpretado<Favoritos> lido;
-    const armazenamento::Versao versao = armazenamento::ler_versao(raiz, VERSAO, {"versao", "soltos", "grupos"});
+    const armazenamento::Versao versao =
+        armazenamento::ler_versao(raiz, VERSAO, {"versao", "soltos", "grupos"});
     lido.algum_invalido = versao.algum_invalido;
     lido.mais_nova = versao.mais_nova;
     Tomados tomados;
@@ -403,8 +404,7 @@ std::expected<std::string, std::string> Favoritos::serializar() const {
     for (const Grupo& g : grupos) {
         lista_grupos.push_back({{"itens", g.itens}, {"nome", g.nome}, {"recolhido", g.recolhido}});
     }
-    const json raiz = {
-        {"grupos", std::move(lista_grupos)}, {"soltos", soltos}, {"versao", VERSAO}};
+    const json raiz = {{"grupos", std::move(lista_grupos)}, {"soltos", soltos}, {"versao", VERSAO}};
     std::string bytes = raiz.dump(2, ' ', false, json::error_handler_t::replace);
     if (bytes.size() > ARQUIVO_FAVORITOS.limite) {
         return std::unexpected(fmt::format(
@@ -483,8 +483,8 @@ Carga carregar(const std::filesystem::path& raiz, const std::vector<std::string>
     carga.legado = legado;
     carga.aviso = std::move(carregado.aviso);
     if (carregado.sem_arquivo() && migrada.ignorados > 0) {
-        carga.aviso = fmt::format("{} favorito(s) antigo(s) com caminho inválido não foram migrados.",
-                                  migrada.ignorados);
+        carga.aviso = fmt::format(
+            "{} favorito(s) antigo(s) com caminho inválido não foram migrados.", migrada.ignorados);
     }
     carga.existe = carregado.existe;
     carga.leitura_ok = carregado.leitura_ok;

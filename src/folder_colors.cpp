@@ -59,7 +59,8 @@ std::optional<Interpretado<Cores>> Cores::interpretar(std::string_view bytes) {
     const auto cores = raiz.find("cores");
     if (cores == raiz.end() || !cores->is_object()) return std::nullopt;
     Interpretado<Cores> lido;
-    const armazenamento::Versao versao = armazenamento::ler_versao(raiz, VERSAO, {"versao", "cores"});
+    const armazenamento::Versao versao =
+        armazenamento::ler_versao(raiz, VERSAO, {"versao", "cores"});
     lido.algum_invalido = versao.algum_invalido;
     lido.mais_nova = versao.mais_nova;
     for (const auto& [caminho, valor] : cores->items()) {  // byte order of the keys

@@ -411,7 +411,8 @@ Leitura ler_argumentos(std::span<const std::string> argumentos) {
         } else if (argumento == "--abrir-cofre" || argumento == "--editar") {
             const bool cofre = argumento == "--abrir-cofre";
             if (const std::string* valor = tomar_proximo()) {
-                leitura.requisicoes.push_back({cofre ? Pedido::AbrirCofre : Pedido::Editar, *valor});
+                leitura.requisicoes.push_back(
+                    {cofre ? Pedido::AbrirCofre : Pedido::Editar, *valor});
             } else {
                 plano.avisos.emplace_back(
                     cofre ? "--abrir-cofre precisa do caminho de uma pasta."

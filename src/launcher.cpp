@@ -179,7 +179,8 @@ Soltura avaliar_soltura(const std::vector<std::filesystem::path>& caminhos, cons
     if (pastas.size() > 1) return solturas::Recusa{"Solte uma pasta por vez."};
     solturas::Abrir abrir{.pasta = std::move(pastas.front())};
     if (ignorado) {
-        abrir.avisos.push_back("Os arquivos soltos foram ignorados; a pasta foi aberta como cofre.");
+        abrir.avisos.push_back(
+            "Os arquivos soltos foram ignorados; a pasta foi aberta como cofre.");
     }
     return abrir;
 }

@@ -22,7 +22,7 @@ struct Metadados {
 
 // The file-system probe. Implementations answer from the real disk or from a script.
 class Disco {
-  public:
+public:
     virtual ~Disco() = default;
     virtual platform::Result<Metadados> metadados(const std::filesystem::path& caminho) const = 0;
     // Success when the folder can be opened for listing.
@@ -32,7 +32,7 @@ class Disco {
 
 // Answers from the real file system; holds no state.
 class DiscoReal final : public Disco {
-  public:
+public:
     // Links are followed. Only a regular file counts as a file: a pipe, socket or device is
     // neither a file nor a folder, so nothing later blocks opening it. A file is read-only
     // when its owner may not write it, the file's own mark whoever asks.
@@ -64,8 +64,8 @@ struct Pronta {
 
 struct Estado {
     std::variant<estados::Vazio, estados::Erro, estados::Rede, estados::FormatoLongo,
-                 estados::NaoEncontrada, estados::SemPermissao, estados::Arquivo,
-                 estados::Invalido, estados::Pronta>
+                 estados::NaoEncontrada, estados::SemPermissao, estados::Arquivo, estados::Invalido,
+                 estados::Pronta>
         valor;
 
     template <class T>

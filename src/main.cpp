@@ -16,10 +16,11 @@ int main(int argc, char** argv) {
                                .screenshot = plano.screenshot,
                                .view = plano.view,
                                .reabrir_ultimo = app::pode_reabrir(plano)};
-    const std::vector<std::string> avisos = app::abrir_janelas_extras(
-        plano, platform::current_executable(), &launch::criar_processo);
+    const std::vector<std::string> avisos =
+        app::abrir_janelas_extras(plano, platform::current_executable(), &launch::criar_processo);
 
-    const app::TipoJanela tipo = app::escolher_janela(primeira, plano.vault.has_value(), plano.view);
+    const app::TipoJanela tipo =
+        app::escolher_janela(primeira, plano.vault.has_value(), plano.view);
     auto window = gui::NativeWindow::open(
         app::opcoes_da_janela(tipo, plano.size, plano.screenshot.has_value()));
     if (!window) {

@@ -259,7 +259,8 @@ std::optional<Table> table_at_line(std::span<const Line> lines, std::size_t i) {
     table.separator = parse_row(separator.text, separator.start);
     table.aligns.reserve(table.separator.cells.size());
     for (const Cell& cell : table.separator.cells) table.aligns.push_back(align_of(cell.text));
-    for (std::size_t j = i + 2; j < past; ++j) table.rows.push_back(parse_row(lines[j].text, lines[j].start));
+    for (std::size_t j = i + 2; j < past; ++j)
+        table.rows.push_back(parse_row(lines[j].text, lines[j].start));
     table.start = table.rows.front().start;
     table.end = table.rows.back().end;
     return table;
@@ -311,7 +312,7 @@ std::optional<Block::Embed> embed_of(std::string_view t) {
 
 // Reads the blocks of a line list; each `read_*` takes the block at line `i_` and moves past it.
 class BlockReader {
-  public:
+public:
     explicit BlockReader(std::span<const Line> lines) : lines_(lines) {}
 
     std::vector<Block> read() {
@@ -319,7 +320,7 @@ class BlockReader {
         return std::move(blocks_);
     }
 
-  private:
+private:
     void read_one() {
         const std::string_view line = lines_[i_].text;
         const std::string_view t = trimmed(line);
@@ -435,7 +436,7 @@ namespace {
 
 // The lines of a text one at a time, as `split_lines` cuts them.
 class LineCursor {
-  public:
+public:
     explicit LineCursor(std::string_view text) : text_(text) { read(); }
 
     const std::optional<Line>& current() const { return line_; }
@@ -444,7 +445,7 @@ class LineCursor {
         read();
     }
 
-  private:
+private:
     void read() {
         if (start_ >= text_.size()) {
             line_.reset();

@@ -284,14 +284,14 @@ struct Span {
 // The spans of a scan in order of position. A span that continues the last one with the same
 // attributes extends it, so a run of plain text always comes out as one span.
 class Builder {
-  public:
+public:
     // Adds [start, end); nothing when `start` is not below `end`.
     void push(std::size_t start, std::size_t end, bool marker, SpanStyle style,
               std::optional<LinkKind> link);
     const std::vector<Span>& spans() const { return spans_; }
     std::vector<Span> take() { return std::move(spans_); }
 
-  private:
+private:
     std::vector<Span> spans_;
 };
 

@@ -158,7 +158,7 @@ bool accepts_closer(std::string_view text, std::size_t k, std::string_view marke
 // starts past the last answer and the range is walked once.
 template <class Keep>
 class Lookahead {
-  public:
+public:
     Lookahead(std::string_view text, std::size_t end, std::string_view pattern, Keep keep)
         : range_(text.substr(0, end)), pattern_(pattern), keep_(keep), known_from_(end) {}
 
@@ -170,7 +170,7 @@ class Lookahead {
         return found_;
     }
 
-  private:
+private:
     std::size_t search(std::size_t from) const {
         for (std::size_t at = range_.find(pattern_, from); at != NONE;
              at = range_.find(pattern_, at + 1)) {
@@ -202,7 +202,7 @@ struct KeepCloser {
 // One top-level scan: the text and the remembered searches, shared by the nested scans of
 // emphasis contents and link labels.
 class Scanner {
-  public:
+public:
     Scanner(std::string_view text, std::size_t to, Builder& builder)
         : text_(text),
           builder_(builder),
@@ -232,7 +232,7 @@ class Scanner {
         push_plain(level, to);
     }
 
-  private:
+private:
     // One scan call: its range's end, the inherited attributes and the start of the pending
     // plain text.
     struct Level {

@@ -26,9 +26,9 @@ constexpr Cores PADRAO_ESCURO{rgb(0xf0a04b), rgb(0xd4d4d4), rgb(0xf5e6c8), rgb(0
 
 using Textos = std::array<std::string_view, 10>;
 constexpr Textos ALTO_CONTRASTE_CLARO{"#7a3000", "#000000", "#4a2a00", "#00408a", "#005a1e",
-                                     "#555555", "#0000cc", "#6a0dad", "#004d40", "#2f5a1a"};
+                                      "#555555", "#0000cc", "#6a0dad", "#004d40", "#2f5a1a"};
 constexpr Textos ALTO_CONTRASTE_ESCURO{"#ffb35c", "#f2f2f2", "#ffff66", "#7fd8ff", "#8cff9e",
-                                      "#c0c0c0", "#66ccff", "#e6a8ff", "#5ef2d0", "#b5e89a"};
+                                       "#c0c0c0", "#66ccff", "#e6a8ff", "#5ef2d0", "#b5e89a"};
 constexpr Textos SUAVE_CLARO{"#8a4f1a", "#333333", "#6b4a1f", "#2f5f7f", "#3c6e3f",
                              "#7a7a7a", "#2a5d8f", "#6e4d80", "#3d6f66", "#5f7a52"};
 constexpr Textos SUAVE_ESCURO{"#e0a77a", "#c9c9c9", "#e8dcc4", "#a9cfe0", "#b5d9b0",
@@ -39,8 +39,8 @@ constexpr Color SEM_COR = rgb(0xa0a0a0);
 // The fields in role order, so that a role's index names its colour.
 template <class C>
 auto fields(C& cores) {
-    return std::array{&cores.titulo,   &cores.texto, &cores.negrito, &cores.italico,
-                      &cores.codigo,   &cores.marcacao, &cores.link, &cores.tag,
+    return std::array{&cores.titulo,      &cores.texto,     &cores.negrito, &cores.italico,
+                      &cores.codigo,      &cores.marcacao,  &cores.link,    &cores.tag,
                       &cores.frontmatter, &cores.comentario};
 }
 
@@ -57,7 +57,8 @@ Cores Cores::padrao(bool escuro) {
 }
 
 Cores Cores::modelo(std::string_view id, bool escuro) {
-    if (id == "alto_contraste") return de_hex(escuro ? ALTO_CONTRASTE_ESCURO : ALTO_CONTRASTE_CLARO);
+    if (id == "alto_contraste")
+        return de_hex(escuro ? ALTO_CONTRASTE_ESCURO : ALTO_CONTRASTE_CLARO);
     if (id == "suave") return de_hex(escuro ? SUAVE_ESCURO : SUAVE_CLARO);
     return padrao(escuro);
 }
@@ -79,16 +80,26 @@ std::optional<Color> Cores::campo(std::string_view chave) const {
 
 const Color& Cores::de(Classe classe) const {
     switch (classe) {
-        case Classe::Texto: return texto;
-        case Classe::Titulo: return titulo;
-        case Classe::Negrito: return negrito;
-        case Classe::Italico: return italico;
-        case Classe::Codigo: return codigo;
-        case Classe::Marcacao: return marcacao;
-        case Classe::Link: return link;
-        case Classe::Tag: return tag;
-        case Classe::Frontmatter: return frontmatter;
-        case Classe::Comentario: return comentario;
+        case Classe::Texto:
+            return texto;
+        case Classe::Titulo:
+            return titulo;
+        case Classe::Negrito:
+            return negrito;
+        case Classe::Italico:
+            return italico;
+        case Classe::Codigo:
+            return codigo;
+        case Classe::Marcacao:
+            return marcacao;
+        case Classe::Link:
+            return link;
+        case Classe::Tag:
+            return tag;
+        case Classe::Frontmatter:
+            return frontmatter;
+        case Classe::Comentario:
+            return comentario;
     }
     return texto;
 }
@@ -270,8 +281,8 @@ std::size_t body_start_of(std::string_view text) {
 
 // The roles of the line [start, end) (without its line feed) given the fence open before it,
 // into `roles` (the line's bytes); gives the fence open after it.
-Cerca line_roles(std::string_view text, std::size_t start, std::size_t end, bool front,
-                 Cerca fence, std::span<Classe> roles) {
+Cerca line_roles(std::string_view text, std::size_t start, std::size_t end, bool front, Cerca fence,
+                 std::span<Classe> roles) {
     const std::string_view line = text.substr(start, end - start);
     if (front) {
         front_matter_line(line, roles);
@@ -335,11 +346,11 @@ void Classificacao::classify_from(std::size_t from, Cerca fence, std::size_t bod
     std::size_t start = from;
     while (true) {
         if (start > from && start > reusable_after) {
-            const std::size_t old_start = static_cast<std::size_t>(
-                static_cast<std::ptrdiff_t>(start) - delta);
-            const auto old = std::lower_bound(
-                lines_.begin(), lines_.end(), old_start,
-                [](const Linha& line, std::size_t at) { return line.start < at; });
+            const std::size_t old_start =
+                static_cast<std::size_t>(static_cast<std::ptrdiff_t>(start) - delta);
+            const auto old =
+                std::lower_bound(lines_.begin(), lines_.end(), old_start,
+                                 [](const Linha& line, std::size_t at) { return line.start < at; });
             if (old != lines_.end() && old->start == old_start && old->fence == fence) {
                 reuse = {true, start, static_cast<std::size_t>(old - lines_.begin())};
                 break;
@@ -394,9 +405,9 @@ const std::vector<Trecho>& Classificacao::atualiza(std::string_view text) {
         prefix == 0 ? 0 : text.rfind('\n', prefix - 1) + 1;  // npos + 1 is 0
     const std::ptrdiff_t delta =
         static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(old.size());
-    const auto first_line = std::lower_bound(
-        lines_.begin(), lines_.end(), line_start,
-        [](const Linha& line, std::size_t at) { return line.start < at; });
+    const auto first_line =
+        std::lower_bound(lines_.begin(), lines_.end(), line_start,
+                         [](const Linha& line, std::size_t at) { return line.start < at; });
     // Every kept line must stay on its side of the front matter's end. Those before the change
     // do when the end stayed, or lies at or after the change's line in both versions; those
     // after it when the end moved with the change, or lies before the unchanged tail in both.

@@ -61,8 +61,8 @@ struct Cores {
 
 // The role keys, in role order (the order of `Cores`' fields).
 inline constexpr std::array<std::string_view, 10> CHAVES = {
-    "titulo", "texto", "negrito", "italico", "codigo",
-    "marcacao", "link", "tag", "frontmatter", "comentario"};
+    "titulo",   "texto", "negrito", "italico",     "codigo",
+    "marcacao", "link",  "tag",     "frontmatter", "comentario"};
 
 struct Modelo {
     std::string_view id;      // as the preference `realce_modelo` stores it
@@ -126,16 +126,16 @@ private:
         Cerca fence;  // open at the line's start
     };
     struct Reuse {
-        bool found = false;   // the lines from `stop` on are the old ones from `line` on
-        std::size_t stop = 0; // where classifying stopped
-        std::size_t line = 0; // index in the old lines
+        bool found = false;    // the lines from `stop` on are the old ones from `line` on
+        std::size_t stop = 0;  // where classifying stopped
+        std::size_t line = 0;  // index in the old lines
     };
     void rebuild();
     // Classifies `text_` from line start `from` into `scratch_` and `lines`, stopping at a line
     // start past `reusable_after` whose old line (moved by `delta`) had the same fence open.
     void classify_from(std::size_t from, Cerca fence, std::size_t body_start,
-                       std::size_t reusable_after, std::ptrdiff_t delta,
-                       std::vector<Linha>& lines, Reuse& reuse);
+                       std::size_t reusable_after, std::ptrdiff_t delta, std::vector<Linha>& lines,
+                       Reuse& reuse);
 
     std::string text_;
     std::vector<Trecho> runs_;

@@ -10,8 +10,8 @@ namespace shells {
 // The automatic kind is a choice, never a shell that runs.
 enum class TipoShell : std::uint8_t { Automatico, PowerShell7, WindowsPowerShell, PromptDeComando };
 
-inline constexpr std::array<std::string_view, 4> ROTULOS{
-    "Automático", "PowerShell 7", "Windows PowerShell", "Prompt de Comando"};
+inline constexpr std::array<std::string_view, 4> ROTULOS{"Automático", "PowerShell 7",
+                                                         "Windows PowerShell", "Prompt de Comando"};
 
 // The name shown to the user.
 constexpr std::string_view rotulo(TipoShell tipo) {

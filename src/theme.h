@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gui/core/color.h"
-#include "gui/text/font.h"
 #include "gui/core/style.h"
+#include "gui/text/font.h"
 #include "realce.h"
 #include "titulos.h"
 

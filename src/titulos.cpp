@@ -16,10 +16,9 @@ constexpr Cor rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }
 
 constexpr Cores CLARO{rgb(138, 90, 0),  rgb(201, 42, 42),  rgb(194, 65, 12), rgb(156, 107, 0),
-                       rgb(36, 122, 54), rgb(24, 100, 171), rgb(103, 65, 217)};
-constexpr Cores ESCURO{rgb(255, 224, 138), rgb(255, 107, 107), rgb(255, 169, 77),
-                        rgb(255, 212, 59),  rgb(105, 219, 124), rgb(77, 171, 247),
-                        rgb(177, 151, 252)};
+                      rgb(36, 122, 54), rgb(24, 100, 171), rgb(103, 65, 217)};
+constexpr Cores ESCURO{rgb(255, 224, 138), rgb(255, 107, 107), rgb(255, 169, 77), rgb(255, 212, 59),
+                       rgb(105, 219, 124), rgb(77, 171, 247),  rgb(177, 151, 252)};
 
 std::string_view tema(bool escuro) {
     return escuro ? "escuro" : "claro";

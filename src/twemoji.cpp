@@ -21,10 +21,12 @@
 
 VELLUMARK_EMBED(vellumark_twemoji_images, VELLUMARK_TWEMOJI_IMAGES);
 VELLUMARK_EMBED(vellumark_twemoji_index, VELLUMARK_TWEMOJI_INDEX);
+VELLUMARK_EMBED(vellumark_twemoji_package, VELLUMARK_TWEMOJI_PACKAGE);
 
 extern "C" {
 extern const std::uint8_t vellumark_twemoji_images[], vellumark_twemoji_images_end[];
 extern const char vellumark_twemoji_index[], vellumark_twemoji_index_end[];
+extern const char vellumark_twemoji_package[], vellumark_twemoji_package_end[];
 }
 
 namespace twemoji {
@@ -245,7 +247,8 @@ std::vector<gui::ByteRange> shown_ranges(std::span<const gui::LayoutSection> sec
     Overlaps overlaps(ranges);
     for (const gui::LayoutSection& section : sections) {
         if (!is_hidden(section.format)) continue;
-        for (const gui::ByteRange& r : overlaps.of(section.byte_range.start, section.byte_range.end)) {
+        for (const gui::ByteRange& r :
+             overlaps.of(section.byte_range.start, section.byte_range.end)) {
             hidden[&r - ranges.data()] = true;
         }
     }
@@ -321,9 +324,9 @@ std::optional<gui::TextureId> upload(gui::Context& ctx, const Indice& index,
     }
     const std::optional<gui::Image> image = decode_png(block.subspan(offset, length));
     if (!image) return std::nullopt;
-    return ctx.textures().create(*image, {.filter = gui::TextureFilter::Linear,
-                                          .mipmaps = true,
-                                          .wrap = gui::TextureWrap::Clamp});
+    return ctx.textures().create(
+        *image,
+        {.filter = gui::TextureFilter::Linear, .mipmaps = true, .wrap = gui::TextureWrap::Clamp});
 }
 
 std::u32string chars_of(std::string_view text) {
@@ -338,9 +341,10 @@ std::u32string chars_of(std::string_view text) {
 
 // Where a cut of a name may fall: never inside a sequence that shows as one thing.
 bool may_cut_before(char32_t c) {
-    return c != JOINER && c != KEYCAP && c != U'\uFE0E' && c != EMOJI_SELECTOR && !is_skin_tone(c) &&
-           !is_tag(c) && !(c >= 0x300 && c <= 0x36F) && !(c >= 0x1AB0 && c <= 0x1AFF) &&
-           !(c >= 0x20D0 && c <= 0x20FF) && !(c >= 0xFE20 && c <= 0xFE2F);
+    return c != JOINER && c != KEYCAP && c != U'\uFE0E' && c != EMOJI_SELECTOR &&
+           !is_skin_tone(c) && !is_tag(c) && !(c >= 0x300 && c <= 0x36F) &&
+           !(c >= 0x1AB0 && c <= 0x1AFF) && !(c >= 0x20D0 && c <= 0x20FF) &&
+           !(c >= 0xFE20 && c <= 0xFE2F);
 }
 
 std::vector<std::size_t> cut_positions(std::string_view text) {
@@ -390,9 +394,9 @@ Indice le_indice(std::string_view texto) {
 namespace indice {
 
 const Indice& lido() {
-    static const Indice index = le_indice(
-        {vellumark_twemoji_index,
-         static_cast<std::size_t>(vellumark_twemoji_index_end - vellumark_twemoji_index)});
+    static const Indice index =
+        le_indice({vellumark_twemoji_index, static_cast<std::size_t>(vellumark_twemoji_index_end -
+                                                                     vellumark_twemoji_index)});
     return index;
 }
 
@@ -402,6 +406,15 @@ std::span<const std::uint8_t> bloco() {
 }
 
 }  // namespace indice
+
+Pacote pacote() {
+    const std::string_view texto{
+        vellumark_twemoji_package,
+        static_cast<std::size_t>(vellumark_twemoji_package_end - vellumark_twemoji_package)};
+    const std::size_t tab = texto.find('\t');
+    if (tab == std::string_view::npos) return {trim(texto), {}};
+    return {trim(texto.substr(0, tab)), trim(texto.substr(tab + 1))};
+}
 
 std::string nome_de(std::u32string_view caracteres) {
     const Indice& index = indice::lido();
@@ -466,8 +479,8 @@ std::vector<Marca> marks_of(std::string_view text, std::span<const gui::ByteRang
     for (const gui::ByteRange& r : ranges) {
         chars += count_chars(text, counted_to, r.start);
         const std::size_t length = count_chars(text, r.start, r.end);
-        marks.push_back({std::string(text.substr(r.start, r.end - r.start)), chars,
-                         chars + length});
+        marks.push_back(
+            {std::string(text.substr(r.start, r.end - r.start)), chars, chars + length});
         chars += length;
         counted_to = r.end;
     }
@@ -585,7 +598,8 @@ void pinta_nome(const gui::Painter& painter, gui::Context& ctx, const Nome& nome
         return align == gui::Align::Max ? extent : align == gui::Align::Center ? extent / 2 : 0;
     };
     ponto -= gui::Vec2{shift(ancora.horizontal, size.x), shift(ancora.vertical, size.y)};
-    if (!nome.galley->text().empty()) gui::text_engine(ctx).paint(painter, *nome.galley, ponto, cor);
+    if (!nome.galley->text().empty())
+        gui::text_engine(ctx).paint(painter, *nome.galley, ponto, cor);
     pinta_marcas(painter, ctx, *nome.galley, ponto.x, ponto.y, nome.marcas, tamanho);
 }
 

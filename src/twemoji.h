@@ -46,6 +46,14 @@ const Indice& lido();
 std::span<const std::uint8_t> bloco();
 }  // namespace indice
 
+// The embedded set's version and source repository ("owner/name"), as its package's metadata
+// gives them at build time.
+struct Pacote {
+    std::string_view versao;
+    std::string_view repositorio;
+};
+Pacote pacote();
+
 // One emoji of a laid-out text, by character indices (not bytes) so that code which lays the
 // text out again can carry it over.
 struct Marca {

@@ -12,8 +12,8 @@
 namespace ui_avulso {
 
 struct Aberto {
-    std::filesystem::path caminho;  // the one-file vault's root joined with the file's name
-    std::string nome;               // the file's name, its path inside the one-file vault
+    std::filesystem::path caminho;     // the one-file vault's root joined with the file's name
+    std::string nome;                  // the file's name, its path inside the one-file vault
     std::optional<std::string> aviso;  // the last failed save's message
 };
 // A file on a network share, waiting for the user to confirm opening it.
@@ -54,8 +54,8 @@ struct AbrirNaRede {
 }  // namespace acoes
 
 // One action of the window's own controls, run at the end of the frame.
-using AcaoAvulso = std::variant<acoes::Salvar, acoes::Modo, acoes::PedirFechar,
-                                acoes::FecharSemSalvar, acoes::SalvarEFechar,
-                                acoes::CancelarFechar, acoes::AbrirNaRede>;
+using AcaoAvulso =
+    std::variant<acoes::Salvar, acoes::Modo, acoes::PedirFechar, acoes::FecharSemSalvar,
+                 acoes::SalvarEFechar, acoes::CancelarFechar, acoes::AbrirNaRede>;
 
 }  // namespace ui_avulso

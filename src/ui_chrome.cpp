@@ -85,7 +85,8 @@ void window_controls(gui::Ui& ui, const theme::Palette& palette, gui::Rect rect)
         const gui::Response response =
             ui.interact(box, gui::Id::make("window-button", i), gui::Sense::clickable());
         const bool fechar = i == FECHAR;
-        if (response.hovered) painter.rect_filled(box, {}, fechar ? CLOSE_HOVER : palette.hover_tint);
+        if (response.hovered)
+            painter.rect_filled(box, {}, fechar ? CLOSE_HOVER : palette.hover_tint);
         const gui::Color cor = fechar && response.hovered ? gui::Color::white() : palette.text;
         icons::paint(painter, centre.x, centre.y, botao.tamanho, botao.icon, cor);
         if (!response.clicked) continue;
@@ -200,9 +201,8 @@ void App::ui_starter(gui::Ui& ui) {
     const gui::Rect coluna{{x0, y0 + FAIXA}, {xc, y1}};
     ui.painter().rect_filled(coluna, {}, palette.bg_side);
     gui::Ui dentro = ui.child_at(coluna.shrink(14), gui::Layout::top_down());
-    gui::ScrollArea{.id_salt = gui::Id::make("starter-recentes"),
-                    .shrink_width = false,
-                    .shrink_height = false}
+    gui::ScrollArea{
+        .id_salt = gui::Id::make("starter-recentes"), .shrink_width = false, .shrink_height = false}
         .show(dentro, [&](gui::Ui& lista) { cofres_recentes(lista); });
 
     const float cx = (xc + x1) / 2;
@@ -231,13 +231,14 @@ void App::ui_starter(gui::Ui& ui) {
         const float yk = y + 56 * float(k);
         ui_chrome::texto(ui, escolha.titulo, theme::semi(14), palette.text, {l, yk + 20},
                          {0, 0.5f});
-        ui_chrome::texto(ui, escolha.descricao, gui::FontId{12}, palette.text_muted,
-                         {l, yk + 40}, {0, 0.5f});
+        ui_chrome::texto(ui, escolha.descricao, gui::FontId{12}, palette.text_muted, {l, yk + 40},
+                         {0, 0.5f});
         const gui::Rect caixa = gui::Rect::from_size({l + w - 110, yk + 14}, {110, 32});
         gui::Ui lugar = ui.child_at(caixa, gui::Layout::top_down());
-        const gui::Response botao = gui::button(
-            lugar, escolha.botao,
-            {.fill = escolha.destaque ? palette.accent : palette.hover_fill, .min_size = {110, 32}});
+        const gui::Response botao =
+            gui::button(lugar, escolha.botao,
+                        {.fill = escolha.destaque ? palette.accent : palette.hover_fill,
+                         .min_size = {110, 32}});
         if (botao.clicked) actions.push_back(escolha.acao);
         if (k + 1 < std::size(ESCOLHAS)) {
             ui.painter().line_segment({l, yk + 54}, {l + w, yk + 54}, {1, palette.border});
@@ -251,7 +252,8 @@ void App::cofres_recentes(gui::Ui& ui) {
                        .with_color(palette.text_muted));
     ui.add_space(6);
     if (config.vaults.empty()) {
-        gui::label(ui, gui::WidgetText("Nenhum cofre aberto ainda.").with_color(palette.text_faint));
+        gui::label(ui,
+                   gui::WidgetText("Nenhum cofre aberto ainda.").with_color(palette.text_faint));
         return;
     }
     // A copy: a removal shows from the next frame on.
@@ -261,9 +263,9 @@ void App::cofres_recentes(gui::Ui& ui) {
 
 void App::linha_do_cofre(gui::Ui& ui, const std::string& caminho) {
     gui::Context& ctx = ui.ctx();
-    const gui::Response linha = ui.allocate_response({ui.available_width(), LINHA},
-                                                     gui::Sense::clickable(),
-                                                     gui::Id::make("vault-row", caminho));
+    const gui::Response linha =
+        ui.allocate_response({ui.available_width(), LINHA}, gui::Sense::clickable(),
+                             gui::Id::make("vault-row", caminho));
     const gui::Rect r = linha.rect;
     if (linha.hovered) ui.painter().rect_filled(r, gui::Rounding::same(6), palette.hover_tint);
     {

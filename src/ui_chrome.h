@@ -26,7 +26,7 @@ namespace ui_chrome {
 // What makes an icon button's id unique in the window: a text, a pair of texts (a vault's
 // buttons keyed by its path) or a text with an index (rows and repeated tools).
 class ChaveBotao {
-  public:
+public:
     ChaveBotao(std::string_view texto) : id_(gui::Id::make("icon-button", texto)) {}
     ChaveBotao(std::string_view texto, std::string_view outro)
         : id_(gui::Id::make("icon-button", texto, outro)) {}
@@ -34,7 +34,7 @@ class ChaveBotao {
         : id_(gui::Id::make("icon-button", texto, indice)) {}
     gui::Id id() const { return id_; }
 
-  private:
+private:
     gui::Id id_;
 };
 

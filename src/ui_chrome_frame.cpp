@@ -15,13 +15,13 @@ namespace ui_chrome {
 
 namespace {
 
-constexpr float kRibbon = 44;
-constexpr float kTitulo = 40;
-constexpr float kStatus = 27;
-constexpr float kCentroMinimo = 260;
-constexpr float kToastLargura = 320;
-constexpr float kToastIntervalo = 4;
-constexpr gui::Vec2 kToastDeslocamento{-14, 52};
+constexpr float RIBBON = 44;
+constexpr float TITULO = 40;
+constexpr float STATUS = 27;
+constexpr float CENTRO_MINIMO = 260;
+constexpr float TOAST_LARGURA = 320;
+constexpr float TOAST_INTERVALO = 4;
+constexpr gui::Vec2 TOAST_DESLOCAMENTO{-14, 52};
 
 // Edges kept in order: a right edge never left of its left edge, a bottom never above its top.
 gui::Rect caixa(float esquerda, float topo, float direita, float base) {
@@ -30,7 +30,7 @@ gui::Rect caixa(float esquerda, float topo, float direita, float base) {
 
 using app::Cmd;
 using icons::Icon;
-constexpr std::array<BotaoRibbon, 8> kRibbonBotoes{{
+constexpr std::array<BotaoRibbon, 8> RIBBON_BOTOES{{
     {"Abrir alternador rápido (Ctrl+O)", Cmd::QuickSwitcher, Icon::FileSearch, "switcher"},
     {"Abrir visão em grafo (Ctrl+G)", Cmd::GraphView, Icon::Fork, "graph"},
     {"Criar novo canvas", Cmd::CreateCanvas, Icon::Boards, "canvas"},
@@ -48,7 +48,7 @@ Regioes regioes(gui::Rect janela, const Paineis& paineis) {
     const float W = R - L;
     Regioes g;
     g.janela = janela;
-    g.ribbon_largura = paineis.show_ribbon ? kRibbon : 0;
+    g.ribbon_largura = paineis.show_ribbon ? RIBBON : 0;
     g.esquerda_largura = paineis.left_open ? std::min(paineis.left_width, 0.4f * W) : 0;
     g.terminal_na_direita = paineis.right_open && paineis.terminal_visivel &&
                             paineis.terminal_posicao == ui_terminal::PosicaoTerminal::Direita &&
@@ -59,11 +59,12 @@ Regioes regioes(gui::Rect janela, const Paineis& paineis) {
     } else if (paineis.right_open) {
         g.direita_largura = std::max(std::min(paineis.right_width, 0.35f * W), 220.0f);
     }
-    g.conteudo_topo = T + kTitulo;
-    g.conteudo_base = paineis.show_status_bar ? B - kStatus : B;
-    if (paineis.terminal_visivel && paineis.terminal_posicao == ui_terminal::PosicaoTerminal::Embaixo) {
-        g.terminal_altura = ui_terminal::altura_embaixo(paineis.terminal_altura,
-                                                        g.conteudo_base - g.conteudo_topo);
+    g.conteudo_topo = T + TITULO;
+    g.conteudo_base = paineis.show_status_bar ? B - STATUS : B;
+    if (paineis.terminal_visivel &&
+        paineis.terminal_posicao == ui_terminal::PosicaoTerminal::Embaixo) {
+        g.terminal_altura =
+            ui_terminal::altura_embaixo(paineis.terminal_altura, g.conteudo_base - g.conteudo_topo);
     }
     const float Y = g.conteudo_topo, D = g.conteudo_base, h = g.terminal_altura;
     const float r = g.ribbon_largura, l = g.esquerda_largura, p = g.direita_largura;
@@ -89,7 +90,7 @@ float largura_direita_arrastada(const Regioes& regioes, float x) {
 }
 
 float largura_terminal_arrastada(const Regioes& regioes, float x) {
-    const float m = std::max(largura_para_o_terminal(regioes) - kCentroMinimo, 240.0f);
+    const float m = std::max(largura_para_o_terminal(regioes) - CENTRO_MINIMO, 240.0f);
     return std::min(std::clamp(regioes.janela.max.x - x, 240.0f, 900.0f), m);
 }
 
@@ -97,17 +98,20 @@ float altura_terminal_arrastada(const Regioes& regioes, float y) {
     return std::clamp(regioes.conteudo_base - y, 120.0f, 900.0f);
 }
 
-std::span<const BotaoRibbon> botoes_do_ribbon() { return kRibbonBotoes; }
+std::span<const BotaoRibbon> botoes_do_ribbon() {
+    return RIBBON_BOTOES;
+}
 
 std::vector<LugarRibbon> lugares_do_ribbon(const Regioes& regioes,
                                            std::span<const std::string> plugins_off) {
     std::vector<LugarRibbon> lugares;
     if (regioes.ribbon_largura <= 0) return lugares;
-    const float x = regioes.janela.min.x + kRibbon / 2;
+    const float x = regioes.janela.min.x + RIBBON / 2;
     float y = regioes.conteudo_topo + 21;
-    for (std::size_t i = 0; i < kRibbonBotoes.size(); ++i) {
-        const std::string_view recurso = kRibbonBotoes[i].recurso;
-        if (!recurso.empty() && std::ranges::find(plugins_off, recurso) != plugins_off.end()) continue;
+    for (std::size_t i = 0; i < RIBBON_BOTOES.size(); ++i) {
+        const std::string_view recurso = RIBBON_BOTOES[i].recurso;
+        if (!recurso.empty() && std::ranges::find(plugins_off, recurso) != plugins_off.end())
+            continue;
         lugares.push_back({i, {x, y}});
         y += 32;
     }
@@ -118,7 +122,7 @@ void toasts(gui::Context& ctx, gui::Color fundo, std::span<const Toast> lista) {
     const gui::Rect tela = ctx.screen();
     gui::show_area(ctx, ID_TOASTS,
                    {.order = gui::Order::Tooltip,
-                    .position = gui::Vec2{tela.max.x, tela.min.y} + kToastDeslocamento,
+                    .position = gui::Vec2{tela.max.x, tela.min.y} + TOAST_DESLOCAMENTO,
                     .pivot = {1, 0},
                     .interactable = false},
                    [&](gui::Ui& ui) {
@@ -127,11 +131,12 @@ void toasts(gui::Context& ctx, gui::Color fundo, std::span<const Toast> lista) {
                        const float x = ui.max_rect().min.x;
                        float y = ui.max_rect().min.y;
                        for (const Toast& t : lista) {
-                           const gui::Rect feito = moldura.show_at(ui, {x, y}, [&](gui::Ui& dentro) {
-                               dentro.set_max_width(kToastLargura);
-                               gui::label(dentro, t.texto, {.wrap = true});
-                           });
-                           y = feito.max.y + kToastIntervalo;
+                           const gui::Rect feito =
+                               moldura.show_at(ui, {x, y}, [&](gui::Ui& dentro) {
+                                   dentro.set_max_width(TOAST_LARGURA);
+                                   gui::label(dentro, t.texto, {.wrap = true});
+                               });
+                           y = feito.max.y + TOAST_INTERVALO;
                        }
                    });
 }
@@ -139,7 +144,8 @@ void toasts(gui::Context& ctx, gui::Color fundo, std::span<const Toast> lista) {
 std::optional<float> splitter(gui::Ui& ui, float x, float topo, float base, std::string_view nome) {
     const gui::Rect alca = caixa(x - 3, topo, x + 3, base);
     const gui::Response response = ui.interact(alca, gui::Id::make(nome), gui::Sense::draggable());
-    if (response.hovered || response.dragged) ui.ctx().set_cursor(gui::CursorShape::ResizeHorizontal);
+    if (response.hovered || response.dragged)
+        ui.ctx().set_cursor(gui::CursorShape::ResizeHorizontal);
     if (!response.dragged || !response.interact_pointer_pos) return std::nullopt;
     return response.interact_pointer_pos->x;
 }
@@ -150,7 +156,7 @@ namespace app {
 
 namespace {
 
-constexpr float kFaixaInferior = 43;
+constexpr float FAIXA_INFERIOR = 43;
 
 void linha(const gui::Painter& painter, gui::Vec2 a, gui::Vec2 b, gui::Color cor) {
     painter.line_segment(a, b, gui::Stroke{1, cor});
@@ -183,7 +189,7 @@ void App::ui_workspace(gui::Ui& ui) {
 
     if (left_open) {
         painter.rect_filled(g.esquerda, {}, palette.bg_side);
-        const float S = g.janela.max.y - kFaixaInferior;
+        const float S = g.janela.max.y - FAIXA_INFERIOR;
         ui_left_panel(ui, {g.esquerda.min, {g.esquerda.max.x, std::max(S, g.esquerda.min.y)}});
         faixa_inferior(ui, g.esquerda);
     }
@@ -195,7 +201,8 @@ void App::ui_workspace(gui::Ui& ui) {
             ui_right_panel(ui, g.direita);
         }
     }
-    for (const ui_chrome::LugarRibbon& lugar : ui_chrome::lugares_do_ribbon(g, config.settings.plugins_off)) {
+    for (const ui_chrome::LugarRibbon& lugar :
+         ui_chrome::lugares_do_ribbon(g, config.settings.plugins_off)) {
         const ui_chrome::BotaoRibbon& botao = ui_chrome::botoes_do_ribbon()[lugar.indice];
         if (ui_chrome::icon_button(ui, palette, lugar.centro, botao.icon, botao.tooltip,
                                    {"ribbon", lugar.indice}, false)
@@ -214,12 +221,13 @@ void App::ui_workspace(gui::Ui& ui) {
 // The line over the strip, the vault button, help and settings.
 void App::faixa_inferior(gui::Ui& ui, gui::Rect painel) {
     const float x0 = painel.min.x, x1 = painel.max.x, B = painel.max.y;
-    const float S = B - kFaixaInferior, c = (S + B) / 2;
+    const float S = B - FAIXA_INFERIOR, c = (S + B) / 2;
     const gui::Painter painter = ui.painter();
     linha(painter, {x0, S + 0.5f}, {x1, S + 0.5f}, palette.border);
 
     const gui::Rect botao{{x0 + 12, S + 6}, {std::max(x1 - 74, x0 + 12), B - 6}};
-    const gui::Response r = ui.interact(botao, gui::Id::make("vault-button"), gui::Sense::clickable());
+    const gui::Response r =
+        ui.interact(botao, gui::Id::make("vault-button"), gui::Sense::clickable());
     if (r.hovered) painter.rect_filled(botao, gui::Rounding::same(6), palette.hover_tint);
     icons::paint(painter, x0 + 24, c, 15, icons::Icon::ChevronsOutAlt, palette.text_muted);
     if (vault) {

@@ -198,14 +198,13 @@ void App::ui_launcher(gui::Ui& ui) {
         ui_chrome::texto(ui, previa->legenda, gui::FontId{11.5f}, palette.text_muted,
                          {x0 + 20, y0 + 168}, {0, 0});
         gui::Ui lugar = ui.child_at({{x0 + 20, y0 + 184}, {x1 - 20, y1}}, gui::Layout::top_down());
-        gui::ScrollArea{.id_salt = gui::Id::make("launcher-previa"),
-                        .max_height = 48,
-                        .shrink_width = false}
+        gui::ScrollArea{
+            .id_salt = gui::Id::make("launcher-previa"), .max_height = 48, .shrink_width = false}
             .show(lugar, [&](gui::Ui& dentro) {
-                gui::label(dentro,
-                           gui::WidgetText(previa->texto).with_size(12).with_color(
-                               palette.text_muted),
-                           {.wrap = true});
+                gui::label(
+                    dentro,
+                    gui::WidgetText(previa->texto).with_size(12).with_color(palette.text_muted),
+                    {.wrap = true});
             });
     }
     rotulo_em(ui, {{x0 + 20, 236}, {x1 - 20, 272}},
@@ -254,7 +253,8 @@ void App::barra_do_launcher(gui::Ui& ui, std::vector<Action>& pedidas) {
         const gui::Rect caixa = gui::Rect::from_center(centro, {44, FAIXA});
         const gui::Response r =
             ui.interact(caixa, gui::Id::make("launcher-janela", i), gui::Sense::clickable());
-        if (r.hovered) ui.painter().rect_filled(caixa, {}, i == 0 ? palette.hover_tint : palette.danger);
+        if (r.hovered)
+            ui.painter().rect_filled(caixa, {}, i == 0 ? palette.hover_tint : palette.danger);
         icons::paint(ui.painter(), centro.x, centro.y, 17,
                      i == 0 ? icons::Icon::Minus : icons::Icon::Cross, palette.text);
         if (!r.clicked) continue;

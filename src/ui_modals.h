@@ -5,18 +5,22 @@
 // its answer into actions is `App::ui_modals` (ui_modals_host.cpp); the picker lives in
 // ui_modals_picker.cpp.
 //
-// Built so far besides the frame and the picker: the Explorer integration's rules as the
-// settings page sees them (each group's state, its text and colour, which of the two buttons is
-// enabled) and the requests that its section and its confirmation queue, carried out on the
-// pending confirmation. Drawing the section and the confirmation waits for the settings window.
+// Besides the frame and the picker: the Explorer integration's rules as the settings page sees
+// them (each group's state, its text and colour, which of the two buttons is enabled) and the
+// requests that its section and its confirmation queue, carried out on the pending
+// confirmation; the setting rows every settings page is made of, and the settings window's
+// tables. The window itself is `App::ui_settings` (ui_modals_settings.cpp).
 //
 // Index
 //   [SECTION] Frame and backdrop  `backdrop`, `dialog`
 //   [SECTION] Picker              rows, results, keys and drawing
 //   [SECTION] Rows of the modes   the four builders and the memo that keeps their rows
 //   [SECTION] The Explorer integration
+//   [SECTION] Setting rows        `setting_row`, `toggle`, `combo`, `text_setting`
+//   [SECTION] Settings window     its size, its pages and the built-in features' switches
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -249,5 +253,89 @@ struct ServicosIntegracao {
 std::optional<std::string> executar_integracao(const PedidoIntegracao& pedido,
                                                std::optional<ConfirmaIntegracao>& pendente,
                                                const ServicosIntegracao& servicos);
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Setting rows
+//
+// A row: on the left a column with the label (14 points) and, unless it is empty, the help
+// (12 points, secondary colour), both wrapping inside the column; on the right the control's
+// area, laid out right to left; then 6 points, a separator and 6 points. The controls write
+// into the borrowed value during the frame of the user's action and report nothing: whoever
+// owns the value compares it.
+
+// The room the control area takes from a row, the column getting the rest.
+inline constexpr float LARGURA_CONTROLE = 230;
+// The on/off switch.
+inline constexpr gui::Vec2 TAMANHO_CHAVE{40, 22};
+// Choice lists and text fields.
+inline constexpr float LARGURA_CAMPO = 200;
+
+void setting_row(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
+                 std::string_view help, gui::FunctionRef<void(gui::Ui&)> control);
+// A row whose control is the on/off switch over `value`.
+void toggle(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
+            std::string_view help, bool& value);
+// A row whose control is a one-line field over `value`, showing `hint` while it is empty.
+void text_setting(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
+                  std::string_view help, std::string& value, std::string_view hint);
+
+// One choice of a list: what the setting stores and what the user sees.
+struct Opcao {
+    std::string_view valor;
+    std::string_view rotulo;
+};
+// Only the control, for a caller's `setting_row`: a drop-down list keyed by `id_salt`, closed
+// on the label of the first option storing exactly `value` (empty for none; the value then
+// stays until a pick).
+void combo(gui::Ui& ui, std::string_view id_salt, std::string& value,
+           std::span<const Opcao> options);
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Settings window
+
+inline constexpr gui::Id ID_CONFIGURACOES = gui::Id::make("ui_modals.configuracoes");
+
+// The window's names of its pages, in the list's order; a page is its index here.
+inline constexpr std::array<std::string_view, 10> PAGINAS{
+    "Editor",          "Arquivos e links", "Aparência", "Modo código", "Atalhos",
+    "Plugins nativos", "Notas diárias",    "Modelos",   "Terminal",    "Sobre"};
+enum Pagina : std::size_t {
+    PAGINA_EDITOR = 0,
+    PAGINA_ARQUIVOS = 1,
+    PAGINA_APARENCIA = 2,
+    PAGINA_CODIGO = 3,
+    PAGINA_ATALHOS = 4,
+    PAGINA_PLUGINS = 5,
+    PAGINA_DIARIAS = 6,
+    PAGINA_MODELOS = 7,
+    PAGINA_TERMINAL = 8,
+    PAGINA_SOBRE = 9,
+};
+
+// The built-in features the page "Plugins nativos" switches, in its order.
+struct Recurso {
+    std::string_view rotulo;
+    std::string_view id;
+};
+inline constexpr std::array<Recurso, 9> RECURSOS{{
+    {"Alternador rápido", "switcher"},
+    {"Visão em grafo", "graph"},
+    {"Canvas", "canvas"},
+    {"Notas diárias", "daily"},
+    {"Modelos", "templates"},
+    {"Paleta de comandos", "palette"},
+    {"Bases", "bases"},
+    {"Contador de palavras", "wordcount"},
+    {"Nota aleatória", "random"},
+}};
+
+// The window's fixed size on a screen of `screen`: at most 900 x 660, else 90 % by 85 %.
+gui::Vec2 tamanho_configuracoes(gui::Vec2 screen);
+
+// A feature switched: every `id` removed from `desligados`, then appended once when off.
+void alternar_recurso(std::vector<std::string>& desligados, std::string_view id, bool ligado);
+
+// The credit of the embedded emoji set, its version and repository as the build found them.
+std::string credito_emojis(std::string_view versao, std::string_view repositorio);
 
 }  // namespace ui_modals

@@ -152,9 +152,11 @@ void App::ui_modals(gui::Context& ctx) {
                 }
             },
             [&](modais::ConfirmDelete&) { dialogo("Excluir", 420); },
-            [&](modais::SettingsWindow&) {
-                // The settings window (`App::ui_settings`), a floating area of its own, comes
-                // with the settings.
+            [&](modais::SettingsWindow& m) {
+                // Still drawn in the frame of its Escape, gone in the next.
+                bool aberta = !ctx.input().events.consume_key({}, gui::Key::Escape);
+                ui_settings(ctx, m.page, aberta);
+                if (!aberta) manter = false;
             },
             [&](modais::Vaults&) { dialogo("Cofres", 480); },
             [&](modais::Help&) { dialogo("Ajuda do Vellumark", 520); },

@@ -113,8 +113,8 @@ std::vector<Sugestao> sugestoes(const vault::Vault& vault, std::string_view digi
     // Only the best few are ever needed in order; more are sorted when some cannot be written.
     std::vector<Sugestao> found;
     std::size_t sorted = 0;
-    for (std::size_t wanted = 2 * MAX_SUGESTOES; found.size() < MAX_SUGESTOES && sorted < matches.size();
-         wanted *= 4) {
+    for (std::size_t wanted = 2 * MAX_SUGESTOES;
+         found.size() < MAX_SUGESTOES && sorted < matches.size(); wanted *= 4) {
         const std::size_t upto = std::min(wanted, matches.size());
         std::partial_sort(matches.begin() + static_cast<std::ptrdiff_t>(sorted),
                           matches.begin() + static_cast<std::ptrdiff_t>(upto), matches.end(),
@@ -224,7 +224,8 @@ DesfechoColagem desfecho_da_colagem(const std::optional<editor::PendingPaste>& p
             return DesfechoColagem{.aviso = MSG_COLAGEM_CANCELADA, .encerra_pendente = true};
         }
         selecao = {pendente->start, pendente->end};
-        text = pendente->plain ? editor_ops::plain_text(*colado) : editor_ops::texto_colado(*colado);
+        text =
+            pendente->plain ? editor_ops::plain_text(*colado) : editor_ops::texto_colado(*colado);
     } else {
         text = editor_ops::texto_colado(*colado);
     }
@@ -433,8 +434,8 @@ void converte_historico(gui::TextEditState& state, bool to_source, std::string_v
     state.history = std::move(fresh);
 }
 
-void leva_historico_ao_modo(gui::Context& ctx, gui::Id id, bool to_source,
-                            std::string_view prefix, std::string_view buffer) {
+void leva_historico_ao_modo(gui::Context& ctx, gui::Id id, bool to_source, std::string_view prefix,
+                            std::string_view buffer) {
     std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, id);
     if (!state) return;
     converte_historico(*state, to_source, prefix, buffer);

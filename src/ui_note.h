@@ -209,11 +209,11 @@ std::optional<std::string> nota_em_codigo(std::span<const app::Tab> tabs, std::s
 // a line removed before line 12 (lines from 0).
 std::string referencia_de_captura(std::string_view text);
 
-inline constexpr std::string_view msg_nao_editavel =
+inline constexpr std::string_view MSG_NAO_EDITAVEL =
     "Este arquivo não é texto UTF-8 (ou é grande demais) e não pode ser editado.";
-inline constexpr std::string_view msg_colunas_demais =
+inline constexpr std::string_view MSG_COLUNAS_DEMAIS =
     "Colunas demais para a largura do editor: tabela mostrada como texto.";
-inline constexpr std::string_view dica_do_corpo = "Comece a escrever...";
+inline constexpr std::string_view DICA_DO_CORPO = "Comece a escrever...";
 
 // [SECTION] The body editor
 
@@ -264,7 +264,7 @@ gui::Id caret_id(gui::Id body);
 
 // [SECTION] Undo across modes
 
-inline constexpr std::size_t limite_do_historico = 32 * 1024 * 1024;
+inline constexpr std::size_t LIMITE_DO_HISTORICO = 32 * 1024 * 1024;
 
 // An undo point before a whole operation: the text with the selection from `start` to `end`.
 void ponto_de_desfazer(gui::TextEditState& state, std::string_view text, std::size_t start,
@@ -274,9 +274,9 @@ void ponto_de_desfazer(gui::TextEditState& state, std::string_view text, std::si
 // prefix in front; back, a text that does not begin with the prefix ends the history there.
 // The newest states whose texts fit in `limite` bytes are kept; nothing to redo.
 void converte_historico(gui::TextEditState& state, bool to_source, std::string_view prefix,
-                        std::string_view buffer, std::size_t limite = limite_do_historico);
+                        std::string_view buffer, std::size_t limite = LIMITE_DO_HISTORICO);
 // `converte_historico` on the state stored under `id`; nothing when none is stored.
-void leva_historico_ao_modo(gui::Context& ctx, gui::Id id, bool to_source,
-                            std::string_view prefix, std::string_view buffer);
+void leva_historico_ao_modo(gui::Context& ctx, gui::Id id, bool to_source, std::string_view prefix,
+                            std::string_view buffer);
 
 }  // namespace ui_note

@@ -86,7 +86,7 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
                 if (!editable) {
                     gui::label(
                         column,
-                        gui::WidgetText(ui_note::msg_nao_editavel).with_color(palette.danger));
+                        gui::WidgetText(ui_note::MSG_NAO_EDITAVEL).with_color(palette.danger));
                     // The read-only preview of the document's text comes here with its part.
                     return;
                 }
@@ -207,8 +207,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     corpo_layout.prepare(palette, settings.font_size, source, markup, matches, current_match,
                          editor.colouring);
     if (!source) {
-        corpo_layout.prepare_tables(tabelas_da_grade(current), editor.buffer_hash(),
-                                    editor.plans);
+        corpo_layout.prepare_tables(tabelas_da_grade(current), editor.buffer_hash(), editor.plans);
     }
 
     // 3.10. The background slot of the body's decorations and the copy of the frame's events
@@ -217,7 +216,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     // 3.11. The notice of too many columns, from the previous frame's layout.
     if (source) editor.table_too_wide = false;
     if (editor.table_too_wide) {
-        gui::label(ui, gui::WidgetText(ui_note::msg_colunas_demais).with_color(palette.text_faint));
+        gui::label(ui, gui::WidgetText(ui_note::MSG_COLUNAS_DEMAIS).with_color(palette.text_faint));
     }
 
     // 3.12. A caret placed by a screenshot scenario.
@@ -234,7 +233,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     gui::TextEditOptions options;
     options.multiline = true;
     options.layouter = corpo_layout.for_widget(ctx);
-    if (editor.buffer().empty()) options.hint = std::string(ui_note::dica_do_corpo);
+    if (editor.buffer().empty()) options.hint = std::string(ui_note::DICA_DO_CORPO);
     options.font = gui::FontId{settings.font_size, gui::FontFamily::proportional()};
     options.margin = gui::Margin::same(0);
     options.frame = false;

@@ -24,7 +24,7 @@ namespace {
 // A name read as lower-cased characters, one at a time. One character may lower-case into two
 // (U+0130 into "i" and a combining dot), so a small queue holds what is left of the last one.
 class Minusculas {
-  public:
+public:
     explicit Minusculas(std::string_view texto) : texto_(texto) {}
 
     bool acabou() {
@@ -39,7 +39,7 @@ class Minusculas {
     void avancar() { ++inicio_; }
     bool digito() { return !acabou() && proximo() >= U'0' && proximo() <= U'9'; }
 
-  private:
+private:
     void encher() {
         if (inicio_ < fim_ || pos_ >= texto_.size()) return;
         const platform::unicode::Decoded lido = platform::unicode::decode_at(texto_, pos_);
@@ -66,11 +66,11 @@ __extension__ typedef unsigned __int128 Numero;
 
 // The value of the run of ASCII digits ahead, held at the largest value rather than wrapping.
 Numero ler_numero(Minusculas& nome) {
-    constexpr Numero maximo = ~Numero{0};
+    constexpr Numero MAXIMO = ~Numero{0};
     Numero valor = 0;
     while (nome.digito()) {
         const auto digito = static_cast<Numero>(nome.proximo() - U'0');
-        valor = valor > (maximo - digito) / 10 ? maximo : valor * 10 + digito;
+        valor = valor > (MAXIMO - digito) / 10 ? MAXIMO : valor * 10 + digito;
         nome.avancar();
     }
     return valor;
@@ -124,12 +124,18 @@ bool vem_antes(const Filho& a, const Filho& b, int sort) {
     if (a.entry->is_dir != b.entry->is_dir) return a.entry->is_dir;
     if (a.entry->is_dir) return antes_por_nome(a.nome, b.nome, sort == NomeZA);
     switch (sort) {
-        case NomeZA: return antes_por_nome(a.mostra, b.mostra, true);
-        case ModificadoNovo: return a.entry->modified > b.entry->modified;
-        case ModificadoAntigo: return a.entry->modified < b.entry->modified;
-        case CriadoNovo: return a.entry->created > b.entry->created;
-        case CriadoAntigo: return a.entry->created < b.entry->created;
-        default: return antes_por_nome(a.mostra, b.mostra, false);
+        case NomeZA:
+            return antes_por_nome(a.mostra, b.mostra, true);
+        case ModificadoNovo:
+            return a.entry->modified > b.entry->modified;
+        case ModificadoAntigo:
+            return a.entry->modified < b.entry->modified;
+        case CriadoNovo:
+            return a.entry->created > b.entry->created;
+        case CriadoAntigo:
+            return a.entry->created < b.entry->created;
+        default:
+            return antes_por_nome(a.mostra, b.mostra, false);
     }
 }
 

@@ -98,9 +98,8 @@ struct BlocoCancelar {
 }  // namespace acoes
 
 // One request of the panel's controls, run at the end of the frame.
-using AcaoTerminal =
-    std::variant<acoes::Abrir, acoes::Reiniciar, acoes::Encerrar, acoes::Esconder, acoes::Posicao,
-                 acoes::ColarConfirmar, acoes::ColarCancelar, acoes::BlocoConfirmar,
-                 acoes::BlocoCancelar>;
+using AcaoTerminal = std::variant<acoes::Abrir, acoes::Reiniciar, acoes::Encerrar, acoes::Esconder,
+                                  acoes::Posicao, acoes::ColarConfirmar, acoes::ColarCancelar,
+                                  acoes::BlocoConfirmar, acoes::BlocoCancelar>;
 
 }  // namespace ui_terminal

@@ -463,7 +463,7 @@ Doc doc_of_bytes(std::string bytes, std::uint64_t stamp) {
 // again (resolving every path of a deep chain made the walk cubic in its depth).
 struct Current {
     const fs::path& root;
-    bool root_inside;  // folders are entered only when it holds
+    bool root_inside;                        // folders are entered only when it holds
     std::atomic<std::size_t>& open_folders;  // how many `KeptFolder`s there are
     const EntryMap& entries;
     const DocMap& docs;
@@ -508,7 +508,7 @@ struct WalkItem {
 };
 
 struct WaitingFolder {
-    std::string path;  // its vault path
+    std::string path;                          // its vault path
     std::shared_ptr<const KeptFolder> parent;  // until listed, when the parent was kept open
     // Guarded by the lister's lock: some thread took it to list, and that one has finished.
     bool claimed = false;
@@ -554,9 +554,9 @@ std::vector<WalkItem> walk_items(WaitingFolder& folder, const Current& current) 
     // A folder swapped for a link since its parent was listed is not followed.
     const platform::LastLink last_link =
         folder.path.empty() ? platform::LastLink::Follow : platform::LastLink::Refuse;
-    auto listed = platform::list_dir_keeping(
-        current.root, folder.path, folder.parent ? &folder.parent->folder() : nullptr, last_link,
-        keep);
+    auto listed = platform::list_dir_keeping(current.root, folder.path,
+                                             folder.parent ? &folder.parent->folder() : nullptr,
+                                             last_link, keep);
     folder.parent.reset();
     std::shared_ptr<const KeptFolder> kept;
     if (listed && listed->folder) {
@@ -581,8 +581,8 @@ std::vector<WalkItem> walk_items(WaitingFolder& folder, const Current& current) 
         WalkItem walked{.path = join(folder.path, name), .entry = entry_of(item.info)};
         walked.renamed = renamed;
         if (is_folder && name != "target" && name != "node_modules") {
-            walked.folder = std::make_unique<WaitingFolder>(
-                WaitingFolder{.path = walked.path, .parent = kept});
+            walked.folder =
+                std::make_unique<WaitingFolder>(WaitingFolder{.path = walked.path, .parent = kept});
         }
         compare(walked, current, next);
         items.push_back(std::move(walked));

@@ -58,9 +58,9 @@ TEST(LerJson, OnlyWhiteSpaceMayFollowTheValue) {
 
 TEST(LerJson, NumbersBeyondADoubleAreInfinities) {
     const std::string huge_whole(400, '9');
-    const auto read = config::ler_json(
-        R"([1e999, -1e999, 1e-999, 2, ")" R"(1e999", "a\"1e999", )" + huge_whole + ", -" +
-        huge_whole + ", 18446744073709551616]");
+    const auto read = config::ler_json(R"([1e999, -1e999, 1e-999, 2, ")"
+                                       R"(1e999", "a\"1e999", )" +
+                                       huge_whole + ", -" + huge_whole + ", 18446744073709551616]");
     ASSERT_TRUE(read) << read.error();
     const Json& values = *read;
     const double inf = std::numeric_limits<double>::infinity();
@@ -75,14 +75,15 @@ TEST(LerJson, NumbersBeyondADoubleAreInfinities) {
     EXPECT_EQ(values[8].get<double>(), 18446744073709551616.0);
 
     // Positions after such a number are those of the text as written.
-    EXPECT_EQ(config::ler_json("[1e999,\n 1e999 x]").error(), "JSON malformado (linha 2, coluna 8)");
+    EXPECT_EQ(config::ler_json("[1e999,\n 1e999 x]").error(),
+              "JSON malformado (linha 2, coluna 8)");
 }
 
 TEST(LerJson, WholeNumbersBeyond64BitsCanBeHeldAtTheBound) {
     const std::string huge_whole(400, '9');
-    const auto read = config::ler_json("[18446744073709551616, -9223372036854775809, " +
-                                           huge_whole + ", 2e30, 1e999, 7]",
-                                       InteirosGrandes::NoLimite);
+    const auto read = config::ler_json(
+        "[18446744073709551616, -9223372036854775809, " + huge_whole + ", 2e30, 1e999, 7]",
+        InteirosGrandes::NoLimite);
     ASSERT_TRUE(read) << read.error();
     const Json& values = *read;
     EXPECT_EQ(values[0], std::numeric_limits<std::uint64_t>::max());
@@ -173,7 +174,8 @@ TEST_F(OddFiles, ANumberBeyondADoubleLeavesTheFileUsable) {
     EXPECT_THAT(saved, HasSubstr("\"futuro\": -1e999"));
     EXPECT_THAT(saved, HasSubstr("\"zoom\": 1e999"));
     EXPECT_EQ(config::Prefs::abrir(root.path()).aviso, std::nullopt);
-    EXPECT_EQ(config::Prefs::abrir(root.path()).config.vaults, std::vector<std::string>{"/cofres/a"});
+    EXPECT_EQ(config::Prefs::abrir(root.path()).config.vaults,
+              std::vector<std::string>{"/cofres/a"});
 
     // Everything around the infinities is written as the library writes it.
     std::string with_nulls = saved;
@@ -223,8 +225,8 @@ TEST_F(OddFiles, AnyLargerVersionIsNewerAndNeverReplaced) {
         put_side("pastas-cores.json", colours);
         EXPECT_THAT(folder_colors::carregar(root.path()).aviso.value_or(""),
                     HasSubstr("versão mais nova"));
-        EXPECT_EQ(colour_a_folder(), std::unexpected(std::string(
-                                         armazenamento::ARQUIVO_CORES.msg_versao_nova)));
+        EXPECT_EQ(colour_a_folder(),
+                  std::unexpected(std::string(armazenamento::ARQUIVO_CORES.msg_versao_nova)));
         EXPECT_EQ(read_side("pastas-cores.json"), colours);
     }
     std::vector<std::string> names;

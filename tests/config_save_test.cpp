@@ -43,7 +43,7 @@ struct Janela {
         return prefs.salvar(config, RELOGIO);
     }
 
-  private:
+private:
     explicit Janela(config::PrefsAbertas aberto)
         : prefs(std::move(aberto.prefs)), config(std::move(aberto.config)) {}
 };

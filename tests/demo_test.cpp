@@ -40,24 +40,24 @@ const std::map<std::string, std::string>& esperado() {
                  "> [!tip] Dica", "> Aperte Ctrl+P para ver todos os comandos.", "", "#inicio"},
                 false)},
         {"Notas/Propriedades.md",
-         linhas({"---", "aliases:", "  - Metadados", "revisado: true", "---", "# Propriedades", "",
-                 "Propriedades guardam dados sobre a nota. ^bloco-prop", "", "Citada no [[Plano]]."},
-                false)},
+         linhas(
+             {"---", "aliases:", "  - Metadados", "revisado: true", "---", "# Propriedades", "",
+              "Propriedades guardam dados sobre a nota. ^bloco-prop", "", "Citada no [[Plano]]."},
+             false)},
         {"Notas/Guia rápido.md",
-         linhas({"# Guia rápido", "", "| Ação | Atalho |", "| --- | --- |",
-                 "| Nova nota | Ctrl+N |", "| Abrir arquivo | Ctrl+O |", "| Comandos | Ctrl+P |",
-                 "| Grafo | Ctrl+G |", "",
-                 "Use **negrito**, *itálico*, ~~riscado~~, ==destaque== e `código`.", "",
-                 "```rust", "fn main() {}", "```", "", "Volte para [[Inicio]]."},
-                false)},
+         linhas(
+             {"# Guia rápido", "", "| Ação | Atalho |", "| --- | --- |", "| Nova nota | Ctrl+N |",
+              "| Abrir arquivo | Ctrl+O |", "| Comandos | Ctrl+P |", "| Grafo | Ctrl+G |", "",
+              "Use **negrito**, *itálico*, ~~riscado~~, ==destaque== e `código`.", "", "```rust",
+              "fn main() {}", "```", "", "Volte para [[Inicio]]."},
+             false)},
         {"Nota solta.md",
          linhas({"# Nota solta", "", "Uma nota solta que menciona o Plano sem criar link."},
                 false)},
         {"Rascunhos/Rascunho.md", linhas({"# Rascunho", "", "Ideias soltas. #projeto"}, false)},
-        {"Modelos/Reunião.md",
-         linhas({"---", "tags:", "  - reuniao", "---", "# {{title}}", "",
-                 "Data: {{date}} {{time}}", "", "## Pauta", "", "- "},
-                false)},
+        {"Modelos/Reunião.md", linhas({"---", "tags:", "  - reuniao", "---", "# {{title}}", "",
+                                       "Data: {{date}} {{time}}", "", "## Pauta", "", "- "},
+                                      false)},
         {"Anexos/Mapa.canvas",
          "{\"nodes\":[{\"id\":\"a\",\"type\":\"text\",\"text\":\"Ideia central\",\"x\":-130,"
          "\"y\":-60,\"width\":260,\"height\":90,\"color\":\"6\"},{\"id\":\"b\",\"type\":\"file\","
@@ -121,13 +121,11 @@ TEST(Demo, TheHomeFolderPassesOverEmptyAndRelativeValues) {
         };
     };
     const fs::path sufixo = fs::path("Documents") / "Vellumark Exemplo";
-    EXPECT_EQ(demo::pasta_padrao(ambiente({{"USERPROFILE", "/u"}, {"HOME", "/h"}})),
-              "/u" / sufixo);
+    EXPECT_EQ(demo::pasta_padrao(ambiente({{"USERPROFILE", "/u"}, {"HOME", "/h"}})), "/u" / sufixo);
     EXPECT_EQ(demo::pasta_padrao(ambiente({{"USERPROFILE", ""}, {"HOME", "/h"}})), "/h" / sufixo);
     EXPECT_EQ(demo::pasta_padrao(ambiente({{"USERPROFILE", "rel"}, {"HOME", "/h"}})),
               "/h" / sufixo);
-    EXPECT_EQ(demo::pasta_padrao(ambiente({{"HOME", "casa"}})),
-              fs::temp_directory_path() / sufixo);
+    EXPECT_EQ(demo::pasta_padrao(ambiente({{"HOME", "casa"}})), fs::temp_directory_path() / sufixo);
     EXPECT_EQ(demo::pasta_padrao(ambiente({})), fs::temp_directory_path() / sufixo);
 }
 

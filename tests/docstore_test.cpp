@@ -74,7 +74,7 @@ TEST(DocstoreText, ConsistentFilesRoundTripByteForByte) {
 // ---- Atomic writes
 
 class AtomicWrite : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { platform::set_fault_hook({}); }
 
     std::vector<std::string> names() const {

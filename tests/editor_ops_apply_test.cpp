@@ -54,7 +54,8 @@ TEST(EditorApply, FrontMatter) {
     const OpCase cases[] = {
         {Op::Paste{.text = "novo"}, "{---\na: 1\n---\ntexto}", "novo@"},
         {Op::Paste{.text = "novo"}, "---\na: 1\n---\n{te}xto", "---\na: 1\n---\nnovo@xto"},
-        {Op::Bold{}, "---\n{a: 1}\n---\nb", "! Dentro do frontmatter: esta ação não altera as propriedades."},
+        {Op::Bold{}, "---\n{a: 1}\n---\nb",
+         "! Dentro do frontmatter: esta ação não altera as propriedades."},
         {Op::DeleteLine{}, "---\na: 1\n---\n@b", "---\na: 1\n---@"},
         {Op::Cut{}, "{---\na: 1\n---\nb}", "@"},
     };
@@ -82,8 +83,10 @@ TEST(EditorApply, SelectionsAreCharacterIndicesWhateverTheirOrder) {
 // [SECTION] Property: refused whole, or nothing protected outside the selection changed
 
 const std::vector<std::string> fixtures = {
-    "---\ntitulo: x\ntags: [a]\n---\n# Nota\n\ntexto com **negrito** e `code`\n\n| a | b |\n|---|:-:|"
-    "\n| 1 | 2 |\n| 3 | 4 |\n\n```js\nconst x = 1;\n```\n\n- item\n- [ ] tarefa\n> [!NOTE] t\n> corpo",
+    "---\ntitulo: x\ntags: [a]\n---\n# Nota\n\ntexto com **negrito** e `code`\n\n| a | b "
+    "|\n|---|:-:|"
+    "\n| 1 | 2 |\n| 3 | 4 |\n\n```js\nconst x = 1;\n```\n\n- item\n- [ ] tarefa\n> [!NOTE] t\n> "
+    "corpo",
     "intro\n~~~\ncerca | com barra\n~~~\n| x | y |\n| - | - |\n\n1. um\n2. dois\n\n```\n"
     "aberto até o fim",
     "| só | cabeçalho |\n|---|---|\ntexto\n\n> citação\n>> dupla\n\n***\n\nção é ü\n",
@@ -158,7 +161,8 @@ Signatures tables_outside(std::string_view text, std::size_t lo, std::size_t hi)
         if (table.start <= hi && editor_tabela::ultimo_byte(table) >= lo) continue;
         const auto signature = editor_tabela::assinatura(text, table);
         std::vector<Row> rows;
-        for (const auto& row : signature.rows) rows.emplace_back(row.pipes, row.cells, row.leading_pipe);
+        for (const auto& row : signature.rows)
+            rows.emplace_back(row.pipes, row.cells, row.leading_pipe);
         found.insert({rows, signature.separator});
     }
     return found;
@@ -211,8 +215,8 @@ TEST(EditorApply, RandomOperationsKeepWhatLiesOutsideTheSelection) {
         std::string text = fixture;
         const auto result = editor_ops::apply(op, text, a, b, false, with_front_matter);
         const auto [lo, hi] = editor_ops::sel_bytes(fixture, a, b);
-        SCOPED_TRACE(::testing::Message() << "operation " << op.number() << " at " << a << ", "
-                                          << b << " on fixture " << fixture.substr(0, 10));
+        SCOPED_TRACE(::testing::Message() << "operation " << op.number() << " at " << a << ", " << b
+                                          << " on fixture " << fixture.substr(0, 10));
         if (!result) {
             EXPECT_TRUE(refusals.contains(result.error())) << result.error();
             EXPECT_EQ(text, fixture);

@@ -64,7 +64,8 @@ TEST(EditorBlocks, CodeBlocks) {
         {code_block, "p\n{```\nx\ny\n```}\nq", "p\n{x\ny}\nq"},
         {code_block, "p\n{```\n```}\nq", "p\n@q"},
         {code_block, "p\n{```\n```}", "p@"},
-        {code_block, "p\n{```js\nx\n```}", "! Este bloco tem linguagem; apague as cercas manualmente."},
+        {code_block, "p\n{```js\nx\n```}",
+         "! Este bloco tem linguagem; apague as cercas manualmente."},
     };
     check_ops(cases);
 }

@@ -67,12 +67,20 @@ TEST(EditorDoc, FenceLinesContentAndPairs) {
 
     const auto blocks = editor_ops::blocos_de(doc);
     ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(blocks[0], (editor_ops::Bloco{.opening = "```", .content = "b\nc", .closing = "```",
-                                            .start = 2, .end = 13, .content_start = 6,
+    EXPECT_EQ(blocks[0], (editor_ops::Bloco{.opening = "```",
+                                            .content = "b\nc",
+                                            .closing = "```",
+                                            .start = 2,
+                                            .end = 13,
+                                            .content_start = 6,
                                             .content_end = 10}));
-    EXPECT_EQ(blocks[1], (editor_ops::Bloco{.opening = "~~~", .content = "d",
-                                            .closing = std::nullopt, .start = 14, .end = 19,
-                                            .content_start = 18, .content_end = 19}));
+    EXPECT_EQ(blocks[1], (editor_ops::Bloco{.opening = "~~~",
+                                            .content = "d",
+                                            .closing = std::nullopt,
+                                            .start = 14,
+                                            .end = 19,
+                                            .content_start = 18,
+                                            .content_end = 19}));
     EXPECT_EQ(editor_ops::blocos_de("```\n```", false).front().content, "");
     EXPECT_EQ(editor_ops::blocos_de("```\n\n\n```", false).front().content, "\n");
 }
@@ -150,8 +158,9 @@ TEST(EditorContext, LinesFencesAndFrontMatter) {
         {"p\n{```\nx\n```}\nq",
          "has_selection multiline touches_protected all_protected starts_in_code whole_fence "
          "ends_in_protected"},
-        {"p\n{```\nx\n```\n}q", "has_selection multiline touches_protected all_protected "
-                                 "starts_in_code whole_fence"},
+        {"p\n{```\nx\n```\n}q",
+         "has_selection multiline touches_protected all_protected "
+         "starts_in_code whole_fence"},
         {"p\n{```js\nx\n```}\nq",
          "has_selection multiline touches_protected all_protected starts_in_code whole_fence "
          "ends_in_protected fence_has_language"},
@@ -162,24 +171,31 @@ TEST(EditorContext, LinesFencesAndFrontMatter) {
          "has_selection multiline touches_protected all_protected starts_in_code "
          "ends_in_protected inside_code_content cuts_protected_block"},
         // a caret in a block, on the first byte of its opening line, at its very end
-        {"p\n```\nx@\n```", "touches_protected all_protected starts_in_code ends_in_protected "
-                            "inside_code_content cuts_protected_block"},
-        {"p\n@```\nx\n```", "touches_protected all_protected starts_in_code ends_in_protected "
-                            "cuts_protected_block"},
-        {"p\n```\nx\n```@\nq", "touches_protected all_protected starts_in_code "
-                               "ends_in_protected cuts_protected_block"},
+        {"p\n```\nx@\n```",
+         "touches_protected all_protected starts_in_code ends_in_protected "
+         "inside_code_content cuts_protected_block"},
+        {"p\n@```\nx\n```",
+         "touches_protected all_protected starts_in_code ends_in_protected "
+         "cuts_protected_block"},
+        {"p\n```\nx\n```@\nq",
+         "touches_protected all_protected starts_in_code "
+         "ends_in_protected cuts_protected_block"},
         {"p@\n```\nx\n```", ""},
         // the front matter: a caret at the end of its closing line cuts nothing
-        {"---\na\n---@\nb", "touches_protected all_protected starts_in_front_matter "
-                            "ends_in_protected"},
-        {"---\na\n--@-\nb", "touches_protected all_protected starts_in_front_matter "
-                            "ends_in_protected cuts_protected_block"},
+        {"---\na\n---@\nb",
+         "touches_protected all_protected starts_in_front_matter "
+         "ends_in_protected"},
+        {"---\na\n--@-\nb",
+         "touches_protected all_protected starts_in_front_matter "
+         "ends_in_protected cuts_protected_block"},
         {"---\na\n--@-\nb", "", false},
         {"{---\na\n---\nb}", "has_selection multiline touches_protected starts_in_front_matter"},
-        {"{---\na\n---\n}b", "has_selection multiline touches_protected all_protected "
-                              "starts_in_front_matter cuts_protected_block"},
-        {"---\n{a\n---\nb}", "has_selection multiline touches_protected starts_in_front_matter "
-                              "cuts_protected_block"},
+        {"{---\na\n---\n}b",
+         "has_selection multiline touches_protected all_protected "
+         "starts_in_front_matter cuts_protected_block"},
+        {"---\n{a\n---\nb}",
+         "has_selection multiline touches_protected starts_in_front_matter "
+         "cuts_protected_block"},
         {"ção {é}", "has_selection"},
     };
     check_contexts(cases);

@@ -16,7 +16,8 @@ const std::string M1 = "Somente leitura: o texto não pode ser alterado.";
 const std::string M2 =
     "Dentro de tabela, esta ação mudaria a estrutura da tabela (bloco de linha); nada foi "
     "alterado.";
-const std::string M3 = "A linha de cabeçalho e a linha separadora da tabela não podem ser apagadas.";
+const std::string M3 =
+    "A linha de cabeçalho e a linha separadora da tabela não podem ser apagadas.";
 const std::string M4 =
     "Dentro de tabela, esta ação só vale para um trecho de texto dentro de uma única célula; nada "
     "foi alterado.";

@@ -82,7 +82,7 @@ TEST(EditorToggles, DetectRuns) {
     EXPECT_EQ(editor_ops::detecta("****a****", 4, 5, bold), std::nullopt);
     EXPECT_EQ(editor_ops::detecta("**a**", 0, 5, bold), (Deteccao{true, 2, 2}));
     EXPECT_EQ(editor_ops::detecta("****", 0, 4, bold), std::nullopt);  // 2n must be shorter
-    EXPECT_EQ(editor_ops::detecta("**a", 2, 3, bold), std::nullopt);    // ends the text
+    EXPECT_EQ(editor_ops::detecta("**a", 2, 3, bold), std::nullopt);   // ends the text
 }
 
 }  // namespace

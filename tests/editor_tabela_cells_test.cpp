@@ -93,8 +93,10 @@ TEST(TableKeys, ShiftTabGoesBackAndStopsAtTheFirstCell) {
 TEST(TableKeys, Enter) {
     const KeyCase cases[] = {
         {"text\n\n@| a |\n| - |\n| b |", "text\n\n@\n| a |\n| - |\n| b |"},
-        {"| a | b@ |\n| - | - |\n| c | d |\n| e | f |", "| a | b |\n| - | - |\n| c | @d |\n| e | f |"},
-        {"| a | b |\n| - | - |\n| c@ | d |\n| e | f |", "| a | b |\n| - | - |\n| c | d |\n| @e | f |"},
+        {"| a | b@ |\n| - | - |\n| c | d |\n| e | f |",
+         "| a | b |\n| - | - |\n| c | @d |\n| e | f |"},
+        {"| a | b |\n| - | - |\n| c@ | d |\n| e | f |",
+         "| a | b |\n| - | - |\n| c | d |\n| @e | f |"},
         {"| a | b |\n| - | - |\n| c | d@ |", "| a | b |\n| - | - |\n| c | d |\n|  |@  |"},
         // a blank last row leaves the table: at the note's end a blank line separates them
         {"| a |\n| - |\n| b |\n| @ |", "| a |\n| - |\n| b |\n\n@"},
@@ -166,7 +168,8 @@ TEST(TableKeys, MarkupAndNearestContent) {
     const auto tables = markdown::tables(text);
     const Table& table = tables.front();
     std::string markup;
-    for (std::size_t p = 0; p <= text.size(); ++p) markup += tabela::e_sintaxe(table, p) ? 'm' : '.';
+    for (std::size_t p = 0; p <= text.size(); ++p)
+        markup += tabela::e_sintaxe(table, p) ? 'm' : '.';
     EXPECT_EQ(markup, "mm..mmmmm..mm.mmmmmmmmmmmmm.");
     EXPECT_EQ(tabela::conteudo_antes(table, 6), 4u);
     EXPECT_EQ(tabela::conteudo_antes(table, 2), std::nullopt);

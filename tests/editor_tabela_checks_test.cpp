@@ -30,9 +30,9 @@ void check(std::span<const Edit> edits) {
                   e.preserved);
         EXPECT_EQ(tabela::estrutura_preservada_fora_da_tabela(m.text, e.new_text, m.a, m.b),
                   e.preserved_plain);
-        EXPECT_EQ(tabela::estrutura_preservada_fora_da_tabela(m.text, old_tables, e.new_text,
-                                                              m.a, m.b),
-                  e.preserved_plain);
+        EXPECT_EQ(
+            tabela::estrutura_preservada_fora_da_tabela(m.text, old_tables, e.new_text, m.a, m.b),
+            e.preserved_plain);
     }
 }
 
@@ -91,12 +91,10 @@ TEST(TableChecks, Signatures) {
     const tabela::Assinatura signature = tabela::assinatura(table, tables.front());
     EXPECT_EQ(signature.separator, "|---|---|");
     EXPECT_EQ(signature.rows, (std::vector<tabela::LinhaAssinada>{{3, 2, true}, {3, 2, true}}));
-    EXPECT_TRUE(tabela::checa_estrutura(table, tables, "", [](const markdown::Table&) {
-                    return false;
-                }));
-    EXPECT_FALSE(tabela::checa_estrutura(table, tables, "", [](const markdown::Table&) {
-        return true;
-    }));
+    EXPECT_TRUE(
+        tabela::checa_estrutura(table, tables, "", [](const markdown::Table&) { return false; }));
+    EXPECT_FALSE(
+        tabela::checa_estrutura(table, tables, "", [](const markdown::Table&) { return true; }));
 }
 
 }  // namespace

@@ -62,8 +62,8 @@ TEST(Positions, ByteOfAndCharsToCountCharacters) {
     for (const auto& [n, byte] : byte_of_cases) EXPECT_EQ(editor::byte_of(four, n), byte) << n;
 
     const std::string three = "a\u00e9\u20ac";
-    const std::pair<std::size_t, std::size_t> chars_to_cases[] = {
-        {0, 0}, {1, 1}, {3, 2}, {6, 3}, {7, 3}, {1000, 3}};
+    const std::pair<std::size_t, std::size_t> chars_to_cases[] = {{0, 0}, {1, 1}, {3, 2},
+                                                                  {6, 3}, {7, 3}, {1000, 3}};
     for (const auto& [offset, chars] : chars_to_cases) {
         EXPECT_EQ(editor::chars_to(three, offset), chars) << offset;
     }
@@ -92,8 +92,8 @@ TEST(Positions, LineBounds) {
         std::pair<std::size_t, std::size_t> bounds;
     };
     const Case cases[] = {
-        {"ab\ncd\n", 4, {3, 5}}, {"ab\ncd\n", 3, {3, 5}}, {"ab\ncd\n", 2, {0, 2}},
-        {"ab\ncd\n", 6, {6, 6}}, {"abc", 0, {0, 3}},      {"", 0, {0, 0}},
+        {"ab\ncd\n", 4, {3, 5}},       {"ab\ncd\n", 3, {3, 5}}, {"ab\ncd\n", 2, {0, 2}},
+        {"ab\ncd\n", 6, {6, 6}},       {"abc", 0, {0, 3}},      {"", 0, {0, 0}},
         {"\u00e9\n\u20ac", 3, {3, 6}},
     };
     for (const Case& c : cases) {

@@ -20,7 +20,7 @@ constexpr bool kPosix = false;
 
 // A fixed current folder; any other question to the disk is a failure.
 class DiscoRoteirizado final : public launcher::Disco {
-  public:
+public:
     explicit DiscoRoteirizado(std::optional<fs::path> atual) : atual_(std::move(atual)) {}
 
     platform::Result<launcher::Metadados> metadados(const fs::path& caminho) const override {
@@ -38,7 +38,7 @@ class DiscoRoteirizado final : public launcher::Disco {
 
     mutable int consultas = 0;
 
-  private:
+private:
     std::optional<fs::path> atual_;
 };
 

@@ -24,7 +24,7 @@ Plano ler(std::vector<std::string> argumentos) {
 
 // Network paths under the Windows rules must never reach the disk.
 class DiscoProibido final : public launcher::Disco {
-  public:
+public:
     platform::Result<launcher::Metadados> metadados(const fs::path& caminho) const override {
         ADD_FAILURE() << "the disk was asked about " << caminho;
         return std::unexpected(platform::OsError{});
@@ -37,7 +37,7 @@ class DiscoProibido final : public launcher::Disco {
 };
 
 class LaunchPlan : public ::testing::Test {
-  protected:
+protected:
     std::string pasta(const std::string& nome) const {
         fs::create_directories(dir / nome);
         return (dir / nome).string();
@@ -55,24 +55,27 @@ TEST_F(LaunchPlan, OptionsTakeTheNextArgumentAndTheLastOccurrenceWins) {
     EXPECT_FALSE(plano.vault);
     EXPECT_TRUE(plano.avisos.empty());
 
-    plano = ler({"--view", "--abrir-cofre", cofre, "--screenshot", "a.png", "--screenshot",
-                 "b.png", "-x", "--desconhecida", ""});
+    plano = ler({"--view", "--abrir-cofre", cofre, "--screenshot", "a.png", "--screenshot", "b.png",
+                 "-x", "--desconhecida", ""});
     EXPECT_EQ(plano.view, "--abrir-cofre");
     EXPECT_EQ(plano.screenshot, fs::path("b.png"));
     ASSERT_EQ(plano.janelas.size(), 1u);
     EXPECT_EQ(plano.janelas[0], Janela::cofre(cofre));
     EXPECT_TRUE(plano.avisos.empty());
 
-    plano = ler({"--view", std::string("a\xff" "b")});
-    EXPECT_EQ(plano.view, "a\xEF\xBF\xBD" "b");
+    plano = ler({"--view", std::string("a\xff"
+                                       "b")});
+    EXPECT_EQ(plano.view,
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST_F(LaunchPlan, MissingValuesWarnOnlyForWindowOptions) {
     EXPECT_EQ(ler({"--abrir-cofre"}).avisos,
               std::vector<std::string>{"--abrir-cofre precisa do caminho de uma pasta."});
-    EXPECT_EQ(ler({"--editar"}).avisos,
-              std::vector<std::string>{
-                  "--editar precisa do caminho de um arquivo .md ou .markdown."});
+    EXPECT_EQ(
+        ler({"--editar"}).avisos,
+        std::vector<std::string>{"--editar precisa do caminho de um arquivo .md ou .markdown."});
     for (const char* opcao : {"--vault", "--view", "--screenshot", "--size"}) {
         const Plano plano = ler({opcao});
         EXPECT_TRUE(plano.avisos.empty()) << opcao;
@@ -150,24 +153,34 @@ TEST_F(LaunchPlan, EachKindOfRequestIsJudgedByWhatThePathIs) {
         {{nota}, Janela::editor(nota), ""},
         {{"--editar", nota}, Janela::editor(nota), ""},
         {{"--abrir-cofre", cofre}, Janela::cofre(cofre), ""},
-        {{texto}, std::nullopt,
+        {{texto},
+         std::nullopt,
          "Tipo de caminho não suportado (use uma pasta ou um arquivo .md ou .markdown): " + texto},
-        {{"--editar", texto}, std::nullopt, "O Quick Editor só abre arquivos .md e .markdown: " + texto},
-        {{"--editar", (dir / "sumido.txt").string()}, std::nullopt,
+        {{"--editar", texto},
+         std::nullopt,
+         "O Quick Editor só abre arquivos .md e .markdown: " + texto},
+        {{"--editar", (dir / "sumido.txt").string()},
+         std::nullopt,
          "O Quick Editor só abre arquivos .md e .markdown: " + (dir / "sumido.txt").string()},
-        {{"--editar", pasta_md}, std::nullopt,
+        {{"--editar", pasta_md},
+         std::nullopt,
          "O Quick Editor precisa de um arquivo .md ou .markdown; " + pasta_md +
              " não é um arquivo."},
-        {{"--editar", fifo}, std::nullopt,
+        {{"--editar", fifo},
+         std::nullopt,
          "O Quick Editor precisa de um arquivo .md ou .markdown; " + fifo + " não é um arquivo."},
-        {{fifo}, std::nullopt,
+        {{fifo},
+         std::nullopt,
          "Tipo de caminho não suportado (use uma pasta ou um arquivo .md ou .markdown): " + fifo},
-        {{"--abrir-cofre", nota}, std::nullopt,
+        {{"--abrir-cofre", nota},
+         std::nullopt,
          "--abrir-cofre precisa de uma pasta; " + nota + " é um arquivo."},
-        {{"--abrir-cofre", fifo}, std::nullopt,
+        {{"--abrir-cofre", fifo},
+         std::nullopt,
          "--abrir-cofre precisa de uma pasta; " + fifo + " não é uma pasta."},
         {{ausente}, std::nullopt, "Caminho não encontrado: " + ausente},
-        {{std::string("\x01")}, std::nullopt,
+        {{std::string("\x01")},
+         std::nullopt,
          "O caminho contém um caractere de controle ou de formatação invisível (\\u{0001}) e não "
          "é aceito: \\u{0001}"},
     };
@@ -195,13 +208,14 @@ TEST_F(LaunchPlan, AnArgumentThatIsNotTextIsAlwaysAPath) {
 }
 
 TEST_F(LaunchPlan, WarningsKeepTheirOrder) {
-    const Plano plano = ler({(dir / "a").string(), "--editar", (dir / "b.txt").string(), "--abrir-cofre"});
-    EXPECT_EQ(plano.avisos, (std::vector<std::string>{
-                                "--abrir-cofre precisa do caminho de uma pasta.",
-                                "Caminho não encontrado: " + (dir / "a").string(),
-                                "O Quick Editor só abre arquivos .md e .markdown: " +
-                                    (dir / "b.txt").string(),
-                            }));
+    const Plano plano =
+        ler({(dir / "a").string(), "--editar", (dir / "b.txt").string(), "--abrir-cofre"});
+    EXPECT_EQ(plano.avisos,
+              (std::vector<std::string>{
+                  "--abrir-cofre precisa do caminho de uma pasta.",
+                  "Caminho não encontrado: " + (dir / "a").string(),
+                  "O Quick Editor só abre arquivos .md e .markdown: " + (dir / "b.txt").string(),
+              }));
 }
 
 TEST(LaunchNetwork, NetworkPathsAreJudgedByTheirNameAlone) {
@@ -215,8 +229,9 @@ TEST(LaunchNetwork, NetworkPathsAreJudgedByTheirNameAlone) {
     EXPECT_EQ(plano.janelas[1], Janela::cofre(R"(\\servidor\notas\cofre)"));
 
     plano = ler_windows({"--editar", R"(\\servidor\notas\a.txt)"});
-    EXPECT_EQ(plano.avisos, std::vector<std::string>{
-                                R"(O Quick Editor só abre arquivos .md e .markdown: \\servidor\notas\a.txt)"});
+    EXPECT_EQ(plano.avisos,
+              std::vector<std::string>{
+                  R"(O Quick Editor só abre arquivos .md e .markdown: \\servidor\notas\a.txt)"});
 }
 
 struct Chamada {
@@ -226,9 +241,9 @@ struct Chamada {
 
 TEST(LaunchStart, EveryWindowIsStartedAndEachFailureWarnsOnce) {
     std::vector<Chamada> chamadas;
-    const platform::ProcessStarter iniciar = [&](const fs::path& programa,
-                                                 const std::vector<std::string>& argumentos)
-        -> platform::Status {
+    const platform::ProcessStarter iniciar =
+        [&](const fs::path& programa,
+            const std::vector<std::string>& argumentos) -> platform::Status {
         chamadas.push_back({programa, argumentos});
         if (chamadas.size() == 2) return std::unexpected(platform::os_error(EAGAIN));
         return {};
@@ -241,15 +256,17 @@ TEST(LaunchStart, EveryWindowIsStartedAndEachFailureWarnsOnce) {
     EXPECT_EQ(chamadas[0].argumentos, (std::vector<std::string>{"--abrir-cofre", "/a"}));
     EXPECT_EQ(chamadas[1].argumentos, (std::vector<std::string>{"--editar", "/b.md"}));
     EXPECT_EQ(chamadas[2].argumentos, (std::vector<std::string>{"--abrir-cofre", "/c d"}));
-    EXPECT_EQ(avisos, std::vector<std::string>{"Não foi possível abrir outra janela do Vellumark: " +
-                                               platform::os_error(EAGAIN).message});
+    EXPECT_EQ(avisos,
+              std::vector<std::string>{"Não foi possível abrir outra janela do Vellumark: " +
+                                       platform::os_error(EAGAIN).message});
 }
 
 TEST(LaunchStart, TheRealStarterReportsAProgramThatIsNotThere) {
     const auto avisos = launch::abrir_em_novos_processos("/nao/existe/vellumark",
                                                          std::vector{Janela::cofre("/tmp")});
-    EXPECT_EQ(avisos, std::vector<std::string>{"Não foi possível abrir outra janela do Vellumark: " +
-                                               platform::os_error(ENOENT).message});
+    EXPECT_EQ(avisos,
+              std::vector<std::string>{"Não foi possível abrir outra janela do Vellumark: " +
+                                       platform::os_error(ENOENT).message});
 }
 
 }  // namespace

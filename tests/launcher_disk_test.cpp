@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DiscoRealTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         pasta_.write("nota.md", "# Nota\n");
         fs::create_directory(pasta_ / "pasta");

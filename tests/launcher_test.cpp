@@ -26,7 +26,7 @@ platform::OsError erro_de(platform::ErrorKind kind) {
 
 // Answers from a table of paths; counts every question so a test sees what was asked.
 class DiscoRoteirizado final : public Disco {
-  public:
+public:
     struct Entrada {
         std::optional<Metadados> meta;  // none: `erro_meta`
         platform::ErrorKind erro_meta = platform::ErrorKind::NotFound;
@@ -36,7 +36,8 @@ class DiscoRoteirizado final : public Disco {
     platform::Result<Metadados> metadados(const fs::path& caminho) const override {
         ++perguntas;
         const auto achado = entradas.find(caminho.native());
-        if (achado == entradas.end()) return std::unexpected(erro_de(platform::ErrorKind::NotFound));
+        if (achado == entradas.end())
+            return std::unexpected(erro_de(platform::ErrorKind::NotFound));
         if (!achado->second.meta) return std::unexpected(erro_de(achado->second.erro_meta));
         return *achado->second.meta;
     }
@@ -62,11 +63,14 @@ DiscoRoteirizado disco_padrao() {
     disco.entradas["/fifo"] = {Metadados{}};
     disco.entradas["/fechada"] = {std::nullopt, platform::ErrorKind::Permission};
     disco.entradas["/estranha"] = {std::nullopt, platform::ErrorKind::Other};
-    disco.entradas["/nao-lista"] = {Metadados{.e_pasta = true}, {}, platform::ErrorKind::Permission};
+    disco.entradas["/nao-lista"] = {
+        Metadados{.e_pasta = true}, {}, platform::ErrorKind::Permission};
     return disco;
 }
 
-std::string mensagem(const Lancador& l) { return l.estado.mensagem().value_or("<nenhuma>"); }
+std::string mensagem(const Lancador& l) {
+    return l.estado.mensagem().value_or("<nenhuma>");
+}
 
 TEST(Lancador, EachTextGetsItsStateMessageAndFocus) {
     struct Caso {
@@ -107,8 +111,9 @@ TEST(Lancador, WindowsNetworkAndLongFormPathsAreNotProbedUntilConfirmed) {
     Lancador longo_local = Lancador::com_caminho(R"(\\?\C:\Notas\Cofre)", disco, kWindows);
     EXPECT_TRUE(longo.estado.abrivel());
     EXPECT_TRUE(longo_local.estado.e<estados::FormatoLongo>());
-    EXPECT_EQ(mensagem(longo_local),
-              R"(Caminho em formato longo do Windows (\\?\): ele só será verificado ao clicar em Abrir cofre.)");
+    EXPECT_EQ(
+        mensagem(longo_local),
+        R"(Caminho em formato longo do Windows (\\?\): ele só será verificado ao clicar em Abrir cofre.)");
     const int antes = disco.perguntas;
     EXPECT_EQ(rede.confirmar(disco), std::nullopt);  // the share is not on this disk
     EXPECT_TRUE(rede.estado.e<estados::NaoEncontrada>());

@@ -156,10 +156,12 @@ std::vector<markdown::Table> table_blocks(std::string_view text) {
 
 TEST(MarkdownTables, TheSameAsTheTableBlocksOfRandomNotes) {
     const std::vector<std::string> pieces = {
-        "| a | b |", "|---|---|", "a | b", "-|-", ":-|-:", "| - |", "\t| x |", "| x |\r",
-        "```", "````", "~~~", "``` x`", "```js", "  ```", "\u3000```", "x ``` y", "```|", "~~~ |",
-        "> q | r", "> |-|", "# h | x", "- a | b", "1. a|b", "- [ ] a | b", "![[x|y]]", "![[a]]",
-        "![[a|b]] c", "", "   ", "text", "---", "***", "| `a|b` |", "a \\| b", "||", "|"};
+        "| a | b |", "|---|---|", "a | b",      "-|-",     ":-|-:",  "| - |",
+        "\t| x |",   "| x |\r",   "```",        "````",    "~~~",    "``` x`",
+        "```js",     "  ```",     "\u3000```",  "x ``` y", "```|",   "~~~ |",
+        "> q | r",   "> |-|",     "# h | x",    "- a | b", "1. a|b", "- [ ] a | b",
+        "![[x|y]]",  "![[a]]",    "![[a|b]] c", "",        "   ",    "text",
+        "---",       "***",       "| `a|b` |",  "a \\| b", "||",     "|"};
     std::mt19937 random(32);
     for (int note = 0; note < 3000; ++note) {
         std::string text;

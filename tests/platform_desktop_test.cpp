@@ -51,10 +51,13 @@ public:
         ready_.wait(lock, [this] { return started_; });
     }
     ~Services() {
-        g_main_context_invoke(context_, [](gpointer loop) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        }, loop_);
+        g_main_context_invoke(
+            context_,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_);
         thread_.join();
     }
 
@@ -64,10 +67,13 @@ public:
     }
     // Sends the answer of the last OpenFile.
     void respond() {
-        g_main_context_invoke(context_, [](gpointer self) -> gboolean {
-            static_cast<Services*>(self)->emit_response();
-            return G_SOURCE_REMOVE;
-        }, this);
+        g_main_context_invoke(
+            context_,
+            [](gpointer self) -> gboolean {
+                static_cast<Services*>(self)->emit_response();
+                return G_SOURCE_REMOVE;
+            },
+            this);
     }
 
 private:
@@ -161,8 +167,7 @@ private:
         destination_ = sender;
         record(std::move(asked));
         if (answer_at_once) emit_response();
-        g_dbus_method_invocation_return_value(invocation,
-                                              g_variant_new("(o)", handle_.c_str()));
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", handle_.c_str()));
     }
 
     void emit_response() {
@@ -350,9 +355,9 @@ TEST(ChooserPrograms, TheAnswerIsTheLineWrittenOnSuccess) {
         {{0, "/home/u/nome com espaço\n"}, "/home/u/nome com espaço"},
         {{0, "/sem/quebra"}, "/sem/quebra"},
         {{0, "\n"}, "none"},
-        {{1, ""}, "none"},           // cancelled
-        {{1, "/home/u\n"}, "none"},  // cancelled, whatever it wrote
-        {{-1, "/home/u\n"}, "none"}, // killed
+        {{1, ""}, "none"},            // cancelled
+        {{1, "/home/u\n"}, "none"},   // cancelled, whatever it wrote
+        {{-1, "/home/u\n"}, "none"},  // killed
     };
     for (const auto& [end, answer] : cases) {
         EXPECT_EQ(shown(platform::program_answer(end)), answer) << end.output;

@@ -87,7 +87,8 @@ TEST(Process, AProgramThatCannotStartIsAnError) {
     const auto missing = platform::start_process("/nao/existe", {});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, platform::ErrorKind::NotFound);
-    EXPECT_FALSE(platform::start_process("nao-existe-no-path", {}, platform::ProgramLookup::SearchPath));
+    EXPECT_FALSE(
+        platform::start_process("nao-existe-no-path", {}, platform::ProgramLookup::SearchPath));
 }
 
 // ---- Programs whose output is read

@@ -128,7 +128,7 @@ TEST(Clock, RandomNumbersDiffer) {
 // ---- Files
 
 class Files : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { platform::set_fault_hook({}); }
     TempDir dir;
 };
@@ -148,7 +148,7 @@ TEST_F(Files, ARegularFileReadRefusesWhatIsNoRegularFileBeforeReading) {
     using platform::LastLink;
     EXPECT_EQ(platform::read_bounded(file, 100, LastLink::Refuse, Accept::RegularFile)->size(),
               100u);
-    fs::resize_file(dir.write("big.png", ""), 300ull << 20);  // sparse: nothing is written
+    fs::resize_file(dir.write("big.png", ""), 300ull << 20);   // sparse: nothing is written
     ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);  // no writer: a blocking read waits
     fs::create_symlink("/dev/zero", dir / "zero.png");
     fs::create_directory(dir / "folder.png");
@@ -158,8 +158,8 @@ TEST_F(Files, ARegularFileReadRefusesWhatIsNoRegularFileBeforeReading) {
         int error;
     };
     const Case cases[] = {
-        {"big.png", LastLink::Refuse, EFBIG},      {"fifo.png", LastLink::Refuse, EINVAL},
-        {"zero.png", LastLink::Refuse, ELOOP},     {"zero.png", LastLink::Follow, EINVAL},
+        {"big.png", LastLink::Refuse, EFBIG},     {"fifo.png", LastLink::Refuse, EINVAL},
+        {"zero.png", LastLink::Refuse, ELOOP},    {"zero.png", LastLink::Follow, EINVAL},
         {"folder.png", LastLink::Refuse, EISDIR},
     };
     for (const Case& c : cases) {

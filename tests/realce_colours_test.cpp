@@ -34,7 +34,7 @@ TEST(RealcePresets, EachPresetAndModeHasItsColours) {
 }
 
 TEST(RealcePresets, UnreadableTextsBecomeGrey) {
-    const std::string_view textos[10] = {"#ffffff", "fff", "",       "#GGGGGG", "#000000",
+    const std::string_view textos[10] = {"#ffffff", "fff",    "",        "#GGGGGG", "#000000",
                                          "#00000",  "#é0000", "#123456", "#abcdef", "x"};
     const Cores cores = Cores::de_hex(textos);
     const Color grey{0xa0, 0xa0, 0xa0, 255};

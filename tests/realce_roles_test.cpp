@@ -63,8 +63,7 @@ TEST(RealceRoles, FencesOpenUntilARunAsLong) {
 
 TEST(RealceRoles, FrontMatterLinesAreNotScanned) {
     EXPECT_EQ(letters("---\ntitulo: **a** [[b]]\nsem dois pontos\n---  \n# H"),
-              std::string("MMM.") + "FFFFFFMFFFFFFFFFFFF." + "FFFFFFFFFFFFFFF." + "MMMMM." +
-                  "HHH");
+              std::string("MMM.") + "FFFFFFMFFFFFFFFFFFF." + "FFFFFFFFFFFFFFF." + "MMMMM." + "HHH");
     EXPECT_EQ(letters("---\na: 1\n"), "MMM......");  // unclosed: a rule, then text
 }
 
@@ -72,7 +71,7 @@ TEST(RealceRoles, RunsCoverTheTextInOrder) {
     const std::vector<realce::Trecho> runs = realce::trechos("# T\ntexto **b**");
     using realce::Classe;
     const std::vector<realce::Trecho> expected = {
-        {0, 3, Classe::Titulo},  {3, 10, Classe::Texto},   {10, 12, Classe::Marcacao},
+        {0, 3, Classe::Titulo},    {3, 10, Classe::Texto},     {10, 12, Classe::Marcacao},
         {12, 13, Classe::Negrito}, {13, 15, Classe::Marcacao},
     };
     EXPECT_EQ(runs, expected);
@@ -86,10 +85,9 @@ namespace {
 // Edits of every kind a keystroke or a paste makes, at random places: each later version's
 // runs must be those of a classification from scratch.
 TEST(RealceIncremental, EveryVersionGivesTheRunsOfAFullClassification) {
-    const std::string pieces[] = {"x",    "\n",   "```",  "````\n", "~~~\n", "---\n", "# ",
-                                  "**",   "*",    "`",    "%%",     "<!--",  "-->",  "> [!",
-                                  "]",    "[[",   "]]",   "- [ ] ", "é",     "\n\n", "#tag ",
-                                  ": ",   "---"};
+    const std::string pieces[] = {"x",  "\n",     "```", "````\n", "~~~\n", "---\n", "# ", "**",
+                                  "*",  "`",      "%%",  "<!--",   "-->",   "> [!",  "]",  "[[",
+                                  "]]", "- [ ] ", "é",   "\n\n",   "#tag ", ": ",    "---"};
     std::string text =
         "---\ntitulo: a\n---\n# Título\n\ntexto **b** e *i* `c` %%k%%\n```\ncódigo\n```\n"
         "> [!nota] x\n- [ ] t [[n]]\n~~~~\n~~~\n~~~~\nfim";

@@ -2,9 +2,9 @@
 // folder may hold in the file's place: a pipe, a socket, a device, links, a folder. Each must
 // answer at once, read nothing through a link it refuses and copy nothing it should not. A
 // watchdog releases a reader stuck on a pipe and fails the case instead of hanging the suite.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -44,13 +44,20 @@ const Kind every_kind[] = {Kind::Fifo,        Kind::Socket,       Kind::Device, 
 
 const char* name_of(Kind kind) {
     switch (kind) {
-        case Kind::Fifo: return "pipe";
-        case Kind::Socket: return "socket";
-        case Kind::Device: return "character device";
-        case Kind::LinkToZero: return "link to /dev/zero";
-        case Kind::LinkOutside: return "link to a file outside";
-        case Kind::DanglingLink: return "dangling link";
-        case Kind::Folder: return "folder";
+        case Kind::Fifo:
+            return "pipe";
+        case Kind::Socket:
+            return "socket";
+        case Kind::Device:
+            return "character device";
+        case Kind::LinkToZero:
+            return "link to /dev/zero";
+        case Kind::LinkOutside:
+            return "link to a file outside";
+        case Kind::DanglingLink:
+            return "dangling link";
+        case Kind::Folder:
+            return "folder";
     }
     return "";
 }
@@ -204,10 +211,9 @@ TEST_P(SpecialFiles, Preferences) {
             EXPECT_EQ(opened.aviso,
                       "Não foi possível ler as preferências (não é um arquivo comum). Elas não "
                       "serão gravadas enquanto o arquivo não puder ser lido.");
-            EXPECT_EQ(saved,
-                      std::unexpected(std::string(
-                          "Não foi possível ler as preferências antes de gravar; nada foi "
-                          "alterado: não é um arquivo comum")));
+            EXPECT_EQ(saved, std::unexpected(std::string(
+                                 "Não foi possível ler as preferências antes de gravar; nada foi "
+                                 "alterado: não é um arquivo comum")));
             EXPECT_EQ(names_in(root.path()), std::vector<std::string>{"config.json"});
     }
 }
@@ -299,7 +305,8 @@ TEST_P(SpecialFiles, FolderColours) {
 TEST_P(SpecialFiles, VaultAndQuickEditor) {
     const fs::path note = root / "nota.md";
     Watchdog watchdog = put(note, "# fora");
-    const auto vault = watchdog.within(read_deadline, [&] { return vault::Vault::open(root.path()); });
+    const auto vault =
+        watchdog.within(read_deadline, [&] { return vault::Vault::open(root.path()); });
     ASSERT_TRUE(vault.has_value());
     EXPECT_FALSE(vault->doc("nota.md"));
     EXPECT_EQ(vault->exists("nota.md"), kind() == Kind::Folder);  // only files and folders list
@@ -367,7 +374,8 @@ TEST_F(SwappedAfterTheCheck, AVaultLoadsNoPipeListedAsANote) {
     root.write("outra.md", "# outra");
     Watchdog watchdog({note});
     swap_for_pipe(note);
-    const auto vault = watchdog.within(read_deadline, [&] { return vault::Vault::open(root.path()); });
+    const auto vault =
+        watchdog.within(read_deadline, [&] { return vault::Vault::open(root.path()); });
     EXPECT_FALSE(vault->doc("nota.md"));
     EXPECT_TRUE(vault->doc("outra.md"));
 }

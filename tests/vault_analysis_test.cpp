@@ -196,8 +196,8 @@ TEST(VaultAnalysis, AnEscapedAliasBarBelongsToNeitherTheTargetNorTheHeading) {
         "| --- | --- |\n"
         "| a | [[Permalinks\\|links]] e [[Settings#Sync\\|sync]] |\n"
         "| b | ![[Diagram.png\\|300]] #tag\\|x |\n");
-    EXPECT_THAT(table.links, ElementsAre(Link{"Permalinks", 2}, Link{"Settings", 2},
-                                         Link{"Diagram.png", 3}));
+    EXPECT_THAT(table.links,
+                ElementsAre(Link{"Permalinks", 2}, Link{"Settings", 2}, Link{"Diagram.png", 3}));
     EXPECT_THAT(tags(table), ElementsAre("tag"));
 }
 
@@ -205,32 +205,32 @@ TEST(VaultAnalysis, AnEscapedAliasBarBelongsToNeitherTheTargetNorTheHeading) {
 // written after the markers opens a code block that belongs to that quote depth.
 TEST(VaultAnalysis, FencedCodeInsideQuotesAndCalloutsIsLeftOut) {
     const std::string note =
-        "> [!example] Estilo\n"                            // 0
-        "> ```css\n"                                       // 1
-        "> .a { color: #ff0000; } [[Exemplo]]\n"           // 2
-        "> ```\n"                                          // 3
-        "> depois [[Q1]] #q1 `[[em código]]`\n"            // 4
-        ">> ~~~\n"                                         // 5
-        ">> [[Aninhado]] #aninhado\n"                      // 6
-        ">>> [[Mais fundo]]\n"                             // 7: still inside
-        "> > ~~~ \n"                                       // 8: closes it
-        "> > [[Q2]]\n"                                     // 9
-        "> ````\n"                                         // 10
-        "> ```\n"                                          // 11: too short to close
-        "> ~~~~\n"                                         // 12: the other marker
-        "> > ```\n"                                        // 13: a deeper line inside the block
-        "> [[Aberto]] #aberto\n"                           // 14
-        "\n"                                               // 15: the quote ends, and the block
-        "[[Depois]] #depois\n"                             // 16
-        "> ```\n"                                          // 17
-        "> [[Dentro]]\n"                                   // 18
-        "# Título [[T]]\n"                                 // 19: ends the quote and its block
-        "> > ```\n"                                        // 20
-        "> [[Raso]]\n"                                     // 21: ends the inner quote
-        "```\n"                                            // 22: the top-level rule
-        "> [[Citado no código]]\n"                         // 23
-        "~~~\n"                                            // 24
-        ">[[Fim]] #fim\n";                                 // 25
+        "> [!example] Estilo\n"                   // 0
+        "> ```css\n"                              // 1
+        "> .a { color: #ff0000; } [[Exemplo]]\n"  // 2
+        "> ```\n"                                 // 3
+        "> depois [[Q1]] #q1 `[[em código]]`\n"   // 4
+        ">> ~~~\n"                                // 5
+        ">> [[Aninhado]] #aninhado\n"             // 6
+        ">>> [[Mais fundo]]\n"                    // 7: still inside
+        "> > ~~~ \n"                              // 8: closes it
+        "> > [[Q2]]\n"                            // 9
+        "> ````\n"                                // 10
+        "> ```\n"                                 // 11: too short to close
+        "> ~~~~\n"                                // 12: the other marker
+        "> > ```\n"                               // 13: a deeper line inside the block
+        "> [[Aberto]] #aberto\n"                  // 14
+        "\n"                                      // 15: the quote ends, and the block
+        "[[Depois]] #depois\n"                    // 16
+        "> ```\n"                                 // 17
+        "> [[Dentro]]\n"                          // 18
+        "# Título [[T]]\n"                        // 19: ends the quote and its block
+        "> > ```\n"                               // 20
+        "> [[Raso]]\n"                            // 21: ends the inner quote
+        "```\n"                                   // 22: the top-level rule
+        "> [[Citado no código]]\n"                // 23
+        "~~~\n"                                   // 24
+        ">[[Fim]] #fim\n";                        // 25
     const Meta meta = analyse(note);
     EXPECT_THAT(meta.links, ElementsAre(Link{"Q1", 4}, Link{"Q2", 9}, Link{"Depois", 16},
                                         Link{"T", 19}, Link{"Raso", 21}, Link{"Fim", 25}));

@@ -125,13 +125,13 @@ TEST_F(VaultLinks, LinksWithAnEscapedBarResolveCountAsBacklinksAndAreNoMentions)
     put("docs.md",
         "| Página | Ligação |\n"
         "| --- | --- |\n"
-        "| a | [[Permalinks\\|links]] |\n"                   // 2
-        "| b | ![[Diagram.png\\|300]] |\n"                   // 3
-        "| c | [[Settings#Sync\\|sync]] |\n"                 // 4
-        "| d | [[Settings#^bloco\\|bloco]] |\n"              // 5
-        "fora da tabela [[Permalinks\\|p]]\n"                // 6
-        "[[Permalinks\\\\|duas]] [[Permalinks\\x|x]]\n"      // 7: no longer the note
-        "Permalinks sem link\n");                            // 8
+        "| a | [[Permalinks\\|links]] |\n"               // 2
+        "| b | ![[Diagram.png\\|300]] |\n"               // 3
+        "| c | [[Settings#Sync\\|sync]] |\n"             // 4
+        "| d | [[Settings#^bloco\\|bloco]] |\n"          // 5
+        "fora da tabela [[Permalinks\\|p]]\n"            // 6
+        "[[Permalinks\\\\|duas]] [[Permalinks\\x|x]]\n"  // 7: no longer the note
+        "Permalinks sem link\n");                        // 8
     Vault vault = open();
     std::vector<std::optional<std::string>> resolved;
     for (const Link& link : vault.doc("docs.md")->meta.links) {

@@ -18,7 +18,7 @@ using ::testing::HasSubstr;
 // The desktop trash of this test program, on the same file system as the fixtures (both under
 // the temporary folder), so that trashing is a rename as it is for a vault in the home folder.
 class TrashHome : public ::testing::Environment {
-  public:
+public:
     void SetUp() override {
         home_ = fs::temp_directory_path() / ("vellumark-trash-" + std::to_string(::getpid()));
         fs::create_directories(home_);
@@ -27,7 +27,7 @@ class TrashHome : public ::testing::Environment {
     void TearDown() override { fs::remove_all(home_); }
     static fs::path trashed(std::string_view name) { return home_ / "Trash/files" / name; }
 
-  private:
+private:
     static inline fs::path home_;
 };
 const auto* const trash_home = ::testing::AddGlobalTestEnvironment(new TrashHome);

@@ -18,7 +18,7 @@
 #include "vault.h"
 
 class VaultFixture : public ::testing::Test {
-  protected:
+protected:
     // 2025-03-07 14:22:33 in UTC, the zone the tests run in.
     static constexpr std::int64_t fixed_now = 1741357353;
     static constexpr std::string_view fixed_stamp = "2025-03-07 142233";
@@ -73,6 +73,6 @@ class VaultFixture : public ::testing::Test {
 
     TempDir dir;
 
-  private:
+private:
     platform::FileTime next_time_ = 1'600'000'000'000'000'000;
 };

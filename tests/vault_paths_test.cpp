@@ -182,7 +182,7 @@ TEST(VaultPaths, ReadErrorMessagesByKind) {
 }
 
 class InsideRoot : public ::testing::Test {
-  protected:
+protected:
     InsideRoot() {
         fs::create_directories(dir / "vault/sub");
         fs::create_directories(dir / "outside");

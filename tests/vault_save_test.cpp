@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 class VaultSave : public VaultFixture {
-  protected:
+protected:
     std::string copy_name(std::string_view stem, std::string_view extension, int number = 1) {
         std::string name = std::string(stem) + " (conflito " + std::string(fixed_stamp) + ")";
         if (number > 1) name += " " + std::to_string(number);
@@ -352,7 +352,8 @@ TEST_F(VaultSave, ThePendingAnswerFollowsEveryChangeOfTheDocuments) {
     put("Pasta/c.md", "c");
     vault::Vault vault = open();
     const auto walked = [&vault] {
-        return std::ranges::any_of(vault.docs(), [](const auto& item) { return item.second.dirty; });
+        return std::ranges::any_of(vault.docs(),
+                                   [](const auto& item) { return item.second.dirty; });
     };
     const auto agrees = [&](std::string_view step) {
         EXPECT_EQ(vault.has_pending(), walked()) << step;

@@ -35,9 +35,15 @@ struct Vec {
     float x, y;
 };
 
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
-float cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
+Vec operator-(Vec a, Vec b) {
+    return {a.x - b.x, a.y - b.y};
+}
+float dot(Vec a, Vec b) {
+    return a.x * b.x + a.y * b.y;
+}
+float cross(Vec a, Vec b) {
+    return a.x * b.y - a.y * b.x;
+}
 
 // A shape answers whether a point of the picture lies inside it.
 using Shape = std::function<bool(Vec)>;
@@ -46,7 +52,8 @@ Shape convex(std::vector<Vec> corners) {
     return [corners](Vec p) {
         bool positive = false, negative = false;
         for (std::size_t i = 0; i < corners.size(); ++i) {
-            const float side = cross(corners[(i + 1) % corners.size()] - corners[i], p - corners[i]);
+            const float side =
+                cross(corners[(i + 1) % corners.size()] - corners[i], p - corners[i]);
             positive = positive || side > 0;
             negative = negative || side < 0;
         }
@@ -79,7 +86,9 @@ struct Layer {
 
 // The book in a 512 x 354 frame, then scaled by `scale` and moved by `offset`.
 std::vector<Layer> book(float scale, Vec offset) {
-    const auto at = [&](float x, float y) { return Vec{offset.x + x * scale, offset.y + y * scale}; };
+    const auto at = [&](float x, float y) {
+        return Vec{offset.x + x * scale, offset.y + y * scale};
+    };
     const auto mirrored = [&](std::vector<Vec> left) {
         for (Vec& v : left) v.x = offset.x + (512 * scale - (v.x - offset.x));
         return left;

@@ -3,7 +3,9 @@
 # folder's): fetches the pinned Twemoji package from the npm registry (no install scripts run),
 # checks it against its known hash, rasterises each SVG to a 72 x 72 RGBA PNG in parallel and
 # writes them back to back into "imagens.bin", with "indice.txt" naming each image: its key, a
-# TAB, its offset in the block, a TAB, its length, keys in byte order.
+# TAB, its offset in the block, a TAB, its length, keys in byte order. "pacote.txt" holds the
+# package's version, a TAB and its source repository as "owner/name", read from its metadata,
+# for the credit the program shows.
 # The graphics are Twemoji's, under CC BY 4.0.
 set -euo pipefail
 
@@ -37,7 +39,15 @@ got=sha512-$(node -e '
 ' "$tarball")
 [ "$got" = "$integrity" ] || fail "$package does not match its pinned hash (got $got)"
 
-tar -xzf "$tarball" -C "$work" package/dist/svg
+tar -xzf "$tarball" -C "$work" package/dist/svg package/package.json
+node -e '
+  const meta = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+  const url = typeof meta.repository === "string" ? meta.repository : meta.repository.url;
+  const found = /([^/:]+)\/([^/]+?)(\.git)?$/.exec(url);
+  if (!meta.version || !found) process.exit(1);
+  process.stdout.write(meta.version + "\t" + found[1] + "/" + found[2]);
+' "$work/package/package.json" >"$work/pacote.txt" ||
+  fail "$package has no version or source repository in its metadata"
 svg="$work/package/dist/svg"
 png="$work/png"
 mkdir "$png"
@@ -62,4 +72,5 @@ cut -f1 "$work/indice.txt" | sed "s|\$|.png|; s|^|$png/|" | tr '\n' '\0' | xargs
 
 mv "$work/imagens.bin" "$out/imagens.bin"
 mv "$work/indice.txt" "$out/indice.txt"
+mv "$work/pacote.txt" "$out/pacote.txt"
 echo "twemoji_assets: $count images of $package, $(stat -c %s "$out/imagens.bin") bytes"

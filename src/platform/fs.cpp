@@ -271,8 +271,8 @@ Result<std::vector<DirEntry>> list_dir(const fs::path& path, LastLink last_link)
 
 Result<KeptListing> list_dir_keeping(const fs::path& root, std::string_view below,
                                      const OpenFolder* parent, LastLink last_link, bool keep) {
-    auto fd = parent ? open_folder_in(*parent, root, below)
-                     : open_folder(joined(root, below), last_link);
+    auto fd =
+        parent ? open_folder_in(*parent, root, below) : open_folder(joined(root, below), last_link);
     if (!fd) return std::unexpected(fd.error());
     KeptListing listing;
     if (keep) {

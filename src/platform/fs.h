@@ -54,7 +54,7 @@ struct FileInfo {
     FileType type = FileType::Other;
     std::uint64_t size = 0;
     FileTime modified = 0;
-    FileTime created = 0;  // birth time where the file system keeps one, else `modified`
+    FileTime created = 0;    // birth time where the file system keeps one, else `modified`
     mode_t permissions = 0;  // the read, write and execute bits (mode & 0777)
     uid_t owner = 0;
     // Together, which file this is: two names with the same pair name the same file.
@@ -105,7 +105,7 @@ private:
 };
 
 struct KeptListing {
-    std::vector<DirEntry> entries;  // as `list_dir` gives them
+    std::vector<DirEntry> entries;     // as `list_dir` gives them
     std::optional<OpenFolder> folder;  // when it was asked to be kept
 };
 // Lists the folder `root`/`below` (`below` being "/"-separated names, or empty for `root`
@@ -143,7 +143,7 @@ public:
     Status write_all(std::string_view bytes);
     Result<std::size_t> read_some(char* buffer, std::size_t size);  // 0 at the end
     Status set_permissions(mode_t mode);
-    Status sync();  // fsync
+    Status sync();   // fsync
     Status close();  // the descriptor is released even when this reports an error
 
 private:
@@ -179,8 +179,20 @@ Status set_modified(const std::filesystem::path& path, FileTime time);
 // hook their destination. File::close is never failed. Calls of the hook never overlap, also
 // when operations run on several threads.
 enum class FsOp {
-    Read, Stat, Canonical, List, Create, Open, Write, Sync, Rename, Link, Remove, CreateDir,
-    SetPermissions, SetTime
+    Read,
+    Stat,
+    Canonical,
+    List,
+    Create,
+    Open,
+    Write,
+    Sync,
+    Rename,
+    Link,
+    Remove,
+    CreateDir,
+    SetPermissions,
+    SetTime
 };
 using FaultHook = std::function<std::optional<OsError>(FsOp, const std::filesystem::path&)>;
 void set_fault_hook(FaultHook hook);  // an empty hook removes it

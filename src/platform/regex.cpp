@@ -2,6 +2,8 @@
 
 namespace platform::regex {
 
-std::string quote(std::string_view literal) { return RE2::QuoteMeta(literal); }
+std::string quote(std::string_view literal) {
+    return RE2::QuoteMeta(literal);
+}
 
 }  // namespace platform::regex

@@ -17,8 +17,8 @@ std::uint64_t load_little_endian(const char* bytes) {
 }  // namespace
 
 SipHasher::SipHasher(std::uint64_t key0, std::uint64_t key1, SipRounds rounds)
-    : v_{key0 ^ 0x736f6d6570736575ull, key1 ^ 0x646f72616e646f6dull,
-         key0 ^ 0x6c7967656e657261ull, key1 ^ 0x7465646279746573ull},
+    : v_{key0 ^ 0x736f6d6570736575ull, key1 ^ 0x646f72616e646f6dull, key0 ^ 0x6c7967656e657261ull,
+         key1 ^ 0x7465646279746573ull},
       rounds_(rounds) {}
 
 void SipHasher::round(std::uint64_t (&v)[4]) {

@@ -7,10 +7,10 @@
 
 namespace platform::unicode {
 
-bool is_white_space(char32_t c);  // White_Space property
-bool is_alphabetic(char32_t c);   // Alphabetic property
-bool is_numeric(char32_t c);      // general category Nd, Nl or No
-bool is_emoji(char32_t c);        // Emoji or Extended_Pictographic property
+bool is_white_space(char32_t c);        // White_Space property
+bool is_alphabetic(char32_t c);         // Alphabetic property
+bool is_numeric(char32_t c);            // general category Nd, Nl or No
+bool is_emoji(char32_t c);              // Emoji or Extended_Pictographic property
 bool is_default_ignorable(char32_t c);  // Default_Ignorable_Code_Point: drawn as nothing
 
 // Full case mappings of a whole text (one character may become several), the same in every
@@ -20,8 +20,8 @@ std::string to_upper(std::string_view utf8);
 char32_t simple_lower(char32_t c);
 
 struct Decoded {
-    char32_t value;   // U+FFFD for an invalid sequence
-    int length;       // bytes consumed: the whole character, or the maximal invalid subpart
+    char32_t value;  // U+FFFD for an invalid sequence
+    int length;      // bytes consumed: the whole character, or the maximal invalid subpart
     bool valid;
 };
 // Decodes the character starting at `offset` (which must be < text.size()). ASCII, most of any

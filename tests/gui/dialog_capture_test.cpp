@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "gui/core/layout_frame.h"
 #include "gui/backend/native_window.h"
+#include "gui/core/layout_frame.h"
 #include "gui/widgets/popup.h"
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/widgets.h"

@@ -115,8 +115,8 @@ TEST_F(PainterTest, UnderlaysPaintBeneathTheirContentAndNest) {
 }
 
 TEST_F(PainterTest, GradientHasItsCornerColoursAndNothingOutsideTheClip) {
-    const Color tl = Color::rgb(255, 0, 0), tr = Color::rgb(0, 255, 0),
-                bl = Color::rgb(0, 0, 255), br = Color::rgb(255, 255, 255);
+    const Color tl = Color::rgb(255, 0, 0), tr = Color::rgb(0, 255, 0), bl = Color::rgb(0, 0, 255),
+                br = Color::rgb(255, 255, 255);
     painter().with_clip({{200, 200}, {300, 300}}).gradient_rect({{0, 0}, {50, 50}}, tl, tr, bl, br);
     EXPECT_EQ(list.list().VtxBuffer.Size, 0);
     painter().gradient_rect({{0, 0}, {50, 50}}, tl, tr, bl, br);

@@ -86,9 +86,9 @@ TEST_F(SdlEvents, WithShiftTheyStayPlainKeys) {
 
 TEST_F(SdlEvents, KeypadDigitsAreTheMainRowsKeysMarkedAsKeypad) {
     const std::tuple<SDL_Keycode, Key, bool> cases[] = {
-        {SDLK_1, Key::Num1, false},   {SDLK_9, Key::Num9, false},
-        {SDLK_KP_1, Key::Num1, true}, {SDLK_KP_9, Key::Num9, true},
-        {SDLK_KP_0, Key::Num0, true}, {SDLK_KP_ENTER, Key::Enter, true},
+        {SDLK_1, Key::Num1, false},       {SDLK_9, Key::Num9, false},
+        {SDLK_KP_1, Key::Num1, true},     {SDLK_KP_9, Key::Num9, true},
+        {SDLK_KP_0, Key::Num0, true},     {SDLK_KP_ENTER, Key::Enter, true},
         {SDLK_RETURN, Key::Enter, false},
     };
     for (const auto& [code, expected, keypad] : cases) {

@@ -113,6 +113,23 @@ TEST(Widgets, SelectableAndImageTakeTheClick) {
     EXPECT_TRUE(picture.clicked);
 }
 
+TEST(Widgets, ASelectableOfAGivenSizeTakesExactlyThatRoomAndItsClicks) {
+    Harness h;
+    Response shorter, longer;
+    auto frame = [&] {
+        in_area(h, [&](Ui& ui) {
+            shorter = selectable(ui, false, "Sobre", {.size = Vec2{166, 28}});
+            longer = selectable(ui, false, "Um nome bem mais longo", {.size = Vec2{166, 28}});
+        });
+    };
+    frame();
+    EXPECT_EQ(shorter.rect.size(), (Vec2{166, 28}));
+    EXPECT_EQ(longer.rect.size(), (Vec2{166, 28}));
+    h.click({shorter.rect.max.x - 2, shorter.rect.center().y});
+    frame();
+    EXPECT_TRUE(shorter.clicked) << "the room past the text is the selectable's too";
+}
+
 TEST(Widgets, TextHandedOverOutlivesItsStringAndIsCopiedWithIt) {
     const std::string long_words(40, 'x');
     std::string handed = long_words;

@@ -19,7 +19,7 @@ namespace modais = app::modais;
 
 // HOME for the length of a test, without USERPROFILE, which would come first.
 class Home {
-  public:
+public:
     explicit Home(const fs::path& home) : home_(keep("HOME")), profile_(keep("USERPROFILE")) {
         setenv("HOME", home.c_str(), 1);
         unsetenv("USERPROFILE");
@@ -31,7 +31,7 @@ class Home {
     Home(const Home&) = delete;
     Home& operator=(const Home&) = delete;
 
-  private:
+private:
     static std::optional<std::string> keep(const char* name) {
         const char* value = std::getenv(name);
         return value ? std::optional<std::string>(value) : std::nullopt;
@@ -47,7 +47,7 @@ class Home {
 };
 
 class Actions : public AppFixture {
-  protected:
+protected:
     ~Actions() override { platform::set_fault_hook({}); }
 
     App& start_with_notes() {
@@ -296,9 +296,9 @@ TEST_F(Actions, BookmarksFromTheActionAndTheCommand) {
     EXPECT_TRUE(a.favoritos.mostrados.contem("a.md"));
     cmd(Cmd::BookmarkFile);
     EXPECT_FALSE(a.favoritos.mostrados.contem("a.md"));
-    EXPECT_EQ(toasts(), (std::vector<std::string>{"Adicionado aos favoritos.",
-                                                  "Adicionado aos favoritos.",
-                                                  "Removido dos favoritos."}));
+    EXPECT_EQ(toasts(),
+              (std::vector<std::string>{"Adicionado aos favoritos.", "Adicionado aos favoritos.",
+                                        "Removido dos favoritos."}));
     run(acoes::Favourites{favoritos::Op{favoritos::Op::Remover{"b.md"}}});
     EXPECT_FALSE(a.favoritos.mostrados.contem("b.md"));
 }
@@ -394,8 +394,7 @@ TEST_F(Actions, TryCloseWindowClosesOrShowsWhatCouldNotBeSaved) {
         a.actions.push_back(action);
         frame();
         ASSERT_TRUE(a.modal);
-        EXPECT_NE(std::get<modais::SaveFailed>(*a.modal).problems.find("a.md"),
-                  std::string::npos);
+        EXPECT_NE(std::get<modais::SaveFailed>(*a.modal).problems.find("a.md"), std::string::npos);
         EXPECT_TRUE(a.modal_aberto);
         frame();  // a close asked for would come back here as the close request
         EXPECT_FALSE(runner.closed());

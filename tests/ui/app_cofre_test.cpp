@@ -21,7 +21,7 @@ using app::NewTabPage;
 using app::View;
 
 class AppCofre : public AppFixture {
-  protected:
+protected:
     ~AppCofre() override { platform::set_fault_hook({}); }
 
     // A second vault folder with a workspace file.
@@ -81,8 +81,8 @@ TEST_F(AppCofre, TheScreenshotModeOpensTheSampleOnItsPlan) {
 TEST_F(AppCofre, TheLastVaultReopensOnlyWhenNothingElseWasAsked) {
     fs::create_directories(vault_dir());
     fs::create_directories(dir / "Vellumark");
-    const std::string config_text =
-        R"({"settings": {}, "vaults": [], "last_vault": )" + nlohmann::json(vault_dir().string()).dump() + "}";
+    const std::string config_text = R"({"settings": {}, "vaults": [], "last_vault": )" +
+                                    nlohmann::json(vault_dir().string()).dump() + "}";
     dir.write("Vellumark/config.json", config_text);
     EXPECT_TRUE(start({.reabrir_ultimo = true}).vault);
     EXPECT_FALSE(start({.reabrir_ultimo = false}).vault) << "a warning or a path was given";
@@ -99,13 +99,15 @@ TEST_F(AppCofre, AVaultGivenOnTheCommandLineTellsWhatElseWasNotOpened) {
     dir.write("nota.md", "x");
     App& a = start_in_vault();
     a.aplicar_inicio(launch::Janela::cofre(dir / "pasta"), {"aviso"});
-    EXPECT_EQ(toasts(), (std::vector<std::string>{
-                            "aviso",
-                            "O cofre informado em --vault foi aberto; a pasta pedida não foi aberta."}));
+    EXPECT_EQ(
+        toasts(),
+        (std::vector<std::string>{
+            "aviso", "O cofre informado em --vault foi aberto; a pasta pedida não foi aberta."}));
     App& b = start_in_vault();
     b.aplicar_inicio(launch::Janela::editor(dir / "nota.md"), {});
-    EXPECT_EQ(toasts(), std::vector<std::string>{
-                            "O cofre informado em --vault foi aberto; o arquivo pedido não foi aberto."});
+    EXPECT_EQ(toasts(),
+              std::vector<std::string>{
+                  "O cofre informado em --vault foi aberto; o arquivo pedido não foi aberto."});
     EXPECT_FALSE(b.avulso);
 }
 
@@ -270,8 +272,9 @@ TEST_F(AppCofre, SideFilesAreSecuredBeforeTheSwitchAndPendingOnesOfTheOldVaultDi
     fs::remove(vault_dir() / ".vellumark/favoritos.json");
     ASSERT_FALSE(a.tentar_abrir_cofre(other_vault()));
     EXPECT_TRUE(fs::exists(vault_dir() / ".vellumark/favoritos.json")) << "recreated first";
-    EXPECT_TRUE(has_toast("O arquivo de favoritos havia sumido com o app aberto; ele foi "
-                          "recriado com a última lista conhecida."));
+    EXPECT_TRUE(
+        has_toast("O arquivo de favoritos havia sumido com o app aberto; ele foi "
+                  "recriado com a última lista conhecida."));
 
     // A change that could not be written in one vault is never written into another.
     ASSERT_FALSE(a.tentar_abrir_cofre(vault_dir()));
@@ -280,8 +283,9 @@ TEST_F(AppCofre, SideFilesAreSecuredBeforeTheSwitchAndPendingOnesOfTheOldVaultDi
     ASSERT_EQ(a.favoritos.pendentes.size(), 1u);
     ASSERT_FALSE(a.tentar_abrir_cofre(dir / "outro"));
     platform::set_fault_hook({});
-    EXPECT_TRUE(has_toast("As mudanças de favoritos que não puderam ser gravadas no cofre "
-                          "anterior foram descartadas."));
+    EXPECT_TRUE(
+        has_toast("As mudanças de favoritos que não puderam ser gravadas no cofre "
+                  "anterior foram descartadas."));
     EXPECT_TRUE(a.favoritos.pendentes.empty());
     EXPECT_FALSE(fs::exists(dir / "outro/.vellumark/favoritos.json"));
 }

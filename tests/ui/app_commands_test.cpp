@@ -106,7 +106,7 @@ TEST(Chords, CtrlExactlyAltAndShiftWhenNamed) {
 
 // The preferences folder and the temporary folder inside the test's folder, for one test.
 class Environment {
-  public:
+public:
     explicit Environment(const TempDir& dir)
         : appdata_(saved("APPDATA")), tmpdir_(saved("TMPDIR")) {
         fs::create_directories(dir / "tmp");
@@ -118,7 +118,7 @@ class Environment {
         restore("TMPDIR", tmpdir_);
     }
 
-  private:
+private:
     static std::optional<std::string> saved(const char* name) {
         const char* value = std::getenv(name);
         return value ? std::optional<std::string>(value) : std::nullopt;
@@ -134,7 +134,7 @@ class Environment {
 };
 
 class Commands : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         // The screenshot mode reads no preferences and shows no splash; the sample vault it
         // opens is closed again, so that each test starts without a vault on a new-tab page.
@@ -197,8 +197,8 @@ TEST_F(Commands, SetModalReplacesTheOneModalAndSaysOneOpened) {
     app->set_modal(modais::Switcher{{"plano", 3}});
     EXPECT_TRUE(app->modal_aberto);
     app->modal_aberto = false;
-    app->set_modal(modais::TerminalRunning{
-        std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
+    app->set_modal(
+        modais::TerminalRunning{std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
     app->set_modal(modais::CommandPicker{});
     EXPECT_TRUE(app->modal_aberto);
     ASSERT_TRUE(std::holds_alternative<modais::CommandPicker>(*app->modal));
@@ -398,7 +398,7 @@ TEST_F(Commands, ActionsRunInOrderAndThoseQueuedMeanwhileWait) {
     open_vault();
     app->actions.push_back(acoes::ShowSearch{"um"});
     app->actions.push_back(acoes::Command{Cmd::CreateFolder});  // queues NewFolder
-    app->actions.push_back(acoes::ActivateTab{7});             // out of range: nothing
+    app->actions.push_back(acoes::ActivateTab{7});              // out of range: nothing
     frame();
     EXPECT_EQ(app->search_query, "um");
     ASSERT_EQ(app->actions.size(), 1u);
@@ -433,11 +433,11 @@ TEST_F(Commands, TheStandAloneWindowRefusesMostActions) {
     app->run_action(context, acoes::OpenLink{"b", "a.md", false});
     app->actions.push_back(acoes::CopyText{"a.md"});
     frame();
-    EXPECT_EQ(toast_texts(),
-              (std::vector<std::string>{
-                  "Esta janela edita só este arquivo: a ação não está disponível aqui.",
-                  "Links para outras notas não abrem nem criam arquivos nesta janela.",
-                  "Copiado."}));
+    EXPECT_EQ(
+        toast_texts(),
+        (std::vector<std::string>{
+            "Esta janela edita só este arquivo: a ação não está disponível aqui.",
+            "Links para outras notas não abrem nem criam arquivos nesta janela.", "Copiado."}));
     EXPECT_FALSE(app->modal);
     EXPECT_TRUE(fs::exists(dir / "cofre/a.md"));
     EXPECT_EQ(sent<gui::command::CopyText>(), 1);

@@ -20,7 +20,7 @@
 
 // Sets environment variables for the length of a test and puts back what was there.
 class Environment {
-  public:
+public:
     explicit Environment(const TempDir& dir) : appdata_(save("APPDATA")), tmpdir_(save("TMPDIR")) {
         std::filesystem::create_directories(dir / "tmp");
         setenv("APPDATA", dir.path().c_str(), 1);
@@ -33,7 +33,7 @@ class Environment {
     Environment(const Environment&) = delete;
     Environment& operator=(const Environment&) = delete;
 
-  private:
+private:
     static std::optional<std::string> save(const char* name) {
         const char* value = std::getenv(name);
         return value ? std::optional<std::string>(value) : std::nullopt;
@@ -49,7 +49,7 @@ class Environment {
 };
 
 class AppFixture : public ::testing::Test {
-  protected:
+protected:
     // The preferences file, "config.json" with these settings.
     void write_config(const std::string& settings) {
         std::filesystem::create_directories(dir / "Vellumark");

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using app::App;
 
 class AppPeriodic : public AppFixture {
-  protected:
+protected:
     ~AppPeriodic() override { platform::set_fault_hook({}); }
 
     // Every attempt to create a file whose name begins with one of `prefixes` fails.

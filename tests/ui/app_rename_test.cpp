@@ -20,7 +20,7 @@ using app::NewTabPage;
 using app::View;
 
 class AppRename : public AppFixture {
-  protected:
+protected:
     ~AppRename() override { platform::set_fault_hook({}); }
 };
 
@@ -31,7 +31,7 @@ TEST(RefersTo, APathRefersToItselfAndToWhatLiesUnderIt) {
         const char* remapeado;  // after p became "n"
     };
     const Caso casos[] = {
-        {"a", "a", true, "n"},        {"a/x.md", "a", true, "n/x.md"},
+        {"a", "a", true, "n"},         {"a/x.md", "a", true, "n/x.md"},
         {"a/b/c", "a/b", true, "n/c"}, {"ab/y.md", "a", false, "ab/y.md"},
         {"ab", "a", false, "ab"},      {"b/a", "a", false, "b/a"},
         {"A/x", "a", false, "A/x"},

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using app::App;
 
 class AppSideFiles : public AppFixture {
-  protected:
+protected:
     ~AppSideFiles() override { platform::set_fault_hook({}); }
 
     App& start_with_folders() {
@@ -103,8 +103,9 @@ TEST_F(AppSideFiles, APendingChangeWhoseGroupWentIsSkippedAndCounted) {
     a.tentar_favoritos_pendentes();
     EXPECT_TRUE(a.favoritos.pendentes.empty());
     EXPECT_TRUE(a.favoritos.mostrados.grupos.empty()) << "what the file holds now";
-    EXPECT_TRUE(has_toast("1 mudança(s) pendente(s) de favoritos não puderam ser aplicadas, "
-                          "porque o item ou o grupo não existe mais."))
+    EXPECT_TRUE(
+        has_toast("1 mudança(s) pendente(s) de favoritos não puderam ser aplicadas, "
+                  "porque o item ou o grupo não existe mais."))
         << "the removal of a favourite already gone changes nothing and counts for nothing";
 }
 
@@ -166,8 +167,9 @@ TEST_F(AppSideFiles, AColourFileDeletedMeanwhileIsWrittenAgainAtClose) {
     fs::remove(vault_dir() / ".vellumark/pastas-cores.json");
     EXPECT_FALSE(a.try_close());
     EXPECT_NE(read(".vellumark/pastas-cores.json").find("\"Pasta\""), std::string::npos);
-    EXPECT_TRUE(has_toast("O arquivo de cores das pastas havia sumido com o app aberto; ele foi "
-                          "recriado com a última lista conhecida."));
+    EXPECT_TRUE(
+        has_toast("O arquivo de cores das pastas havia sumido com o app aberto; ele foi "
+                  "recriado com a última lista conhecida."));
 }
 
 TEST_F(AppSideFiles, TheCustomColourDialogStartsOnTheFoldersColourOrTheAccent) {

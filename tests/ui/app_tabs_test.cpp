@@ -19,7 +19,7 @@ using app::NewTabPage;
 using app::View;
 
 class AppTabs : public AppFixture {
-  protected:
+protected:
     App& start_with_notes() {
         put("a.md", "# A");
         put("b.md", "# B");
@@ -35,8 +35,8 @@ class AppTabs : public AppFixture {
 TEST_F(AppTabs, AClickInTheTreeReusesTheActiveTabOnlyWhenItShowsNothingBeingEdited) {
     struct Caso {
         const char* label;
-        View shown;      // by the active tab before the click
-        bool reading;    // its reading flag
+        View shown;    // by the active tab before the click
+        bool reading;  // its reading flag
         bool pinned;
         Clique clique;
         bool reused;
@@ -54,8 +54,7 @@ TEST_F(AppTabs, AClickInTheTreeReusesTheActiveTabOnlyWhenItShowsNothingBeingEdit
         {"image, double", FileView{"foto.png"}, false, false, Clique::Duplo, true, false},
         {"graph, single", Graph{}, false, false, Clique::Simples, true, true},
         {"pinned new-tab page", NewTabPage{}, false, true, Clique::Simples, false, true},
-        {"pinned note in reading mode", FileView{"a.md"}, true, true, Clique::Simples, false,
-         true},
+        {"pinned note in reading mode", FileView{"a.md"}, true, true, Clique::Simples, false, true},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.label);
@@ -117,8 +116,8 @@ TEST_F(AppTabs, OpeningANoteShownElsewhereReplacesTheActiveViewUnlessANewTabIsAs
 
     a.open("Pasta", false);
     a.open("nada.md", false);
-    EXPECT_EQ(toasts(), (std::vector<std::string>{"Arquivo não encontrado.",
-                                                  "Arquivo não encontrado."}));
+    EXPECT_EQ(toasts(),
+              (std::vector<std::string>{"Arquivo não encontrado.", "Arquivo não encontrado."}));
 }
 
 TEST_F(AppTabs, BackAndForwardWalkTheActiveTabsHistory) {

@@ -39,8 +39,8 @@ inline void keep(const gui::Image& picture, const char* name) {
 }
 
 inline int channel_distance(const std::uint8_t* pixel, gui::Color color) {
-    return std::max({std::abs(pixel[0] - color.r), std::abs(pixel[1] - color.g),
-                     std::abs(pixel[2] - color.b)});
+    return std::max(
+        {std::abs(pixel[0] - color.r), std::abs(pixel[1] - color.g), std::abs(pixel[2] - color.b)});
 }
 
 // Pixels of the rectangle (in window pixels) that pass the test.
@@ -48,7 +48,8 @@ template <class Test>
 int count_pixels(const gui::Image& image, gui::Rect area, Test&& test) {
     int count = 0;
     for (int y = std::max(0, int(area.min.y)); y < std::min(image.height, int(area.max.y)); ++y) {
-        for (int x = std::max(0, int(area.min.x)); x < std::min(image.width, int(area.max.x)); ++x) {
+        for (int x = std::max(0, int(area.min.x)); x < std::min(image.width, int(area.max.x));
+             ++x) {
             count += test(image.pixel(x, y)) ? 1 : 0;
         }
     }

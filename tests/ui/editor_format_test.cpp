@@ -47,21 +47,19 @@ TEST(Composer, SplitsSectionsWhereMatchesBeginAndEnd) {
     const std::string text = "0123456789abcdefghij";
     // Matches [2,4), [6,9) (current), [12,14).
     Composer composer = Composer::novo(text, {{2, 4}, {6, 9}, {12, 14}}, 1);
-    composer.push(0, 3, plain(), 5);    // before a match and into it
-    composer.push(3, 7, plain(), 0);    // out of one, into the next
-    composer.push(7, 8, plain(), 2);    // wholly inside the current match
-    composer.push(8, 8, plain(), 3);    // empty, strictly inside
-    composer.push(9, 9, plain(), 4);    // empty, at a match's end: nothing
-    composer.push(6, 6, plain(), 4);    // empty, at a match's start: nothing
-    composer.push(8, 20, plain(), 0);   // the rest, over the last match
+    composer.push(0, 3, plain(), 5);   // before a match and into it
+    composer.push(3, 7, plain(), 0);   // out of one, into the next
+    composer.push(7, 8, plain(), 2);   // wholly inside the current match
+    composer.push(8, 8, plain(), 3);   // empty, strictly inside
+    composer.push(9, 9, plain(), 4);   // empty, at a match's end: nothing
+    composer.push(6, 6, plain(), 4);   // empty, at a match's start: nothing
+    composer.push(8, 20, plain(), 0);  // the rest, over the last match
     const gui::LayoutJob job = composer.take();
     EXPECT_EQ(job.text, text);
     const std::vector<Piece> expected = {
-        {0, 2, base_bg, 5}, {2, 3, other, 0},
-        {3, 4, other, 0},   {4, 6, base_bg, 0}, {6, 7, current, 0},
-        {7, 8, current, 2},
-        {8, 8, current, 3},
-        {8, 9, current, 0}, {9, 12, base_bg, 0}, {12, 14, other, 0}, {14, 20, base_bg, 0},
+        {0, 2, base_bg, 5},  {2, 3, other, 0},   {3, 4, other, 0},     {4, 6, base_bg, 0},
+        {6, 7, current, 0},  {7, 8, current, 2}, {8, 8, current, 3},   {8, 9, current, 0},
+        {9, 12, base_bg, 0}, {12, 14, other, 0}, {14, 20, base_bg, 0},
     };
     EXPECT_EQ(pieces(job), expected);
 }
@@ -124,8 +122,8 @@ TEST_F(Formats, StepsApplyInOrder) {
     EXPECT_EQ(bold_italic.font, theme::bold_italic(20));
     EXPECT_EQ(editor::span_format(palette, span({.italic = true}), base()).font, theme::italic(20));
 
-    const TextFormat tag = editor::span_format(palette, span({.highlight = true},
-                                                             markdown::LinkKind::Tag{"t"}), base());
+    const TextFormat tag = editor::span_format(
+        palette, span({.highlight = true}, markdown::LinkKind::Tag{"t"}), base());
     EXPECT_EQ(tag.background, palette.accent_faint);
     EXPECT_EQ(tag.color, palette.accent_text);
     EXPECT_FALSE(tag.underline.is_visible());
@@ -166,12 +164,18 @@ TEST(HeadingFonts, LevelsClampToOneAndSix) {
 
 TEST_F(Formats, CalloutColoursByLowerCaseType) {
     const std::pair<const char*, Color> cases[] = {
-        {"tip", Color::rgb(83, 223, 221)},      {"important", Color::rgb(83, 223, 221)},
-        {"warning", Color::rgb(233, 151, 63)},  {"attention", Color::rgb(233, 151, 63)},
-        {"bug", palette.danger},                {"missing", palette.danger},
-        {"success", palette.success},           {"quote", palette.text_faint},
-        {"example", palette.accent_text},       {"note", Color::rgb(58, 140, 255)},
-        {"Warning", Color::rgb(58, 140, 255)},  {"", Color::rgb(58, 140, 255)},
+        {"tip", Color::rgb(83, 223, 221)},
+        {"important", Color::rgb(83, 223, 221)},
+        {"warning", Color::rgb(233, 151, 63)},
+        {"attention", Color::rgb(233, 151, 63)},
+        {"bug", palette.danger},
+        {"missing", palette.danger},
+        {"success", palette.success},
+        {"quote", palette.text_faint},
+        {"example", palette.accent_text},
+        {"note", Color::rgb(58, 140, 255)},
+        {"Warning", Color::rgb(58, 140, 255)},
+        {"", Color::rgb(58, 140, 255)},
     };
     for (const auto& [type, color] : cases) {
         EXPECT_EQ(editor::callout_color(palette, type), color) << type;

@@ -20,9 +20,9 @@ struct Panel {
     gui::Color background, ink;
     float top;
 };
-constexpr Panel panels[] = {{gui::Color::rgb(30, 30, 30), gui::Color::rgb(218, 218, 218), 0},
-                            {gui::Color::rgb(255, 255, 255), gui::Color::rgb(40, 40, 40),
-                             panel_height}};
+constexpr Panel panels[] = {
+    {gui::Color::rgb(30, 30, 30), gui::Color::rgb(218, 218, 218), 0},
+    {gui::Color::rgb(255, 255, 255), gui::Color::rgb(40, 40, 40), panel_height}};
 
 gui::Vec2 centre(int icon, float pitch, float top) {
     return {20 + pitch / 2 + (icon % columns) * pitch, top + pitch / 2 + (icon / columns) * pitch};

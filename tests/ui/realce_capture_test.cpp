@@ -95,11 +95,11 @@ TEST(RealceCapture, TheGuideInEveryPresetAndMode) {
             const Panel& p = all[i];
             painter.rect_filled(gui::Rect::from_size(p.origin, panel), {}, p.palette.bg);
             const gui::Vec2 at = p.origin + gui::Vec2{16, 12};
-            const gui::GalleyRef top = realce::galley(caches[2 * i], ctx, p.palette, guia, size,
-                                                      {}, 0, panel.x - 32);
+            const gui::GalleyRef top =
+                realce::galley(caches[2 * i], ctx, p.palette, guia, size, {}, 0, panel.x - 32);
             engine.paint(painter, *top, at, p.palette.text);
-            const gui::GalleyRef bottom = realce::galley(caches[2 * i + 1], ctx, p.palette, resto,
-                                                         size, {}, 0, panel.x - 32);
+            const gui::GalleyRef bottom =
+                realce::galley(caches[2 * i + 1], ctx, p.palette, resto, size, {}, 0, panel.x - 32);
             engine.paint(painter, *bottom, at + gui::Vec2{0, top->rect().height() + 8},
                          p.palette.text);
         }

@@ -29,7 +29,7 @@ TEST(RealceJob, RunsOfOneRoleAreMonospaceSectionsInTheirColour) {
         std::size_t start, end;
         realce::Color color;
     };
-    const Expected expected[] = {{0, 3, cores.titulo},   {3, 10, cores.texto},
+    const Expected expected[] = {{0, 3, cores.titulo},     {3, 10, cores.texto},
                                  {10, 12, cores.marcacao}, {12, 13, cores.negrito},
                                  {13, 15, cores.marcacao}, {15, 16, cores.texto}};
     ASSERT_EQ(job.sections.size(), std::size(expected));
@@ -53,8 +53,8 @@ TEST(RealceJob, FindMatchesCrossRuns) {
         sections.push_back({s.byte_range, s.format.background == editor::CURRENT_MATCH_BG});
     }
     const std::vector<std::pair<gui::ByteRange, bool>> expected = {
-        {{0, 1}, false}, {{1, 3}, true}, {{3, 5}, true}, {{5, 6}, true}, {{6, 7}, false},
-        {{7, 9}, false}};
+        {{0, 1}, false}, {{1, 3}, true},  {{3, 5}, true},
+        {{5, 6}, true},  {{6, 7}, false}, {{7, 9}, false}};
     EXPECT_EQ(sections, expected);
 }
 
@@ -106,11 +106,17 @@ TEST_F(RealceCache, JobsAfterEditsEqualThoseBuiltFromScratch) {
 TEST_F(RealceCache, EachKeyFieldLaysOutAgain) {
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"text", [&] { text += "x"; }},
-        {"colours", [&] { palette.realce.negrito = {1, 2, 3, 255}; }},
+        {"colours",
+         [&] {
+             palette.realce.negrito = {1, 2, 3, 255};
+         }},
         {"size", [&] { size += 1; }},
         {"wrap width", [&] { wrap -= 10; }},
         {"current match", [&] { current += 1; }},
-        {"match count", [&] { matches.push_back({20, 22}); }},
+        {"match count",
+         [&] {
+             matches.push_back({20, 22});
+         }},
         {"match bounds", [&] { matches.back().end += 1; }},
         {"zoom", [&] { h.context.set_zoom(1.5f); }},
         {"pixels per point", [&] { h.shell.set_display_scale(2.0f); }},

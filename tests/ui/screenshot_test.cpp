@@ -32,9 +32,9 @@ std::string quoted(const std::string& text) {
 Outcome run_program(const TempDir& dir, const std::string& arguments) {
     fs::create_directories(dir / "tmp");
     const fs::path errors = dir / "stderr";
-    const std::string command = "TMPDIR=" + quoted((dir / "tmp").string()) + " APPDATA=" +
-                                quoted(dir.path().string()) + " " + quoted(VELLUMARK_EXE) + " " +
-                                arguments + " 2>" + quoted(errors.string());
+    const std::string command =
+        "TMPDIR=" + quoted((dir / "tmp").string()) + " APPDATA=" + quoted(dir.path().string()) +
+        " " + quoted(VELLUMARK_EXE) + " " + arguments + " 2>" + quoted(errors.string());
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, TempDir::read_file(errors)};
 }
@@ -51,13 +51,14 @@ Png read_png(const fs::path& path) {
     if (bytes.size() < 33 || bytes.compare(1, 3, "PNG") != 0) return png;
     png.bit_depth = std::uint8_t(bytes[24]);
     png.colour_type = std::uint8_t(bytes[25]);
-    const auto image = gui::decode_image(
-        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    const auto image =
+        gui::decode_image({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     if (!image) return png;
     png.width = image->width;
     png.height = image->height;
     png.opaque = true;
-    for (std::size_t i = 3; i < image->rgba.size(); i += 4) png.opaque = png.opaque && image->rgba[i] == 255;
+    for (std::size_t i = 3; i < image->rgba.size(); i += 4)
+        png.opaque = png.opaque && image->rgba[i] == 255;
     return png;
 }
 
@@ -82,6 +83,10 @@ const Scenario scenarios[] = {
     {"launcher-recusado", "", 520, 320},
     {"drop", "", 1024, 800},
     {"palette", "", 1024, 800},
+    {"settings", "", 1024, 800},
+    {"settings", "800x600", 800, 600},
+    {"about", "", 1024, 800},
+    {"settings-terminal", "", 1024, 800},
     {"home", "", 1024, 800},
     {"newtab", "", 1024, 800},
     {"tabs-light", "", 1024, 800},
@@ -94,8 +99,8 @@ TEST(Screenshot, EveryScenarioIsCapturedAndLeavesNothingBehind) {
         SCOPED_TRACE(scenario.view);
         TempDir dir;
         const fs::path png = dir / "nova/pasta" / (scenario.view + ".png");
-        std::string arguments = "--screenshot " + quoted(png.string()) + " --view " +
-                                quoted(scenario.view);
+        std::string arguments =
+            "--screenshot " + quoted(png.string()) + " --view " + quoted(scenario.view);
         if (!scenario.size.empty()) arguments += " --size " + scenario.size;
         const Outcome result = run_program(dir, arguments);
         ASSERT_EQ(result.exit_code, 0) << result.errors;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "gui/core/layout_frame.h"
 #include "gui/backend/native_window.h"
+#include "gui/core/layout_frame.h"
 #include "gui/widgets/text_edit.h"
 #include "gui/widgets/widgets.h"
 #include "theme.h"

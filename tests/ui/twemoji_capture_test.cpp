@@ -43,8 +43,8 @@ std::vector<Shown> paint_names(gui::Context& ctx) {
         float y = 14;
         for (float size : sizes) {
             for (const char* text : names) {
-                const Nome name = nome(ctx, text, {size, gui::FontFamily::proportional()},
-                                       panel.ink, max_width);
+                const Nome name =
+                    nome(ctx, text, {size, gui::FontFamily::proportional()}, panel.ink, max_width);
                 const gui::Vec2 at{panel.left + 20, y};
                 pinta_nome(painter, ctx, name, {}, at, panel.ink, size);
                 shown.push_back({name, at, size});
@@ -65,9 +65,8 @@ TEST(TwemojiCapture, NamesWithEmojiOnDarkAndLight) {
         {.title = "Vellumark", .size = {600, 420}, .decorated = false, .below_others = true});
     ASSERT_TRUE(window) << window.error();
     std::vector<Shown> shown;
-    const auto picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
-        shown = paint_names(ctx);
-    });
+    const auto picture =
+        ui_testing::capture(**window, [&](gui::Context& ctx) { shown = paint_names(ctx); });
     ASSERT_TRUE(picture);
     ui_testing::keep(*picture, "emoji.png");
 

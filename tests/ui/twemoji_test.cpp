@@ -266,7 +266,7 @@ TEST_F(TwemojiPainting, ImagesOutsideTheBlockOrUndecodableGiveNoTexture) {
 
 // The image quads of a draw list: texture and rectangle.
 std::vector<std::pair<ImTextureID, gui::Rect>> images_in(const ImDrawList& list,
-                                                        ImTextureID font_atlas) {
+                                                         ImTextureID font_atlas) {
     std::vector<std::pair<ImTextureID, gui::Rect>> found;
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
         if (cmd.ElemCount == 0 || cmd.TextureId == font_atlas) continue;
@@ -332,7 +332,8 @@ TEST_F(TwemojiPainting, LongNamesAreCutToTheirWidth) {
         const Nome cut = nome(ctx, long_name, font, gui::Color::white(), 80.0f);
         EXPECT_LE(cut.galley->rect().width(), 80);
         EXPECT_TRUE(cut.galley->text().ends_with("…"));
-        EXPECT_TRUE(long_name.starts_with(cut.galley->text().substr(0, cut.galley->text().size() - 3)));
+        EXPECT_TRUE(
+            long_name.starts_with(cut.galley->text().substr(0, cut.galley->text().size() - 3)));
         for (const Marca& mark : cut.marcas) EXPECT_LT(mark.fim, cut.galley->char_count());
     });
 }

@@ -17,7 +17,9 @@ using gui::Vec2;
 using ui_chrome::Paineis;
 using ui_terminal::PosicaoTerminal;
 
-Rect caixa(float l, float t, float r, float b) { return {{l, t}, {r, b}}; }
+Rect caixa(float l, float t, float r, float b) {
+    return {{l, t}, {r, b}};
+}
 
 // ---- Geometry
 
@@ -40,50 +42,47 @@ TEST(FrameGeometry, RegionsFollowTheWindowPreferencesAndPanels) {
     const std::vector<CasoGeometria> casos = {
         {"defaults", grande, {}, 44, 299, 0, 773, 0, caixa(343, 40, 1200, 800)},
         {"ribbon off: the left panel at the window's edge", grande,
-         com([](Paineis& p) { p.show_ribbon = false; }), 0, 299, 0, 773, 0, caixa(299, 40, 1200, 800)},
+         com([](Paineis& p) { p.show_ribbon = false; }), 0, 299, 0, 773, 0,
+         caixa(299, 40, 1200, 800)},
         {"640 wide, both open, large widths", caixa(0, 0, 640, 800),
-         com([](Paineis& p) { p.right_open = true, p.left_width = 600, p.right_width = 600; }), 44, 256, 224,
-         773, 0, caixa(300, 40, 416, 800)},
+         com([](Paineis& p) { p.right_open = true, p.left_width = 600, p.right_width = 600; }), 44,
+         256, 224, 773, 0, caixa(300, 40, 416, 800)},
         {"right panel never under 220", caixa(0, 0, 600, 800),
-         com([](Paineis& p) { p.right_open = true, p.left_open = false, p.right_width = 100; }), 44, 0, 220,
-         773, 0, caixa(44, 40, 380, 800)},
+         com([](Paineis& p) { p.right_open = true, p.left_open = false, p.right_width = 100; }), 44,
+         0, 220, 773, 0, caixa(44, 40, 380, 800)},
         {"a stored left width of 150 drawn as 150", grande,
-         com([](Paineis& p) { p.left_width = 150; }), 44, 150, 0, 773, 0, caixa(194, 40, 1200, 800)},
-        {"terminal at the right while another view shows", grande,
-         com([](Paineis& p) {
+         com([](Paineis& p) { p.left_width = 150; }), 44, 150, 0, 773, 0,
+         caixa(194, 40, 1200, 800)},
+        {"terminal at the right while another view shows", grande, com([](Paineis& p) {
              p.right_open = true, p.terminal_visivel = true, p.terminal_largura = 500;
          }),
          44, 299, 302, 773, 0, caixa(343, 40, 898, 800)},
-        {"terminal at the right in its view", grande,
-         com([](Paineis& p) {
+        {"terminal at the right in its view", grande, com([](Paineis& p) {
              p.right_open = true, p.terminal_visivel = true, p.terminal_na_vista = true,
              p.terminal_largura = 500;
          }),
          44, 299, 500, 773, 0, caixa(343, 40, 700, 800)},
-        {"terminal at the right lowered to what the centre leaves", grande,
-         com([](Paineis& p) {
+        {"terminal at the right lowered to what the centre leaves", grande, com([](Paineis& p) {
              p.right_open = true, p.terminal_visivel = true, p.terminal_na_vista = true,
              p.terminal_largura = 900;
          }),
          44, 299, 1200 - 44 - 299 - 260, 773, 0, caixa(343, 40, 603, 800)},
-        {"terminal below in a content height of 250", caixa(0, 0, 1200, 317),
-         com([](Paineis& p) {
+        {"terminal below in a content height of 250", caixa(0, 0, 1200, 317), com([](Paineis& p) {
              p.terminal_visivel = true, p.terminal_posicao = PosicaoTerminal::Embaixo;
          }),
          44, 299, 0, 290, 120, caixa(343, 40, 1200, 170)},
-        {"terminal below at its stored height", grande,
-         com([](Paineis& p) {
+        {"terminal below at its stored height", grande, com([](Paineis& p) {
              p.terminal_visivel = true, p.terminal_posicao = PosicaoTerminal::Embaixo;
          }),
          44, 299, 0, 773, 240, caixa(343, 40, 1200, 533)},
-        {"status bar off: the terminal below reaches the bottom", grande,
-         com([](Paineis& p) {
+        {"status bar off: the terminal below reaches the bottom", grande, com([](Paineis& p) {
              p.show_status_bar = false, p.terminal_visivel = true,
              p.terminal_posicao = PosicaoTerminal::Embaixo;
          }),
          44, 299, 0, 800, 240, caixa(343, 40, 1200, 560)},
         {"320 x 200 with both panels open: nothing inverted", caixa(0, 0, 320, 200),
-         com([](Paineis& p) { p.right_open = true; }), 44, 128, 220, 173, 0, caixa(172, 40, 172, 200)},
+         com([](Paineis& p) { p.right_open = true; }), 44, 128, 220, 173, 0,
+         caixa(172, 40, 172, 200)},
     };
     for (const CasoGeometria& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -96,7 +95,8 @@ TEST(FrameGeometry, RegionsFollowTheWindowPreferencesAndPanels) {
         EXPECT_EQ(g.terminal_altura, caso.h);
         EXPECT_EQ(g.centro, caso.centro);
         const float B = caso.janela.max.y;
-        EXPECT_EQ(g.titulo, caixa(caso.janela.min.x, caso.janela.min.y, caso.janela.max.x, caso.janela.min.y + 40));
+        EXPECT_EQ(g.titulo, caixa(caso.janela.min.x, caso.janela.min.y, caso.janela.max.x,
+                                  caso.janela.min.y + 40));
         EXPECT_EQ(g.ribbon, caixa(0, 40, caso.r, B));
         EXPECT_EQ(g.esquerda, caixa(caso.r, 40, caso.r + caso.l, B));
         EXPECT_EQ(g.direita, caixa(caso.janela.max.x - caso.p, 40, caso.janela.max.x, B));
@@ -149,22 +149,27 @@ TEST(FrameRibbon, SwitchedOffFeaturesLeaveNoGapsAndTheButtonsKeepTheirIndex) {
     }
     // "terminal" is no feature id: its button always shows.
     EXPECT_EQ(ui_chrome::lugares_do_ribbon(g, std::vector<std::string>{"terminal"}).size(), 8u);
-    const auto sem = ui_chrome::regioes(caixa(0, 0, 1200, 800), com([](Paineis& p) { p.show_ribbon = false; }));
+    const auto sem =
+        ui_chrome::regioes(caixa(0, 0, 1200, 800), com([](Paineis& p) { p.show_ribbon = false; }));
     EXPECT_TRUE(ui_chrome::lugares_do_ribbon(sem, {}).empty());
 }
 
 // ---- The frame in the window
 
 class FrameTest : public AppFixture {
-  protected:
+protected:
     app::App& ready() {
         app::App& a = start_in_vault();
         frame();
         return a;
     }
     void move(Vec2 p) { shell.push(gui::event::PointerMoved{p}); }
-    void press(Vec2 p) { shell.push(gui::event::PointerButton{p, gui::PointerButton::Primary, true, {}}); }
-    void release(Vec2 p) { shell.push(gui::event::PointerButton{p, gui::PointerButton::Primary, false, {}}); }
+    void press(Vec2 p) {
+        shell.push(gui::event::PointerButton{p, gui::PointerButton::Primary, true, {}});
+    }
+    void release(Vec2 p) {
+        shell.push(gui::event::PointerButton{p, gui::PointerButton::Primary, false, {}});
+    }
     void click(Vec2 p) {
         move(p);
         frame();
@@ -206,7 +211,8 @@ class FrameTest : public AppFixture {
 TEST_F(FrameTest, TheLeftSplitterStoresItsWidthClampedWithTheHorizontalCursor) {
     app::App& a = ready();
     const float x = 44 + 300;
-    for (const auto& [para, esperado] : std::vector<std::pair<float, float>>{{500, 456}, {60, 200}, {790, 600}}) {
+    for (const auto& [para, esperado] :
+         std::vector<std::pair<float, float>>{{500, 456}, {60, 200}, {790, 600}}) {
         SCOPED_TRACE(para);
         a.left_width = 300;
         frame();
@@ -273,7 +279,8 @@ TEST_F(FrameTest, AWidgetOverTheDragAreaTakesTheClickAndTheDragAreaTheRest) {
     click({800 - 110, 20});
     const auto& cmds = shell.commands();
     const auto conta = [&]<class C>(C) {
-        return std::ranges::count_if(cmds, [](const gui::WindowCommand& c) { return std::holds_alternative<C>(c); });
+        return std::ranges::count_if(
+            cmds, [](const gui::WindowCommand& c) { return std::holds_alternative<C>(c); });
     };
     EXPECT_EQ(conta(gui::command::Minimize{}), 1);
     EXPECT_EQ(conta(gui::command::StartMove{}), 0);
@@ -297,8 +304,8 @@ TEST_F(FrameTest, TheVaultButtonOpensTheVaultsDialogAndTheStripsButtonsQueueThei
     a.modal.reset();
 
     const float x1 = 44 + 299;
-    for (const auto& [x, cmd] : std::vector<std::pair<float, app::Cmd>>{{x1 - 52, app::Cmd::OpenHelp},
-                                                                         {x1 - 22, app::Cmd::OpenSettings}}) {
+    for (const auto& [x, cmd] : std::vector<std::pair<float, app::Cmd>>{
+             {x1 - 52, app::Cmd::OpenHelp}, {x1 - 22, app::Cmd::OpenSettings}}) {
         a.actions.clear();
         move({x, c});
         body();
@@ -323,14 +330,15 @@ TEST_F(FrameTest, EachRibbonButtonQueuesItsCommand) {
         body();
         release(lugar.centro);
         body();
-        EXPECT_EQ(commands(), std::vector<app::Cmd>{ui_chrome::botoes_do_ribbon()[lugar.indice].cmd});
+        EXPECT_EQ(commands(),
+                  std::vector<app::Cmd>{ui_chrome::botoes_do_ribbon()[lugar.indice].cmd});
     }
 }
 
 // ---- Toasts
 
 class ToastTest : public AppFixture {
-  protected:
+protected:
     void toasts_frame(double time) {
         shell.set_time(time);
         runner.frame([&](gui::Context& ctx) {
@@ -399,10 +407,10 @@ TEST_F(ToastTest, AClickOnAToastReachesTheWidgetUnderIt) {
         shell.set_time(time);
         runner.frame([&](gui::Context& ctx) {
             app->clock = ctx.time();
-            gui::show_area(ctx, gui::Id::make("baixo"), {.position = {0, 0}, .size = Vec2{800, 600}},
-                           [&](gui::Ui& ui) {
-                               clicado |= ui.interact(caixa(600, 40, 800, 120), gui::Id::make("sob"),
-                                                      gui::Sense::clickable())
+            gui::show_area(ctx, gui::Id::make("baixo"),
+                           {.position = {0, 0}, .size = Vec2{800, 600}}, [&](gui::Ui& ui) {
+                               clicado |= ui.interact(caixa(600, 40, 800, 120),
+                                                      gui::Id::make("sob"), gui::Sense::clickable())
                                               .clicked;
                            });
             app->ui_toasts(ctx);

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,12 +70,12 @@ protected:
     }
     template <class A>
     int count_actions() const {
-        return int(std::ranges::count_if(app->actions, [](const app::Action& a) {
-            return std::holds_alternative<A>(a);
-        }));
+        return int(std::ranges::count_if(
+            app->actions, [](const app::Action& a) { return std::holds_alternative<A>(a); }));
     }
     bool has_toast(std::string_view text) const {
-        return std::ranges::any_of(app->toasts, [&](const app::Toast& t) { return t.texto == text; });
+        return std::ranges::any_of(app->toasts,
+                                   [&](const app::Toast& t) { return t.texto == text; });
     }
 };
 
@@ -90,12 +90,12 @@ TEST_F(ChromeTest, ResizeBandsGiveTheirDirectionAndPointerAndAPressStartsTheResi
         C cursor;
     };
     const std::vector<Caso> casos = {
-        {{2, 300}, D::West, C::ResizeHorizontal},     {{797, 300}, D::East, C::ResizeHorizontal},
-        {{400, 3}, D::North, C::ResizeVertical},      {{400, 597}, D::South, C::ResizeVertical},
-        {{0, 0}, D::NorthWest, C::ResizeNwSe},        {{3.5f, 3.5f}, D::NorthWest, C::ResizeNwSe},
-        {{799, 1}, D::NorthEast, C::ResizeNeSw},      {{1, 599}, D::SouthWest, C::ResizeNeSw},
-        {{798, 598}, D::SouthEast, C::ResizeNwSe},    {{400, 300}, std::nullopt, C::Default},
-        {{4, 300}, std::nullopt, C::Default},         {{400, 596}, std::nullopt, C::Default},
+        {{2, 300}, D::West, C::ResizeHorizontal},  {{797, 300}, D::East, C::ResizeHorizontal},
+        {{400, 3}, D::North, C::ResizeVertical},   {{400, 597}, D::South, C::ResizeVertical},
+        {{0, 0}, D::NorthWest, C::ResizeNwSe},     {{3.5f, 3.5f}, D::NorthWest, C::ResizeNwSe},
+        {{799, 1}, D::NorthEast, C::ResizeNeSw},   {{1, 599}, D::SouthWest, C::ResizeNeSw},
+        {{798, 598}, D::SouthEast, C::ResizeNwSe}, {{400, 300}, std::nullopt, C::Default},
+        {{4, 300}, std::nullopt, C::Default},      {{400, 596}, std::nullopt, C::Default},
     };
     ready();
     double agora = 0;
@@ -255,7 +255,8 @@ TEST_F(ChromeTest, TheIconButtonsFillAndIconFollowActiveHoverAndTheDarkFlag) {
         const theme::Palette palette = theme::palette(caso.dark, 258);
         move(caso.sobre ? Vec2{100, 50} : Vec2{400, 400});
         const auto button = [&](gui::Ui& ui) {
-            ui_chrome::icon_button(ui, palette, {100, 50}, icons::Icon::Gear, "", {"b"}, caso.ativo);
+            ui_chrome::icon_button(ui, palette, {100, 50}, icons::Icon::Gear, "", {"b"},
+                                   caso.ativo);
         };
         in_area(button);
         in_area(button);
@@ -315,7 +316,9 @@ TEST(Starter, ColumnLogoAndChoicesFollowTheWindowsSize) {
 // At 800 x 600: the column is 280 wide, the logo 84 high at 62.4, the choices 408 wide from
 // x 336, the first row at y 248.4.
 constexpr float kLinhaDaEscolha = 248.4f;
-Vec2 botao_da_escolha(int k) { return {336 + 408 - 55, kLinhaDaEscolha + 56 * float(k) + 30}; }
+Vec2 botao_da_escolha(int k) {
+    return {336 + 408 - 55, kLinhaDaEscolha + 56 * float(k) + 30};
+}
 
 TEST_F(ChromeTest, TheStartersChoicesQueueTheirActions) {
     ready();
@@ -592,7 +595,8 @@ TEST_F(ChromeTest, ThePickedFolderFillsTheLauncherAndACancelChangesNothing) {
 
 TEST_F(ChromeTest, TheStartersVaultActionsOpenAVault) {
     const char* antes = std::getenv("USERPROFILE");
-    const std::optional<std::string> guardado = antes ? std::optional<std::string>(antes) : std::nullopt;
+    const std::optional<std::string> guardado =
+        antes ? std::optional<std::string>(antes) : std::nullopt;
     setenv("USERPROFILE", dir.path().c_str(), 1);
     ready();
     app->actions.push_back(app::acoes::CreateSampleVault{});
@@ -667,8 +671,9 @@ TEST_F(DropTest, AtMostFiveWindowsWithinTenSeconds) {
     shell.set_time(10.5);
     drop({"A"});
     EXPECT_EQ(started.size(), 5u);
-    EXPECT_TRUE(has_toast("Muitas janelas abertas em pouco tempo. Aguarde alguns segundos e solte "
-                          "a pasta de novo."));
+    EXPECT_TRUE(
+        has_toast("Muitas janelas abertas em pouco tempo. Aguarde alguns segundos e solte "
+                  "a pasta de novo."));
     shell.set_time(11);  // the first drop is 10 s old
     drop({"A"});
     EXPECT_EQ(started.size(), 6u);
@@ -677,8 +682,9 @@ TEST_F(DropTest, AtMostFiveWindowsWithinTenSeconds) {
 TEST_F(DropTest, WithoutTheExecutablesPathOrInTheScreenshotModeNothingOpens) {
     app->executavel.reset();
     drop({"A"});
-    EXPECT_TRUE(has_toast("Não foi possível localizar o executável para abrir a pasta em outra "
-                          "janela."));
+    EXPECT_TRUE(
+        has_toast("Não foi possível localizar o executável para abrir a pasta em outra "
+                  "janela."));
     app->toasts.clear();
     app->executavel = "/opt/vellumark/vellumark";
     app->modo_captura = true;

@@ -54,12 +54,13 @@ TEST(SizeLimit, AnOperationThatWouldPassFourMebibytesChangesNothing) {
         {ui_note::LIMITE_DA_NOTA - 2, {.prefix = prefix}, true, true},  // the buffer is the file
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.length << " bytes, crlf " << c.gravacao.crlf
-                                          << ", bom " << c.gravacao.bom << ", prefix "
-                                          << c.gravacao.prefix.size());
+        SCOPED_TRACE(::testing::Message()
+                     << c.length << " bytes, crlf " << c.gravacao.crlf << ", bom " << c.gravacao.bom
+                     << ", prefix " << c.gravacao.prefix.size());
         const std::string before = lines + std::string(c.length - lines.size(), 'a');
         std::string text = before;
-        const auto result = ui_note::aplica_com_limite(paste, text, 0, 0, false, c.source, c.gravacao);
+        const auto result =
+            ui_note::aplica_com_limite(paste, text, 0, 0, false, c.source, c.gravacao);
         if (c.fits) {
             ASSERT_TRUE(result);
             EXPECT_EQ(text.size(), before.size() + 2);
@@ -121,7 +122,7 @@ TEST(LinkSuggestions, ADismissedOpeningStaysClosedWhileANewOneOpens) {
 // [SECTION] The list
 
 class Suggestions : public VaultFixture {
-  protected:
+protected:
     std::vector<Sugestao> list(std::string_view typed, std::string_view note) {
         const vault::Vault vault = open();
         return ui_note::sugestoes(vault, typed, note);
@@ -135,8 +136,8 @@ std::vector<std::string> texts(const std::vector<Sugestao>& list) {
 }
 
 TEST_F(Suggestions, AnEmptyTextListsTheFirstEightFilesByName) {
-    for (const char* name : {"j.md", "b.md", "pasta/c.md", "a.md", "h.md", "g.md", "f.md", "e.md",
-                             "d.md", "i.md"}) {
+    for (const char* name :
+         {"j.md", "b.md", "pasta/c.md", "a.md", "h.md", "g.md", "f.md", "e.md", "d.md", "i.md"}) {
         put(name, "");
     }
     EXPECT_EQ(texts(list("", "a.md")),
@@ -173,8 +174,7 @@ TEST_F(Suggestions, OnlyLinksThatReadBackAsTheFileAreOffered) {
     put("x|y.md", "");
     put("C#/x.md", "");
     put("n.md", "");
-    EXPECT_EQ(list("", "n.md"),
-              (std::vector<Sugestao>{{"n", "n.md"}, {"x", "C#/x.md"}}));
+    EXPECT_EQ(list("", "n.md"), (std::vector<Sugestao>{{"n", "n.md"}, {"x", "C#/x.md"}}));
     put("x.md", "");  // now "x" names this one, and "C#/x" cannot be written
     EXPECT_EQ(list("", "n.md"), (std::vector<Sugestao>{{"n", "n.md"}, {"x", "x.md"}}));
 }
@@ -288,7 +288,8 @@ TEST(Pasting, TheWaitingPasteOnTheClock) {
     EXPECT_EQ(outcome(plain, 12.0, "x", false),
               (DesfechoColagem{.aviso = ui_note::MSG_COLAGEM_CANCELADA, .encerra_pendente = true}));
     // an ordinary paste goes to the caret; nothing to paste after filtering does nothing
-    EXPECT_EQ(outcome(std::nullopt, 50.0, "a\rb"), (DesfechoColagem{.colagem = Colagem{4, 4, "a\nb"}}));
+    EXPECT_EQ(outcome(std::nullopt, 50.0, "a\rb"),
+              (DesfechoColagem{.colagem = Colagem{4, 4, "a\nb"}}));
     EXPECT_EQ(outcome(std::nullopt, 50.0, "\a"), DesfechoColagem{});
     // selections past the end are limited to the buffer
     const editor::PendingPaste far{.start = 99, .end = 98, .deadline = 13.0};
@@ -326,11 +327,11 @@ TEST(SeparatorRow, TheCaretLeavesItForTheCellItCameTowards) {
         std::optional<std::size_t> expected;
     };
     const Case cases[] = {
-        {separator + 3, 0, first_body_cell},             // arrowing down onto it
-        {separator + 3, table.size(), head_end},         // arrowing up onto it
-        {separator, std::nullopt, head_end},             // no caret before: not from above
-        {separator + 2, separator + 5, std::nullopt},    // already there: it stays
-        {first_body_cell, 0, std::nullopt},              // off the separator
+        {separator + 3, 0, first_body_cell},           // arrowing down onto it
+        {separator + 3, table.size(), head_end},       // arrowing up onto it
+        {separator, std::nullopt, head_end},           // no caret before: not from above
+        {separator + 2, separator + 5, std::nullopt},  // already there: it stays
+        {first_body_cell, 0, std::nullopt},            // off the separator
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caret);

@@ -71,15 +71,9 @@ vault::Entry folder() {
 
 // Times chosen so that every order differs; "A.md" and "c.txt" were modified at the same time.
 const vault::EntryMap fixture = {
-    {"A.md", file(2, 4)},
-    {"Pasta", folder()},
-    {"Pasta/z.md", file(1, 1)},
-    {"alfa", folder()},
-    {"alfa/sub", folder()},
-    {"alfa/sub/y.md", file(1, 1)},
-    {"alfa/x.md", file(1, 1)},
-    {"b.md", file(1, 5)},
-    {"c.txt", file(2, 3)},
+    {"A.md", file(2, 4)},      {"Pasta", folder()},    {"Pasta/z.md", file(1, 1)},
+    {"alfa", folder()},        {"alfa/sub", folder()}, {"alfa/sub/y.md", file(1, 1)},
+    {"alfa/x.md", file(1, 1)}, {"b.md", file(1, 5)},   {"c.txt", file(2, 3)},
 };
 
 std::vector<std::string> paths(const std::vector<ui_panels::TreeRow>& rows) {
@@ -105,9 +99,11 @@ TEST(TreeRows, FoldersFirstThenFilesByTheMode) {
 }
 
 TEST(TreeRows, ANoteSortsByItsNameWithoutTheExtension) {
-    const vault::EntryMap entries = {
-        {"b.md", file(0, 0)}, {"b.txt", file(0, 0)}, {"img12.md", file(0, 0)},
-        {"img2.md", file(0, 0)}, {"b-.md", file(0, 0)}};
+    const vault::EntryMap entries = {{"b.md", file(0, 0)},
+                                     {"b.txt", file(0, 0)},
+                                     {"img12.md", file(0, 0)},
+                                     {"img2.md", file(0, 0)},
+                                     {"b-.md", file(0, 0)}};
     // "b" before "b-" before "b.txt": a note's ".md" takes no part.
     EXPECT_EQ(paths(ui_panels::tree_rows(entries, {}, 0)),
               (std::vector<std::string>{"b.md", "b-.md", "b.txt", "img2.md", "img12.md"}));

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "gui/core/context.h"
 #include "gui/backend/gl_renderer.h"
-#include "gui/core/runner.h"
 #include "gui/backend/sdl_shell.h"
+#include "gui/core/context.h"
+#include "gui/core/runner.h"
 
 namespace gui {
 

@@ -387,8 +387,8 @@ bool SdlShell::translate(const SDL_Event& e, std::vector<Event>& out) {
                 if (*key == Key::X) out.push_back(event::Cut{});
                 if (*key == Key::V) clipboard_->request();
             }
-            out.push_back(event::Key{*key, pressed, e.key.repeat != 0, mods,
-                                     is_keypad(e.key.keysym.sym)});
+            out.push_back(
+                event::Key{*key, pressed, e.key.repeat != 0, mods, is_keypad(e.key.keysym.sym)});
             break;
         }
         case SDL_TEXTINPUT:

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "gui/core/window.h"
 #include "gui/backend/x11_clipboard.h"
+#include "gui/core/window.h"
 
 namespace gui {
 

@@ -109,7 +109,8 @@ void Context::begin_frame(RawInput raw) {
     // Empty, in the room of an earlier frame's output.
     output_.draw_lists.clear();
     output_.commands.clear();
-    output_ = {.draw_lists = std::move(output_.draw_lists), .commands = std::move(output_.commands)};
+    output_ = {.draw_lists = std::move(output_.draw_lists),
+               .commands = std::move(output_.commands)};
 
     read_events();
     input_.modifiers = raw.modifiers;

@@ -18,10 +18,11 @@ template <class R, class... Args>
 class FunctionRef<R(Args...)> {
 public:
     template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> &&
-                 std::is_object_v<std::remove_reference_t<F>> &&
-                 std::is_invocable_r_v<R, std::remove_reference_t<F>&, Args...>)
-    FunctionRef(F&& callable) noexcept  // implicit, so that calls take lambdas as they stand
+    requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> &&
+             std::is_object_v<std::remove_reference_t<F>> &&
+             std::is_invocable_r_v<R, std::remove_reference_t<F>&, Args...>)
+        FunctionRef(F&& callable)
+    noexcept  // implicit, so that calls take lambdas as they stand
         : callable_(const_cast<void*>(static_cast<const void*>(std::addressof(callable)))),
           call_([](void* erased, Args... args) -> R {
               auto& f = *static_cast<std::remove_reference_t<F>*>(erased);

@@ -268,8 +268,7 @@ void Ui::scroll_to_rect(Rect rect, std::optional<Align> align) {
     scroll_target_->y = ScrollRequest{rect, align};
 }
 
-Rect show_area(Context& ctx, Id id, const AreaOptions& options,
-               FunctionRef<void(Ui&)> content) {
+Rect show_area(Context& ctx, Id id, const AreaOptions& options, FunctionRef<void(Ui&)> content) {
     const Painter painter = ctx.begin_area(id, options);
     const Rect placed = ctx.area_rect(id).value_or(Rect::from_size(options.position, {}));
     const Rect room = options.size ? Rect::from_size(placed.min, *options.size)

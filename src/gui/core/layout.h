@@ -222,8 +222,7 @@ private:
 // An area of the context holding one top-down region; the region's room reaches from the
 // area's corner to the screen's far corner unless the options give the area a size. Returns
 // the area's rectangle as its content made it.
-Rect show_area(Context& ctx, Id id, const AreaOptions& options,
-               FunctionRef<void(Ui&)> content);
+Rect show_area(Context& ctx, Id id, const AreaOptions& options, FunctionRef<void(Ui&)> content);
 
 // The rectangle of `size` placed inside `frame` by alignment on both axes.
 Rect align_rect(Rect frame, Vec2 size, Align x, Align y);

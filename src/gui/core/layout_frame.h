@@ -3,7 +3,6 @@
 // after the content (its size is known only then) into a draw channel below it.
 #pragma once
 
-
 #include "gui/core/layout.h"
 
 namespace gui {

@@ -35,8 +35,9 @@ DrawShared::DrawShared()
     data_->TexUvLines = atlas_->TexUvLines;
     data_->CurveTessellationTol = CURVE_TOLERANCE;
     data_->SetCircleTessellationMaxError(CIRCLE_MAX_ERROR);
-    data_->InitialFlags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex |
-                         ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AllowVtxOffset;
+    data_->InitialFlags = ImDrawListFlags_AntiAliasedLines |
+                          ImDrawListFlags_AntiAliasedLinesUseTex | ImDrawListFlags_AntiAliasedFill |
+                          ImDrawListFlags_AllowVtxOffset;
     set_screen({{0, 0}, {8192, 8192}});
 }
 

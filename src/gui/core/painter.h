@@ -22,7 +22,7 @@ namespace gui {
 // The tables every draw list shares: circle segment counts, curve tolerance, and the atlas
 // that holds the white pixel and the anti-aliased line texels. One per context.
 class DrawShared {
-  public:
+public:
     DrawShared();
     ~DrawShared();
     DrawShared(const DrawShared&) = delete;
@@ -34,20 +34,20 @@ class DrawShared {
     ImTextureID white_texture() const { return atlas_->TexID; }
     void set_screen(Rect screen);
 
-  private:
+private:
     std::unique_ptr<ImFontAtlas> atlas_;
     std::unique_ptr<ImDrawListSharedData> data_;
 };
 
 // A draw list that is reset each frame, ready to paint into.
 class DrawList {
-  public:
+public:
     explicit DrawList(const DrawShared& shared);
     void reset(Rect clip);
     ImDrawList& list() { return list_; }
     const ImDrawList& list() const { return list_; }
 
-  private:
+private:
     const DrawShared* shared_;
     ImDrawList list_;
 };
@@ -81,7 +81,7 @@ struct Slot {
 // the content in front of it is painted. Made by `Painter::underlay`; underlays of one list end
 // in the reverse order of their making.
 class Underlay {
-  public:
+public:
     Underlay(const Underlay&) = delete;
     Underlay& operator=(const Underlay&) = delete;
     ~Underlay();  // with nothing painted beneath, the content stays as it is
@@ -95,7 +95,7 @@ class Underlay {
         join();
     }
 
-  private:
+private:
     friend class Painter;
     explicit Underlay(ImDrawList* list);
     void go_beneath();
@@ -106,7 +106,7 @@ class Underlay {
 };
 
 class Painter {
-  public:
+public:
     Painter(ImDrawList* list, Rect clip) : list_(list), clip_(clip) {}
 
     ImDrawList* draw_list() const { return list_; }
@@ -139,7 +139,7 @@ class Painter {
     // What is painted on this list from now on goes in front of what the underlay paints.
     Underlay underlay() const { return Underlay(list_); }
 
-  private:
+private:
     template <class Paint>
     void clipped(Paint&& paint) const;
     void path_rounded_rect(Rect rect, Rounding rounding) const;

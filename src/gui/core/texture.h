@@ -40,7 +40,7 @@ struct Image {
 void bleed_into_transparent(Image& image);
 
 class Textures {
-  public:
+public:
     virtual ~Textures() = default;
     virtual TextureId create(const Image& image, TextureOptions options) = 0;
     // Replaces the pixels of a region whose top-left corner is (x, y).
@@ -50,7 +50,7 @@ class Textures {
 };
 
 class RecordingTextures final : public Textures {
-  public:
+public:
     struct Entry {
         Image image;
         TextureOptions options;
@@ -61,7 +61,7 @@ class RecordingTextures final : public Textures {
     Vec2 size(TextureId id) const override;
     const std::map<TextureId, Entry>& entries() const { return entries_; }
 
-  private:
+private:
     std::map<TextureId, Entry> entries_;
     std::uintptr_t next_ = 1;
 };

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "gui/core/color.h"
-#include "gui/text/font.h"
 #include "gui/core/geometry.h"
 #include "gui/core/painter.h"
+#include "gui/text/font.h"
 
 namespace gui {
 

@@ -82,9 +82,8 @@ private:
         std::weak_ptr<const Galley> galley;
         float pixels_per_point = 0.0f;
     };
-    GalleyRef find_single_text(std::uint64_t hash, std::string_view text,
-                               const TextFormat& format, const TextWrapping& wrap,
-                               float pixels_per_point);
+    GalleyRef find_single_text(std::uint64_t hash, std::string_view text, const TextFormat& format,
+                               const TextWrapping& wrap, float pixels_per_point);
     GalleyRef lay_out_through_paragraphs(Fonts& fonts, std::shared_ptr<const LayoutJob> job,
                                          float pixels_per_point);
     // Null when no recent text is close enough to the job to be worth starting from.

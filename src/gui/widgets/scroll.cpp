@@ -124,8 +124,7 @@ struct Bar {
     }
 };
 
-ScrollOutput show_area(const ScrollArea& options, Ui& ui, Id id,
-                       FunctionRef<void(Ui&)> content) {
+ScrollOutput show_area(const ScrollArea& options, Ui& ui, Id id, FunctionRef<void(Ui&)> content) {
     Context& ctx = ui.ctx();
     ScrollState& state = ctx.memory<ScrollState>(id);
     if (options.offset) state.offset = *options.offset;
@@ -219,9 +218,8 @@ ScrollOutput ScrollArea::show(Ui& ui, FunctionRef<void(Ui&)> content) const {
     return show_area(*this, ui, area_id(ui, id_salt), content);
 }
 
-ScrollOutput ScrollArea::show_rows(
-    Ui& ui, float row_height, std::size_t row_count,
-    FunctionRef<void(Ui&, std::size_t, std::size_t)> rows) const {
+ScrollOutput ScrollArea::show_rows(Ui& ui, float row_height, std::size_t row_count,
+                                   FunctionRef<void(Ui&, std::size_t, std::size_t)> rows) const {
     return show_area(*this, ui, area_id(ui, id_salt), [&](Ui& inner) {
         const float step = row_height + inner.spacing().item_spacing.y;
         const float top = inner.max_rect().min.y;

@@ -64,12 +64,14 @@ Response button(Ui& ui, const WidgetText& text, const ButtonOptions& options) {
     return r;
 }
 
-Response selectable(Ui& ui, bool selected, const WidgetText& text) {
+Response selectable(Ui& ui, bool selected, const WidgetText& text,
+                    const SelectableOptions& options) {
     const Spacing& sp = ui.spacing();
     const GalleyRef galley = layout_widget_text(ui, text, TextStyle::Button);
     const Vec2 text_box = text_size(*galley);
-    const Vec2 size{text_box.x + 2 * sp.button_padding.x,
-                    std::max(text_box.y + 2 * sp.button_padding.y, sp.interact_size.y)};
+    const Vec2 size = options.size.value_or(
+        Vec2{text_box.x + 2 * sp.button_padding.x,
+             std::max(text_box.y + 2 * sp.button_padding.y, sp.interact_size.y)});
     const Response r = ui.allocate_response(size, Sense::clickable());
     if (!ui.is_visible(r.rect)) return r;
 
@@ -345,7 +347,7 @@ ValueResponse color_picker_rgb(Ui& ui, Color& color) {
         const Color pure = from_hsv({hsv.h, 1, 1});
         painter.gradient_rect(square.rect, Color::white(), pure, Color::white(), pure);
         painter.gradient_rect(square.rect, Color::transparent(), Color::transparent(),
-                       Color::black(), Color::black());
+                              Color::black(), Color::black());
         const Vec2 marker{square.rect.min.x + hsv.s * side, square.rect.min.y + (1 - hsv.v) * side};
         const Color ring = hsv.v > 0.5f ? Color::black() : Color::white();
         painter.circle_stroke(marker, 4, {1.5f, ring});

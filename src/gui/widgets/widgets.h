@@ -39,7 +39,12 @@ inline Response small_button(Ui& ui, const WidgetText& text) {
 }
 
 // A label that shows whether it is the chosen one; a click is the caller's to act on.
-Response selectable(Ui& ui, bool selected, const WidgetText& text);
+struct SelectableOptions {
+    // The room taken, the text kept at its left; by default the text's size with the padding.
+    std::optional<Vec2> size;
+};
+Response selectable(Ui& ui, bool selected, const WidgetText& text,
+                    const SelectableOptions& options = {});
 
 ValueResponse checkbox(Ui& ui, bool& checked, const WidgetText& text);
 

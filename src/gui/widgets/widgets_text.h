@@ -64,8 +64,7 @@ public:
     WidgetText(const std::string& t) : text(t) {}
     WidgetText(std::string&& t) : owned_(std::move(t)), text(owned_) {}
     WidgetText(const WidgetText& other)
-        : owned_(other.owned_), text(other.view_in(owned_)), font(other.font),
-          color(other.color) {}
+        : owned_(other.owned_), text(other.view_in(owned_)), font(other.font), color(other.color) {}
     WidgetText& operator=(const WidgetText& other) {
         if (this != &other) {
             owned_ = other.owned_;
