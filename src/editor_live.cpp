@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "codigo.h"
 #include "editor_format.h"
 #include "gui/core/context.h"
 #include "gui/widgets/widgets_text.h"
 #include "markdown.h"
+#include "platform/affixes.h"
 #include "platform/ascii.h"
 #include "platform/unicode.h"
 
@@ -185,6 +185,22 @@ bool closes(const LineFacts& line, const LineFacts& opening) {
 
 // The contexts of every line: open lines, fenced blocks (open as a whole), callout blocks
 // (found over all lines, open as a whole, meaningless inside fenced code).
+// A callout runs from its opening line through the quoted lines that follow it.
+std::vector<LineSpan> callout_spans(std::span<const LineRecord> lines) {
+    std::vector<LineSpan> spans;
+    for (std::size_t i = 0; i < lines.size();) {
+        if (!lines[i].facts.callout_start) {
+            ++i;
+            continue;
+        }
+        std::size_t last = i;
+        while (last + 1 < lines.size() && lines[last + 1].facts.quote) ++last;
+        spans.push_back({i, last});
+        i = last + 1;
+    }
+    return spans;
+}
+
 void assign_contexts(std::span<LineRecord> lines, OpenLines open) {
     const auto touches = [&](std::size_t first, std::size_t last) {
         return open && first <= open->second && last >= open->first;
@@ -216,13 +232,7 @@ void assign_contexts(std::span<LineRecord> lines, OpenLines open) {
         i = last + 1;
     }
 
-    for (std::size_t i = 0; i < lines.size();) {
-        if (!lines[i].facts.callout_start) {
-            ++i;
-            continue;
-        }
-        std::size_t last = i;
-        while (last + 1 < lines.size() && lines[last + 1].facts.quote) ++last;
+    for (const auto [i, last] : callout_spans(lines)) {
         const bool block_open = touches(i, last);
         for (std::size_t j = i; j <= last; ++j) {
             LineContext& context = lines[j].context;
@@ -235,7 +245,6 @@ void assign_contexts(std::span<LineRecord> lines, OpenLines open) {
                 context.box_color = lines[i].facts.callout_color;
             }
         }
-        i = last + 1;
     }
 }
 
@@ -570,18 +579,7 @@ std::vector<LineSpan> blocos_de_callout(std::string_view text) {
     Languages languages{words, numbers};
     std::vector<LineRecord> lines;
     scan_lines(text, 0, TO_THE_END, 0, palette, languages, lines);
-    std::vector<LineSpan> blocks;
-    for (std::size_t i = 0; i < lines.size();) {
-        if (!lines[i].facts.callout_start) {
-            ++i;
-            continue;
-        }
-        std::size_t last = i;
-        while (last + 1 < lines.size() && lines[last + 1].facts.quote) ++last;
-        blocks.push_back({i, last});
-        i = last + 1;
-    }
-    return blocks;
+    return callout_spans(lines);
 }
 
 LiveLayout live_job(const theme::Palette& palette, std::string_view text,
@@ -797,31 +795,6 @@ struct Painted {
     auto operator<=>(const Painted&) const = default;
 };
 
-constexpr std::size_t COMPARE_BLOCK = 256;
-
-std::size_t common_prefix(std::string_view a, std::string_view b) {
-    const std::size_t size = std::min(a.size(), b.size());
-    std::size_t at = 0;
-    while (at + COMPARE_BLOCK <= size &&
-           std::memcmp(a.data() + at, b.data() + at, COMPARE_BLOCK) == 0) {
-        at += COMPARE_BLOCK;
-    }
-    while (at < size && a[at] == b[at]) ++at;
-    return at;
-}
-
-// The bytes that end both texts alike, at most `limit`.
-std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t limit) {
-    std::size_t n = 0;
-    while (n + COMPARE_BLOCK <= limit &&
-           std::memcmp(a.data() + a.size() - n - COMPARE_BLOCK,
-                       b.data() + b.size() - n - COMPARE_BLOCK, COMPARE_BLOCK) == 0) {
-        n += COMPARE_BLOCK;
-    }
-    while (n < limit && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
-    return n;
-}
-
 }  // namespace
 
 // Where an edit reached: old lines [first, last] became new lines [first, first + count); the
@@ -851,9 +824,9 @@ Reach rescan(std::string_view before, std::string_view text, std::span<const Lin
         lines.assign(old.begin(), old.end());
         return reach;
     }
-    const std::size_t same_start = common_prefix(before, text);
+    const std::size_t same_start = platform::common_prefix(before, text);
     const std::size_t same_end =
-        common_suffix(before, text, std::min(before.size(), text.size()) - same_start);
+        platform::common_suffix(before, text, std::min(before.size(), text.size()) - same_start);
     reach.first = line_at<&LineRecord::byte_start>(old, same_start);
     reach.last = line_at<&LineRecord::byte_start>(old, before.size() - same_end);
     reach.bytes =

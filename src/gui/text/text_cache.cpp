@@ -7,6 +7,8 @@
 #include <limits>
 #include <span>
 
+#include "platform/affixes.h"
+
 namespace gui {
 
 namespace {
@@ -93,32 +95,6 @@ namespace {
 constexpr std::size_t LONG_TEXT_BYTES = 8 * 1024;
 // Long texts remembered: a few windows or tabs showing notes at once.
 constexpr std::size_t RECENT_TEXTS = 4;
-
-// Bytes compared at once before the first difference is looked for byte by byte.
-constexpr std::size_t COMPARE_BLOCK = 256;
-
-std::size_t common_prefix(std::string_view a, std::string_view b) {
-    const std::size_t size = std::min(a.size(), b.size());
-    std::size_t at = 0;
-    while (at + COMPARE_BLOCK <= size &&
-           std::memcmp(a.data() + at, b.data() + at, COMPARE_BLOCK) == 0) {
-        at += COMPARE_BLOCK;
-    }
-    while (at < size && a[at] == b[at]) ++at;
-    return at;
-}
-
-// The bytes that end both texts alike, at most `limit`.
-std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t limit) {
-    std::size_t n = 0;
-    while (n + COMPARE_BLOCK <= limit &&
-           std::memcmp(a.data() + a.size() - n - COMPARE_BLOCK,
-                       b.data() + b.size() - n - COMPARE_BLOCK, COMPARE_BLOCK) == 0) {
-        n += COMPARE_BLOCK;
-    }
-    while (n < limit && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
-    return n;
-}
 
 // Equal but for byte ranges that lie `shift` bytes further on (modulo the word size, so that a
 // shrunk text shifts back).
@@ -336,9 +312,9 @@ GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
             continue;
         }
         const std::string_view now = job->text, before = base->text();
-        const std::size_t same_start = common_prefix(now, before);
+        const std::size_t same_start = platform::common_prefix(now, before);
         const std::size_t same_end =
-            common_suffix(now, before, std::min(now.size(), before.size()));
+            platform::common_suffix(now, before, std::min(now.size(), before.size()));
         if (std::max(same_start, same_end) < now.size() / 4 &&
             same_start + same_end < now.size() / 2) {
             continue;
