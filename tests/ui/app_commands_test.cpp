@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app.h"
+#include "app_fixture.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"
@@ -103,35 +104,6 @@ TEST(Chords, CtrlExactlyAltAndShiftWhenNamed) {
 }
 
 // ---- The application
-
-// The preferences folder and the temporary folder inside the test's folder, for one test.
-class Environment {
-public:
-    explicit Environment(const TempDir& dir)
-        : appdata_(saved("APPDATA")), tmpdir_(saved("TMPDIR")) {
-        fs::create_directories(dir / "tmp");
-        setenv("APPDATA", dir.path().c_str(), 1);
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    }
-    ~Environment() {
-        restore("APPDATA", appdata_);
-        restore("TMPDIR", tmpdir_);
-    }
-
-private:
-    static std::optional<std::string> saved(const char* name) {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    }
-    static void restore(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    std::optional<std::string> appdata_, tmpdir_;
-};
 
 class Commands : public ::testing::Test {
 protected:
