@@ -128,7 +128,7 @@ public:
                 if (fd >= 0) ::close(fd);
             }
             if (!finished.wait_for(lock, 10s, [&] { return done; })) {
-                std::fputs("special files: a reader never returned\n", stderr);
+                std::fputs("hostile files: a reader never returned\n", stderr);
                 std::abort();
             }
         });
@@ -164,7 +164,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-class SpecialFiles : public testing::TestWithParam<Kind> {
+class HostileFiles : public testing::TestWithParam<Kind> {
 protected:
     void TearDown() override { platform::set_fault_hook({}); }
     Kind kind() const { return GetParam(); }
@@ -183,7 +183,7 @@ const std::string valid_config = R"({"vaults": ["/cofres/fora"]})";
 const std::string valid_store = R"({"soltos": ["fora.md"], "grupos": [], "versao": 1})";
 const std::string valid_colours = R"({"cores": {"fora": "#112233"}, "versao": 1})";
 
-TEST_P(SpecialFiles, Preferences) {
+TEST_P(HostileFiles, Preferences) {
     const fs::path file = root / "config.json";
     Watchdog watchdog = put(file, valid_config);
     const auto opened =
@@ -220,7 +220,7 @@ TEST_P(SpecialFiles, Preferences) {
 
 // A lock reached through a link is an ordinary lock; the other kinds are abandoned by their age
 // but their content can never be verified, so the lock stays busy.
-TEST(SpecialFilesAsLock, ThePreferencesLockStaysBusy) {
+TEST(HostileFileAsLock, ThePreferencesLockStaysBusy) {
     for (const Kind kind : {Kind::Fifo, Kind::Socket, Kind::Device, Kind::Folder}) {
         SCOPED_TRACE(name_of(kind));
         TempDir root;
@@ -238,7 +238,7 @@ TEST(SpecialFilesAsLock, ThePreferencesLockStaysBusy) {
     }
 }
 
-TEST_P(SpecialFiles, Workspace) {
+TEST_P(HostileFiles, Workspace) {
     const fs::path file = root / ".vellumark" / "workspace.json";
     Watchdog watchdog = put(file, "{}");
     const auto loaded =
@@ -262,7 +262,7 @@ TEST_P(SpecialFiles, Workspace) {
     }
 }
 
-TEST_P(SpecialFiles, Favourites) {
+TEST_P(HostileFiles, Favourites) {
     const fs::path file = root / ".vellumark" / "favoritos.json";
     Watchdog watchdog = put(file, valid_store);
     const auto loaded =
@@ -283,7 +283,7 @@ TEST_P(SpecialFiles, Favourites) {
     EXPECT_EQ(names_in(root / ".vellumark"), std::vector<std::string>{"favoritos.json"});
 }
 
-TEST_P(SpecialFiles, FolderColours) {
+TEST_P(HostileFiles, FolderColours) {
     const fs::path file = root / ".vellumark" / "pastas-cores.json";
     Watchdog watchdog = put(file, valid_colours);
     const auto loaded =
@@ -302,7 +302,7 @@ TEST_P(SpecialFiles, FolderColours) {
     EXPECT_EQ(names_in(root / ".vellumark"), std::vector<std::string>{"pastas-cores.json"});
 }
 
-TEST_P(SpecialFiles, VaultAndQuickEditor) {
+TEST_P(HostileFiles, VaultAndQuickEditor) {
     const fs::path note = root / "nota.md";
     Watchdog watchdog = put(note, "# fora");
     const auto vault =
@@ -319,7 +319,7 @@ TEST_P(SpecialFiles, VaultAndQuickEditor) {
                                  note.string());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, SpecialFiles, testing::ValuesIn(every_kind),
+INSTANTIATE_TEST_SUITE_P(EveryKind, HostileFiles, testing::ValuesIn(every_kind),
                          [](const testing::TestParamInfo<Kind>& param) {
                              std::string name = name_of(param.param);
                              std::erase_if(name, [](char c) { return !std::isalnum(c); });
