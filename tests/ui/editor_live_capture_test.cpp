@@ -11,7 +11,9 @@
 #include <string_view>
 
 #include "capture.h"
+#include "demo.h"
 #include "editor_live.h"
+#include "frontmatter.h"
 #include "gui/widgets/text_edit.h"
 #include "gui/widgets/widgets_text.h"
 #include "theme.h"
@@ -21,35 +23,13 @@ namespace {
 
 using ui_testing::count_pixels;
 
-constexpr std::string_view inicio =
-    "# Início\n"
-    "\n"
-    "Bem-vindo ao Vellumark. Suas notas são arquivos Markdown numa pasta.\n"
-    "\n"
-    "- Abra o [[Plano]] do projeto\n"
-    "- Veja os recursos em [[Guia rápido]]\n"
-    "\n"
-    "## Tarefas\n"
-    "\n"
-    "- [x] Criar o cofre\n"
-    "- [ ] Escrever a primeira nota\n"
-    "\n"
-    "> [!tip] Dica\n"
-    "> Aperte Ctrl+P para ver todos os comandos.\n"
-    "\n"
-    "#inicio";
-
-// The body, after the front matter.
-constexpr std::string_view plano =
-    "# Plano\n"
-    "\n"
-    "## Etapas\n"
-    "\n"
-    "- Primeira etapa de teste ^bloco1\n"
-    "- Segunda etapa de teste\n"
-    "\n"
-    "Volta para a [[Inicio]]. Referencia de bloco em outra nota: "
-    "[[Notas/Propriedades#^bloco-prop]].";
+// A note of the sample vault, as the program writes it.
+std::string_view sample(std::string_view path) {
+    for (const demo::Arquivo& arquivo : demo::arquivos()) {
+        if (arquivo.caminho == path) return arquivo.conteudo;
+    }
+    return {};
+}
 
 constexpr std::string_view mostra =
     "# Título 1 😀\n"
@@ -78,9 +58,10 @@ struct Note {
     std::string_view text;
     std::string_view carets[2];  // the caret stands before these
 };
-constexpr std::array<Note, 3> notes = {{
-    {inicio, {"Criar", "Aperte"}},
-    {plano, {"Plano", "Volta"}},
+// The plan's body, after its front matter.
+const std::array<Note, 3> notes = {{
+    {sample("Inicio.md"), {"Criar", "Aperte"}},
+    {frontmatter::split(sample("Projetos/Plano.md")).body, {"Plano", "Volta"}},
     {mostra, {"Título 1", "return"}},
 }};
 
