@@ -401,6 +401,12 @@ using Action = std::variant<
     acoes::SetFolderColour, acoes::CustomFolderColour, acoes::Favourites, acoes::RenameTab,
     acoes::StandAlone, acoes::Integration, acoes::TerminalPanel, acoes::SendBlock>;
 
+// Takes every queued action of the kind `A` out of the queue, keeping the others in order.
+template <class A>
+void remover_da_fila(std::vector<Action>& fila) {
+    std::erase_if(fila, [](const Action& action) { return std::holds_alternative<A>(action); });
+}
+
 // An owning pointer whose deleter is fixed where the object is made, so that its owner can be
 // destroyed where the type is still incomplete.
 template <class T>
@@ -940,6 +946,19 @@ private:
     void comecar_renomear(const std::string& path);
     void renomear_aba(const std::string& path, std::uint64_t tab_id);
 
+    void botoes_da_esquerda(gui::Ui& ui, const ui_chrome::Regioes& regioes);
+    void botoes_da_direita(gui::Ui& ui, const ui_chrome::Regioes& regioes,
+                           const ui_chrome::BarraDeTitulo& barra);
+    void lista_de_abas(gui::Ui& ui);
+    void faixa_de_abas(gui::Ui& ui, const ui_chrome::Regioes& regioes,
+                       const ui_chrome::BarraDeTitulo& barra);
+    // One tab of the strip; where it lands when its drag ended away from its place.
+    std::optional<std::size_t> aba(gui::Ui& ui, const ui_chrome::Regioes& regioes,
+                                   const ui_chrome::BarraDeTitulo& barra, std::size_t i);
+    void titulo_da_aba(gui::Ui& ui, std::size_t i, gui::Rect clip, gui::Vec2 inicio,
+                       gui::Color cor);
+    void menu_da_aba(gui::Ui& ui, const gui::Response& aba, std::size_t i);
+    void mover_aba(std::size_t de, std::size_t para);
     void faixa_inferior(gui::Ui& ui, gui::Rect painel);
     void terminal_abaixo(gui::Ui& ui, const ui_chrome::Regioes& regioes);
     void separadores(gui::Ui& ui, const ui_chrome::Regioes& regioes);

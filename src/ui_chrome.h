@@ -149,4 +149,55 @@ std::vector<LugarRibbon> lugares_do_ribbon(const Regioes& regioes,
 // The pointer's x while it is dragged.
 std::optional<float> splitter(gui::Ui& ui, float x, float topo, float base, std::string_view nome);
 
+// ---- The title bar
+
+// Where the title bar's pieces stand in one frame, from the regions and the panels' flags as
+// they were laid out.
+struct BarraDeTitulo {
+    float inicio = 0;            // E, where the tab strip starts
+    float fim = 0;               // V, where it ends
+    float toggle_direito = 0;    // a, the right toggle's centre
+    float largura_aba = 0;       // w, of every tab
+    std::size_t abas = 0;        // n
+    std::size_t desenhadas = 0;  // the tabs drawn, from the first; the rest are in the list
+    float nova_aba = 0;          // the new-tab button's centre
+};
+BarraDeTitulo barra_de_titulo(const Regioes& regioes, bool left_open, bool right_open,
+                              std::size_t abas);
+
+// The centre of the left panel's mode button `indice` (0 to 2). Without the ribbon they stand
+// where the ribbon would leave them, clear of the left toggle.
+float centro_do_modo(const Regioes& regioes, std::size_t indice);
+
+// The spacing of the right panel's `n` view buttons in a panel `p` wide.
+float passo_das_vistas(float p, std::size_t n);
+
+// The index a tab dragged from the strip lands at when released at `x`.
+std::size_t indice_de_queda(float x, const BarraDeTitulo& barra);
+
+// What a tab shows, as offsets from its left edge.
+struct EstadoAba {
+    bool ativa = false;
+    bool sob_ponteiro = false;
+    bool fixada = false;
+    int nota = 2;  // as `Tab::note_reading`: 0 a note being edited, 1 one being read, 2 no note
+};
+struct FormaDaAba {
+    bool fechar = false;  // the close button shows
+    bool pino = false;
+    float conteudo = 0;    // d
+    float espaco = 0;      // q, the room for the content
+    float fim_titulo = 0;  // e
+    float icone = 0;       // s, where the pin's successor starts
+    float titulo = 0;      // t
+};
+FormaDaAba forma_da_aba(float largura, const EstadoAba& estado);
+
+// The tab list's pop-up, opened and closed by its button.
+inline constexpr gui::Id ID_LISTA_DE_ABAS = gui::Id::make("tab-list-popup");
+
+// A tab's line in the tab list: a note's caption with its mode, "{} (view)" or "{} (edit)"
+// (`nota` as `Tab::note_reading`), any other tab's as it is.
+std::string texto_na_lista(std::string_view titulo, int nota);
+
 }  // namespace ui_chrome

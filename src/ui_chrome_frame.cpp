@@ -293,9 +293,6 @@ void App::separadores(gui::Ui& ui, const ui_chrome::Regioes& g) {
     }
 }
 
-// The title bar's tabs and buttons come with the title bar; the drag area and window buttons
-// around them already work.
-void App::ui_titlebar(gui::Ui&, const ui_chrome::Regioes&) {}
 // The panels' headers and bodies come with the side panels.
 void App::ui_left_panel(gui::Ui&, gui::Rect) {}
 void App::ui_right_panel(gui::Ui&, gui::Rect) {}

@@ -1,0 +1,119 @@
+// The title bar in a real window under X (Xvfb in CI): the tab list opened from its button near
+// the window's right edge stays inside the window ("abas-lista.png" under
+// VELLUMARK_KEEP_CAPTURE), its rows' text inside it; tabs in both modes, pinned or not
+// ("abas-modos.png"): the accent bar only over the tab being edited, every title inside its tab.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app.h"
+#include "app_fixture.h"
+#include "capture.h"
+#include "gui/widgets/popup.h"
+
+namespace {
+
+using ui_testing::channel_distance;
+using ui_testing::count_pixels;
+
+constexpr gui::Vec2 JANELA{800, 520};
+
+// A window on a vault of two notes and a canvas.
+class TitleBarCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* nota : {"cofre/Inicio.md", "cofre/Projetos/Plano.md"}) {
+            std::filesystem::create_directories((dir / nota).parent_path());
+            dir.write(nota, "# Nota\n");
+        }
+        std::filesystem::create_directories(dir / "cofre/Anexos");
+        dir.write("cofre/Anexos/Mapa.canvas", "{\"nodes\":[],\"edges\":[]}");
+        auto opened = gui::NativeWindow::open(
+            {.title = "Vellumark", .size = JANELA, .decorated = false, .below_others = true});
+        ASSERT_TRUE(opened) << opened.error();
+        window = std::move(*opened);
+        a = std::make_unique<app::App>(window->context(), app::Partida{.vault = dir / "cofre"});
+        a->splash.done = true;
+        a->modo_captura = true;
+        a->config.settings.dark = true;
+        a->tabs.clear();
+    }
+    std::optional<gui::Image> shoot(const char* name, const std::function<void(gui::Context&)>& antes = {}) {
+        auto picture = ui_testing::capture(*window, [&](gui::Context& ctx) {
+            if (antes) antes(ctx);
+            a->frame(ctx);
+        });
+        if (picture) ui_testing::keep(*picture, name);
+        return picture;
+    }
+    TempDir dir;
+    Environment environment{dir};
+    std::unique_ptr<gui::NativeWindow> window;
+    std::unique_ptr<app::App> a;
+};
+
+TEST_F(TitleBarCapture, TheTabListOpenedNearTheRightEdgeStaysInsideTheWindow) {
+    a->push_tab(app::FileView{"Inicio.md"});
+    a->push_tab(app::FileView{"Projetos/Plano.md"});
+    a->tabs.back().reading = true;
+    a->push_tab(app::FileView{"Anexos/Mapa.canvas"});
+    a->push_tab(app::Graph{});
+    a->push_tab(app::NewTabPage{});
+    a->active = 1;
+    const auto picture = shoot("abas-lista.png", [](gui::Context& ctx) {
+        if (!gui::is_popup_open(ctx, ui_chrome::ID_LISTA_DE_ABAS))
+            gui::open_popup(ctx, ui_chrome::ID_LISTA_DE_ABAS);
+    });
+    ASSERT_TRUE(picture);
+    const auto area = window->context().area_rect(ui_chrome::ID_LISTA_DE_ABAS);
+    ASSERT_TRUE(area.has_value());
+    EXPECT_LE(area->max.x, JANELA.x);
+    EXPECT_GE(area->min.x, 0);
+    EXPECT_GE(area->width(), 220);
+    EXPECT_GE(area->min.y, 20 + 13) << "below the button";
+    const auto ink = [&](const std::uint8_t* px) {
+        return channel_distance(px, a->palette.text) < 40;
+    };
+    EXPECT_GT(count_pixels(*picture, *area, ink), 100) << "the rows' text";
+}
+
+TEST_F(TitleBarCapture, OnlyATabBeingEditedHasTheAccentBarAndEveryTitleStaysInItsTab) {
+    a->left_open = false;
+    a->push_tab(app::FileView{"Inicio.md"});
+    a->push_tab(app::FileView{"Projetos/Plano.md"});
+    a->tabs.back().reading = true;
+    a->push_tab(app::FileView{"Inicio.md"});
+    a->tabs.back().pinned = true;
+    a->push_tab(app::FileView{"Anexos/Mapa.canvas"});
+    a->tabs.back().pinned = true;
+    a->active = 0;
+    const auto picture = shoot("abas-modos.png");
+    ASSERT_TRUE(picture);
+    // E = 48 and V = 800 - 149 - 86: four tabs of 129.
+    const float E = 48, w = 129;
+    const auto accent = [&](const std::uint8_t* px) {
+        return channel_distance(px, a->palette.accent) < 40;
+    };
+    const auto barra = [&](std::size_t i) {
+        const float x = E + float(i) * w;
+        return gui::Rect{{x + 10, 7}, {x + w - 10, 9}};
+    };
+    EXPECT_GT(count_pixels(*picture, barra(0), accent), 100) << "editing";
+    EXPECT_EQ(count_pixels(*picture, barra(1), accent), 0) << "reading";
+    EXPECT_GT(count_pixels(*picture, barra(2), accent), 100) << "pinned, editing";
+    EXPECT_EQ(count_pixels(*picture, barra(3), accent), 0) << "no note";
+    // No text or icon ink on the separators' columns between the tabs' contents.
+    const auto tinta = [&](const std::uint8_t* px) {
+        return channel_distance(px, a->palette.text) < 40 ||
+               channel_distance(px, a->palette.text_muted) < 30;
+    };
+    for (std::size_t i = 1; i < 4; ++i) {
+        const float x = E + float(i) * w;
+        EXPECT_EQ(count_pixels(*picture, {{x - 5, 12}, {x + 3, 34}}, tinta), 0) << i;
+    }
+}
+
+}  // namespace
