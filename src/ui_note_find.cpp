@@ -149,8 +149,8 @@ void App::substituir(std::string_view path, editor::FindState& find, bool all,
         ranges = ui_note::find_all_unbounded(searched, find.query);
     } else {
         const std::vector<editor::Match> capped = editor::find_all(searched, find.query);
-        if (!capped.empty()) ranges.push_back(capped[ui_note::match_atual(find.current,
-                                                                          capped.size())]);
+        if (!capped.empty())
+            ranges.push_back(capped[ui_note::match_atual(find.current, capped.size())]);
     }
     find.reveal = true;
     if (ranges.empty() || !vault) return;
@@ -199,8 +199,8 @@ void App::ui_title(gui::Ui& ui, std::string_view path, float width, bool reading
     }
 
     if (out.response.lost_focus) {
-        const bool cancelled = out.ended_by == gui::Key::Escape ||
-                               ctx.input().events.key_pressed(gui::Key::Escape);
+        const bool cancelled =
+            out.ended_by == gui::Key::Escape || ctx.input().events.key_pressed(gui::Key::Escape);
         if (!cancelled) {
             auto novo = ui_note::renomeio_do_titulo(path, editor.title_text);
             if (!novo) {

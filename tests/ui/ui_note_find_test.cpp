@@ -128,8 +128,8 @@ TEST(FindCache, OneSearchServesTheBarAndTheBodyOverTheSameText) {
 
     // Another text: its own search, identical to a fresh one.
     const std::string whole = "---\nx: alfa\n---\nalfa beta alfa";
-    EXPECT_EQ(cache.do_documento("a.md", 7, true, "alfa", [&] { return std::string_view(whole); },
-                                 body, hash),
+    EXPECT_EQ(cache.do_documento(
+                  "a.md", 7, true, "alfa", [&] { return std::string_view(whole); }, body, hash),
               editor::find_all(whole, "alfa"));
     EXPECT_EQ(cache.buscas(), 3u);
     EXPECT_EQ(cache.do_buffer(body, hash, "alfa"), editor::find_all(body, "alfa"));
