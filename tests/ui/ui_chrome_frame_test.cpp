@@ -285,7 +285,8 @@ TEST_F(FrameTest, AWidgetOverTheDragAreaTakesTheClickAndTheDragAreaTheRest) {
     EXPECT_EQ(conta(gui::command::Minimize{}), 1);
     EXPECT_EQ(conta(gui::command::StartMove{}), 0);
     shell.set_time(5);
-    drag({400, 20}, {420, 24});
+    // Between the left panel's mode buttons and the first tab only the drag area lies.
+    drag({250, 20}, {270, 24});
     EXPECT_EQ(conta(gui::command::StartMove{}), 1);
 }
 

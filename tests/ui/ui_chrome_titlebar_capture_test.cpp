@@ -41,7 +41,8 @@ protected:
         a->config.settings.dark = true;
         a->tabs.clear();
     }
-    std::optional<gui::Image> shoot(const char* name, const std::function<void(gui::Context&)>& antes = {}) {
+    std::optional<gui::Image> shoot(const char* name,
+                                    const std::function<void(gui::Context&)>& antes = {}) {
         auto picture = ui_testing::capture(*window, [&](gui::Context& ctx) {
             if (antes) antes(ctx);
             a->frame(ctx);
