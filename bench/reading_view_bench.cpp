@@ -79,12 +79,12 @@ struct Tab {
         const reading::Leitura& memo = app.leituras.lugares.begin()->second;
         float height = 0;
         for (const reading::BlocoLido& lido : memo.lidos) height += lido.altura;
-        gui::set_scroll_offset(context,
-                               gui::Id::make("gui.scroll")
-                                   .with(gui::Id::make("nota"))
-                                   .with(gui::Id::make("scroll").with(3).with(
-                                       std::string_view("Nota.md"))),
-                               {0, height / 2});
+        gui::set_scroll_offset(
+            context,
+            gui::Id::make("gui.scroll")
+                .with(gui::Id::make("nota"))
+                .with(gui::Id::make("scroll").with(3).with(std::string_view("Nota.md"))),
+            {0, height / 2});
         for (int warm_up = 0; warm_up < 3; ++warm_up) frame();
     }
     gui::FakeShell shell{{1024, 800}};
@@ -109,8 +109,8 @@ void BM_ReadingFrameAfterATickOf1MBNote(benchmark::State& state) {
     tab.to_the_middle();
     // The first task's body line: a tick and the frame that draws it, as a click would give.
     const std::string_view body = frontmatter::split(*tab.app.vault->text("Nota.md")).body;
-    const std::size_t line = static_cast<std::size_t>(
-        std::ranges::count(body.substr(0, body.find("- [ ]")), '\n'));
+    const std::size_t line =
+        static_cast<std::size_t>(std::ranges::count(body.substr(0, body.find("- [ ]")), '\n'));
     for (auto _ : state) {
         auto ticked = reading::toggle_task(*tab.app.vault->text("Nota.md"), line);
         benchmark::DoNotOptimize(tab.app.vault->set_text("Nota.md", std::move(*ticked)));

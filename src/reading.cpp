@@ -435,8 +435,11 @@ std::optional<std::string> toggle_task(std::string_view text, std::size_t line) 
     if (bracket == std::string_view::npos || bracket + 1 >= linha.size()) return std::nullopt;
     const std::size_t at = (text.size() - body.size()) + start + bracket + 1;
     const std::size_t length = gui::decode_utf8(text, at).length;
-    std::string novo(text);
-    novo.replace(at, length, text[at] == ' ' ? "x" : " ");
+    std::string novo;
+    novo.reserve(text.size());
+    novo.append(text.substr(0, at))
+        .append(text[at] == ' ' ? "x" : " ")
+        .append(text.substr(at + length));
     return novo;
 }
 

@@ -227,10 +227,10 @@ private:
 
     void titulo(gui::Ui& ui, reading::BlocoLido& lido, const Block::Heading& h, bool primeiro) {
         if (!primeiro) ui.add_space(esp_.acima_do_titulo);
-        const gui::Color cor = editor::opaca(palette_.titulos.nivel(static_cast<std::size_t>(h.level)));
-        const reading::Texto& t = texto(lido, 0, [&] {
-            return laid(h.text, editor::heading_font(fs_, h.level), cor, width_);
-        });
+        const gui::Color cor =
+            editor::opaca(palette_.titulos.nivel(static_cast<std::size_t>(h.level)));
+        const reading::Texto& t = texto(
+            lido, 0, [&] { return laid(h.text, editor::heading_font(fs_, h.level), cor, width_); });
         anota(reading::mostra(ui, palette_, t, cor, width_));
         ui.add_space(esp_.abaixo_do_titulo);
     }
@@ -256,8 +256,7 @@ private:
             const gui::Painter painter = row.painter();
             const gui::Vec2 centro = marca.rect.center();
             if (task) {
-                reading::draw_checkbox(painter, palette_,
-                                       gui::Rect::from_center(centro, {15, 15}),
+                reading::draw_checkbox(painter, palette_, gui::Rect::from_center(centro, {15, 15}),
                                        task->checked);
                 if (marca.hovered) ctx_.set_cursor(gui::CursorShape::PointingHand);
                 if (marca.clicked && depth_ == 0) tarefa = item.line;
@@ -384,9 +383,8 @@ private:
             code.lang.empty()
                 ? std::string("Copiar")
                 : fmt::format("{} · Copiar", codigo::rotulo(codigo::linguagem(code.lang)));
-        const gui::WidgetText texto_do_botao = gui::WidgetText(rotulo)
-                                                   .with_font(proporcional(11))
-                                                   .with_color(palette_.text_faint);
+        const gui::WidgetText texto_do_botao =
+            gui::WidgetText(rotulo).with_font(proporcional(11)).with_color(palette_.text_faint);
         if (gui::button(ui, texto_do_botao, {.frame = false}).clicked) {
             app_.actions.push_back(acoes::CopyText{code.content});
         }
@@ -413,8 +411,8 @@ private:
     const std::optional<std::string>& resolve(reading::BlocoLido& lido, const Block::Embed& e) {
         const std::uint64_t versao = app_.vault ? app_.vault->version() : 0;
         if (!lido.resolvido || lido.versao != versao) {
-            lido.embutido = app_.vault ? app_.vault->resolve(nome_do_embed(e.target), path_)
-                                       : std::nullopt;
+            lido.embutido =
+                app_.vault ? app_.vault->resolve(nome_do_embed(e.target), path_) : std::nullopt;
             lido.versao = versao;
             lido.resolvido = true;
         }
@@ -511,7 +509,8 @@ void App::render_markdown(gui::Ui& ui, std::string_view path, std::string_view b
     for (std::size_t i = 0; i < n && sabidas; ++i) sabidas = sabida(i);
     if (sabidas && memo.topos.size() != n + 1) {
         memo.topos.assign(n + 1, 0);
-        for (std::size_t i = 0; i < n; ++i) memo.topos[i + 1] = memo.topos[i] + memo.lidos[i].altura;
+        for (std::size_t i = 0; i < n; ++i)
+            memo.topos[i + 1] = memo.topos[i] + memo.lidos[i].altura;
     }
 
     const gui::Vec2 origem = ui.available_rect().min;
@@ -519,10 +518,10 @@ void App::render_markdown(gui::Ui& ui, std::string_view path, std::string_view b
     std::size_t primeiro = 0;
     if (sabidas) {
         // The first block whose bottom lies below the clip's top.
-        primeiro = std::min(n, static_cast<std::size_t>(std::upper_bound(memo.topos.begin() + 1,
-                                                                         memo.topos.end(),
-                                                                         clip.min.y - origem.y) -
-                                                        (memo.topos.begin() + 1)));
+        primeiro = std::min(
+            n, static_cast<std::size_t>(std::upper_bound(memo.topos.begin() + 1, memo.topos.end(),
+                                                         clip.min.y - origem.y) -
+                                        (memo.topos.begin() + 1)));
         ui.add_space(memo.topos[primeiro]);
     }
     std::optional<float> topo_do_alvo;

@@ -95,8 +95,8 @@ int inked(const Shot& shot, gui::Color colour, int tolerance = 8) {
 
 TEST(ReadingViewCapture, TheQuickGuideOnBothPalettes) {
     for (bool dark : {true, false}) {
-        const Shot shot =
-            shoot("Notas/Guia rápido.md", dark, dark ? "leitura-guia.png" : "leitura-guia-light.png");
+        const Shot shot = shoot("Notas/Guia rápido.md", dark,
+                                dark ? "leitura-guia.png" : "leitura-guia-light.png");
         ASSERT_TRUE(shot.picture);
         EXPECT_GT(inked(shot, shot.palette.code_bg, 0), 2000) << "the code block's background";
         EXPECT_GT(inked(shot, shot.palette.border, 0), 200) << "the table's grid";

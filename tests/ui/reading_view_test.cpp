@@ -55,8 +55,8 @@ TEST(ReadingSpacing, ListIndentationCountsHalfTheColumns) {
     const struct {
         const char* line;
         float want;
-    } cases[] = {{"- a", 0}, {" - a", 0}, {"  - a", 21}, {"\t- a", 42}, {"    1. a", 42},
-                 {"  - [ ] a", 21}};
+    } cases[] = {{"- a", 0},    {" - a", 0},      {"  - a", 21},
+                 {"\t- a", 42}, {"    1. a", 42}, {"  - [ ] a", 21}};
     for (const auto& c : cases) {
         const auto blocks = markdown::blocks(c.line);
         ASSERT_EQ(blocks.size(), 1u) << c.line;
@@ -80,7 +80,7 @@ TEST(ToggleTask, FlipsTheCharacterAfterTheFirstBracket) {
         {"- a [ ] [x]", 0, "- a [x] [x]"},
         // Three lines of front matter: body line 0 is the note's fourth line.
         {"---\nk: v\n---\n- [ ] a\n", 0, "---\nk: v\n---\n- [x] a\n"},
-        {"- [ ] a", 1, std::nullopt},       // the line no longer exists
+        {"- [ ] a", 1, std::nullopt},  // the line no longer exists
         {"- [ ] a\n", 5, std::nullopt},
         {"sem caixa", 0, std::nullopt},
         {"termina em [", 0, std::nullopt},  // the "[" ends the line: its line feed stays
@@ -102,8 +102,8 @@ TEST(RevealedBlock, CoveredLinesThenTheBlockBefore) {
     ASSERT_EQ(blocks.size(), 7u);
     const struct {
         std::size_t line, want;
-    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {6, 1}, {9, 3},   {10, 4},
-                 {12, 4}, {13, 5}, {14, 5}, {15, 5}, {17, 5}, {99, 5}};
+    } cases[] = {{0, 0},  {1, 0},  {2, 1},  {3, 1},  {4, 1},  {6, 1},  {9, 3},
+                 {10, 4}, {12, 4}, {13, 5}, {14, 5}, {15, 5}, {17, 5}, {99, 5}};
     for (const auto& c : cases) {
         EXPECT_EQ(reading::bloco_a_revelar(blocks, c.line), c.want) << "line " << c.line;
     }
@@ -114,8 +114,8 @@ TEST(RevealedBlock, CoveredLinesThenTheBlockBefore) {
 }
 
 TEST(SendableLanguages, ShellWordsInAnyCase) {
-    for (std::string_view word : {"ps1", "cmd", "bat", "pwsh", "shell", "powershell", "PS1",
-                                  "PowerShell", "Cmd"}) {
+    for (std::string_view word :
+         {"ps1", "cmd", "bat", "pwsh", "shell", "powershell", "PS1", "PowerShell", "Cmd"}) {
         EXPECT_TRUE(ui_terminal::linguagem_envia(word)) << word;
     }
     for (std::string_view word : {"", "bash", "sh", "python", "ps", "ps1 ", "powershell7"}) {
@@ -153,8 +153,8 @@ TEST(CodeColours, TokensOfASmallBlockPerLanguageDarkAndLight) {
     for (bool dark : {true, false}) {
         const theme::Palette palette = theme::palette(dark, 210);
         const auto& table = editor::cores_de_codigo(palette);
-        EXPECT_EQ(table[1], dark ? gui::Color::rgb(0xc7, 0x92, 0xea)
-                                 : gui::Color::rgb(0x7b, 0x2f, 0xa8));
+        EXPECT_EQ(table[1],
+                  dark ? gui::Color::rgb(0xc7, 0x92, 0xea) : gui::Color::rgb(0x7b, 0x2f, 0xa8));
         for (const auto& c : cases) {
             const gui::LayoutJob job =
                 reading::job_do_codigo(palette, c.code, c.lang, font, gui::UNLIMITED_WIDTH);
@@ -318,7 +318,8 @@ TEST_F(ReadingView, ARefusedTickShowsTheVaultsMessage) {
     draw("Latin.md");
     click({10, 10});
     draw("Latin.md");
-    EXPECT_TRUE(has_toast("Latin.md não é texto UTF-8 (ou é grande demais) e não pode ser editado."));
+    EXPECT_TRUE(
+        has_toast("Latin.md não é texto UTF-8 (ou é grande demais) e não pode ser editado."));
     ASSERT_FALSE(app->toasts.empty());
     EXPECT_DOUBLE_EQ(app->toasts.back().expira - app->clock, 4.0);
 }
@@ -539,9 +540,10 @@ TEST_F(ReadingView, ScrolledFarIntoALongNoteTheBoxUnderThePointerTicks) {
     draw_tab();
     // Item 300's top, on the screen, once the tab is scrolled to it.
     const float at = 31 + top("Longa.md", 300);
-    gui::set_scroll_offset(context, gui::Id::make("gui.scroll")
-                                        .with(gui::Id::make("tab"))
-                                        .with(gui::Id::make("scroll").with(5).with(shown)),
+    gui::set_scroll_offset(context,
+                           gui::Id::make("gui.scroll")
+                               .with(gui::Id::make("tab"))
+                               .with(gui::Id::make("scroll").with(5).with(shown)),
                            {0, at});
     draw_tab();
     draw_tab();
