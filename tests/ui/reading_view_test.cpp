@@ -181,8 +181,10 @@ constexpr float WIDTH = 600;
 
 class ReadingView : public AppFixture {
 protected:
-    // The note in a reading tab (id 5), drawn by the note tab.
+    // The note in a reading tab (id 5), drawn by the note tab; the body 31 points below the
+    // scroll area's top, without the inline title.
     void open(std::string_view path) {
+        app->config.settings.inline_title = false;
         app->tabs = {app::Tab{.view = app::FileView{std::string(path)}, .id = 5, .reading = true}};
         app->active = 0;
         shown = std::string(path);
