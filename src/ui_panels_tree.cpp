@@ -86,9 +86,9 @@ void App::ui_explorer(gui::Ui& ui, gui::Rect painel) {
     if (!vault) return;
     cabecalho_do_explorer(ui, painel);
     gui::Context& ctx = ui.ctx();
-    const gui::Rect area{{painel.min.x, painel.min.y + TOPO_LINHAS},
-                         {painel.max.x, std::max(painel.max.y - FAIXA_INFERIOR,
-                                                 painel.min.y + TOPO_LINHAS)}};
+    const gui::Rect area{
+        {painel.min.x, painel.min.y + TOPO_LINHAS},
+        {painel.max.x, std::max(painel.max.y - FAIXA_INFERIOR, painel.min.y + TOPO_LINHAS)}};
 
     // The empty area lies under the rows: what a row does not take is the root's.
     const gui::Response fundo = ui.interact(area, ID_AREA, gui::Sense::clickable());
@@ -182,9 +182,9 @@ void App::drop_into(std::string_view dragged, std::string_view target) {
 void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
                       const std::optional<std::string>& ativo) {
     gui::Context& ctx = ui.ctx();
-    const gui::Response r = ui.allocate_response({ui.available_width(), ALTURA_LINHA},
-                                                 gui::Sense::click_and_drag(),
-                                                 gui::Id::make("tree-row", row.path));
+    const gui::Response r =
+        ui.allocate_response({ui.available_width(), ALTURA_LINHA}, gui::Sense::click_and_drag(),
+                             gui::Id::make("tree-row", row.path));
     const float L = r.rect.min.x, T = r.rect.min.y, R = r.rect.max.x, B = r.rect.max.y;
     const float M = (T + B) / 2;
     const gui::Rect destaque{{L + 10, T}, {R - 9, B - 1}};
@@ -230,8 +230,8 @@ void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
         const gui::Color cor = r.hovered || ativa ? palette.text : palette.text_muted;
         const twemoji::Nome nome = twemoji::nome(ctx, rotulo, proporcional(TAMANHO_NOME), cor,
                                                  std::max(limite - inicio, 10.0f));
-        twemoji::pinta_nome(painter, ctx, nome, {gui::Align::Min, gui::Align::Center},
-                            {inicio, M}, cor, TAMANHO_NOME);
+        twemoji::pinta_nome(painter, ctx, nome, {gui::Align::Min, gui::Align::Center}, {inicio, M},
+                            cor, TAMANHO_NOME);
     }
 
     cliques_da_linha(ui, r, row);
@@ -264,8 +264,8 @@ void App::cliques_da_linha(gui::Ui& ui, const gui::Response& r, const ui_panels:
             if (!expanded.erase(row.path)) expanded.insert(row.path);
         } else {
             const Clique clique = ui.ctx().input().modifiers.ctrl ? Clique::ComCtrl
-                                  : r.double_clicked               ? Clique::Duplo
-                                                                   : Clique::Simples;
+                                  : r.double_clicked              ? Clique::Duplo
+                                                                  : Clique::Simples;
             actions.push_back(acoes::OpenFromTree{row.path, clique});
         }
     }
@@ -317,8 +317,8 @@ void App::campo_de_renomear(gui::Ui& ui, const ui_panels::TreeRow& row, gui::Rec
         rename = std::move(estado);
         return;
     }
-    const bool escape = out.ended_by == gui::Key::Escape ||
-                        ui.ctx().input().events.key_pressed(gui::Key::Escape);
+    const bool escape =
+        out.ended_by == gui::Key::Escape || ui.ctx().input().events.key_pressed(gui::Key::Escape);
     if (escape) return;
     auto novo = ui_panels::novo_caminho_renomear(estado.path, estado.text, row.is_dir);
     if (!novo) {

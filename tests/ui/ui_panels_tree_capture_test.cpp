@@ -72,7 +72,7 @@ Shot shoot(bool dark, bool sample, const char* name) {
     Environment environment{dir};
     std::filesystem::create_directories(dir / "cofre");
     if (sample) {
-        EXPECT_FALSE(demo::create(dir / "cofre"));
+        EXPECT_TRUE(demo::create(dir / "cofre"));
     }
     auto window = gui::NativeWindow::open(
         {.title = "Vellumark", .size = WINDOW, .decorated = false, .below_others = true});
@@ -99,8 +99,7 @@ Shot shoot(bool dark, bool sample, const char* name) {
     const auto paint = [&](gui::Context& ctx) {
         a.aplicar_aparencia(ctx);
         ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg_side);
-        gui::show_area(ctx, gui::Id::make("painel"),
-                       {.position = PANEL.min, .size = PANEL.size()},
+        gui::show_area(ctx, gui::Id::make("painel"), {.position = PANEL.min, .size = PANEL.size()},
                        [&](gui::Ui& ui) { a.ui_explorer(ui, PANEL); });
         ++frame;
         if (sample && frame == 1) {
@@ -138,9 +137,9 @@ void check_sample(const Shot& shot, const char* name) {
     // The badges: capitals in the faint colour at the rows' right end.
     for (const char* file : {"Anexos/Mapa.canvas", "Anexos/Notas.base"}) {
         const gui::Rect r = shot.row_rect(file);
-        EXPECT_GT(shot.pixels_near({{r.max.x - 80, r.min.y}, {r.max.x - 13, r.max.y}},
-                                   p.text_faint, 40),
-                  4)
+        EXPECT_GT(
+            shot.pixels_near({{r.max.x - 80, r.min.y}, {r.max.x - 13, r.max.y}}, p.text_faint, 40),
+            4)
             << name << ": the badge of " << file;
     }
     // The coloured folder's icon, and the dark one made legible against the panel.
@@ -151,16 +150,17 @@ void check_sample(const Shot& shot, const char* name) {
     const folder_colors::Cor bg{p.bg_side.r, p.bg_side.g, p.bg_side.b};
     const folder_colors::Cor legible = folder_colors::legivel(DARK_BLUE, bg, 3.0f);
     const gui::Rect notas = shot.row_rect("Notas");
-    EXPECT_GT(shot.pixels_near({{notas.min.x + 36, notas.min.y + 4},
-                                {notas.min.x + 52, notas.max.y - 4}},
-                               gui::Color::rgb(legible.r, legible.g, legible.b), 60),
-              4)
+    EXPECT_GT(
+        shot.pixels_near({{notas.min.x + 36, notas.min.y + 4}, {notas.min.x + 52, notas.max.y - 4}},
+                         gui::Color::rgb(legible.r, legible.g, legible.b), 60),
+        4)
         << name;
     // The rename field's accent outline.
     const gui::Rect renamed = shot.row_rect("Nota solta.md");
-    EXPECT_GT(shot.pixels_near({{renamed.min.x + 9, renamed.min.y}, {renamed.max.x - 8, renamed.max.y}},
-                               p.accent, 40),
-              40)
+    EXPECT_GT(
+        shot.pixels_near({{renamed.min.x + 9, renamed.min.y}, {renamed.max.x - 8, renamed.max.y}},
+                         p.accent, 40),
+        40)
         << name;
     // The drag label beside the pointer.
     EXPECT_GT(shot.pixels_near({{shot.pointer.x + 14, shot.pointer.y - 4},
@@ -183,8 +183,9 @@ TEST(ExplorerCapture, AnEmptyVaultSaysSo) {
     ASSERT_TRUE(shot.picture);
     const gui::Rect text{{PANEL.min.x + 40, ROWS_TOP + 20}, {PANEL.max.x - 40, ROWS_TOP + 40}};
     EXPECT_GT(shot.pixels_near(text, shot.palette.text_faint, 40), 20);
-    EXPECT_EQ(shot.pixels_near({{PANEL.min.x, ROWS_TOP + 60}, PANEL.max}, shot.palette.text_faint, 40),
-              0);
+    EXPECT_EQ(
+        shot.pixels_near({{PANEL.min.x, ROWS_TOP + 60}, PANEL.max}, shot.palette.text_faint, 40),
+        0);
 }
 
 }  // namespace

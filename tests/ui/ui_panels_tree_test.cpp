@@ -52,9 +52,11 @@ protected:
     void click(gui::Vec2 p, gui::PointerButton b = gui::PointerButton::Primary,
                gui::Modifiers m = {}) {
         shell.push(gui::event::PointerMoved{p});
+        shell.set_modifiers(m);
         press(p, b, m);
         release(p, b, m);
         draw();
+        shell.set_modifiers({});
     }
     void key(gui::Key k) {
         shell.push(gui::event::Key{k, true, false, {}});
@@ -198,8 +200,8 @@ TEST_F(Explorer, RevealScrollsOnlyWhenTheRowIsNotFullyVisible) {
     draw();
     EXPECT_FALSE(app->tree_scroll_request);
     const float area = PANEL.height() - ROWS_TOP - 43;
-    const auto* kept = context.find_memory<std::optional<float>>(
-        gui::Id::make("explorer-scroll-memory"));
+    const auto* kept =
+        context.find_memory<std::optional<float>>(gui::Id::make("explorer-scroll-memory"));
     ASSERT_TRUE(kept && *kept);
     EXPECT_FLOAT_EQ(**kept, 80 * 27 - area / 2);
 }
@@ -210,8 +212,8 @@ TEST_F(Explorer, RevealingAPathThatIsNoRowOnlyExpandsItsAncestors) {
     app->reveal_in_tree("a/b/.oculto");
     draw();
     EXPECT_EQ(app->expanded, (std::set<std::string>{"a", "a/b"}));
-    const auto* kept = context.find_memory<std::optional<float>>(
-        gui::Id::make("explorer-scroll-memory"));
+    const auto* kept =
+        context.find_memory<std::optional<float>>(gui::Id::make("explorer-scroll-memory"));
     ASSERT_TRUE(kept && *kept);
     EXPECT_FLOAT_EQ(**kept, 0);
 }
@@ -222,8 +224,8 @@ TEST_F(Explorer, TheRowsNameAndGuidesMoveInByLevel) {
         bool folder;
         float name;
     };
-    for (const Case& c : {Case{0, false, 36}, Case{0, true, 58}, Case{2, false, 70},
-                          Case{3, true, 36 + 51 + 22}}) {
+    for (const Case& c :
+         {Case{0, false, 36}, Case{0, true, 58}, Case{2, false, 70}, Case{3, true, 36 + 51 + 22}}) {
         EXPECT_FLOAT_EQ(ui_panels::recuo_do_nome(c.depth, c.folder), c.name) << c.depth;
     }
     EXPECT_FLOAT_EQ(ui_panels::x_da_guia(0), 23.5f);
@@ -277,9 +279,8 @@ class Rename : public Explorer {
 protected:
     // Opens the field on `path`, types `typed` over the selected name and ends with `end`.
     void rename(const std::string& path, const std::string& typed, gui::Key end) {
-        app->rename = app::Rename{.path = path,
-                                  .text = std::string(vault::display_name(
-                                      path, app->vault->is_dir(path)))};
+        app->rename = app::Rename{
+            .path = path, .text = std::string(vault::display_name(path, app->vault->is_dir(path)))};
         draw();
         draw();
         ASSERT_TRUE(app->rename) << "kept while editing";
@@ -327,13 +328,13 @@ TEST_F(Explorer, DropsMoveIntoTheTargetFolderOrDoNothing) {
         Moves expected;
     };
     const Case cases[] = {
-        {"a", "a", {}},                   // a folder on itself
-        {"a", "a/b", {}},                 // into its own descendant
-        {"a/x.md", "a", {}},              // already there (a file of the same folder)
+        {"a", "a", {}},       // a folder on itself
+        {"a", "a/b", {}},     // into its own descendant
+        {"a/x.md", "a", {}},  // already there (a file of the same folder)
         {"a/x.md", "d", {{"a/x.md", "d/x.md"}}},
-        {"a/b", "", {{"a/b", "b"}}},      // to the root
-        {"a", "", {}},                    // a root entry to the root
-        {"ab", "a", {{"ab", "a/ab"}}},    // a prefix of the name is no descendant
+        {"a/b", "", {{"a/b", "b"}}},    // to the root
+        {"a", "", {}},                  // a root entry to the root
+        {"ab", "a", {{"ab", "a/ab"}}},  // a prefix of the name is no descendant
     };
     for (const Case& c : cases) {
         app->actions.clear();
