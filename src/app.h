@@ -875,6 +875,10 @@ struct App {
     // [Title bar] (ui_chrome_titlebar.cpp) The caption of the tab at `index` (in range): "Nova
     // aba", a file's shown name, "Grafo de {}" with the centre note's stem, or "Visão em grafo".
     std::string tab_title(std::size_t index) const;
+    // The rename field over the tab at `index` (its rectangle `aba`) while it is renamed: ends
+    // the rename on Escape, when the tab is no longer the active one showing the file, or once
+    // the name is taken or given up.
+    void ui_campo_aba(gui::Ui& ui, std::size_t index, gui::Rect aba);
     void ui_left_panel(gui::Ui& ui, gui::Rect area);
     void ui_right_panel(gui::Ui& ui, gui::Rect area);
     void ui_center(gui::Ui& ui, gui::Rect area);

@@ -1,10 +1,11 @@
 // The vault window's title bar: the panel toggles and mode buttons, the tab strip with its
-// menus and the list of every tab.
+// menus and the list of every tab, and the field that renames a tab's file in place.
 //
 // Index
 //   [SECTION] Geometry      where the strip, its tabs and buttons stand, without a window
 //   [SECTION] Captions      what a tab is called
 //   [SECTION] The bar       the buttons on either side, the tabs, the tab list
+//   [SECTION] Rename        the field over the active tab
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,10 +15,12 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "gui/text/text.h"
 #include "gui/widgets/popup.h"
 #include "gui/widgets/widgets.h"
 #include "twemoji.h"
 #include "ui_chrome.h"
+#include "ui_panels.h"
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Geometry
@@ -125,6 +128,9 @@ constexpr float LARGURA_DA_LISTA = 220;
 constexpr gui::Vec2 FECHAR_ABA{16, 16};
 constexpr gui::Vec2 CAIXA_DE_DESTAQUE{34, 26};
 
+const gui::Id ID_CAMPO_ABA = gui::Id::make("tab-rename");
+const gui::Id ID_CAMPO_ABA_TEXTO = gui::Id::make("tab-rename-field");
+
 struct BotaoModo {
     Icon icon;
     std::string_view tooltip;
@@ -149,6 +155,14 @@ constexpr std::array<BotaoVista, 6> VISTAS{{
     {RightPanel::Outline, Icon::Lines, "Estrutura"},
     {RightPanel::TerminalDock, Icon::Terminal, "Terminal (Ctrl+J)"},
 }};
+
+// The height of a line of the name field, whose text is 13 points like the tabs' titles.
+float altura_da_linha(gui::Context& ctx) {
+    return gui::text_engine(ctx)
+        .layout(gui::LayoutJob::single_section("Ag", gui::TextFormat::simple(gui::FontId{TITULO})))
+        ->rect()
+        .height();
+}
 
 const std::string* caminho_da_aba(const Tab& tab) {
     const auto* file = std::get_if<FileView>(&tab.view);
@@ -317,8 +331,12 @@ std::optional<std::size_t> App::aba(gui::Ui& ui, const ui_chrome::Regioes& regio
         icons::paint(painter, x + forma.icone + 6, y_m, 12, nota == 1 ? Icon::Book : Icon::Pencil,
                      nota == 1 ? cor_titulo : palette.accent);
     }
-    titulo_da_aba(ui, i, {{x, caixa.min.y}, {x + forma.fim_titulo, caixa.max.y}},
-                  {x + forma.titulo, y_m}, cor_titulo);
+    if (rename_aba && rename_aba->tab == id) {
+        ui_campo_aba(ui, i, caixa);
+    } else {
+        titulo_da_aba(ui, i, {{x, caixa.min.y}, {x + forma.fim_titulo, caixa.max.y}},
+                      {x + forma.titulo, y_m}, cor_titulo);
+    }
 
     bool fechou = false;
     if (forma.fechar) {
@@ -374,6 +392,58 @@ void App::menu_da_aba(gui::Ui& ui, const gui::Response& aba, std::size_t i) {
         const std::string* caminho = caminho_da_aba(tabs[i]);
         if (caminho && escolhido("Abrir ao lado")) actions.push_back(acoes::OpenSideNote{*caminho});
     });
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Rename
+
+void App::ui_campo_aba(gui::Ui& ui, std::size_t index, gui::Rect aba) {
+    RenameAba rename = *std::exchange(rename_aba, std::nullopt);
+    const Tab& tab = tabs[index];
+    const std::string* caminho = caminho_da_aba(tab);
+    if (index != active || tab.id != rename.tab || !caminho || *caminho != rename.path) return;
+    gui::Context& ctx = ui.ctx();
+    if (ctx.input().events.key_pressed(gui::Key::Escape)) return;
+
+    const bool primeiro = std::exchange(rename.focus, false);
+    const float T = aba.min.y - TOPO_DA_ABA;
+    const gui::Rect caixa =
+        gui::Rect::from_size({aba.min.x + 6, T + 13}, {std::max(aba.width() - 12, 200.0f), 24});
+    bool perdeu_foco = false;
+    gui::show_area(
+        ctx, ID_CAMPO_ABA,
+        {.order = gui::Order::Foreground, .position = caixa.min, .size = caixa.size()},
+        [&](gui::Ui& area) {
+            const gui::Rect dentro = area.max_rect();
+            const gui::Rounding rounding = gui::Rounding::same(6);
+            area.painter().rect_filled(dentro, rounding, palette.bg);
+            // Inside the area's clip, which would take the stroke's outer half.
+            area.painter().rect_stroke(dentro.shrink(0.75f), rounding, {1.5f, palette.accent});
+            // The field draws its line from its top: one line high, centred in the box.
+            const float meio = dentro.center().y, linha = altura_da_linha(ctx) / 2;
+            const gui::Rect campo{{dentro.min.x + 8, meio - linha},
+                                  {dentro.max.x - 8, meio + linha}};
+            perdeu_foco = ui_panels::campo_nome(area, campo, ID_CAMPO_ABA_TEXTO, rename.text,
+                                                primeiro, palette.text)
+                              .response.lost_focus;
+        });
+    const bool enter = ctx.input().events.key_pressed(gui::Key::Enter);
+    if (primeiro || !(perdeu_foco || enter)) {
+        rename_aba = std::move(rename);
+        return;
+    }
+    // The field shows a note without ".md", as its caption does; the name gets it back.
+    constexpr bool MANTER_EXTENSAO = false;
+    auto novo = ui_panels::novo_caminho_renomear(rename.path, rename.text, MANTER_EXTENSAO);
+    if (novo) {
+        if (*novo) actions.push_back(acoes::RenamePath{rename.path, std::move(**novo)});
+        return;
+    }
+    toast_por(std::move(novo.error()), DURACAO_TOAST);
+    if (!enter) return;
+    // Enter took the focus from the field: it comes back so the name can be mended.
+    rename.focus = true;
+    rename_aba = std::move(rename);
 }
 
 }  // namespace app

@@ -1,7 +1,8 @@
 // The title bar in a real window under X (Xvfb in CI): the tab list opened from its button near
 // the window's right edge stays inside the window ("abas-lista.png" under
 // VELLUMARK_KEEP_CAPTURE), its rows' text inside it; tabs in both modes, pinned or not
-// ("abas-modos.png"): the accent bar only over the tab being edited, every title inside its tab.
+// ("abas-modos.png"): the accent bar only over the tab being edited, every title inside its tab;
+// the rename field over the active tab ("abas-renomear.png"), its text inside its box.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -115,6 +116,26 @@ TEST_F(TitleBarCapture, OnlyATabBeingEditedHasTheAccentBarAndEveryTitleStaysInIt
         const float x = E + float(i) * w;
         EXPECT_EQ(count_pixels(*picture, {{x - 5, 12}, {x + 3, 34}}, tinta), 0) << i;
     }
+}
+
+TEST_F(TitleBarCapture, TheRenameFieldHoldsItsTextInsideItsBoxOverTheTab) {
+    a->push_tab(app::FileView{"Inicio.md"});
+    a->push_tab(app::FileView{"Projetos/Plano.md"});
+    a->rename_aba = app::RenameAba{
+        .path = "Projetos/Plano.md", .text = "Plano", .tab = a->tabs.back().id, .focus = true};
+    const auto picture = shoot("abas-renomear.png");
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(a->rename_aba.has_value()) << "still going on";
+    const auto area = window->context().area_rect(gui::Id::make("tab-rename"));
+    ASSERT_TRUE(area.has_value());
+    EXPECT_EQ(area->height(), 24);
+    EXPECT_EQ(area->min.y, 13);
+    const auto ink = [&](const std::uint8_t* px) {
+        return channel_distance(px, a->palette.text) < 40;
+    };
+    EXPECT_GT(count_pixels(*picture, area->shrink(3), ink), 40) << "the name inside the box";
+    const gui::Rect abaixo{{area->min.x, area->max.y + 1}, {area->max.x, 40}};
+    EXPECT_EQ(count_pixels(*picture, abaixo, ink), 0) << "nothing of it below the box";
 }
 
 }  // namespace

@@ -493,4 +493,103 @@ TEST_F(TitleBarTest, TheRightPanelsViewButtonsMakeTheirViewCurrent) {
     EXPECT_TRUE(a.actions.empty());
 }
 
+// ---- Renaming a tab in place
+
+class TabRename : public TitleBarTest {
+protected:
+    void key(gui::Key k) {
+        shell.push(gui::event::Key{k, true, false, {}});
+        shell.push(gui::event::Key{k, false, false, {}});
+    }
+    void type(std::string text) { shell.push(gui::event::Text{std::move(text)}); }
+    // Three notes, the first being renamed from a double click on its tab, its field focused.
+    app::App& renaming() {
+        app::App& a = ready(3);
+        shell.set_time(shell.now() + 5);  // no click of an earlier window counts towards this one
+        double_click(centro_da_aba(0));
+        frame();  // runs the queued rename
+        EXPECT_TRUE(a.rename_aba.has_value());
+        if (a.rename_aba) EXPECT_EQ(a.rename_aba->text, "a");
+        frame();  // the field takes the keyboard, its text selected
+        return a;
+    }
+};
+
+TEST_F(TabRename, TheFieldLiesOverTheTabAndAValidNameRenamesTheFile) {
+    app::App& a = renaming();
+    const auto area = context.area_rect(gui::Id::make("tab-rename"));
+    ASSERT_TRUE(area.has_value());
+    const auto b = barra();
+    EXPECT_EQ(area->min, (Vec2{b.inicio + 6, 13}));
+    EXPECT_EQ(area->size(), (Vec2{std::max(b.largura_aba - 12, 200.0f), 24}));
+    ASSERT_TRUE(a.rename_aba.has_value());
+    EXPECT_FALSE(a.rename_aba->focus) << "asked once";
+
+    type("Plano novo");
+    frame();
+    EXPECT_EQ(a.rename_aba->text, "Plano novo");
+    key(gui::Key::Enter);
+    frame();
+    EXPECT_FALSE(a.rename_aba.has_value());
+    EXPECT_TRUE(on_disk("Plano novo.md"));
+    EXPECT_FALSE(on_disk("a.md"));
+    EXPECT_EQ(std::get<FileView>(a.tabs[0].view).path, "Plano novo.md");
+}
+
+TEST_F(TabRename, EscapeOrTheSameNameEndsItChangingNothing) {
+    for (const char* como : {"escape", "same name"}) {
+        SCOPED_TRACE(como);
+        app::App& a = renaming();
+        type(std::string(como) == "escape" ? "outro" : "  a ");
+        frame();
+        key(std::string(como) == "escape" ? gui::Key::Escape : gui::Key::Enter);
+        frame();
+        EXPECT_FALSE(a.rename_aba.has_value());
+        EXPECT_TRUE(on_disk("a.md"));
+        EXPECT_FALSE(on_disk("outro.md"));
+        EXPECT_TRUE(a.toasts.empty());
+    }
+}
+
+TEST_F(TabRename, AnInvalidNameKeepsTheFieldOnEnterAndClosesItWhenTheFocusGoes) {
+    app::App& a = renaming();
+    type("con");
+    frame();
+    key(gui::Key::Enter);
+    frame();
+    ASSERT_TRUE(a.rename_aba.has_value()) << "kept open to be mended";
+    EXPECT_EQ(a.rename_aba->text, "con");
+    ASSERT_EQ(toasts(), std::vector<std::string>{"Esse nome é reservado pelo sistema."});
+    EXPECT_EQ(a.toasts[0].expira, a.clock + 4);
+    frame();
+    type("x");
+    frame();
+    EXPECT_EQ(a.rename_aba->text, "x") << "the field has the keyboard again, its text selected";
+
+    a.rename_aba->text = "con";
+    const Vec2 fora{600, 300};
+    move(fora);
+    frame();
+    button(fora, gui::PointerButton::Primary, true);
+    frame();
+    button(fora, gui::PointerButton::Primary, false);
+    frame();
+    EXPECT_FALSE(a.rename_aba.has_value());
+    EXPECT_EQ(toasts().size(), 2u);
+    EXPECT_TRUE(on_disk("a.md"));
+}
+
+TEST_F(TabRename, SwitchingToAnotherTabEndsItWithoutRenaming) {
+    app::App& a = renaming();
+    type("outro");
+    frame();
+    a.actions.push_back(app::acoes::ActivateTab{1});
+    frame();
+    frame();
+    EXPECT_FALSE(a.rename_aba.has_value());
+    EXPECT_TRUE(on_disk("a.md"));
+    EXPECT_FALSE(on_disk("outro.md"));
+    EXPECT_TRUE(a.toasts.empty());
+}
+
 }  // namespace
