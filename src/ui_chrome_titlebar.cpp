@@ -268,8 +268,16 @@ void App::lista_de_abas(gui::Ui& ui) {
 
 void App::faixa_de_abas(gui::Ui& ui, const ui_chrome::Regioes& regioes,
                         const ui_chrome::BarraDeTitulo& barra) {
+    const std::size_t desenhadas = std::min(barra.desenhadas, tabs.size());
+    // A rename is ended by its field, drawn with its tab; one whose tab was closed or lies past
+    // the strip's end would otherwise hold the keyboard shortcuts back for good.
+    if (rename_aba &&
+        std::ranges::none_of(tabs.begin(), tabs.begin() + std::ptrdiff_t(desenhadas),
+                             [&](const Tab& tab) { return tab.id == rename_aba->tab; })) {
+        rename_aba.reset();
+    }
     std::optional<std::pair<std::size_t, std::size_t>> movida;
-    for (std::size_t i = 0; i < barra.desenhadas && i < tabs.size(); ++i) {
+    for (std::size_t i = 0; i < desenhadas; ++i) {
         if (const auto destino = aba(ui, regioes, barra, i)) movida = {{i, *destino}};
     }
     if (movida) mover_aba(movida->first, movida->second);

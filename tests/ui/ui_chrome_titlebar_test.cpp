@@ -359,10 +359,26 @@ TEST_F(TitleBarTest, ADoubleClickRenamesAFileTabAndIsNotTheDragAreas) {
         double_click(centro_da_aba(i));
         EXPECT_TRUE(queued<app::acoes::RenameTab>().empty()) << "graph and empty page: " << i;
     }
+    // A rename of another tab begins between the two clicks.
     a.actions.clear();
-    a.rename_aba = app::RenameAba{.path = "z.md", .text = "z", .tab = 999};
-    double_click(centro_da_aba(0));
+    a.tabs[2].view = FileView{"c.md"};
+    a.active = 2;
+    body();
+    const Vec2 p = centro_da_aba(0);
+    shell.set_time(shell.now() + 5);
+    move(p);
+    body();
+    button(p, gui::PointerButton::Primary, true);
+    body();
+    button(p, gui::PointerButton::Primary, false);
+    body();
+    a.rename_aba = app::RenameAba{.path = "c.md", .text = "c", .tab = a.tabs[2].id};
+    button(p, gui::PointerButton::Primary, true);
+    body();
+    button(p, gui::PointerButton::Primary, false);
+    body();
     EXPECT_TRUE(queued<app::acoes::RenameTab>().empty()) << "another rename runs";
+    EXPECT_TRUE(a.rename_aba.has_value());
 }
 
 TEST_F(TitleBarTest, DraggingATabReordersTheStripAndDropsTheQueuedActivations) {
@@ -590,6 +606,26 @@ TEST_F(TabRename, SwitchingToAnotherTabEndsItWithoutRenaming) {
     EXPECT_TRUE(on_disk("a.md"));
     EXPECT_FALSE(on_disk("outro.md"));
     EXPECT_TRUE(a.toasts.empty());
+}
+
+TEST_F(TabRename, ClosingTheTabEndsItAndTheShortcutsComeBack) {
+    app::App& a = renaming();
+    const auto ctrl_t = [&] {
+        shell.push(gui::event::Key{gui::Key::T, true, false, gui::CTRL_KEY});
+        shell.push(gui::event::Key{gui::Key::T, false, false, gui::CTRL_KEY});
+        frame();
+    };
+    ctrl_t();
+    EXPECT_EQ(a.tabs.size(), 3u) << "no shortcuts while renaming";
+    // Above the field, which covers the tab's middle.
+    click({centro_da_aba(0).x, 10}, gui::PointerButton::Middle);
+    frame();  // closes the tab
+    frame();
+    EXPECT_FALSE(a.rename_aba.has_value());
+    EXPECT_EQ(a.tabs.size(), 2u);
+    EXPECT_TRUE(on_disk("a.md"));
+    ctrl_t();
+    EXPECT_EQ(a.tabs.size(), 3u);
 }
 
 }  // namespace
