@@ -38,6 +38,8 @@ set(VELLUMARK_WINDOW_MODULES
   ui_modals_host
   ui_modals_picker
   ui_modals_settings
+  ui_modals_pages
+  ui_modals_cores
   reading_images
   reading
   ui_chrome

@@ -255,9 +255,11 @@ void App::settings_page(gui::Ui& ui, std::size_t page) {
         case ::ui_modals::PAGINA_TERMINAL:
             // The terminal's own rows (`App::ui_config_terminal`) come with the terminal.
             break;
+        case ::ui_modals::PAGINA_CODIGO:
+            ui_cores_codigo(ui);
+            break;
         default:
-            // "Editor", "Arquivos e links", "Aparência", "Modo código", "Notas diárias" and
-            // "Modelos": their preference rows and colour editors come with those pages.
+            ui_preferencias(ui, page);
             break;
     }
 }
