@@ -58,8 +58,8 @@ void App::ui_preferencias(gui::Ui& ui, std::size_t page) {
 
     switch (page) {
         case ui_modals::PAGINA_EDITOR:
-            ui_modals::toggle(ui, copia, "Abrir notas no modo de leitura", "Vale para as abas novas.",
-                              s.default_reading);
+            ui_modals::toggle(ui, copia, "Abrir notas no modo de leitura",
+                              "Vale para as abas novas.", s.default_reading);
             ui_modals::toggle(ui, copia, "Abrir no modo código-fonte",
                               "Mostra todo o Markdown e as propriedades em texto.", s.source_mode);
             ui_modals::toggle(ui, copia, "Margens de tamanho confortável",

@@ -51,8 +51,8 @@ TEST(ZoomLabels, ReadFromLeftToRightAndHighlightWithinAHundredth) {
         float zoom;
         std::vector<float> highlighted;
     };
-    const Case cases[] = {{1.0f, {1.0f}}, {1.005f, {1.0f}}, {1.3f, {}}, {0.8f, {0.8f}},
-                          {1.259f, {1.25f}}, {2.0f, {}}};
+    const Case cases[] = {{1.0f, {1.0f}}, {1.005f, {1.0f}},  {1.3f, {}},
+                          {0.8f, {0.8f}}, {1.259f, {1.25f}}, {2.0f, {}}};
     for (const Case& c : cases) {
         std::vector<float> lit;
         for (const float f : ui_modals::ZOOMS) {
@@ -73,7 +73,8 @@ TEST(SourceOverrides, APresetsOwnColourRemovesTheOverrideAndTheVariantsLastOneIt
               (std::map<std::string, std::string>{{"link", "#010203"}, {"tag", "#010203"}}));
 
     ui_modals::ajusta_codigo(ajustes, "padrao", true, "link", padrao);
-    EXPECT_EQ(ajustes.at("padrao.escuro"), (std::map<std::string, std::string>{{"tag", "#010203"}}));
+    EXPECT_EQ(ajustes.at("padrao.escuro"),
+              (std::map<std::string, std::string>{{"tag", "#010203"}}));
     const realce::Color tag = *realce::Cores::modelo("padrao", true).campo("tag");
     ui_modals::ajusta_codigo(ajustes, "padrao", true, "tag", tag);
     EXPECT_FALSE(ajustes.contains("padrao.escuro")) << "the variant's last override";
@@ -114,14 +115,13 @@ protected:
         gui::Rect used;
         runner.frame([&](gui::Context& ctx) {
             app->clock = ctx.time();
-            gui::show_area(ctx, kArea,
-                           {.position = {0, offset},
-                            .size = Vec2{kWidth, 3000},
-                            .keep_inside_screen = false},
-                           [&](gui::Ui& ui) {
-                               app->settings_page(ui, page);
-                               used = ui.min_rect().translate({0, -offset});
-                           });
+            gui::show_area(
+                ctx, kArea,
+                {.position = {0, offset}, .size = Vec2{kWidth, 3000}, .keep_inside_screen = false},
+                [&](gui::Ui& ui) {
+                    app->settings_page(ui, page);
+                    used = ui.min_rect().translate({0, -offset});
+                });
             app->periodic(ctx);
         });
         return used;
@@ -147,23 +147,21 @@ protected:
     float measure(const std::function<void(gui::Ui&)>& draw) {
         float height = 0;
         runner.frame([&](gui::Context& ctx) {
-            gui::show_area(ctx, kArea.with("medida"),
-                           {.order = gui::Order::Background,
-                            .position = {0, 0},
-                            .size = Vec2{kWidth, 3000}},
-                           [&](gui::Ui& ui) {
-                               draw(ui);
-                               height = ui.min_rect().height();
-                           });
+            gui::show_area(
+                ctx, kArea.with("medida"),
+                {.order = gui::Order::Background, .position = {0, 0}, .size = Vec2{kWidth, 3000}},
+                [&](gui::Ui& ui) {
+                    draw(ui);
+                    height = ui.min_rect().height();
+                });
         });
         return height;
     }
     // A row's height; `control` draws its stand-in and says where it lies.
     float row(std::string_view label, std::string_view help,
               const std::function<void(gui::Ui&)>& control) {
-        return measure([&](gui::Ui& ui) {
-            ui_modals::setting_row(ui, app->palette, label, help, control);
-        });
+        return measure(
+            [&](gui::Ui& ui) { ui_modals::setting_row(ui, app->palette, label, help, control); });
     }
     // The centre of a switch of a row, and the row's height.
     std::pair<Vec2, float> knob(std::string_view label, std::string_view help) {
@@ -270,15 +268,16 @@ TEST_F(Pages, ThemeZoomAndTheFontSizeOfTheAppearancePage) {
         theme_labels.push_back(gui::selectable(area, false, "Escuro").rect);
     });
     gui::Rect font_slider;
-    const float hue_row = row("Cor de destaque", "Matiz usado em links e seleções.",
-                              [&](gui::Ui& area) {
-                                  area.allocate_space({ui_modals::LARGURA_CAMPO, 1});
-                              });
+    const float hue_row =
+        row("Cor de destaque", "Matiz usado em links e seleções.", [&](gui::Ui& area) {
+            area.allocate_space({ui_modals::LARGURA_CAMPO, 1});
+        });
     const float font_row = row("Tamanho da fonte do texto", "", [&](gui::Ui& area) {
         float v = 16;
-        font_slider = gui::slider(area, v, 10, 30,
-                                  {.width = ui_modals::LARGURA_CAMPO, .step = 1, .show_value = true})
-                          .rect;
+        font_slider =
+            gui::slider(area, v, 10, 30,
+                        {.width = ui_modals::LARGURA_CAMPO, .step = 1, .show_value = true})
+                .rect;
     });
     std::vector<gui::Rect> zooms;
     row("Zoom da interface", "", [&](gui::Ui& area) {
@@ -305,7 +304,8 @@ TEST_F(Pages, ThemeZoomAndTheFontSizeOfTheAppearancePage) {
 
     const float y = theme_row + hue_row + font_slider.center().y;
     for (const float t : {0.13f, 0.5f, 0.77f}) {
-        click(ui_modals::PAGINA_APARENCIA, Vec2{font_slider.min.x + 8 + (font_slider.width() - 40) * t, y});
+        click(ui_modals::PAGINA_APARENCIA,
+              Vec2{font_slider.min.x + 8 + (font_slider.width() - 40) * t, y});
         EXPECT_EQ(settings().font_size, std::round(settings().font_size)) << t;
         EXPECT_GE(settings().font_size, 10);
         EXPECT_LE(settings().font_size, 30);
@@ -327,10 +327,10 @@ TEST_F(Pages, HueDraggedForSixtyFramesIsSavedOnce0point4sAfterTheLastChange) {
     double t = 1;
     at(t);
     page_frame(ui_modals::PAGINA_APARENCIA);
-    page_frame(ui_modals::PAGINA_APARENCIA,
-               {gui::event::PointerMoved{{slider.min.x + 10, y}},
-                gui::event::PointerButton{{slider.min.x + 10, y}, gui::PointerButton::Primary,
-                                          true}});
+    page_frame(
+        ui_modals::PAGINA_APARENCIA,
+        {gui::event::PointerMoved{{slider.min.x + 10, y}},
+         gui::event::PointerButton{{slider.min.x + 10, y}, gui::PointerButton::Primary, true}});
     for (int i = 0; i < 60; ++i) {
         at(t += 1.0 / 60);
         page_frame(ui_modals::PAGINA_APARENCIA,
@@ -340,8 +340,8 @@ TEST_F(Pages, HueDraggedForSixtyFramesIsSavedOnce0point4sAfterTheLastChange) {
     const float hue = settings().accent_hue;
     EXPECT_GT(hue, 100);
     page_frame(ui_modals::PAGINA_APARENCIA,
-               {gui::event::PointerButton{{slider.min.x + 10 + 147.5f, y},
-                                          gui::PointerButton::Primary, false}});
+               {gui::event::PointerButton{
+                   {slider.min.x + 10 + 147.5f, y}, gui::PointerButton::Primary, false}});
     at(t + 0.39);
     page_frame(ui_modals::PAGINA_APARENCIA);
     EXPECT_FALSE(saved());
@@ -428,9 +428,9 @@ protected:
         return out;
     }
     Tail code_tail(float bottom, bool armed) {
-        return tail(bottom, {"Restaurar este elemento", "Restaurar a variante",
-                             armed ? "Confirmar: apagar todas as cores personalizadas"
-                                   : "Restaurar tudo"});
+        return tail(bottom,
+                    {"Restaurar este elemento", "Restaurar a variante",
+                     armed ? "Confirmar: apagar todas as cores personalizadas" : "Restaurar tudo"});
     }
     Tail heading_tail(float bottom) {
         return tail(bottom, {"Restaurar este elemento", "Restaurar a variante"});
@@ -480,9 +480,7 @@ TEST_F(Editors, RestoreAllTakesTwoClicksAndAPresetOrTheVariantsRestoreDisarmsIt)
     settings().cores_titulos = {{"escuro.h1", "#112233"}};
     const auto third_button = [&] {
         const float bottom = show_bottom(ui_modals::PAGINA_CODIGO);
-        return code_tail(bottom, view(ui_modals::ID_VISTA_CODIGO).armado)
-            .buttons[2]
-            .center();
+        return code_tail(bottom, view(ui_modals::ID_VISTA_CODIGO).armado).buttons[2].center();
     };
     click(ui_modals::PAGINA_CODIGO, third_button());
     EXPECT_TRUE(view(ui_modals::ID_VISTA_CODIGO).armado);
@@ -492,8 +490,7 @@ TEST_F(Editors, RestoreAllTakesTwoClicksAndAPresetOrTheVariantsRestoreDisarmsIt)
     const float bottom = show_bottom(ui_modals::PAGINA_CODIGO);
     click(ui_modals::PAGINA_CODIGO, code_tail(bottom, true).buttons[1].center());
     EXPECT_FALSE(view(ui_modals::ID_VISTA_CODIGO).armado);
-    EXPECT_EQ(settings().realce_ajustes,
-              (realce::Ajustes{{"suave.claro", {{"tag", "#040506"}}}}));
+    EXPECT_EQ(settings().realce_ajustes, (realce::Ajustes{{"suave.claro", {{"tag", "#040506"}}}}));
 
     click(ui_modals::PAGINA_CODIGO, third_button());
     ASSERT_TRUE(view(ui_modals::ID_VISTA_CODIGO).armado);
@@ -565,7 +562,8 @@ TEST_F(Editors, ColourChangesAreSavedOnce0point4sAfterTheLastAndARestoreAtOnce) 
     const Tail tl = code_tail(bottom, false);
     for (const float f : {0.2f, 0.5f, 0.8f}) {
         at(t += 0.1);
-        click(ui_modals::PAGINA_CODIGO, Vec2{tl.square.min.x + tl.square.width() * f, tl.square.center().y});
+        click(ui_modals::PAGINA_CODIGO,
+              Vec2{tl.square.min.x + tl.square.width() * f, tl.square.center().y});
         EXPECT_FALSE(saved());
     }
     const realce::Ajustes last = settings().realce_ajustes;
