@@ -735,9 +735,10 @@ struct App {
     std::optional<std::string> cor_menu_aberto;       // held open by a screenshot scenario
     std::optional<std::string> favorito_menu_aberto;  // likewise
     std::optional<ui_modals::ConfirmaIntegracao> confirma_integracao;
-    // Held by the scenario "settings-titulos": the page "Aparência" scrolled to its heading
-    // colours, which lie below the first screen.
-    bool rolar_para_titulos = false;
+    // Held by the scenarios "settings-titulos" and "settings-integracao": the page scrolled to
+    // the section that ends it (the heading colours, the Explorer integration), which lies
+    // below the first screen.
+    bool rolar_ate_a_secao = false;
 
     // ---- Side files
     LojaFavoritos favoritos;
@@ -819,6 +820,12 @@ struct App {
 
     // [Explorer integration] One request of the settings section or its confirmation.
     void run_integracao(const acoes::Integration& pedido);
+    // The section that ends the page "Arquivos e links" (ui_modals_integracao.cpp): both
+    // groups' states, read every frame, and their buttons; at most one request a frame.
+    void ui_integracao(gui::Ui& ui);
+    // The pending change's confirmation, over the settings window (which may be closed), drawn
+    // before the modal host so that it takes Escape first.
+    void ui_confirma_integracao(gui::Context& ctx);
 
     // ---- The explorer's pieces (ui_panels_tree.cpp)
     void cabecalho_do_explorer(gui::Ui& ui, gui::Rect painel);

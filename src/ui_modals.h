@@ -252,6 +252,24 @@ struct ServicosIntegracao {
     std::function<std::expected<void, std::string>()> abrir_aplicativos_padrao;
 };
 
+// The section's rows, in its order.
+struct LinhaDaIntegracao {
+    integracao::Grupo grupo;
+    std::string_view rotulo;
+    std::string_view ajuda;
+};
+inline constexpr std::array<LinhaDaIntegracao, 2> LINHAS_DA_INTEGRACAO{{
+    {integracao::Grupo::Pastas, "Menu de contexto de pastas",
+     "Botão direito numa pasta ou numa área vazia dela mostra \"Abrir com Vellumark\"."},
+    {integracao::Grupo::Markdown, "Abrir arquivos .md e .markdown",
+     "Registra o Vellumark como opção de abertura. O Windows não permite que o aplicativo se "
+     "torne o padrão sozinho; depois de ativar, escolha o Vellumark em \"Abrir com\" > "
+     "\"Sempre usar este aplicativo\" ou nos aplicativos padrão."},
+}};
+
+// The floating confirmation, in front of the settings window.
+inline constexpr gui::Id ID_CONFIRMA_INTEGRACAO = gui::Id::make("ui_modals.confirma_integracao");
+
 // Carries out one request on the pending confirmation; gives the toast to show, if any.
 std::optional<std::string> executar_integracao(const PedidoIntegracao& pedido,
                                                std::optional<ConfirmaIntegracao>& pendente,
@@ -275,6 +293,17 @@ inline constexpr float LARGURA_CAMPO = 200;
 
 void setting_row(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
                  std::string_view help, gui::FunctionRef<void(gui::Ui&)> control);
+// A third line of the left column, 12 points in its own colour (the integration's state).
+struct TerceiraLinha {
+    std::string_view texto;
+    gui::Color cor;
+};
+void setting_row(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
+                 std::string_view help, const TerceiraLinha& terceira,
+                 gui::FunctionRef<void(gui::Ui&)> control);
+// The band of a row alone, without the spaces and the separator that follow a row.
+void setting_band(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
+                  std::string_view help, gui::FunctionRef<void(gui::Ui&)> control);
 // A row whose control is the on/off switch over `value`.
 void toggle(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
             std::string_view help, bool& value);

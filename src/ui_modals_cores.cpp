@@ -261,7 +261,7 @@ void App::ui_cores_titulos(gui::Ui& ui) {
             adiar_preferencias(0);
         }
     });
-    if (rolar_para_titulos) {
+    if (rolar_ate_a_secao) {
         const gui::Rect secao{{ui.min_rect().min.x, topo}, ui.min_rect().max};
         ui.scroll_to_rect(secao, gui::Align::Min);
     }

@@ -86,8 +86,7 @@ void App::ui_preferencias(gui::Ui& ui, std::size_t page) {
             if (s.new_note_location == "folder") {
                 campo("Pasta das notas novas", "", s.new_note_folder, "ex.: Notas");
             }
-            // The Explorer-integration section (`App::ui_integracao`) ends the page with its
-            // part of the window.
+            ui_integracao(ui);
             break;
         case ui_modals::PAGINA_APARENCIA:
             ui_modals::setting_row(ui, copia, "Tema", "", [&](gui::Ui& area) {

@@ -90,6 +90,8 @@ const Scenario scenarios[] = {
     {"settings-codigo-light", "", 1024, 800},
     {"settings-titulos", "", 1024, 800},
     {"settings-titulos-light", "", 1024, 800},
+    {"settings-integracao", "", 1024, 800},
+    {"settings-integracao-light", "", 1024, 800},
     {"settings-terminal", "", 1024, 800},
     {"home", "", 1024, 800},
     {"newtab", "", 1024, 800},
