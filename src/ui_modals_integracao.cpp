@@ -85,10 +85,9 @@ void App::ui_integracao(gui::Ui& ui) {
             }
         });
     ui.add_space(8);
-    gui::label(ui,
-               gui::WidgetText("No Windows 11 a opção fica em \"Mostrar mais opções\". Se o "
-                               "executável mudar de lugar, ative de novo.")
-                   .with_color(copia.text_muted));
+    gui::label(ui, gui::WidgetText("No Windows 11 a opção fica em \"Mostrar mais opções\". Se o "
+                                   "executável mudar de lugar, ative de novo.")
+                       .with_color(copia.text_muted));
     if (rolar_ate_a_secao) {
         ui.scroll_to_rect({{ui.min_rect().min.x, topo}, ui.min_rect().max}, gui::Align::Min);
     }
@@ -126,24 +125,24 @@ void App::ui_confirma_integracao(gui::Context& ctx) {
                                                launch::visivel(pendente.programa.string())));
                 if (pendente.erro) {
                     dentro.add_space(6);
-                    gui::label(dentro, gui::WidgetText(*pendente.erro)
-                                           .with_size(12.5f)
-                                           .with_color(copia.danger),
-                               {.wrap = true});
+                    gui::label(
+                        dentro,
+                        gui::WidgetText(*pendente.erro).with_size(12.5f).with_color(copia.danger),
+                        {.wrap = true});
                 }
                 dentro.add_space(14);
                 // A row one button high, filled from its right end.
                 dentro.horizontal([&](gui::Ui& faixa) {
                     faixa.with_layout(gui::Layout::right_to_left(), [&](gui::Ui& botoes) {
-                    if (gui::button(botoes, pendente.ativar ? "Ativar" : "Desativar").clicked) {
-                        pedidas.emplace_back(acoes::Integration{2, 0});
-                    }
-                    const gui::Response cancelar = gui::button(botoes, "Cancelar");
-                    if (cancelar.clicked) pedidas.emplace_back(acoes::Integration{3, 0});
-                    if (pendente.foco_pendente) {
-                        ctx.request_focus(cancelar.id);
-                        pendente.foco_pendente = false;
-                    }
+                        if (gui::button(botoes, pendente.ativar ? "Ativar" : "Desativar").clicked) {
+                            pedidas.emplace_back(acoes::Integration{2, 0});
+                        }
+                        const gui::Response cancelar = gui::button(botoes, "Cancelar");
+                        if (cancelar.clicked) pedidas.emplace_back(acoes::Integration{3, 0});
+                        if (pendente.foco_pendente) {
+                            ctx.request_focus(cancelar.id);
+                            pendente.foco_pendente = false;
+                        }
                     });
                 });
             });

@@ -57,14 +57,13 @@ protected:
     float measure(const std::function<void(gui::Ui&)>& draw) {
         float height = 0;
         runner.frame([&](gui::Context& ctx) {
-            gui::show_area(ctx, kArea.with("medida"),
-                           {.order = gui::Order::Background,
-                            .position = {0, 0},
-                            .size = Vec2{kWidth, 590}},
-                           [&](gui::Ui& ui) {
-                               draw(ui);
-                               height = ui.min_rect().height();
-                           });
+            gui::show_area(
+                ctx, kArea.with("medida"),
+                {.order = gui::Order::Background, .position = {0, 0}, .size = Vec2{kWidth, 590}},
+                [&](gui::Ui& ui) {
+                    draw(ui);
+                    height = ui.min_rect().height();
+                });
         });
         return height;
     }
@@ -78,8 +77,9 @@ protected:
         Buttons out;
         measure([&](gui::Ui& ui) {
             ui.add_space(18);
-            gui::label(ui, gui::WidgetText("Integração com o Windows Explorer")
-                               .with_font(theme::semi(15)));
+            gui::label(
+                ui,
+                gui::WidgetText("Integração com o Windows Explorer").with_font(theme::semi(15)));
             gui::label(ui,
                        gui::WidgetText("Tudo fica na sua conta do Windows (HKCU); não precisa de "
                                        "administrador. Desativar remove só o que este programa "
@@ -89,13 +89,12 @@ protected:
             ui.add_space(8);
             for (int g = 0; g < 2; ++g) {
                 const ui_modals::LinhaDaIntegracao& linha = ui_modals::LINHAS_DA_INTEGRACAO[g];
-                ui_modals::setting_row(ui, p, linha.rotulo, linha.ajuda,
-                                       {"Não ativada", p.text_muted}, [&](gui::Ui& area) {
-                                           out.desativar[g] =
-                                               gui::button(area, "Desativar…").rect.center();
-                                           out.ativar[g] =
-                                               gui::button(area, "Ativar…").rect.center();
-                                       });
+                ui_modals::setting_row(
+                    ui, p, linha.rotulo, linha.ajuda, {"Não ativada", p.text_muted},
+                    [&](gui::Ui& area) {
+                        out.desativar[g] = gui::button(area, "Desativar…").rect.center();
+                        out.ativar[g] = gui::button(area, "Ativar…").rect.center();
+                    });
             }
         });
         return out;
