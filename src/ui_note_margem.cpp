@@ -149,8 +149,7 @@ std::size_t Margem::linhas(std::string_view path, std::uint64_t versao, std::str
     return linhas_->n;
 }
 
-std::optional<Marcas> Margem::mostrado_do_texto(std::string_view path,
-                                                std::uint64_t versao) const {
+std::optional<Marcas> Margem::mostrado_do_texto(std::string_view path, std::uint64_t versao) const {
     if (mostrado_ && mostrado_->path == path && mostrado_->versao == versao) {
         return mostrado_->marcas;
     }
@@ -205,7 +204,8 @@ std::optional<Marcas> Margem::marcas(gui::Context& ctx, const std::filesystem::p
         alteracoes::Comparador* comparador_ativo = comparador(ctx);
         if (!comparador_ativo ||
             !comparador_ativo->pedir({std::string(path), versao, versao_da_base},
-                                     referencia_->texto, std::make_shared<const std::string>(text))) {
+                                     referencia_->texto,
+                                     std::make_shared<const std::string>(text))) {
             return mostrado_do_texto(path, versao);
         }
         pedido_ = job;
@@ -246,8 +246,8 @@ float desvio_de_base(gui::Context& ctx, const gui::Galley& galley, const gui::Fo
             if (!row.glyphs.empty()) return row.glyphs.front().baseline;
         }
     }
-    const gui::GalleyRef zero =
-        gui::text_engine(ctx).layout(gui::LayoutJob::single_section("0", gui::TextFormat::simple(fonte)));
+    const gui::GalleyRef zero = gui::text_engine(ctx).layout(
+        gui::LayoutJob::single_section("0", gui::TextFormat::simple(fonte)));
     return primeira_base(*zero).value_or(0);
 }
 
@@ -350,29 +350,31 @@ void App::pinta_margem(gui::Ui& ui, const gui::Galley& galley, gui::Vec2 origem,
     const auto* primeiro = galley.paragraphs().data();
 
     std::optional<std::size_t> linha_sob_ponteiro;
-    galley.for_each_row(clip.min.y - origem.y, clip.max.y - origem.y,
-                        [&](const gui::Galley::Placed& placed, const gui::RowRef& row) {
-        const std::size_t linha = static_cast<std::size_t>(&placed - primeiro) + 1;
-        const float topo = origem.y + row.top(), fundo = origem.y + row.bottom();
-        if (ponteiro && topo <= ponteiro->y && ponteiro->y < fundo) linha_sob_ponteiro = linha;
-        if (diff && linha <= diff->marcas.size() && diff->marcas[linha - 1]) {
-            const bool nova = *diff->marcas[linha - 1] == alteracoes::Marca::Adicionada;
-            painter.rect_filled({{x0 - BARRA_ESQUERDA, topo}, {x0 - BARRA_DIREITA, fundo}}, {},
-                                nova ? palette.success : palette.accent);
-        }
-        if (row.row != &placed.paragraph->rows.front()) return;
-        const gui::GalleyRef numero = texto.layout(gui::LayoutJob::single_section(
-            fmt::format("{}", linha), gui::TextFormat::simple(fonte, palette.text_faint)));
-        const float baseline =
-            topo + (row.row->glyphs.empty() ? b : row.row->glyphs.front().baseline);
-        texto.paint(painter, *numero,
-                    {x0 - FIM_DO_NUMERO - numero->rect().width(),
-                     ui_note::topo_do_numero(baseline, *numero)},
-                    palette.text_faint);
-    });
+    galley.for_each_row(
+        clip.min.y - origem.y, clip.max.y - origem.y,
+        [&](const gui::Galley::Placed& placed, const gui::RowRef& row) {
+            const std::size_t linha = static_cast<std::size_t>(&placed - primeiro) + 1;
+            const float topo = origem.y + row.top(), fundo = origem.y + row.bottom();
+            if (ponteiro && topo <= ponteiro->y && ponteiro->y < fundo) linha_sob_ponteiro = linha;
+            if (diff && linha <= diff->marcas.size() && diff->marcas[linha - 1]) {
+                const bool nova = *diff->marcas[linha - 1] == alteracoes::Marca::Adicionada;
+                painter.rect_filled({{x0 - BARRA_ESQUERDA, topo}, {x0 - BARRA_DIREITA, fundo}}, {},
+                                    nova ? palette.success : palette.accent);
+            }
+            if (row.row != &placed.paragraph->rows.front()) return;
+            const gui::GalleyRef numero = texto.layout(gui::LayoutJob::single_section(
+                fmt::format("{}", linha), gui::TextFormat::simple(fonte, palette.text_faint)));
+            const float baseline =
+                topo + (row.row->glyphs.empty() ? b : row.row->glyphs.front().baseline);
+            texto.paint(painter, *numero,
+                        {x0 - FIM_DO_NUMERO - numero->rect().width(),
+                         ui_note::topo_do_numero(baseline, *numero)},
+                        palette.text_faint);
+        });
 
-    if (!diff || (diff->remocoes.empty() &&
-                  std::ranges::none_of(diff->marcas, [](const auto& m) { return m.has_value(); }))) {
+    if (!diff || (diff->remocoes.empty() && std::ranges::none_of(diff->marcas, [](const auto& m) {
+                      return m.has_value();
+                  }))) {
         return;
     }
     const auto& paragrafos = galley.paragraphs();

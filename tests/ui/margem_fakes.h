@@ -46,8 +46,8 @@ struct Servicos {
     }
     // The comparison service finishes the last job it was given with `diff`.
     void comparar(alteracoes::Diff diff) {
-        resultado = alteracoes::Comparacao{trabalhos.back(),
-                                           std::make_shared<const alteracoes::Diff>(std::move(diff))};
+        resultado = alteracoes::Comparacao{
+            trabalhos.back(), std::make_shared<const alteracoes::Diff>(std::move(diff))};
     }
 };
 

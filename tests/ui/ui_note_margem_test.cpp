@@ -259,8 +259,8 @@ TEST(MargemMeasures, BaselineOffsetOfTheFirstRowWithGlyphsOrOfAZero) {
         const gui::FontId mono{14.4f, gui::FontFamily::monospace()};
         gui::TextEngine& engine = gui::text_engine(ctx);
         const auto lay = [&](std::string text) {
-            return engine.layout(gui::LayoutJob::single_section(std::move(text),
-                                                                gui::TextFormat::simple(mono)));
+            return engine.layout(
+                gui::LayoutJob::single_section(std::move(text), gui::TextFormat::simple(mono)));
         };
         const gui::GalleyRef zero = lay("0");
         const float b0 = zero->paragraphs()[0].paragraph->rows[0].glyphs[0].baseline;
