@@ -9,6 +9,8 @@
 
 #include "../gui/harness.h"
 #include "app_fixture.h"
+#include "gui/core/painter.h"
+#include "gui/widgets/widgets_text.h"
 #include "margem_fakes.h"
 #include "ui_note.h"
 
@@ -270,6 +272,89 @@ TEST(MargemMeasures, BaselineOffsetOfTheFirstRowWithGlyphsOrOfAZero) {
         EXPECT_EQ(ui_note::desvio_de_base(ctx, *text, mono), b) << "the first row with glyphs";
         EXPECT_EQ(ui_note::topo_do_numero(50, *zero), 50 - b0);
     });
+}
+
+// [SECTION] Painting
+
+// The margin painted beside a text laid out `wrap` points wide, the text's top-left corner at
+// (100, `y`), in an App whose margin compares against a snapshot with the fake services.
+class MargemPintura : public AppFixture {
+protected:
+    void SetUp() override {
+        put("n.md", "x");
+        start_in_vault();
+        s->consulta_inicia = false;
+        app->margem = margem_fakes::margem(s);
+    }
+    void paint(const std::string& text, float y, float wrap = 1000) {
+        app->margem.guardar_abertura("n.md", "x");
+        for (int i = 0; i < 2; ++i) {
+            runner.frame([&](gui::Context& ctx) {
+                gui::show_area(
+                    ctx, gui::Id::make("nota"), {.position = {0, 0}, .size = gui::Vec2{800, 600}},
+                    [&](gui::Ui& ui) {
+                        galley = gui::text_engine(ctx).layout(gui::LayoutJob::single_section(
+                            text, gui::TextFormat::simple({16, gui::FontFamily::monospace()}),
+                            wrap));
+                        app->pinta_margem(ui, *galley, {100, y}, "n.md", 40);
+                    });
+            });
+        }
+    }
+    // The vertices the last frame drew in `colour`.
+    std::vector<ImDrawVert> vertices(gui::Color colour) const {
+        std::vector<ImDrawVert> found;
+        for (const ImDrawList* list : runner.last_output().draw_lists) {
+            for (const ImDrawVert& v : list->VtxBuffer) {
+                if (v.col == gui::to_im(colour)) found.push_back(v);
+            }
+        }
+        return found;
+    }
+    std::shared_ptr<Servicos> s = std::make_shared<Servicos>();
+    gui::GalleyRef galley;
+};
+
+TEST_F(MargemPintura, NumbersWithoutMarks) {
+    s->comparador_inicia = false;
+    paint("um\n\ntrês\n", 0);
+    EXPECT_FALSE(vertices(app->palette.text_faint).empty()) << "the numbers";
+    EXPECT_TRUE(vertices(app->palette.accent).empty());
+    EXPECT_TRUE(vertices(app->palette.success).empty());
+    EXPECT_TRUE(vertices(app->palette.danger).empty());
+}
+
+TEST_F(MargemPintura, AWrappedModifiedLineHasABarOnEachRowAndOneNumber) {
+    s->responde_com = alteracoes::Diff{{Marca::Modificada}, {}, false};
+    paint("palavra palavra palavra palavra palavra palavra", 0, 150);
+    ASSERT_EQ(galley->row_count(), 3u);
+    EXPECT_EQ(vertices(app->palette.accent).size(), 3u * 4) << "three bar segments";
+    EXPECT_EQ(vertices(app->palette.text_faint).size(), 4u) << "one digit: one number";
+}
+
+TEST_F(MargemPintura, ARemovalPastTheLastLineSitsAtTheBottomOfTheLastRow) {
+    s->responde_com = alteracoes::Diff{{std::nullopt, std::nullopt}, {{3, 1}}, false};
+    paint("a\nb", 0);
+    const auto red = vertices(app->palette.danger);
+    ASSERT_FALSE(red.empty());
+    const float bottom = galley->row(galley->row_count() - 1).bottom();
+    float low = 1e9f, high = -1e9f;
+    for (const ImDrawVert& v : red) {
+        low = std::min(low, v.pos.y);
+        high = std::max(high, v.pos.y);
+    }
+    EXPECT_NEAR((low + high) / 2, bottom, 0.5f);
+}
+
+TEST_F(MargemPintura, ATriangleSixPointsAboveTheViewIsPaintedSevenIsNot) {
+    s->responde_com = alteracoes::Diff{{std::nullopt, std::nullopt, std::nullopt}, {{2, 1}}, false};
+    const std::string text = "a\nb\nc";
+    paint(text, 0);
+    const float second = galley->paragraphs()[1].y;
+    paint(text, -6 - second);
+    EXPECT_FALSE(vertices(app->palette.danger).empty());
+    paint(text, -7 - second);
+    EXPECT_TRUE(vertices(app->palette.danger).empty());
 }
 
 // [SECTION] The upkeep in an App
