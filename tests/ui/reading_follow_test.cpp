@@ -21,7 +21,8 @@ protected:
     std::vector<std::string> opened() const {
         std::vector<std::string> urls;
         for (const gui::WindowCommand& c : shell.commands()) {
-            if (const auto* open = std::get_if<gui::command::OpenUrl>(&c)) urls.push_back(open->url);
+            if (const auto* open = std::get_if<gui::command::OpenUrl>(&c))
+                urls.push_back(open->url);
         }
         return urls;
     }
