@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,7 @@
 #include "editor_state.h"
 #include "gui/core/function_ref.h"
 #include "gui/core/id.h"
+#include "gui/core/input.h"
 #include "gui/widgets/text_edit_state.h"
 #include "markdown.h"
 #include "vault.h"
@@ -319,6 +321,38 @@ std::expected<std::optional<std::string>, std::string> renomeio_do_titulo(std::s
 
 // The title's widget id: every other note starts a fresh field.
 gui::Id title_id(std::uint64_t title_gen);
+
+// [SECTION] The body's own input
+
+// The area of the suggestion list under the caret.
+inline const gui::Id ID_SUGESTOES = gui::Id::make("sugestoes do corpo");
+
+// What the body editor's own input steps share within one of its frames: what the frame is
+// about, then what the steps before the text editor leave for those after it.
+struct EntradaDoCorpo {
+    gui::Id id;
+    std::string_view path;
+    bool source = false;
+    std::uint64_t tab = 0;
+    bool had_focus = false;  // the body had the keyboard focus as the frame began
+    bool menu_open = false;
+    bool not_editable = false;
+
+    // The caret's byte in the frame before, for the separator row.
+    std::optional<std::size_t> caret_anterior;
+    // The link being typed, its list (empty: none) and the row accepted with a key.
+    std::optional<std::size_t> inicio_do_link;
+    std::vector<Sugestao> sugestoes;
+    std::optional<std::size_t> aceita;
+    // The table guard's copy of the buffer and of the selection's ends (bytes, ordered), and the
+    // tables read from it.
+    std::optional<std::string> copia;
+    std::size_t lo = 0, hi = 0;
+    std::shared_ptr<const std::vector<markdown::Table>> tabelas;
+    // The buffer's stamp and the unconsumed events just before the text editor ran.
+    std::uint64_t stamp_antes = 0;
+    std::vector<gui::Event> eventos;
+};
 
 // [SECTION] Undo across modes
 
