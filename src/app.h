@@ -777,6 +777,15 @@ struct App {
     // The "[[" suggestions and their keys; without a list, Tab and Shift+Tab on a list line.
     void corpo_sugestoes(gui::Context& ctx, ui_note::EntradaDoCorpo& e,
                          std::optional<gui::TextEditState>& state);
+    // The keys and typed text that edit inside the note's tables, one step after another.
+    void corpo_tabelas(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                       std::optional<gui::TextEditState>& state);
+    // A table step on the buffer and the caret; the selection (characters) it leaves. A text
+    // step reads the tables and the stamp again.
+    std::pair<std::size_t, std::size_t> aplica_passo_tabela(
+        const ui_note::PassoTabela& passo, gui::TextEditState& state, gui::Context& ctx, gui::Id id,
+        std::shared_ptr<const std::vector<markdown::Table>>& tables, std::uint64_t& stamp,
+        std::pair<std::size_t, std::size_t> selection);
     // The table guard's copy, kept in frames whose input can change text.
     void corpo_guarda(gui::Context& ctx, ui_note::EntradaDoCorpo& e,
                       const std::optional<gui::TextEditState>& state);

@@ -4,6 +4,7 @@
 // after an edit, and links followed by a click.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "app.h"
 #include "editor.h"
@@ -107,6 +108,17 @@ bool has_press(const gui::Events& events, gui::Modifiers modifiers, gui::Key key
     events.for_each([&](gui::EventRef, const gui::Event& event) {
         const auto* k = std::get_if<gui::event::Key>(&event);
         found = found || (k && k->pressed && k->key == key && k->modifiers == modifiers);
+    });
+    return found;
+}
+
+// A pressed key, typed text or a cut: what table editing reads.
+bool edits_text(const gui::Events& events) {
+    bool found = false;
+    events.for_each([&](gui::EventRef, const gui::Event& event) {
+        const auto* key = std::get_if<gui::event::Key>(&event);
+        found = found || (key && key->pressed) || std::holds_alternative<gui::event::Text>(event) ||
+                std::holds_alternative<gui::event::Cut>(event);
     });
     return found;
 }
@@ -229,6 +241,69 @@ void App::corpo_sugestoes(gui::Context& ctx, ui_note::EntradaDoCorpo& e,
     const std::size_t at = editor::chars_to(indented->text, indented->caret);
     editor.set_buffer(indented->text);
     store_caret(ctx, e.id, state, gui::CursorRange::caret(at));
+}
+
+void App::corpo_tabelas(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                        std::optional<gui::TextEditState>& state) {
+    if (e.source || !e.had_focus || e.menu_open || modal || !state || !state->cursor ||
+        !edits_text(ctx.input().events)) {
+        return;
+    }
+    std::shared_ptr<const std::vector<markdown::Table>> tables = tabelas_da_nota();
+    if (tables->empty()) return;
+    std::uint64_t stamp = editor.buffer_hash();
+    std::pair<std::size_t, std::size_t> selection{state->cursor->start(), state->cursor->end()};
+    const auto bytes = [&] {
+        const std::string& buffer = editor.buffer();
+        const std::size_t a = editor::byte_of(buffer, selection.first);
+        return std::pair{a, selection.second == selection.first
+                                ? a
+                                : editor::byte_of(buffer, selection.second)};
+    };
+    auto [a, b] = bytes();
+    if (a == b) {
+        // A caret on a separator row is the separator handling's, after the text editor.
+        if (editor_tabela::em_separador(*tables, a)) return;
+        if (const auto t = editor_tabela::tabela_em(*tables, a)) {
+            if (auto step =
+                    ui_note::teclas_de_tabela(ctx.input().events, (*tables)[*t], editor.buffer(), a)) {
+                selection = aplica_passo_tabela(*step, *state, ctx, e.id, tables, stamp, selection);
+            }
+        }
+    }
+    while (!tables->empty()) {
+        std::tie(a, b) = bytes();
+        const auto step = ui_note::edicao_de_tabela(ctx, editor.buffer(), *tables, a, b);
+        if (!step) break;
+        selection = aplica_passo_tabela(*step, *state, ctx, e.id, tables, stamp, selection);
+    }
+}
+
+std::pair<std::size_t, std::size_t> App::aplica_passo_tabela(
+    const ui_note::PassoTabela& passo, gui::TextEditState& state, gui::Context& ctx, gui::Id id,
+    std::shared_ptr<const std::vector<markdown::Table>>& tables, std::uint64_t& stamp,
+    std::pair<std::size_t, std::size_t> selection) {
+    std::size_t byte = 0;
+    if (const auto* texto = std::get_if<ui_note::PassoTabela::Texto>(&passo)) {
+        ui_note::ponto_de_desfazer(state, editor.buffer(), selection.first, selection.second);
+        editor.set_buffer(texto->text);
+        tables = tabelas_da_nota();
+        stamp = editor.buffer_hash();
+        byte = texto->byte;
+    } else if (const auto* cursor = std::get_if<ui_note::PassoTabela::Cursor>(&passo)) {
+        byte = cursor->byte;
+    } else {
+        if (std::holds_alternative<ui_note::PassoTabela::Recusa>(passo)) {
+            toast(std::string(editor_tabela::MENSAGEM_RECUSA));
+        }
+        return selection;
+    }
+    const std::string& buffer = editor.buffer();
+    const std::size_t at = editor::chars_to(buffer, std::min(byte, buffer.size()));
+    state.cursor = gui::CursorRange::caret(at);
+    state.store(ctx, id);
+    ctx.request_repaint();
+    return {at, at};
 }
 
 void App::corpo_guarda(gui::Context& ctx, ui_note::EntradaDoCorpo& e,

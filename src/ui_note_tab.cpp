@@ -201,8 +201,8 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     // 3.5. The link suggestions, else list indentation.
     corpo_sugestoes(ctx, entrada, state);
 
-    // 3.6. The note's tables (`App::tabelas_da_nota`, none in source mode) and their keys come
-    // with table editing.
+    // 3.6. The keys and typed text of the note's tables (none in source mode).
+    corpo_tabelas(ctx, entrada, state);
 
     // 3.7. Input checks: the table guard's copy of the buffer, then the markup selection, the
     // caret as it stands before the editor runs.

@@ -22,6 +22,7 @@ protected:
     void open(std::string_view path, std::string_view text, bool source = false) {
         put(path, text);
         start_in_vault();
+        app->config.settings.inline_title = false;
         app->tabs = {app::Tab{.view = app::FileView{std::string(path)}, .id = 5}};
         app->tabs[0].source = source;
         app->active = 0;
@@ -96,7 +97,9 @@ TEST_F(BodyInput, APasteWaitsForTheClipboardOnTheApplicationClock) {
             .alvo = app->alvo_de(5, shown, false), .start = 0, .end = 3, .deadline = 3,
             .plain = c.plain};
         place(CursorRange::caret(7));
-        if (c.note_changed) ASSERT_FALSE(app->vault->set_text(shown, "outro"));
+        if (c.note_changed) {
+            ASSERT_FALSE(app->vault->set_text(shown, "outro"));
+        }
         shell.set_time(c.answered_at);
         if (c.got) {
             paste(*c.got);
