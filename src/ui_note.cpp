@@ -475,7 +475,8 @@ std::optional<PassoTabela> edicao_de_tabela(gui::Context& ctx, std::string_view 
         const auto& key = std::get<gui::event::Key>(event);
         switch (key.key) {
             case gui::Key::ArrowUp:
-                if (a == b) step = step_of(editor_tabela::linha_acima_da_tabela(text, tables, a), text);
+                if (a == b)
+                    step = step_of(editor_tabela::linha_acima_da_tabela(text, tables, a), text);
                 break;
             case gui::Key::Backspace:
             case gui::Key::Delete:
@@ -486,14 +487,23 @@ std::optional<PassoTabela> edicao_de_tabela(gui::Context& ctx, std::string_view 
                 break;
             default:  // Home and End
                 if (a == b) {
-                    step = cursor_to(editor_tabela::inicio_ou_fim_da_linha(
-                        tables, a, key.key == gui::Key::End));
+                    step = cursor_to(
+                        editor_tabela::inicio_ou_fim_da_linha(tables, a, key.key == gui::Key::End));
                 }
                 break;
         }
     }
     if (!step) events.restore(*found);
     return step;
+}
+
+bool foco_nas_sugestoes(const gui::Context& ctx) {
+    const std::optional<gui::Id> focused = ctx.focused();
+    if (!focused) return false;
+    for (std::size_t k = 0; k < MAX_SUGESTOES; ++k) {
+        if (*focused == ID_SUGESTOES.with(k)) return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -376,6 +376,9 @@ gui::Id title_id(std::uint64_t title_gen);
 
 // The area of the suggestion list under the caret.
 inline const gui::Id ID_SUGESTOES = gui::Id::make("sugestoes do corpo");
+// A press on a row of the list moves the focus there as the frame begins; the list is the
+// body's, so the body counts as focused in that frame.
+bool foco_nas_sugestoes(const gui::Context& ctx);
 
 // What the body editor's own input steps share within one of its frames: what the frame is
 // about, then what the steps before the text editor leave for those after it.

@@ -154,8 +154,8 @@ void App::corpo_colagem(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
         const std::size_t length = editor::chars_to(buffer, buffer.size());
         selection = {length, length};
     }
-    const bool holds = editor.pending_paste && alvo_vale(editor.pending_paste->alvo,
-                                                         editor.buffer_hash());
+    const bool holds =
+        editor.pending_paste && alvo_vale(editor.pending_paste->alvo, editor.buffer_hash());
     std::shared_ptr<const std::vector<markdown::Table>> tables;
     if (pasted && !e.source) tables = tabelas_da_nota();
     const ui_note::DesfechoColagem outcome = ui_note::desfecho_da_colagem(
@@ -174,8 +174,9 @@ void App::corpo_colagem(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
     if (!state) state.emplace();
     ui_note::ponto_de_desfazer(*state, buffer, colagem.start, colagem.end);
     state->store(ctx, e.id);
-    auto applied = aplica_no_editor(e.path, e.source, editor_ops::Op{editor_ops::ops::Paste{colagem.text}},
-                                    colagem.start, colagem.end, e.not_editable);
+    auto applied =
+        aplica_no_editor(e.path, e.source, editor_ops::Op{editor_ops::ops::Paste{colagem.text}},
+                         colagem.start, colagem.end, e.not_editable);
     if (!applied) {
         toast(std::move(applied.error()));
         return;
@@ -256,17 +257,16 @@ void App::corpo_tabelas(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
     const auto bytes = [&] {
         const std::string& buffer = editor.buffer();
         const std::size_t a = editor::byte_of(buffer, selection.first);
-        return std::pair{a, selection.second == selection.first
-                                ? a
-                                : editor::byte_of(buffer, selection.second)};
+        return std::pair{
+            a, selection.second == selection.first ? a : editor::byte_of(buffer, selection.second)};
     };
     auto [a, b] = bytes();
     if (a == b) {
         // A caret on a separator row is the separator handling's, after the text editor.
         if (editor_tabela::em_separador(*tables, a)) return;
         if (const auto t = editor_tabela::tabela_em(*tables, a)) {
-            if (auto step =
-                    ui_note::teclas_de_tabela(ctx.input().events, (*tables)[*t], editor.buffer(), a)) {
+            if (auto step = ui_note::teclas_de_tabela(ctx.input().events, (*tables)[*t],
+                                                      editor.buffer(), a)) {
                 selection = aplica_passo_tabela(*step, *state, ctx, e.id, tables, stamp, selection);
             }
         }
@@ -336,9 +336,9 @@ void App::corpo_depois_da_edicao(gui::Context& ctx, const ui_note::EntradaDoCorp
         !editor_tabela::estrutura_preservada_fora_da_tabela(*e.copia, *e.tabelas, editor.buffer(),
                                                             e.lo, e.hi)) {
         const std::string& copia = *e.copia;
-        const gui::CursorRange range = gui::CursorRange::select(
-            editor::chars_to(copia, std::min(e.lo, copia.size())),
-            editor::chars_to(copia, std::min(e.hi, copia.size())));
+        const gui::CursorRange range =
+            gui::CursorRange::select(editor::chars_to(copia, std::min(e.lo, copia.size())),
+                                     editor::chars_to(copia, std::min(e.hi, copia.size())));
         editor.set_buffer(copia);
         if (!state) state.emplace();
         state->history = gui::UndoHistory::holding({range, copia});
@@ -351,8 +351,8 @@ void App::corpo_depois_da_edicao(gui::Context& ctx, const ui_note::EntradaDoCorp
     if (!e.source && bare && editor.buffer_hash() == e.stamp_antes) {
         const std::shared_ptr<const std::vector<markdown::Table>> tables = tabelas_da_nota();
         if (!tables->empty()) {
-            const std::size_t byte = caret_byte(ctx, e.id, editor.buffer(), editor.buffer_hash(),
-                                                out.cursor->primary);
+            const std::size_t byte =
+                caret_byte(ctx, e.id, editor.buffer(), editor.buffer_hash(), out.cursor->primary);
             if (auto moved = ui_note::fora_do_separador(*tables, byte, e.caret_anterior)) {
                 set_caret(gui::CursorRange::caret(editor::chars_to(editor.buffer(), *moved)));
             }
@@ -383,8 +383,8 @@ void App::corpo_depois_da_edicao(gui::Context& ctx, const ui_note::EntradaDoCorp
     }
 
     if (e.aceita && out.cursor && e.inicio_do_link) {
-        const std::size_t byte = caret_byte(ctx, e.id, editor.buffer(), editor.buffer_hash(),
-                                            out.cursor->primary);
+        const std::size_t byte =
+            caret_byte(ctx, e.id, editor.buffer(), editor.buffer_hash(), out.cursor->primary);
         if (auto inserted = ui_note::insere_sugestao(editor.buffer(), *e.inicio_do_link, byte,
                                                      e.sugestoes[*e.aceita].texto)) {
             const std::size_t at = editor::chars_to(inserted->text, inserted->caret);
@@ -401,15 +401,20 @@ void App::corpo_links(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
     const gui::Galley& galley = *out.galley;
     const gui::Vec2 at = *pointer - out.galley_pos;
     const std::size_t nearest = galley.nearest_index(at.x, at.y);
-    // The character under the pointer is the one before or after the nearest caret.
+    // The character under the pointer is the one before or after the nearest caret whose box
+    // holds the pointer, else the nearer of them (hidden markup is next to nothing wide).
     std::optional<std::size_t> under;
     float distance = ALCANCE_DO_LINK;
+    bool holds = false;
     for (std::size_t c : {nearest, nearest - 1}) {
         if (c >= galley.char_count()) continue;
         const gui::Rect box = galley.char_rect(c);
         const float dx = std::abs(at.x - box.center().x);
-        if (dx < distance && at.y >= box.min.y && at.y <= box.max.y) {
+        const bool inside = at.x >= box.min.x && at.x < box.max.x;
+        if (dx >= ALCANCE_DO_LINK || at.y < box.min.y || at.y > box.max.y) continue;
+        if ((inside && !holds) || (inside == holds && dx < distance)) {
             distance = dx;
+            holds = inside;
             under = c;
         }
     }
@@ -432,15 +437,19 @@ void App::corpo_links(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
 }
 
 void App::corpo_popup(gui::Ui& ui, const ui_note::EntradaDoCorpo& e, gui::TextEditOutput& out) {
-    if (e.sugestoes.empty() || e.aceita || !out.cursor || !out.caret_rect || !e.inicio_do_link) {
-        return;
-    }
     gui::Context& ctx = ui.ctx();
+    // The caret from the widget's state and the laid-out text: a press on the list has taken the
+    // focus from the editor in this frame, which then reports none.
+    std::optional<gui::CursorRange> cursor = out.cursor;
+    if (!cursor) {
+        if (const auto state = gui::TextEditState::load(ctx, e.id)) cursor = state->cursor;
+    }
+    if (e.sugestoes.empty() || e.aceita || !cursor || !out.galley || !e.inicio_do_link) return;
+    const gui::Rect caret = out.galley->caret_rect(cursor->primary).translate(out.galley_pos);
     std::optional<std::size_t> pressed;
     gui::show_area(
         ctx, ui_note::ID_SUGESTOES,
-        {.order = gui::Order::Foreground,
-         .position = {out.caret_rect->min.x, out.caret_rect->max.y + 4}},
+        {.order = gui::Order::Foreground, .position = {caret.min.x, caret.max.y + 4}},
         [&](gui::Ui& area) {
             gui::Frame::popup(area.style()).show(area, [&](gui::Ui& list) {
                 list.style_mut().spacing.item_spacing.y = 0;
@@ -466,7 +475,7 @@ void App::corpo_popup(gui::Ui& ui, const ui_note::EntradaDoCorpo& e, gui::TextEd
         });
     if (!pressed) return;
     const std::size_t byte =
-        caret_byte(ctx, e.id, editor.buffer(), editor.buffer_hash(), out.cursor->primary);
+        caret_byte(ctx, e.id, editor.buffer(), editor.buffer_hash(), cursor->primary);
     auto inserted = ui_note::insere_sugestao(editor.buffer(), *e.inicio_do_link, byte,
                                              e.sugestoes[*pressed].texto);
     if (!inserted) return;

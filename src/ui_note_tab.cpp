@@ -180,7 +180,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
 
     // 3.1. The widget and its state as the frame begins.
     const gui::Id id = ui_note::body_id(tab, path, editor.rebuilds);
-    const bool had_focus = ctx.has_focus(id);
+    const bool had_focus = ctx.has_focus(id) || ui_note::foco_nas_sugestoes(ctx);
     std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, id);
     const bool menu_open = editor_menu_aberto();
     ui_note::EntradaDoCorpo entrada{.id = id,
@@ -301,8 +301,8 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     // A list built before this frame's typing catches up in the next frame.
     if (changed && out.cursor && out.cursor->is_empty()) {
         const auto* seen = ctx.find_memory<ui_note::CaretVisto>(ui_note::caret_id(id));
-        if (seen && ui_note::link_digitado(editor.buffer(), seen->byte, editor.suggestion_closed)
-                        .link) {
+        if (seen &&
+            ui_note::link_digitado(editor.buffer(), seen->byte, editor.suggestion_closed).link) {
             ctx.request_repaint();
         }
     }

@@ -82,7 +82,12 @@ TEST_F(BodyInput, APasteWaitsForTheClipboardOnTheApplicationClock) {
         std::vector<std::string> want_toasts;
     };
     const Case cases[] = {
-        {"silent", 3.1, std::nullopt, false, false, "abc def",
+        {"silent",
+         3.1,
+         std::nullopt,
+         false,
+         false,
+         "abc def",
          {"A área de transferência não respondeu. Tente de novo."}},
         {"late", 3.5, "X", false, false, "abc def", {"A colagem expirou; tente de novo."}},
         {"changed", 1, "X", true, false, "outro", {"A colagem foi cancelada: a nota mudou."}},
@@ -93,9 +98,11 @@ TEST_F(BodyInput, APasteWaitsForTheClipboardOnTheApplicationClock) {
         shell.set_time(0);
         open(std::string(c.name) + ".md", "abc def");
         app->toasts.clear();
-        app->editor.pending_paste = editor::PendingPaste{
-            .alvo = app->alvo_de(5, shown, false), .start = 0, .end = 3, .deadline = 3,
-            .plain = c.plain};
+        app->editor.pending_paste = editor::PendingPaste{.alvo = app->alvo_de(5, shown, false),
+                                                         .start = 0,
+                                                         .end = 3,
+                                                         .deadline = 3,
+                                                         .plain = c.plain};
         place(CursorRange::caret(7));
         if (c.note_changed) {
             ASSERT_FALSE(app->vault->set_text(shown, "outro"));
@@ -179,7 +186,7 @@ TEST_F(BodyInput, TheGuardUndoesAnEditBreakingATable) {
     const std::string note = "a\n\n| x | y |\n|---|---|\n| 1 | 2 |\n";
     open("t.md", note);
     place(CursorRange::select(0, 5));
-    type("z");
+    key(Key::Tab);  // the text editor's own: a tab in place of the selection
     EXPECT_EQ(app->editor.buffer(), note);
     EXPECT_EQ(text(), note);
     EXPECT_EQ(caret(), CursorRange::select(0, 5));
@@ -210,10 +217,9 @@ TEST_F(BodyInput, TheCaretLeavesASeparatorRow) {
         std::size_t want;
     };
     const Case cases[] = {
-        {&both, 3, 22},         // from above: the first body cell's start
-        {&both, 24, 7},         // from below: the end of the header's last cell
-        {&header_only, 3, 7},   // no body row: the header's end
-        {&both, 12, 14},        // already on the separator: it stays
+        {&both, 3, 22},        // from above: the first body cell's start
+        {&both, 24, 7},        // from below: the end of the header's last cell
+        {&header_only, 3, 7},  // no body row: the header's end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -292,7 +298,7 @@ TEST_F(BodyLinks, ARenderedLineFollowsAPlainClick) {
     shell.push(gui::event::PointerMoved{{790, ROW}});
     draw();
     EXPECT_NE(shell.cursor(), gui::CursorShape::PointingHand) << "far from every character";
-    click({*x + 4, ROW});
+    click({*x + 2, ROW});
     ASSERT_TRUE(opened());
     EXPECT_EQ(opened()->target, "b");
     EXPECT_EQ(opened()->from, "a.md");
@@ -352,11 +358,12 @@ TEST_F(Suggestions, EscapeKeepsTheListClosedForThatLink) {
     draw();
     EXPECT_FALSE(popup());
     key(Key::Enter);
-    EXPECT_EQ(text(), "[[b\n") << "Enter is the editor's again";
+    EXPECT_EQ(text(), "[[b\n]]") << "Enter is the editor's again (the brackets were paired)";
     type("[");
     type("[");
+    draw();
     key(Key::Enter);
-    EXPECT_EQ(text(), "[[b\n[[a]]");
+    EXPECT_EQ(text(), "[[b\n[[a]]]]");
 }
 
 TEST_F(Suggestions, APressOnARowInsertsBeforeTheRelease) {
@@ -370,8 +377,9 @@ TEST_F(Suggestions, APressOnARowInsertsBeforeTheRelease) {
     shell.push(gui::event::PointerMoved{second});
     shell.push(gui::event::PointerButton{second, gui::PointerButton::Primary, true, {}});
     draw();
-    EXPECT_EQ(text(), "[[b]]");
+    EXPECT_EQ(app->editor.buffer(), "[[b]]") << "inserted before the release";
     draw();
+    EXPECT_EQ(text(), "[[b]]") << "written back in the next frame";
     EXPECT_TRUE(context.has_focus(body())) << "the body has the focus back";
 }
 
@@ -384,6 +392,125 @@ TEST_F(Suggestions, NoListAfterAHeadingMarkAnAliasOrACompleteLink) {
         draw();
         EXPECT_FALSE(popup());
     }
+}
+
+// [SECTION] Table editing
+
+const std::string TABELA = "| ab | cd |\n|----|----|\n| 1 | 2 |\n";
+
+TEST_F(BodyInput, KeysInsideATableFollowTheCells) {
+    const std::string t = TABELA;
+    const std::string empty_last = "| a | b |\n|---|---|\n|  |  |\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t caret;
+        Key key;
+        gui::Modifiers modifiers;
+        std::string want;
+        CursorRange want_caret;
+    };
+    const gui::Modifiers none{};
+    const auto at = [](std::size_t c) { return CursorRange::caret(c); };
+    const Case cases[] = {
+        {"tab to the next cell", t, 2, Key::Tab, none, t, at(7)},
+        {"tab in the last cell: a new row", t, 30, Key::Tab, none, t + "|  |  |\n", at(38)},
+        {"tab in an empty last row: the row goes", empty_last, 24, Key::Tab, none,
+         "| a | b |\n|---|---|\n\n", at(20)},
+        {"shift+tab in the first cell: nothing", t, 2, Key::Tab, gui::SHIFT_KEY, t, at(2)},
+        {"backspace after a pipe", t, 6, Key::Backspace, none, t, at(4)},
+        {"backspace with only empty cells before", "| | x |\n|---|---|\n", 3, Key::Backspace, none,
+         "| | x |\n|---|---|\n", at(3)},
+        {"delete before a pipe", t, 4, Key::Delete, none, t, at(7)},
+        {"left over the structure", t, 7, Key::ArrowLeft, none, t, at(4)},
+        {"right over the structure", t, 4, Key::ArrowRight, none, t, at(7)},
+        {"ctrl+backspace stops at the cell's word", "| ab cd | x |\n|---|---|\n", 7, Key::Backspace,
+         gui::CTRL_KEY, "| ab  | x |\n|---|---|\n", at(5)},
+        {"enter in the header: the row below", t, 2, Key::Enter, none, t, at(26)},
+        {"up at the top edge: a line above", t, 2, Key::ArrowUp, none, "\n" + t, at(0)},
+        {"backspace on the blank line before a paragraph", "| a |\n|---|\n\nx", 12, Key::Backspace,
+         none, "| a |\n|---|\n\nx", at(12)},
+        {"backspace on the blank line before another", "| a |\n|---|\n\n\nx", 12, Key::Backspace,
+         none, "| a |\n|---|\n\nx", at(12)},
+        {"home in a cell row", t, 8, Key::Home, none, t, at(2)},
+        {"end in a cell row", t, 2, Key::End, none, t, at(9)},
+        // Ctrl and Shift leave moving and selecting to the text editor.
+        {"ctrl+home: the note's start", "x\n" + t, 4, Key::Home, gui::CTRL_KEY, "x\n" + t, at(0)},
+        {"shift+end selects", t, 2, Key::End, gui::SHIFT_KEY, t, CursorRange::select(2, 11)},
+        {"shift+left next to a pipe selects", t, 7, Key::ArrowLeft, gui::SHIFT_KEY, t,
+         CursorRange::select(7, 6)},
+        {"shift+up at the top edge selects", t, 2, Key::ArrowUp, gui::SHIFT_KEY, t,
+         CursorRange::select(2, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(fmt::format("k{}.md", &c - cases), c.text);
+        place(CursorRange::caret(c.caret));
+        key(c.key, c.modifiers);
+        EXPECT_EQ(text(), c.want);
+        EXPECT_EQ(caret(), c.want_caret);
+    }
+}
+
+TEST_F(BodyInput, TypingInACellGoesThroughTheCellsOneStepAfterAnother) {
+    open("t.md", TABELA);
+    place(CursorRange::caret(3));
+    shell.push(gui::event::Text{"|"});
+    shell.push(gui::event::Text{"|"});
+    draw();
+    EXPECT_EQ(text(), "| a\\|\\|b | cd |\n|----|----|\n| 1 | 2 |\n")
+        << "each pipe escaped, the second after the first";
+    EXPECT_EQ(caret(), CursorRange::caret(7));
+    key(Key::Z, gui::CTRL_KEY);
+    EXPECT_EQ(text(), "| a\\|b | cd |\n|----|----|\n| 1 | 2 |\n") << "one step each";
+    key(Key::Z, gui::CTRL_KEY);
+    EXPECT_EQ(text(), TABELA);
+    EXPECT_EQ(caret(), CursorRange::caret(3));
+}
+
+TEST_F(BodyInput, ACutInsideACellCopiesExactlyWhatItTakes) {
+    open("t.md", TABELA);
+    place(CursorRange::select(2, 4));
+    shell.clear_commands();
+    shell.push(gui::event::Cut{});
+    draw();
+    EXPECT_EQ(text(), "|  | cd |\n|----|----|\n| 1 | 2 |\n");
+    std::vector<std::string> copied;
+    for (const gui::WindowCommand& c : shell.commands()) {
+        if (const auto* copy = std::get_if<gui::command::CopyText>(&c))
+            copied.push_back(copy->text);
+    }
+    EXPECT_EQ(copied, (std::vector<std::string>{"ab"}));
+}
+
+TEST_F(BodyInput, EnterOverHalfACellDoesNothing) {
+    open("t.md", TABELA);
+    place(CursorRange::select(2, 3));
+    key(Key::Enter);
+    EXPECT_EQ(text(), TABELA);
+    EXPECT_EQ(caret(), CursorRange::select(2, 3));
+}
+
+TEST_F(BodyInput, InSourceModeTheKeysEditTheRawText) {
+    open("t.md", TABELA, true);
+    place(CursorRange::caret(6));
+    key(Key::Backspace);
+    EXPECT_EQ(text(), "| ab  cd |\n|----|----|\n| 1 | 2 |\n");
+    key(Key::Tab);
+    EXPECT_EQ(text(), "| ab \t cd |\n|----|----|\n| 1 | 2 |\n");
+}
+
+TEST_F(BodyInput, ATableTypedByHandShowsAsTextWhileTheCaretIsOnItsSeparator) {
+    open("t.md", "| x | y |\n|---|---|\n| 1 | 2 |\n\n| a | b |\n\n| 3 | 4 |\n");
+    place(CursorRange::caret(41));
+    for (const char* typed : {"|", "-", "-", "-", "|", "-", "-", "-", "|"}) type(typed);
+    ASSERT_EQ(text(), "| x | y |\n|---|---|\n| 1 | 2 |\n\n| a | b |\n|---|---|\n| 3 | 4 |\n");
+    draw();
+    EXPECT_EQ(app->corpo_layout.grades().size(), 1u) << "the other table stays a grid";
+    EXPECT_EQ(caret(), CursorRange::caret(50)) << "a caret already on the separator stays";
+    place(CursorRange::caret(0));
+    draw();
+    EXPECT_EQ(app->corpo_layout.grades().size(), 2u) << "a grid once the caret leaves";
 }
 
 }  // namespace

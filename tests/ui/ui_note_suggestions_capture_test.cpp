@@ -24,8 +24,8 @@ struct Shot {
 Shot shoot(bool dark, const char* name) {
     TempDir dir;
     Environment environment{dir};
-    for (const char* file : {"Plano.md", "Projetos/Plano de aula.md", "Planilha.csv", "Outra.md",
-                             "Reuniao.md"}) {
+    for (const char* file :
+         {"Plano.md", "Projetos/Plano de aula.md", "Planilha.csv", "Outra.md", "Reuniao.md"}) {
         std::filesystem::create_directories((dir / "cofre" / file).parent_path());
         dir.write(std::string("cofre/") + file, file == std::string("Reuniao.md") ? note : "");
     }
