@@ -42,6 +42,7 @@ set(VELLUMARK_WINDOW_MODULES
   reading
   ui_chrome
   ui_chrome_frame
+  ui_chrome_titlebar
   ui_terminal
   ui_launcher
   ui_panels

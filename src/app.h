@@ -860,6 +860,9 @@ struct App {
     ui_chrome::Paineis paineis() const;
     // The regions' fillers. Until their parts come each shows its region's fill alone.
     void ui_titlebar(gui::Ui& ui, const ui_chrome::Regioes& regioes);
+    // [Title bar] (ui_chrome_titlebar.cpp) The caption of the tab at `index` (in range): "Nova
+    // aba", a file's shown name, "Grafo de {}" with the centre note's stem, or "Visão em grafo".
+    std::string tab_title(std::size_t index) const;
     void ui_left_panel(gui::Ui& ui, gui::Rect area);
     void ui_right_panel(gui::Ui& ui, gui::Rect area);
     void ui_center(gui::Ui& ui, gui::Rect area);
