@@ -16,6 +16,7 @@ set(VELLUMARK_WINDOW_MODULES
   editor_state
   ui_note
   ui_note_tab
+  ui_note_find
   realce_layout
   editor_live
   editor_tabela_layout

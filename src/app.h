@@ -744,7 +744,7 @@ struct App {
     editor::EditorState editor;
     editor::BodyLayouter corpo_layout;  // the body editor's, kept between frames for its memo
     ui_note::ContaLinhas linhas_da_margem;
-    ui_note::CacheBusca busca_do_corpo;
+    ui_note::CacheBusca busca_da_nota;  // the find bar's and the body's matches
     // One note tab into `rect`: the find bar's strip, then a scroll area with a centred column
     // holding the title, the properties and one body view.
     void ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path);
@@ -752,6 +752,13 @@ struct App {
     // written back into the vault's document in the same frame.
     void ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool source,
                         std::uint64_t tab, gui::Rect area, float gutter);
+    // The find bar in its strip above the note (ui_note_find.cpp): the query and its matches in
+    // the note as the vault holds it (`whole_text`: the whole file, else the body), the replace
+    // row outside reading mode; Escape or "Fechar" closes it and gives the body the focus.
+    void ui_find_bar(gui::Ui& ui, gui::Rect strip, std::string_view path, bool whole_text,
+                     bool reading, std::uint64_t tab);
+    // The note's name as its large editable title; leaving it with a new name renames the note.
+    void ui_title(gui::Ui& ui, std::string_view path, float width, bool reading);
     // The buffer's pipe tables, read again only when its stamp changed.
     std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_nota();
     std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_grade(
@@ -1014,6 +1021,8 @@ private:
     void barra_de_status_do_avulso(gui::Ui& ui, gui::Rect barra,
                                    const ui_avulso::Situacao& situacao,
                                    std::vector<ui_avulso::AcaoAvulso>& pedidas);
+    void substituir(std::string_view path, editor::FindState& find, bool all, std::string_view full,
+                    std::string_view searched);
 };
 
 }  // namespace app

@@ -106,7 +106,9 @@ void ui_dialogo_fechar(gui::Context& ctx, std::string_view nome,
     const gui::Vec2 centro = ctx.screen().center();
     gui::show_area(
         ctx, gui::Id::make("avulso-dialogo-fechar"),
-        {.order = gui::Order::Foreground, .position = {centro.x, centro.y - 40}, .pivot = {0.5f, 0.5f}},
+        {.order = gui::Order::Foreground,
+         .position = {centro.x, centro.y - 40},
+         .pivot = {0.5f, 0.5f}},
         [&](gui::Ui& ui) {
             gui::Frame frame = gui::Frame::window(ui.style());
             frame.inner_margin = gui::Margin::same(MARGEM_DO_DIALOGO);
@@ -344,7 +346,8 @@ float arredonda_32(float x) {
 gui::GalleyRef texto_quebrado(gui::Context& ctx, std::string_view texto, float tamanho,
                               float largura) {
     return gui::text_engine(ctx).layout(gui::LayoutJob::single_section(
-        std::string(texto), gui::TextFormat::simple(gui::FontId{tamanho}), std::max(largura, 1.0f)));
+        std::string(texto), gui::TextFormat::simple(gui::FontId{tamanho}),
+        std::max(largura, 1.0f)));
 }
 
 }  // namespace
@@ -386,12 +389,12 @@ void App::barra_do_avulso(gui::Ui& ui, bool sujo, std::vector<ui_avulso::AcaoAvu
     twemoji::pinta_nome(painter, ctx, titulo, {gui::Align::Min, gui::Align::Center}, {x, meio},
                         palette.text, TAMANHO_DO_TITULO);
     const gui::Vec2 tamanho = titulo.galley->rect().size();
-    const gui::Rect lugar_do_titulo =
-        gui::Rect::from_size({x, meio - tamanho.y / 2}, tamanho);
+    const gui::Rect lugar_do_titulo = gui::Rect::from_size({x, meio - tamanho.y / 2}, tamanho);
     const gui::Response sobre =
         ui.interact(lugar_do_titulo, gui::Id::make("avulso-titulo"), gui::Sense::hover());
-    gui::tooltip_on_hover(ui, sobre, gui::WidgetText(launch::visivel(
-                                         platform::unicode::decode_lossy(caminho.string()))));
+    gui::tooltip_on_hover(
+        ui, sobre,
+        gui::WidgetText(launch::visivel(platform::unicode::decode_lossy(caminho.string()))));
     if (sujo) {
         ui_chrome::texto(ui, "• Não salvo", gui::FontId{12}, palette.highlight_bg,
                          {lugar_do_titulo.max.x + 10, meio}, {0, 0.5f});
@@ -464,13 +467,12 @@ void App::seletor_de_modo(gui::Ui& ui, gui::Rect linha,
                           std::vector<ui_avulso::AcaoAvulso>& pedidas) {
     const gui::Painter painter = ui.painter();
     const Tab* aba = active < tabs.size() ? &tabs[active] : nullptr;
-    const ui_avulso::ModoNota atual =
-        ui_avulso::modo_de(aba && aba->reading, aba && aba->source);
+    const ui_avulso::ModoNota atual = ui_avulso::modo_de(aba && aba->reading, aba && aba->source);
     float x = linha.max.x - ui_avulso::LARGURA_DO_SELETOR;
     for (std::size_t i = 0; i < std::size(ui_avulso::SEGMENTOS); ++i) {
         const ui_avulso::Segmento& segmento = ui_avulso::SEGMENTOS[i];
-        const gui::Rect caixa = gui::Rect::from_size({x, linha.min.y + 6},
-                                                     {segmento.largura - 4, ALTURA_DO_SEGMENTO});
+        const gui::Rect caixa =
+            gui::Rect::from_size({x, linha.min.y + 6}, {segmento.largura - 4, ALTURA_DO_SEGMENTO});
         x += segmento.largura;
         const gui::Response r =
             ui.interact(caixa, gui::Id::make("avulso-modo", i), gui::Sense::clickable());

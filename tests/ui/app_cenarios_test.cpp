@@ -28,13 +28,12 @@ TEST(NoteScenario, OptionsAreReadFromTheName) {
          OpcoesNota{.caminho = "Projetos/Plano.md", .codigo = true, .margem = true}},
         {"nota+sel=5-x+sel=7:a.md", OpcoesNota{.caminho = "a.md"}},
         {"nota+sel=3-:a.md", OpcoesNota{.caminho = "a.md"}},
-        {"notaleitura+foco+light+sembarra+realce=noturno:b:c.md",
-         OpcoesNota{.caminho = "b:c.md",
-                    .leitura = true,
-                    .foco = true,
-                    .claro = true,
-                    .sem_barra = true,
-                    .realce = "noturno"}},
+        {"notaleitura+foco+light+sembarra+realce=noturno:b:c.md", OpcoesNota{.caminho = "b:c.md",
+                                                                             .leitura = true,
+                                                                             .foco = true,
+                                                                             .claro = true,
+                                                                             .sem_barra = true,
+                                                                             .realce = "noturno"}},
         {"nota:", OpcoesNota{}},
         {"nota+sel=5-12", std::nullopt},
         {"codigo:nota", std::nullopt},
@@ -191,7 +190,8 @@ TEST_F(Scenarios, DialogsAndTheLightSuffixByGroup) {
     };
     for (const Caso& caso : casos) {
         App& a = shot(std::string(caso.nome));
-        const auto* pagina = a.modal ? std::get_if<app::modais::SettingsWindow>(&*a.modal) : nullptr;
+        const auto* pagina =
+            a.modal ? std::get_if<app::modais::SettingsWindow>(&*a.modal) : nullptr;
         EXPECT_EQ(pagina ? std::optional(pagina->page) : std::nullopt, caso.pagina) << caso.nome;
         EXPECT_EQ(a.config.settings.dark, caso.escuro) << caso.nome;
     }
@@ -221,8 +221,8 @@ TEST_F(Scenarios, MenusOpenTheirNoteForEditing) {
 }
 
 TEST_F(Scenarios, ThoseThatNeedAScreenshotDoNothingWithoutOne) {
-    for (const char* nome : {"editor-avulso", "cores", "favoritos", "nota+codigo:Inicio.md",
-                             "menu", "terminal-baixo"}) {
+    for (const char* nome : {"editor-avulso", "cores", "favoritos", "nota+codigo:Inicio.md", "menu",
+                             "terminal-baixo"}) {
         App& a = start({.view = nome});
         EXPECT_FALSE(a.avulso) << nome;
         EXPECT_FALSE(a.vault) << nome;

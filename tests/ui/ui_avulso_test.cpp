@@ -58,9 +58,9 @@ TEST(StandAlonePieces, BannerAndStatusTexts) {
     EXPECT_EQ(faixa({.ilegivel = true, .mudou_no_disco = true})->texto,
               "O arquivo mudou no disco e você tem alterações não salvas. Ao salvar, o texto vai "
               "para uma cópia de conflito.");
-    EXPECT_EQ(faixa({.ilegivel = true}),
-              (ui_avulso::Faixa{"Aberto somente leitura; o texto exibido pode estar incorreto.",
-                                false}));
+    EXPECT_EQ(
+        faixa({.ilegivel = true}),
+        (ui_avulso::Faixa{"Aberto somente leitura; o texto exibido pode estar incorreto.", false}));
 
     EXPECT_EQ(ui_avulso::codificacao({.bom = true, .crlf = true}), "UTF-8 com BOM · CRLF");
     EXPECT_EQ(ui_avulso::codificacao({}), "UTF-8 · LF");
@@ -350,9 +350,9 @@ TEST_F(StandAlone, TheTitleIsSentOncePerChangeAndTheToggleSetsTheMode) {
         ModoNota modo;
         bool reading, source;
     };
-    for (const Caso caso : {Caso{ModoNota::Leitura, true, false},
-                            Caso{ModoNota::CodigoFonte, false, true},
-                            Caso{ModoNota::Edicao, false, false}}) {
+    for (const Caso caso :
+         {Caso{ModoNota::Leitura, true, false}, Caso{ModoNota::CodigoFonte, false, true},
+          Caso{ModoNota::Edicao, false, false}}) {
         app->run_avulso(context, ui_avulso::acoes::Modo{caso.modo});
         EXPECT_EQ(app->tabs[0].reading, caso.reading);
         EXPECT_EQ(app->tabs[0].source, caso.source);
