@@ -764,6 +764,16 @@ struct App {
     std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_grade(
         const std::optional<editor::Selection>& caret);
 
+    // ---- Reading view (reading_view.cpp)
+    reading::Leituras leituras;
+    // The body of the note `path` as formatted, read-only blocks in the current top-down
+    // region, `width` wide; `depth` 0 for a tab's or the side pane's note, one more for each
+    // embedded level. The clicked link is followed and the clicked task ticked after the last
+    // block. `aba` is the tab whose pending line this drawing may bring into view: none for the
+    // side pane and for embedded notes.
+    void render_markdown(gui::Ui& ui, std::string_view path, std::string_view body, float width,
+                         std::size_t depth, std::optional<std::uint64_t> aba = std::nullopt);
+
     // ---- Images (reading.cpp)
     // Vault path to texture or remembered failure, for the whole life of a vault.
     reading::TextureCache texturas;

@@ -115,7 +115,6 @@ const Scenario scenarios[] = {
     {"settings-titulos-light", "", 1024, 800},
     {"base", "", 1024, 800},
     {"canvas", "", 1024, 800},
-    {"reading", "", 1024, 800},
     {"graph", "", 1024, 800},
     {"tags", "", 1024, 800},
     {"outline", "", 1024, 800},
@@ -124,6 +123,9 @@ const Scenario scenarios[] = {
     {"tabs-estreitas", "", 1024, 800},
     {"tabs-estreitas-fixada", "", 1024, 800},
     {"about-light", "", 1024, 800},
+    {"reading", "", 1024, 800},
+    {"nota+leitura:Notas/Guia rápido.md", "", 1024, 800},
+    {"nota+leitura+light:Notas/Guia rápido.md", "", 1024, 800},
 };
 
 // One test per scenario, so that they run side by side.
