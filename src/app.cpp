@@ -391,8 +391,7 @@ void App::corpo(gui::Context& ctx) {
 }
 
 void App::sobreposicoes(gui::Context& ctx) {
-    // First the Explorer-integration confirmation (`App::ui_confirma_integracao`), with the
-    // integration.
+    ui_confirma_integracao(ctx);
     ui_modals(ctx);
     // Then the folder-colour menu shown open with "Cor personalizada" (`App::ui_cor_pasta`) and
     // the favourite item menu shown open (`App::ui_previa_favorito`), with the side panels.
@@ -526,18 +525,20 @@ std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool
 
 namespace {
 
-// The settings window's scenarios and the page each opens on.
+// The settings window's scenarios and the page each opens on; a named one keeps its "-light"
+// in its name.
 std::optional<std::size_t> pagina_do_cenario(const Cenario& cenario) {
     if (cenario.grupo == Grupo::Janelas && cenario.base == "settings-integracao") {
         return ui_modals::PAGINA_ARQUIVOS;
     }
     if (cenario.grupo != Grupo::Nomeado) return std::nullopt;
-    const std::string_view base = cenario.base;
+    const std::string_view nome = cenario.base;
+    const std::string_view base = cenario.claro ? nome.substr(0, nome.size() - CLARO.size()) : nome;
     if (base == "settings") return ui_modals::PAGINA_EDITOR;
     if (base == "about") return ui_modals::PAGINA_SOBRE;
-    if (base.starts_with("settings-codigo")) return ui_modals::PAGINA_CODIGO;
-    if (base.starts_with("settings-titulos")) return ui_modals::PAGINA_APARENCIA;
-    if (base.starts_with("settings-terminal")) return ui_modals::PAGINA_TERMINAL;
+    if (base == "settings-codigo") return ui_modals::PAGINA_CODIGO;
+    if (base == "settings-titulos") return ui_modals::PAGINA_APARENCIA;
+    if (base == "settings-terminal") return ui_modals::PAGINA_TERMINAL;
     return std::nullopt;
 }
 
@@ -593,6 +594,13 @@ void App::show_view_arg(std::string_view nome) {
     }
     const auto cenario = ler_cenario(nome, captura.png.has_value(), vault.has_value());
     if (!cenario) return;
+    if (const auto pagina = pagina_do_cenario(*cenario)) {
+        set_modal(modais::SettingsWindow{*pagina});
+        rolar_ate_a_secao =
+            *pagina == ui_modals::PAGINA_APARENCIA || *pagina == ui_modals::PAGINA_ARQUIVOS;
+        if (cenario->claro) aplicar_cenario_claro();
+        return;
+    }
     const std::string_view base = cenario->base;
     switch (cenario->grupo) {
         case Grupo::Launcher:
@@ -611,17 +619,13 @@ void App::show_view_arg(std::string_view nome) {
             cenario_favoritos(base);
             break;
         case Grupo::Janelas:
-            if (base == "editor-avulso") {
-                cenario_avulso();
-            } else {
-                set_modal(modais::SettingsWindow{*pagina_do_cenario(*cenario)});
-            }
+            cenario_avulso();
             break;
         case Grupo::Terminal:
             cenario_terminal(base == "terminal-baixo");
             break;
         case Grupo::Nomeado:
-            cenario_nomeado(*cenario);
+            cenario_nomeado(base);
             break;
     }
     if (cenario->claro) aplicar_cenario_claro();
@@ -784,11 +788,8 @@ void App::cenario_avulso() {
     if (auto erro = abrir_avulso(arquivo)) avulso = ui_avulso::Falhou{arquivo, std::move(*erro)};
 }
 
-void App::cenario_nomeado(const Cenario& cenario) {
-    const std::string_view nome = cenario.base;
-    if (const auto pagina = pagina_do_cenario(cenario)) {
-        set_modal(modais::SettingsWindow{*pagina});
-    } else if (nome == "palette") {
+void App::cenario_nomeado(std::string_view nome) {
+    if (nome == "palette") {
         set_modal(modais::CommandPicker{});
     } else if (nome == "starter" || nome == "starter-light") {
         vault.reset();
