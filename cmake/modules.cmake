@@ -54,6 +54,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_terminal
   ui_launcher
   ui_panels
+  ui_avulso
   ui_panels_tree
   ui_panels_search
 )
