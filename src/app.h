@@ -53,6 +53,8 @@
 namespace gui {
 class Context;
 class Ui;
+class Underlay;
+struct TextEditOutput;
 }  // namespace gui
 
 namespace editor_dialogs {
@@ -741,6 +743,14 @@ struct App {
                      bool reading, std::uint64_t tab);
     // The note's name as its large editable title; leaving it with a new name renames the note.
     void ui_title(gui::Ui& ui, std::string_view path, float width, bool reading);
+    // The decorations around and over the body's laid-out text (ui_note_decoracoes.cpp): the
+    // shapes behind the text into `fundo`, begun before the text editor; the first character of
+    // the line whose task box was clicked.
+    std::optional<std::size_t> decora_corpo(gui::Ui& ui, gui::Underlay& fundo,
+                                            const gui::TextEditOutput& out, gui::Id id,
+                                            float width);
+    // A change made to the buffer after the text editor ran, written back in the next frame.
+    bool corpo_por_gravar = false;
     // The buffer's pipe tables, read again only when its stamp changed.
     std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_nota();
     std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_grade(

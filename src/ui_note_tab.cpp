@@ -1,6 +1,7 @@
 // The note tab and the body editor: App's drawing of one note.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app.h"
 #include "editor.h"
@@ -213,8 +214,9 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         corpo_layout.prepare_tables(tabelas_da_grade(current), editor.buffer_hash(), editor.plans);
     }
 
-    // 3.10. The background slot of the body's decorations and the copy of the frame's events
-    // come with the decorations and the input they serve.
+    // 3.10. What the decorations paint behind the text goes in beneath from here; the copy of
+    // the frame's events comes with the input it serves.
+    gui::Underlay fundo = ui.painter().underlay();
 
     // 3.11. The notice of too many columns, from the previous frame's layout.
     if (source) editor.table_too_wide = false;
@@ -278,7 +280,8 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     }
 
     // 3.17. Every change written back at once; saving is the autosave's.
-    if (changed && editor.buffer() != editor.synced) {
+    const bool por_gravar = std::exchange(corpo_por_gravar, false);
+    if ((changed || por_gravar) && editor.buffer() != editor.synced) {
         std::string whole = source ? editor.buffer() : editor.front_matter + editor.buffer();
         editor.synced = editor.buffer();
         if (vault) {
@@ -291,8 +294,18 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         }
     }
 
-    // 3.18-3.19. The decorations, the margin's line numbers and change marks (source mode,
-    // `gutter` points wide), the task boxes and the links come with their parts.
+    // 3.18. The decorations; the margin's line numbers and change marks (source mode, `gutter`
+    // points wide) and the links come with their parts. A clicked task box is toggled in the
+    // buffer, which the next frame writes back.
+    const std::optional<std::size_t> tarefa =
+        source ? std::nullopt : decora_corpo(ui, fundo, out, id, width);
+    if (tarefa && editor.edit_buffer([&](std::string& buffer) {
+            return ui_note::alterna_tarefa(buffer, *tarefa);
+        })) {
+        corpo_por_gravar = true;
+        ctx.surrender_focus(id);
+        ctx.request_repaint();
+    }
 
     // 3.20. Scroll requests: the current find match, then a line of the body.
     if (editor.find && !editor.find->query.empty() && editor.find->reveal) {
