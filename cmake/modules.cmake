@@ -49,6 +49,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_terminal
   ui_launcher
   ui_panels
+  ui_panels_tree
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
