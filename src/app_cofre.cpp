@@ -225,6 +225,7 @@ void App::esquecer_estado_do_cofre() {
     texturas.esquece();
     leituras.esquece();
     search_query.clear();
+    panel_cache = {};
 }
 
 }  // namespace app
