@@ -68,11 +68,11 @@ void BM_DecorationsOfAnUnchangedFrameOf4MBNote(benchmark::State& state) {
     app.tabs = {app::Tab{.view = app::FileView{"Nota.md"}, .id = 3}};
     app.active = 0;
     const auto body = [&](gui::Context& ctx) {
-        gui::show_area(ctx, gui::Id::make("nota"),
-                       {.position = {0, 0}, .size = gui::Vec2{1024, 800}}, [&](gui::Ui& ui) {
-                           app.ui_body_editor(ui, "Nota.md", WIDTH, false, 3, {{0, 0}, {1024, 800}},
-                                              0);
-                       });
+        gui::show_area(
+            ctx, gui::Id::make("nota"), {.position = {0, 0}, .size = gui::Vec2{1024, 800}},
+            [&](gui::Ui& ui) {
+                app.ui_body_editor(ui, "Nota.md", WIDTH, false, 3, {{0, 0}, {1024, 800}}, 0);
+            });
     };
     for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame(body);
     // The body's last layout, placed so that its middle fills the screen.
@@ -82,12 +82,12 @@ void BM_DecorationsOfAnUnchangedFrameOf4MBNote(benchmark::State& state) {
     const gui::Id id = gui::Id::make("corpo");
     for (auto _ : state) {
         runner.frame([&](gui::Context& ctx) {
-            gui::show_area(ctx, gui::Id::make("enfeites"),
-                           {.position = {0, 0}, .size = gui::Vec2{1024, 800}}, [&](gui::Ui& ui) {
-                               gui::Underlay fundo = ui.painter().underlay();
-                               benchmark::DoNotOptimize(
-                                   app.decora_corpo(ui, fundo, out, id, WIDTH));
-                           });
+            gui::show_area(
+                ctx, gui::Id::make("enfeites"), {.position = {0, 0}, .size = gui::Vec2{1024, 800}},
+                [&](gui::Ui& ui) {
+                    gui::Underlay fundo = ui.painter().underlay();
+                    benchmark::DoNotOptimize(app.decora_corpo(ui, fundo, out, id, WIDTH));
+                });
         });
     }
     state.counters["lines"] = double(app.corpo_layout.decos().size());

@@ -152,7 +152,8 @@ public:
             std::ranges::move(editor_tabela::formas(grade, origem_, palette.border),
                               std::back_inserter(atras));
         }
-        for (gui::Shape& shape : editor_tabela::formas_dos_enfeites(enfeites, origem_, palette.text)) {
+        for (gui::Shape& shape :
+             editor_tabela::formas_dos_enfeites(enfeites, origem_, palette.text)) {
             if (meets(shape, clip)) atras.push_back(std::move(shape));
         }
     }
@@ -189,8 +190,8 @@ private:
 
     // The first decoration whose first character lies beyond the laid-out text.
     std::size_t primeira_alem_do_fim(std::span<const LineDeco> decos) const {
-        const auto alem = std::ranges::upper_bound(decos, galley_.char_count(), {},
-                                                   &LineDeco::start);
+        const auto alem =
+            std::ranges::upper_bound(decos, galley_.char_count(), {}, &LineDeco::start);
         return static_cast<std::size_t>(alem - decos.begin());
     }
 
@@ -241,9 +242,9 @@ private:
         }
         // 3. Inline code.
         if (!deco.code_ranges.empty()) {
-            std::ranges::move(editor::fundos_codigo(galley_, origem_, deco.code_ranges, m_.f,
-                                                    palette.code_bg),
-                              std::back_inserter(atras));
+            std::ranges::move(
+                editor::fundos_codigo(galley_, origem_, deco.code_ranges, m_.f, palette.code_bg),
+                std::back_inserter(atras));
         }
         // 4. A callout's icon and title.
         const float x = origem_.x;
@@ -254,18 +255,18 @@ private:
         if (deco.title) {
             const gui::GalleyRef titulo = gui::text_engine(ctx_).layout_text(
                 *deco.title, gui::TextFormat::simple(theme::semi(m_.f), deco.title_color), {});
-            const float left =
-                x + std::round(m_.f) + m_.marcador + std::round(0.375f * m_.f);
-            gui::text_engine(ctx_).paint(
-                painter_, *titulo, {left, linha.m - gui::text_size(*titulo).y / 2},
-                deco.title_color);
+            const float left = x + std::round(m_.f) + m_.marcador + std::round(0.375f * m_.f);
+            gui::text_engine(ctx_).paint(painter_, *titulo,
+                                         {left, linha.m - gui::text_size(*titulo).y / 2},
+                                         deco.title_color);
         }
         // 5. The marker.
-        const float marcador_x = x + ui_note::recuo_da_linha(galley_, deco.start, m_.f) +
-                                 m_.marcador / 2;
+        const float marcador_x =
+            x + ui_note::recuo_da_linha(galley_, deco.start, m_.f) + m_.marcador / 2;
         switch (deco.kind) {
             case BULLET:
-                if (!deco.open) painter_.circle_filled({marcador_x, linha.m}, 2.6f, palette.text_faint);
+                if (!deco.open)
+                    painter_.circle_filled({marcador_x, linha.m}, 2.6f, palette.text_faint);
                 break;
             case TASK:
                 if (!deco.open) caixa_da_tarefa(deco, {marcador_x, linha.m});
@@ -304,9 +305,8 @@ private:
         }
         const float fundo =
             std::max(linha.y1, origem_.y + galley_.row_of_char(decos[ultima].end).bottom());
-        atras.push_back(gui::FilledRect{{{origem_.x - 12, linha.y0}, {direita_ + 4, fundo}},
-                                        {},
-                                        app_.palette.code_bg});
+        atras.push_back(gui::FilledRect{
+            {{origem_.x - 12, linha.y0}, {direita_ + 4, fundo}}, {}, app_.palette.code_bg});
         botoes_do_codigo(deco, linha.m);
     }
 
@@ -338,13 +338,11 @@ private:
         if (lang.empty()) return;
         const gui::GalleyRef rotulo = gui::text_engine(ctx_).layout_text(
             codigo::rotulo(lang),
-            gui::TextFormat::simple({12, gui::FontFamily::proportional()},
-                                    app_.palette.text_faint),
+            gui::TextFormat::simple({12, gui::FontFamily::proportional()}, app_.palette.text_faint),
             {});
         const gui::Vec2 tamanho = gui::text_size(*rotulo);
         const float direita = (envia ? R - 47 : R - 21) - 6;
-        gui::text_engine(ctx_).paint(painter_, *rotulo,
-                                     {direita - tamanho.x, m - tamanho.y / 2},
+        gui::text_engine(ctx_).paint(painter_, *rotulo, {direita - tamanho.x, m - tamanho.y / 2},
                                      app_.palette.text_faint);
     }
 

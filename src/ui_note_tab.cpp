@@ -60,7 +60,7 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
     const bool editable = doc && !doc->not_utf8;
     float gutter = 0;
     if (source && editable) {
-        const std::size_t n = linhas_da_margem.de(path, doc->stamp, doc->text);
+        const std::size_t n = margem.linhas(path, doc->stamp, doc->text);
         gutter = ui_note::largura_da_margem(ui.ctx(), n, settings.font_size);
     }
 
@@ -146,7 +146,7 @@ std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_grade(
 }
 
 void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool source,
-                         std::uint64_t tab, gui::Rect area, [[maybe_unused]] float gutter) {
+                         std::uint64_t tab, gui::Rect area, float gutter) {
     gui::Context& ctx = ui.ctx();
     const config::Settings& settings = config.settings;
 
@@ -294,11 +294,16 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         }
     }
 
-    // 3.18. The decorations; the margin's line numbers and change marks (source mode, `gutter`
-    // points wide) and the links come with their parts. A clicked task box is toggled in the
-    // buffer, which the next frame writes back.
+    // 3.18. The decorations; the links come with their part.
     const std::optional<std::size_t> tarefa =
         source ? std::nullopt : decora_corpo(ui, fundo, out, id, width);
+
+    // 3.19. The margin's line numbers and change marks.
+    if (gutter > 0 && source && vault && out.galley) {
+        pinta_margem(ui, *out.galley, out.galley_pos, path, gutter);
+    }
+
+    // A clicked task box is toggled in the buffer, which the next frame writes back.
     if (tarefa && editor.edit_buffer([&](std::string& buffer) {
             return ui_note::alterna_tarefa(buffer, *tarefa);
         })) {

@@ -83,7 +83,8 @@ Shot shoot(std::string_view file, bool dark, const char* name, float scroll = 0)
         if (scroll > 0) gui::set_scroll_offset(ctx, scroll_id, {0, scroll});
         a.aplicar_aparencia(ctx);
         ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg);
-        gui::show_area(ctx, gui::Id::make("nota"), {.position = {0, 0}, .size = ctx.screen().size()},
+        gui::show_area(ctx, gui::Id::make("nota"),
+                       {.position = {0, 0}, .size = ctx.screen().size()},
                        [&](gui::Ui& ui) { a.ui_note(ui, ctx.screen(), file); });
     });
     shot.palette = a.palette;
@@ -130,9 +131,9 @@ TEST(DecorationsCapture, BoxesFromAboveTheClipAsWhenScrolledToTheTop) {
     // Scrolled so that the callout's first line, then the code block's, lies above the area
     // while the rest of it shows.
     for (const float by : {340.0f, 470.0f}) {
-        const Shot scrolled = shoot("Decorada.md", true,
-                                    by == 340 ? "decoracoes-rolada.png" : "decoracoes-rolada-codigo.png",
-                                    by);
+        const Shot scrolled =
+            shoot("Decorada.md", true,
+                  by == 340 ? "decoracoes-rolada.png" : "decoracoes-rolada-codigo.png", by);
         ASSERT_TRUE(scrolled.picture);
         int differing = 0;
         for (int y = 0; y < 300; ++y) {

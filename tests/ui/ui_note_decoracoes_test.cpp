@@ -41,7 +41,7 @@ TEST(TaskToggle, TheCharacterAfterTheLinesFirstBracket) {
         {"- [x] a", 0, "- [ ] a"},
         {"- [X] a", 0, "- [ ] a"},
         {"é\n- [ü] a", 2, "é\n- [ ] a"},  // characters, not bytes
-        {"a [\nb", 0, std::nullopt},       // the "[" ends its line: the line feed stays
+        {"a [\nb", 0, std::nullopt},      // the "[" ends its line: the line feed stays
         {"a [", 0, std::nullopt},
         {"sem\n- [ ] a", 0, std::nullopt},  // the line's own "[", not the next line's
         {"- [ ] a", 30, std::nullopt},      // the buffer moved since the layout
@@ -67,11 +67,11 @@ protected:
     }
     void draw() {
         runner.frame([this](gui::Context& ctx) {
-            gui::show_area(ctx, gui::Id::make("tab"),
-                           {.position = {0, 0}, .size = gui::Vec2{800, 600}}, [&](gui::Ui& ui) {
-                               app->ui_body_editor(ui, shown, WIDTH, false, 5,
-                                                   {{0, 0}, {800, 600}}, 0);
-                           });
+            gui::show_area(
+                ctx, gui::Id::make("tab"), {.position = {0, 0}, .size = gui::Vec2{800, 600}},
+                [&](gui::Ui& ui) {
+                    app->ui_body_editor(ui, shown, WIDTH, false, 5, {{0, 0}, {800, 600}}, 0);
+                });
         });
         EXPECT_TRUE(context.duplicate_ids().empty());
     }
