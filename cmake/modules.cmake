@@ -18,6 +18,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_note_tab
   ui_note_decoracoes
   ui_note_find
+  ui_note_input
   ui_note_props
   ui_note_margem
   realce_layout
