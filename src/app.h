@@ -54,6 +54,8 @@
 namespace gui {
 class Context;
 class Ui;
+class Underlay;
+struct TextEditOutput;
 }  // namespace gui
 
 namespace editor_dialogs {
@@ -794,6 +796,12 @@ struct App {
                      bool reading, std::uint64_t tab);
     // The note's name as its large editable title; leaving it with a new name renames the note.
     void ui_title(gui::Ui& ui, std::string_view path, float width, bool reading);
+    // The decorations around and over the body's laid-out text (ui_note_decoracoes.cpp): the
+    // shapes behind the text into `fundo`, begun before the text editor; the first character of
+    // the line whose task box was clicked.
+    std::optional<std::size_t> decora_corpo(gui::Ui& ui, gui::Underlay& fundo,
+                                            const gui::TextEditOutput& out, gui::Id id,
+                                            float width);
     // Before the window body: the margin cleared without a vault, the snapshots of the shown
     // notes kept, and git asked again for the note in source mode after a switch or a focus gain.
     void margem_atualizar(gui::Context& ctx);

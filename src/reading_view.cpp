@@ -555,7 +555,7 @@ void App::render_markdown(gui::Ui& ui, std::string_view path, std::string_view b
         editor.jump_line.reset();
     }
 
-    // The clicked link is followed here once the body input's part brings `reading::follow`.
+    if (leitor.link) reading::follow(*this, ctx, *leitor.link, path, ctx.input().modifiers.ctrl);
 
     if (vault && leitor.tarefa) {
         const std::string_view texto = vault->text(path).value_or(std::string_view());

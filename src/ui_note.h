@@ -503,6 +503,17 @@ std::expected<std::optional<std::string>, std::string> renomeio_do_titulo(std::s
 // The title's widget id: every other note starts a fresh field.
 gui::Id title_id(std::uint64_t title_gen);
 
+// [SECTION] Decorations
+
+// The indent of a line's list marker: the line's leading spaces (1 each) and tabs (4 each) from
+// character `first_char` of the laid-out text, halved, in steps of round(1.5 × font size).
+float recuo_da_linha(const gui::Galley& text, std::size_t first_char, float font_size);
+
+// Flips the task box of the line that begins at character `first_char`: the character after its
+// first "[" becomes "x" when it is a space and a space otherwise. False, changing nothing, when
+// the line has no "[" or ends with it, or begins past the buffer's end.
+bool alterna_tarefa(std::string& buffer, std::size_t first_char);
+
 // [SECTION] The body's own input
 
 // The area of the suggestion list under the caret.

@@ -1,6 +1,7 @@
 // The note tab and the body editor: App's drawing of one note.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app.h"
 #include "editor.h"
@@ -230,8 +231,9 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         corpo_layout.prepare_tables(tabelas_da_grade(current), editor.buffer_hash(), editor.plans);
     }
 
-    // 3.10. The copy of the frame's events for the steps after the editor; the background slot
-    // of the body's decorations comes with them.
+    // 3.10. What the decorations paint behind the text goes in beneath from here; the copy of
+    // the frame's events for the steps after the editor.
+    gui::Underlay fundo = ui.painter().underlay();
     ctx.input().events.for_each(
         [&](gui::EventRef, const gui::Event& event) { entrada.eventos.push_back(event); });
 
@@ -323,14 +325,22 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         }
     }
 
-    // 3.18. The decorations come with their part; in source mode the margin's line numbers and
-    // change marks.
+    // 3.18. The decorations; in source mode the margin's line numbers and change marks.
+    const std::optional<std::size_t> tarefa =
+        source ? std::nullopt : decora_corpo(ui, fundo, out, id, width);
     if (gutter > 0 && source && vault && out.galley) {
         pinta_margem(ui, *out.galley, out.galley_pos, path, gutter);
     }
 
-    // 3.19. The task boxes come with their part; the links.
+    // 3.19. The links; then a clicked task box toggled in the buffer, which the next frame
+    // writes back.
     corpo_links(ctx, entrada, out);
+    if (tarefa && editor.edit_buffer([&](std::string& buffer) {
+            return ui_note::alterna_tarefa(buffer, *tarefa);
+        })) {
+        ctx.surrender_focus(id);
+        ctx.request_repaint();
+    }
 
     // 3.20. Scroll requests: the current find match, then a line of the body.
     if (editor.find && !editor.find->query.empty() && editor.find->reveal) {

@@ -262,6 +262,22 @@ protected:
     float button_padding = 0;
 };
 
+TEST_F(ReadingView, AClickedLinkIsFollowedFromItsNote) {
+    put("L.md", "[[Outra]] no começo\n\n#etiqueta no começo\n");
+    start_in_vault();
+    draw("L.md");
+    draw("L.md");
+    click({12, 10});
+    draw("L.md");
+    ASSERT_EQ(queued<app::acoes::OpenLink>().size(), 1u);
+    EXPECT_EQ(queued<app::acoes::OpenLink>()[0].target, "Outra");
+    EXPECT_EQ(queued<app::acoes::OpenLink>()[0].from, "L.md");
+    click({12, top("L.md", 1) + 10});
+    draw("L.md");
+    ASSERT_EQ(queued<app::acoes::ShowSearch>().size(), 1u);
+    EXPECT_EQ(queued<app::acoes::ShowSearch>()[0].query, "tag:#etiqueta");
+}
+
 TEST_F(ReadingView, BlocksAreSpacedByTheirKind) {
     put("N.md", "# A\n\nTexto\n\n# B\n\n> citação\n\n> [!tip] Dica\n> corpo\n\n> [!note] Só\n");
     start_in_vault();

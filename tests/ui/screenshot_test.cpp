@@ -129,6 +129,11 @@ const Scenario scenarios[] = {
     {"reading", "", 1024, 800},
     {"nota+leitura:Notas/Guia rápido.md", "", 1024, 800},
     {"nota+leitura+light:Notas/Guia rápido.md", "", 1024, 800},
+    {"nota:Projetos/Plano.md", "", 1024, 800},
+    {"nota:Notas/Guia rápido.md", "", 1024, 800},
+    {"nota+light:Inicio.md", "", 1024, 800},
+    {"nota+light:Projetos/Plano.md", "", 1024, 800},
+    {"nota+light:Notas/Guia rápido.md", "", 1024, 800},
 };
 
 // One test per scenario, so that they run side by side.
