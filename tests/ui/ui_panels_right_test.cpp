@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "demo.h"
 #include "gui/core/context.h"
 #include "ui_panels.h"
 
@@ -181,6 +182,17 @@ TEST_F(RightPanel, LinkMentionShowsTheVaultsRefusal) {
     ASSERT_EQ(toasts().size(), 1u);
     EXPECT_NE(toasts()[0].find("UTF-8"), std::string::npos) << toasts()[0];
     EXPECT_EQ(app->vault->text("Lossy.md")->find("[["), std::string::npos);
+}
+
+TEST_F(RightPanel, TheSampleVaultsLooseNoteLinksItsPlano) {
+    ASSERT_TRUE(demo::create(vault_dir()));
+    start_in_vault();
+    const auto mencoes = app->vault->unlinked_mentions("Projetos/Plano.md");
+    ASSERT_FALSE(mencoes.empty());
+    app->link_mention("Nota solta.md", "Projetos/Plano.md");
+    EXPECT_NE(app->vault->text("Nota solta.md")->find("menciona o [[Plano]] sem"),
+              std::string::npos);
+    EXPECT_TRUE(app->toasts.empty());
 }
 
 // ---- Backlinks
