@@ -17,6 +17,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_note
   ui_note_tab
   ui_note_find
+  ui_note_input
   ui_note_props
   ui_note_margem
   realce_layout
@@ -53,6 +54,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_terminal
   ui_launcher
   ui_panels
+  ui_avulso
   ui_panels_tree
   ui_panels_search
   ui_panels_right

@@ -209,15 +209,17 @@ void App::aplicar_inicio(const launch::Janela& primeira, const std::vector<std::
         mostrar_launcher(primeira.caminho, REGRAS_WINDOWS);
         return;
     }
+    // The stand-alone window's change-mark margin never asks git: a fresh one without it comes
+    // here with the margin's part.
     const auto classificado =
         launch::classificar(primeira.caminho, REGRAS_WINDOWS, launcher::DiscoReal());
     if (!classificado) {
         avulso = ui_avulso::Falhou{primeira.caminho, classificado.error()};
     } else if (classificado->especial) {
         avulso = ui_avulso::NaRede{classificado->caminho};
+    } else if (auto erro = abrir_avulso(classificado->caminho)) {
+        avulso = ui_avulso::Falhou{classificado->caminho, std::move(*erro)};
     }
-    // An accepted local file opens through `App::abrir_avulso`, the stand-alone window's part;
-    // the margin without git comes with the note view.
 }
 
 // The launcher checks the folder at once; its focus goes to "Abrir cofre" when it may open.
@@ -244,9 +246,13 @@ void App::frame(gui::Context& ctx) {
     resolver_cores();
     tratar_fechamento(ctx);
     if (!splash_step(ctx)) return;
-    // The stand-alone window's title and keys (`App::avulso_quadro`) come with its part in
-    // place of the drops; the terminal's upkeep (`App::terminal_quadro`) with the terminal.
-    if (!avulso) tratar_arrasto(ctx);
+    // The stand-alone window takes no drops; the terminal's upkeep (`App::terminal_quadro`)
+    // comes with the terminal.
+    if (avulso) {
+        avulso_quadro(ctx);
+    } else {
+        tratar_arrasto(ctx);
+    }
     // The launcher reads no shortcuts.
     if (avulso || !lancador) shortcuts(ctx);
     // The terminal's keys (`App::terminal_teclas`) come here with the terminal.
@@ -367,8 +373,11 @@ void App::abrir_pasta_solta(const fs::path& pasta) {
 void App::corpo(gui::Context& ctx) {
     const gui::Rect tela = ctx.screen();
     ctx.layer_painter(gui::Order::Background).rect_filled(tela, {}, palette.bg);
-    // The stand-alone window comes with its part.
-    if (avulso) return;
+    if (avulso) {
+        gui::show_area(ctx, gui::Id::make("avulso"), {.position = tela.min, .size = tela.size()},
+                       [&](gui::Ui& ui) { ui_avulso(ui); });
+        return;
+    }
     if (vault) {
         gui::show_area(ctx, gui::Id::make("workspace"), {.position = tela.min, .size = tela.size()},
                        [&](gui::Ui& ui) { ui_workspace(ui); });
@@ -536,7 +545,50 @@ std::optional<std::size_t> pagina_do_cenario(const Cenario& cenario) {
     return std::nullopt;
 }
 
+// A decimal number, perhaps with a leading "+".
+std::optional<std::size_t> numero(std::string_view texto) {
+    if (texto.starts_with('+')) texto.remove_prefix(1);
+    if (texto.empty() || texto.size() > 18) return std::nullopt;
+    std::size_t valor = 0;
+    for (char c : texto) {
+        if (c < '0' || c > '9') return std::nullopt;
+        valor = valor * 10 + std::size_t(c - '0');
+    }
+    return valor;
+}
+
 }  // namespace
+
+std::optional<OpcoesNota> ler_opcoes_nota(std::string_view nome) {
+    const std::size_t dois_pontos = nome.find(':');
+    if (dois_pontos == std::string_view::npos) return std::nullopt;
+    const std::string_view opcoes = nome.substr(0, dois_pontos);
+    if (!opcoes.starts_with("nota")) return std::nullopt;
+    OpcoesNota o{.caminho = std::string(nome.substr(dois_pontos + 1))};
+    const auto tem = [&](std::string_view palavra) {
+        return opcoes.find(palavra) != std::string_view::npos;
+    };
+    o.leitura = tem("leitura");
+    o.codigo = tem("codigo");
+    o.margem = tem("margem");
+    o.foco = tem("foco");
+    o.claro = tem("light");
+    o.sem_barra = tem("sembarra");
+    for (std::string_view resto = opcoes; !resto.empty();) {
+        const std::size_t mais = resto.find('+');
+        const std::string_view parte = resto.substr(0, mais);
+        resto = mais == std::string_view::npos ? std::string_view() : resto.substr(mais + 1);
+        if (parte.starts_with("realce=")) o.realce = std::string(parte.substr(7));
+        if (!parte.starts_with("sel=")) continue;
+        const std::string_view par = parte.substr(4);
+        const std::size_t traco = par.find('-');
+        if (traco == std::string_view::npos) continue;
+        const auto inicio = numero(par.substr(0, traco));
+        const auto fim = numero(par.substr(traco + 1));
+        if (inicio && fim) o.sel = std::pair{*inicio, *fim};
+    }
+    return o;
+}
 
 void App::show_view_arg(std::string_view nome) {
     if (nome == "light") {
@@ -545,20 +597,39 @@ void App::show_view_arg(std::string_view nome) {
     }
     const auto cenario = ler_cenario(nome, captura.png.has_value(), vault.has_value());
     if (!cenario) return;
-    // The other groups' builders come with the parts of the window they show; "splash" is
-    // already built by the constructor.
-    if (cenario->grupo == Grupo::Launcher) {
-        cenario_launcher(cenario->base);
-    } else if (cenario->base == "starter" || cenario->base == "starter-light") {
-        vault.reset();
-    } else if (cenario->grupo == Grupo::Terminal) {
-        cenario_terminal(cenario->base == "terminal-baixo");
-    } else if (cenario->grupo == Grupo::Nomeado && cenario->base == "palette") {
-        set_modal(modais::CommandPicker{});
-    } else if (const auto pagina = pagina_do_cenario(*cenario)) {
+    if (const auto pagina = pagina_do_cenario(*cenario)) {
         set_modal(modais::SettingsWindow{*pagina});
         rolar_ate_a_secao =
             *pagina == ui_modals::PAGINA_APARENCIA || *pagina == ui_modals::PAGINA_ARQUIVOS;
+        if (cenario->claro) aplicar_cenario_claro();
+        return;
+    }
+    const std::string_view base = cenario->base;
+    switch (cenario->grupo) {
+        case Grupo::Launcher:
+            cenario_launcher(base);
+            break;
+        case Grupo::Menu:
+            cenario_menu(base);
+            break;
+        case Grupo::Nota:
+            cenario_nota(base);
+            break;
+        case Grupo::Cores:
+            cenario_cores(base);
+            break;
+        case Grupo::Favoritos:
+            cenario_favoritos(base);
+            break;
+        case Grupo::Janelas:
+            cenario_avulso();
+            break;
+        case Grupo::Terminal:
+            cenario_terminal(base == "terminal-baixo");
+            break;
+        case Grupo::Nomeado:
+            cenario_nomeado(base);
+            break;
     }
     if (cenario->claro) aplicar_cenario_claro();
 }
@@ -607,17 +678,170 @@ void App::cenario_launcher(std::string_view base) {
     mostrar_launcher(pasta, !WINDOWS);
 }
 
-// The terminal's place in the frame, below the note or in the right panel; its session comes
-// with the terminal.
+// The terminal below the note or in the right panel, its shell asked for as when the user
+// opens the panel.
 void App::cenario_terminal(bool embaixo) {
+    open("Projetos/Plano.md", false);
     terminal.visivel = true;
+    terminal.iniciar_pendente = true;
     if (embaixo) {
         terminal.posicao = ui_terminal::PosicaoTerminal::Embaixo;
         return;
     }
     terminal.posicao = ui_terminal::PosicaoTerminal::Direita;
+    if (right_view != RightPanel::TerminalDock) terminal.painel_salvo = {right_open, right_view};
     right_open = true;
     right_view = RightPanel::TerminalDock;
+}
+
+// The note of the editor's menus, in editing mode. The menu itself (its place, the highlighted
+// row and the open submenu) and the emoji insert dialog of "menu-emoji" are set here with the
+// editor's menu and its dialogs.
+void App::cenario_menu(std::string_view) {
+    open("Projetos/Plano.md", false);
+    if (active >= tabs.size()) return;
+    tabs[active].reading = false;
+    tabs[active].source = false;
+}
+
+void App::cenario_nota(std::string_view nome) {
+    const std::optional<OpcoesNota> o = ler_opcoes_nota(nome);
+    if (!o) return;
+    open(o->caminho, false);
+    if (o->sel) editor.pending_selection = *o->sel;
+    if (active < tabs.size()) {
+        if (o->leitura) tabs[active].reading = true;
+        if (o->codigo) tabs[active].source = true;
+    }
+    // "margem" hands the margin the note's reference text (`ui_note::referencia_de_captura`) as
+    // its text at opening; it comes with the change-mark margin.
+    if (o->foco) editor.focus_editor = true;
+    if (o->claro) aplicar_cenario_claro();
+    if (o->sem_barra) config.settings.show_toolbar = false;
+    if (o->realce) config.settings.realce_modelo = *o->realce;
+}
+
+// The scenarios that write side files do so only into the sample vault under the capture root,
+// never into a vault given with "--vault".
+bool App::cofre_de_exemplo_aberto() const {
+    return vault && captura.raiz && vault->root() == *captura.raiz / "cofre-de-exemplo";
+}
+
+void App::cenario_cores(std::string_view base) {
+    if (!cofre_de_exemplo_aberto()) return;
+    definir_cor_pasta("Projetos", folder_colors::Cor{0x3e, 0x63, 0xdd});
+    definir_cor_pasta("Notas", folder_colors::Cor{0xe5, 0x48, 0x4d});
+    definir_cor_pasta("Rascunhos", folder_colors::Cor{0xe5, 0xa5, 0x00});
+    expanded.insert("Projetos");
+    expanded.insert("Notas");
+    open("Projetos/Plano.md", false);
+    if (base == "cor-menu") {
+        cor_menu_aberto = "Projetos";
+    } else if (base == "cor-pasta") {
+        abrir_cor_personalizada("Projetos");
+    }
+}
+
+void App::cenario_favoritos(std::string_view base) {
+    if (base == "tabs-renomear") {
+        tabs.clear();
+        push_tab(NewTabPage{});
+        open_from_tree("Inicio.md", Clique::Simples);
+        open_from_tree("Projetos/Plano.md", Clique::Simples);
+        if (active < tabs.size()) renomear_aba("Projetos/Plano.md", tabs[active].id);
+        return;
+    }
+    if (!cofre_de_exemplo_aberto()) return;
+    using favoritos::Op;
+    const auto no_grupo = [](std::string caminho) {
+        return Op{Op::Mover{std::move(caminho), {favoritos::Destino::Grupo{"Trabalho"}}}};
+    };
+    const Op ops[] = {
+        Op{Op::Adicionar{"Inicio.md"}},
+        Op{Op::Adicionar{"Notas"}},
+        Op{Op::CriarGrupo{"Trabalho"}},
+        Op{Op::Adicionar{"Projetos/Plano.md"}},
+        Op{Op::Adicionar{"Projetos"}},
+        no_grupo("Projetos/Plano.md"),
+        no_grupo("Projetos"),
+        Op{Op::CriarGrupo{"Estudos"}},
+        Op{Op::RecolherGrupo{"Estudos", true}},
+    };
+    for (const Op& op : ops) (void)gravar_favoritos(op, false);
+    // A favourite whose file does not exist, shown but never written.
+    favoritos.mostrados.soltos.emplace_back("Arquivo sumido.md");
+    left_open = true;
+    left_view = 2;
+    open("Projetos/Plano.md", false);
+    // "favoritos-editar" starts editing the group "Trabalho" with the favourites panel's group
+    // editing, which comes with the panel.
+    if (base == "favoritos-menu") favorito_menu_aberto = "Projetos/Plano.md";
+}
+
+// 119 bytes: a byte-order mark and CRLF line ends, for the status bar to show both.
+constexpr std::string_view TEXTO_AVULSO =
+    "\xEF\xBB\xBF# Reunião\r\n\r\n- [ ] revisar a pauta\r\n- [x] confirmar a data\r\n\r\n"
+    "Texto com **negrito**, *itálico* e [[Outra nota]].\r\n";
+
+void App::cenario_avulso() {
+    if (!captura.raiz) return;
+    const fs::path pasta = *captura.raiz / "avulso";
+    const fs::path arquivo = pasta / "Reunião.md";
+    if (!platform::create_dirs(pasta) || !docstore::atomic_write(arquivo, TEXTO_AVULSO)) return;
+    if (auto erro = abrir_avulso(arquivo)) avulso = ui_avulso::Falhou{arquivo, std::move(*erro)};
+}
+
+void App::cenario_nomeado(std::string_view nome) {
+    if (nome == "palette") {
+        set_modal(modais::CommandPicker{});
+    } else if (nome == "starter" || nome == "starter-light") {
+        vault.reset();
+    } else if (nome == "home") {
+        open("Inicio.md", false);
+    } else if (nome == "base") {
+        open("Anexos/Notas.base", false);
+    } else if (nome == "canvas") {
+        open("Anexos/Mapa.canvas", false);
+    } else if (nome == "reading") {
+        open("Notas/Guia rápido.md", false);
+        if (active < tabs.size()) tabs[active].reading = true;
+    } else if (nome == "graph") {
+        open_view(Graph{}, false);
+    } else if (nome == "tags" || nome == "outline") {
+        right_open = true;
+        right_view = nome == "tags" ? RightPanel::Tags : RightPanel::Outline;
+    } else if (nome == "search") {
+        left_open = true;
+        left_view = 1;
+        search_query = "etapa";
+    } else if (nome == "newtab") {
+        tabs.clear();
+        push_tab(NewTabPage{});
+        right_open = true;
+    } else if (nome == "tabs" || nome == "tabs-light") {
+        tabs.clear();
+        push_tab(NewTabPage{});
+        open_from_tree("Inicio.md", Clique::Duplo);
+        open_from_tree("Projetos/Plano.md", Clique::Simples);
+        open("Anexos/Mapa.canvas", true);
+        active = 0;
+    } else if (nome.starts_with("tabs-estreitas")) {
+        tabs_estreitas(nome == "tabs-estreitas-fixada");
+    }
+    // "splash" is built by the constructor.
+}
+
+// 24 tabs of two notes, read in every position but each third, for the narrowest tab strip.
+void App::tabs_estreitas(bool fixada) {
+    constexpr std::size_t ABAS = 24;
+    tabs.clear();
+    for (std::size_t i = 0; i < ABAS; ++i) {
+        tabs.push_back(Tab{.view = FileView{i % 2 == 0 ? "Inicio.md" : "Projetos/Plano.md"},
+                           .id = ++last_tab_id,
+                           .reading = i % 3 != 0});
+    }
+    active = 0;
+    tabs[0].pinned = fixada;
 }
 
 // A scenario's look is never saved: the change goes into the settings as they are, as last

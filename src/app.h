@@ -540,6 +540,24 @@ struct Cenario {
 // need a screenshot path, some a vault); none for a name in no group.
 std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool com_cofre);
 
+// The options of a "nota" scenario ("nota" and "+"-separated parts, ":" and the vault path):
+// a part "sel=A-B" (decimal numbers, each perhaps with a leading "+") selects characters A to B,
+// a part "realce=NOME" picks the source colours; the other words count anywhere before the
+// colon. None for a name without a colon or not beginning with "nota".
+struct OpcoesNota {
+    std::string caminho;
+    std::optional<std::pair<std::size_t, std::size_t>> sel;
+    bool leitura = false;
+    bool codigo = false;
+    bool margem = false;
+    bool foco = false;
+    bool claro = false;
+    bool sem_barra = false;
+    std::optional<std::string> realce;
+    bool operator==(const OpcoesNota&) const = default;
+};
+std::optional<OpcoesNota> ler_opcoes_nota(std::string_view nome);
+
 struct Captura {
     std::optional<std::filesystem::path> png;  // absent outside the mode
     std::uint32_t quadros = 0;
@@ -805,6 +823,35 @@ struct App {
     // side pane and for embedded notes.
     void render_markdown(gui::Ui& ui, std::string_view path, std::string_view body, float width,
                          std::size_t depth, std::optional<std::uint64_t> aba = std::nullopt);
+    // ---- The body's own input (ui_note_input.cpp), each at its step of the body's frame
+    ui_note::CacheSugestoes sugestoes_do_corpo;
+    // The paste event taken from the input and the paste waiting for the clipboard, applied.
+    void corpo_colagem(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                       std::optional<gui::TextEditState>& state);
+    // The "[[" suggestions and their keys; without a list, Tab and Shift+Tab on a list line.
+    void corpo_sugestoes(gui::Context& ctx, ui_note::EntradaDoCorpo& e,
+                         std::optional<gui::TextEditState>& state);
+    // The keys and typed text that edit inside the note's tables, one step after another.
+    void corpo_tabelas(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                       std::optional<gui::TextEditState>& state);
+    // A table step on the buffer and the caret; the selection (characters) it leaves. A text
+    // step reads the tables and the stamp again.
+    std::pair<std::size_t, std::size_t> aplica_passo_tabela(
+        const ui_note::PassoTabela& passo, gui::TextEditState& state, gui::Context& ctx, gui::Id id,
+        std::shared_ptr<const std::vector<markdown::Table>>& tables, std::uint64_t& stamp,
+        std::pair<std::size_t, std::size_t> selection);
+    // The table guard's copy, kept in frames whose input can change text.
+    void corpo_guarda(gui::Context& ctx, ui_note::EntradaDoCorpo& e,
+                      const std::optional<gui::TextEditState>& state);
+    // After the text editor: the guard's veto, the caret off a separator row, list
+    // continuation, pairing and a suggestion accepted with a key.
+    void corpo_depois_da_edicao(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                                gui::TextEditOutput& out);
+    // The pointing hand over a link and its click.
+    void corpo_links(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                     const gui::TextEditOutput& out);
+    // The suggestion list under the caret; a press on a row inserts it.
+    void corpo_popup(gui::Ui& ui, const ui_note::EntradaDoCorpo& e, gui::TextEditOutput& out);
 
     // ---- Images (reading.cpp)
     // Vault path to texture or remembered failure, for the whole life of a vault.
@@ -838,6 +885,26 @@ struct App {
     splash::Splash splash;
     brand::Brand brand;
     std::string ultimo_titulo;
+
+    // ---- The stand-alone window (ui_avulso.cpp)
+    // Makes the file the window's one-file vault, shown alone in one editing tab with the body
+    // editor focused; the complete message when it cannot be opened, and then nothing changed.
+    std::optional<std::string> abrir_avulso(const std::filesystem::path& caminho);
+    // What the window shows of its open file; none unless the slot holds `Aberto`.
+    std::optional<ui_avulso::Situacao> situacao_avulso() const;
+    // Writes what changed; false when something failed, its message kept for the banner.
+    bool avulso_salvar();
+    void run_avulso(gui::Context& ctx, const ui_avulso::AcaoAvulso& acao);
+    // Before drawing: the title sent when it changed, then the close dialog's Enter and Escape
+    // (nothing else typed gets through while it shows) or Ctrl+S.
+    void avulso_quadro(gui::Context& ctx);
+    // The file looked at again on focus gain and every 3 s while focused; nothing is written.
+    void periodico_avulso(gui::Context& ctx);
+    // Its own title bar, then the open file or the network path and failure.
+    void ui_avulso(gui::Ui& ui);
+    void ui_avulso_aberto(gui::Ui& ui, const ui_avulso::Situacao& situacao,
+                          std::vector<ui_avulso::AcaoAvulso>& pedidas);
+    void ui_avulso_sem_arquivo(gui::Ui& ui, std::vector<ui_avulso::AcaoAvulso>& pedidas);
 
     // ---- Replaceable services
     std::optional<std::filesystem::path> executavel;
@@ -1014,6 +1081,11 @@ struct App {
                                                       std::string_view note) const;
     // Queues an operation on the active note, or says why it cannot be edited.
     void enfileira_op(editor_ops::Op op);
+    // `op` on the editor's buffer for the note (selection `a`, `b` in characters), refused whole
+    // when the note would pass the size limit on disk; the new selection, or why nothing changed.
+    std::expected<std::pair<std::size_t, std::size_t>, std::string> aplica_no_editor(
+        std::string_view path, bool source, const editor_ops::Op& op, std::size_t a, std::size_t b,
+        bool not_editable);
     // The `Editor` action: cut and copy reach the clipboard here, an insert dialog opens, the
     // rest waits in the queue for the body editor.
     void run_editor(gui::Context& ctx, editor::Pedido pedido);
@@ -1076,6 +1148,14 @@ private:
     void aplicar_cenario_claro();
     void cenario_launcher(std::string_view base);
     void cenario_terminal(bool embaixo);
+    void cenario_menu(std::string_view base);
+    void cenario_nota(std::string_view nome);
+    bool cofre_de_exemplo_aberto() const;
+    void cenario_cores(std::string_view base);
+    void cenario_favoritos(std::string_view base);
+    void cenario_avulso();
+    void cenario_nomeado(std::string_view nome);
+    void tabs_estreitas(bool fixada);
     void restaurar_workspace(const config::Workspace& workspace, const vault::Vault& novo);
     void restaurar_terminal(const config::Workspace& workspace);
     void restaurar_abas(const config::Workspace& workspace, const vault::Vault& novo);
@@ -1083,6 +1163,11 @@ private:
     void lembrar_cofre(const std::filesystem::path& pasta);
     void autosave();
     void rescan_com_foco(gui::Context& ctx);
+    void barra_do_avulso(gui::Ui& ui, bool sujo, std::vector<ui_avulso::AcaoAvulso>& pedidas);
+    void seletor_de_modo(gui::Ui& ui, gui::Rect linha, std::vector<ui_avulso::AcaoAvulso>& pedidas);
+    void barra_de_status_do_avulso(gui::Ui& ui, gui::Rect barra,
+                                   const ui_avulso::Situacao& situacao,
+                                   std::vector<ui_avulso::AcaoAvulso>& pedidas);
     void substituir(std::string_view path, editor::FindState& find, bool all, std::string_view full,
                     std::string_view searched);
 };

@@ -163,10 +163,11 @@ void App::executar_acao(gui::Context& ctx, Action action) {
                 renomear_aba(a.path, a.tab_id);
             } else if constexpr (std::is_same_v<A, acoes::Integration>) {
                 run_integracao(a);
+            } else if constexpr (std::is_same_v<A, acoes::StandAlone>) {
+                run_avulso(ctx, a.acao);
             } else {
-                // A new base (`Base::serialize` gives its text), the stand-alone window and the
-                // terminal run through their parts' operations (`App::run_avulso`,
-                // `App::run_terminal`, `App::enviar_bloco`).
+                // A new base (`Base::serialize` gives its text) and the terminal run through
+                // their parts' operations (`App::run_terminal`, `App::enviar_bloco`).
             }
         },
         action);

@@ -36,9 +36,12 @@ void App::periodic(gui::Context& ctx) {
     if (!favoritos.pendentes.empty() && clock >= favoritos.tentar_em) {
         tentar_favoritos_pendentes();
     }
-    // The stand-alone window checks its file instead (`App::periodico_avulso`), with its part
-    // of the window; it never autosaves and never saves preferences.
-    if (avulso) return;
+    // The stand-alone window checks its file instead; it never autosaves and never saves
+    // preferences.
+    if (avulso) {
+        periodico_avulso(ctx);
+        return;
+    }
     if (config.settings != settings_salvas) prefs_mudaram = true;
     // The launcher saves its preferences only when it closes; its state comes with it.
     if (prefs_mudaram && clock >= prefs_tentar_em) (void)tentar_preferencias();

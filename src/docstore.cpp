@@ -121,4 +121,21 @@ platform::Status atomic_write(const fs::path& target, std::string_view bytes,
     return {};
 }
 
+platform::Status write_new(const fs::path& target, std::string_view bytes,
+                           const platform::RandomSource& random) {
+    auto temporary = create_temporary(target, random, false);
+    if (!temporary) return std::unexpected(temporary.error());
+    if (auto filled = fill(temporary->file, bytes, std::nullopt); !filled) {
+        (void)temporary->file.close();
+        (void)platform::remove_file(temporary->path);
+        return filled;
+    }
+    if (auto renamed = platform::rename_noreplace(temporary->path, target); !renamed) {
+        (void)platform::remove_file(temporary->path);
+        return renamed;
+    }
+    (void)platform::sync_dir(target.parent_path());
+    return {};
+}
+
 }  // namespace docstore

@@ -33,5 +33,9 @@ std::string temporary_name(std::string_view target_name, std::uint64_t number);
 // one gets the usual bits of a new file.
 platform::Status atomic_write(const std::filesystem::path& target, std::string_view bytes,
                               const platform::RandomSource& random = platform::system_random());
+// The same through a temporary, but the rename never replaces anything: a file that appeared at
+// `target` meanwhile stays as it is and the write fails as already existing.
+platform::Status write_new(const std::filesystem::path& target, std::string_view bytes,
+                           const platform::RandomSource& random = platform::system_random());
 
 }  // namespace docstore

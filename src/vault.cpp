@@ -1192,10 +1192,28 @@ Outcome Vault::flush_one(std::string_view path) {
     // was rewritten by someone else and is never taken in part.
     const std::size_t limit =
         std::max({static_cast<std::size_t>(MAX_DOC_BYTES), doc.raw.size(), bytes.size()});
-    auto disk = platform::read_bounded(*absolute, limit);
-    if (!disk && disk.error().kind != platform::ErrorKind::NotFound) {
+    const auto unreadable = [&key](const platform::OsError& error) {
         return fmt::format("Não foi possível ler {} antes de salvar; o texto continua pendente: {}",
-                           key, disk.error().message);
+                           key, error.message);
+    };
+    auto disk = platform::read_bounded(*absolute, limit);
+    if (!disk && disk.error().kind != platform::ErrorKind::NotFound)
+        return unreadable(disk.error());
+    // The one-file form writes its vanished file again where it stood, since its window keeps
+    // the text on screen; a file that appeared there meanwhile is never replaced but met as any
+    // file changed on disk.
+    if (!disk && single_file_ == key) {
+        auto written = docstore::write_new(*absolute, bytes, services_.random);
+        if (written) {
+            mark_saved(key, std::move(bytes), *absolute);
+            (void)rescan();
+            return std::nullopt;
+        }
+        if (written.error().kind != platform::ErrorKind::AlreadyExists) {
+            return pending(written.error().message);
+        }
+        disk = platform::read_bounded(*absolute, limit);
+        if (!disk) return unreadable(disk.error());
     }
     const bool vanished = !disk;
     const bool too_large = disk && disk->size() > limit;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "vault_fixture.h"
@@ -161,6 +162,48 @@ TEST_F(VaultSave, AVanishedFileWithUnsavedTextIsReported) {
     EXPECT_FALSE(vault.doc("Pasta/Nota.md"));
     EXPECT_THAT(*vault.flush_one("Solta.md"), HasSubstr(copy_name("Solta", ".md")));
     EXPECT_FALSE(on_disk("Solta.md"));
+    EXPECT_FALSE(vault.has_pending());
+}
+
+// The one-file form keeps its document on screen, so its file is written again where it was;
+// but never over a file that appeared there meanwhile.
+TEST_F(VaultSave, TheOneFileFormWritesItsVanishedFileAgain) {
+    put("Nota.md", "um");
+    auto opened = vault::Vault::open_arquivo(dir / "Nota.md", services());
+    ASSERT_TRUE(opened);
+    vault::Vault& vault = opened->first;
+    ASSERT_FALSE(vault.set_text("Nota.md", "meu"));
+    fs::remove(dir / "Nota.md");
+    ASSERT_TRUE(vault.rescan());
+    ASSERT_TRUE(vault.arquivo_sumiu());
+    EXPECT_EQ(vault.flush(), std::nullopt);
+    EXPECT_EQ(read("Nota.md"), "meu");
+    EXPECT_FALSE(vault.arquivo_sumiu());
+    EXPECT_FALSE(vault.has_pending());
+
+    // One that appears after the vault found the file gone meets the text as a changed file.
+    ASSERT_FALSE(vault.set_text("Nota.md", "outro"));
+    fs::remove(dir / "Nota.md");
+    ASSERT_TRUE(vault.rescan());
+    put("Nota.md", "de fora");
+    EXPECT_THAT(*vault.flush(), HasSubstr(copy_name("Nota", ".md")));
+    EXPECT_EQ(read("Nota.md"), "de fora");
+    EXPECT_EQ(read(copy_name("Nota", ".md")), "outro");
+    EXPECT_EQ(vault.text("Nota.md"), "de fora") << "the document stays, as the disk has it";
+
+    // And one that appears between the look at the disk and the write is never replaced.
+    ASSERT_FALSE(vault.set_text("Nota.md", "terceiro"));
+    fs::remove(dir / "Nota.md");
+    const fs::path nota = dir / "Nota.md";
+    platform::set_fault_hook([&](platform::FsOp op, const fs::path& at) {
+        if (op != platform::FsOp::Rename || at != nota) return std::optional<platform::OsError>();
+        std::ofstream(nota, std::ios::binary) << "chegou antes";
+        return std::optional(platform::os_error(EEXIST));
+    });
+    EXPECT_THAT(*vault.flush(), HasSubstr("Conflito em Nota.md"));
+    platform::set_fault_hook({});
+    EXPECT_EQ(read("Nota.md"), "chegou antes");
+    EXPECT_EQ(vault.text("Nota.md"), "chegou antes");
     EXPECT_FALSE(vault.has_pending());
 }
 

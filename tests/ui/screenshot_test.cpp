@@ -98,32 +98,75 @@ const Scenario scenarios[] = {
     {"tabs-light", "", 1024, 800},
     {"terminal-baixo", "", 1024, 800},
     {"terminal-direita", "", 1024, 800},
+    {"editor-avulso", "", 760, 560},
+    {"editor-avulso-light", "", 760, 560},
+    {"editor-avulso", "400x300", 400, 300},
+    {"menu", "", 1024, 800},
+    {"menu-formatar", "", 1024, 800},
+    {"menu-inserir-light", "", 1024, 800},
+    {"menu-borda", "", 1024, 800},
+    {"menu-emoji", "", 1024, 800},
+    {"nota+sel=5-12:Inicio.md", "", 1024, 800},
+    {"nota+codigo+margem:Projetos/Plano.md", "", 1024, 800},
+    {"nota+leitura+light:Inicio.md", "", 1024, 800},
+    {"cores", "", 1024, 800},
+    {"cor-menu", "", 1024, 800},
+    {"cor-pasta-light", "", 1024, 800},
+    {"favoritos", "", 1024, 800},
+    {"favoritos-menu", "", 1024, 800},
+    {"favoritos-editar-light", "", 1024, 800},
+    {"tabs-renomear", "", 1024, 800},
+    {"base", "", 1024, 800},
+    {"canvas", "", 1024, 800},
+    {"graph", "", 1024, 800},
+    {"tags", "", 1024, 800},
+    {"outline", "", 1024, 800},
+    {"search", "", 1024, 800},
+    {"tabs", "", 1024, 800},
+    {"tabs-estreitas", "", 1024, 800},
+    {"tabs-estreitas-fixada", "", 1024, 800},
+    {"about-light", "", 1024, 800},
     {"reading", "", 1024, 800},
     {"nota+leitura:Notas/Guia rápido.md", "", 1024, 800},
     {"nota+leitura+light:Notas/Guia rápido.md", "", 1024, 800},
 };
 
-TEST(Screenshot, EveryScenarioIsCapturedAndLeavesNothingBehind) {
-    for (const Scenario& scenario : scenarios) {
-        SCOPED_TRACE(scenario.view);
-        TempDir dir;
-        const fs::path png = dir / "nova/pasta" / (scenario.view + ".png");
-        std::string arguments =
-            "--screenshot " + quoted(png.string()) + " --view " + quoted(scenario.view);
-        if (!scenario.size.empty()) arguments += " --size " + scenario.size;
-        const Outcome result = run_program(dir, arguments);
-        ASSERT_EQ(result.exit_code, 0) << result.errors;
-        EXPECT_EQ(result.errors, "");
-        const Png read = read_png(png);
-        EXPECT_EQ(read.width, scenario.width);
-        EXPECT_EQ(read.height, scenario.height);
-        EXPECT_EQ(read.bit_depth, 8);
-        EXPECT_EQ(read.colour_type, 6) << "RGBA";
-        EXPECT_TRUE(read.opaque);
-        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the capture root is gone";
-        EXPECT_FALSE(fs::exists(dir / "Vellumark")) << "no preferences written";
-    }
+// One test per scenario, so that they run side by side.
+class ScenarioCapture : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(ScenarioCapture, IsCapturedAndLeavesNothingBehind) {
+    const Scenario& scenario = GetParam();
+    TempDir dir;
+    const fs::path png = dir / "nova/pasta" / (scenario.view + ".png");
+    std::string arguments =
+        "--screenshot " + quoted(png.string()) + " --view " + quoted(scenario.view);
+    if (!scenario.size.empty()) arguments += " --size " + scenario.size;
+    const Outcome result = run_program(dir, arguments);
+    ASSERT_EQ(result.exit_code, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    const Png read = read_png(png);
+    EXPECT_EQ(read.width, scenario.width);
+    EXPECT_EQ(read.height, scenario.height);
+    EXPECT_EQ(read.bit_depth, 8);
+    EXPECT_EQ(read.colour_type, 6) << "RGBA";
+    EXPECT_TRUE(read.opaque);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the capture root is gone";
+    EXPECT_FALSE(fs::exists(dir / "Vellumark")) << "no preferences written";
 }
+
+// The test's name: the scenario's letters and digits, and its place in the table.
+std::string scenario_name(const ::testing::TestParamInfo<Scenario>& info) {
+    std::string name;
+    for (char c : info.param.view + info.param.size) {
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        name += plain ? c : '_';
+    }
+    return name + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScenario, ScenarioCapture, ::testing::ValuesIn(scenarios),
+                         scenario_name);
 
 TEST(Screenshot, APngThatCannotBeWrittenEndsTheProgramWithTheError) {
     TempDir dir;
