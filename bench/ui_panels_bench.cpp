@@ -171,4 +171,62 @@ void SearchPanelFrame(benchmark::State& state) {
 }
 BENCHMARK(SearchPanelFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
+// The right panel over the generated vault with "Mapa.md" current (1,000 notes link to it) and the
+// mentions unfolded: 0 an unchanged backlinks frame; 1 the frame after a keystroke in another
+// note; 2 `App::cached_backlinks` alone after that keystroke; 3 the all-properties view
+// unchanged; 4 it after a keystroke; 5 the keystroke's `set_text` alone.
+void RightPanelFrame(benchmark::State& state) {
+    static const GeneratedVault vault("right-frame");
+    const Preferences preferences;
+    const int kind = static_cast<int>(state.range(0));
+    gui::FakeShell shell({1024, 800});
+    gui::RecordingTextures textures;
+    gui::Context context(textures);
+    gui::Runner runner(shell, context);
+    app::App a(context, {.vault = vault.root()});
+    a.splash.done = true;
+    a.panel_cache.mentions_open = true;
+    a.right_view = kind >= 3 ? app::RightPanel::Properties : app::RightPanel::Backlinks;
+    const std::optional<std::string> current = "Mapa.md";
+    const gui::Rect panel{{0, 0}, {300, 800}};
+    const auto frame = [&](gui::Context& ctx) {
+        gui::show_area(ctx, gui::Id::make("painel"), {.position = panel.min, .size = panel.size()},
+                       [&](gui::Ui& ui) {
+                           if (kind < 3) a.backlinks_toolbar(ui, panel);
+                           a.ui_right_sidebar(ui, {{0, a.right_body_top()}, panel.max}, current);
+                       });
+    };
+    for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame(frame);
+    std::string note;
+    for (const auto& [path, doc] : a.vault->docs()) {
+        if (path != "Mapa.md") {
+            note = path;
+            break;
+        }
+    }
+    std::string text = std::string(*a.vault->text(note));
+    const bool keystroke = kind == 1 || kind == 2 || kind == 4 || kind == 5;
+    for (auto _ : state) {
+        if (keystroke) {
+            text += "a";
+            a.vault->set_text(note, text);
+        }
+        if (kind == 2) {
+            benchmark::DoNotOptimize(a.cached_backlinks("Mapa.md"));
+        } else if (kind != 5) {
+            runner.frame(frame);
+        }
+    }
+    state.SetLabel(fmt::format("{} backlinks, {} keys", a.cached_backlinks("Mapa.md")->size(),
+                               a.panel_cache.propriedades.counts.size()));
+}
+BENCHMARK(RightPanelFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(5)
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace

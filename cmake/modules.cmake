@@ -58,6 +58,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_avulso
   ui_panels_tree
   ui_panels_search
+  ui_panels_right
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)

@@ -17,6 +17,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -685,6 +686,19 @@ struct App {
     // points are the frame's strip.
     void ui_search(gui::Ui& ui, gui::Rect painel);
 
+    // [Right panel] (ui_panels_right.cpp) The body of the current view in `area` (from the top
+    // `right_body_top` gives down to the panel's bottom), in a scroll area of its own that lays
+    // out only the rows in view.
+    void ui_right_sidebar(gui::Ui& ui, gui::Rect area, const std::optional<std::string>& note);
+    // The backlinks view's four buttons and, while it is open, its filter field, in the panel.
+    void backlinks_toolbar(gui::Ui& ui, gui::Rect painel);
+    // Where the current view's body starts below the panel's top.
+    float right_body_top() const;
+    // The notes linking to `note`, scanned once per (note, vault version) for every caller.
+    std::shared_ptr<const std::vector<vault::Backlink>> cached_backlinks(std::string_view note);
+    // Turns the first mention of `note` in `mentioning` that can safely become a link into one.
+    void link_mention(std::string_view mentioning, std::string_view note);
+
     // [Vault] (app_cofre.cpp) Makes a folder the open vault once everything of the open one is
     // secured; nothing of the old vault survives in the window. A message when it did not.
     std::optional<std::string> tentar_abrir_cofre(std::filesystem::path pasta);
@@ -945,6 +959,19 @@ struct App {
     void resultados_da_busca(gui::Ui& ui);
     void linha_de_arquivo(gui::Ui& ui, const search::Hit& hit);
     void linha_de_trecho(gui::Ui& ui, const search::Hit& hit, std::size_t trecho);
+
+    // ---- The right panel's views (ui_panels_right.cpp)
+    std::shared_ptr<const std::vector<vault::Mention>> cached_mentions(std::string_view note);
+    const ui_panels::Cache::VistaInversa& vista_inversa(gui::Ui& ui,
+                                                        const std::optional<std::string>& note);
+    void ui_backlinks(gui::Ui& ui, const std::optional<std::string>& note);
+    void linha_inversa(gui::Ui& ui, const ui_panels::Cache::VistaInversa& vista,
+                       const ui_panels::Cache::LinhaInversa& linha,
+                       const std::optional<std::string>& note);
+    const ui_panels::Cache::Saidas& saidas_da_nota(const std::optional<std::string>& note);
+    void ui_outgoing(gui::Ui& ui, const std::optional<std::string>& note);
+    const std::map<std::string, std::size_t, std::less<>>& contagem_de_propriedades();
+    void ui_properties(gui::Ui& ui);
 
     // ---- Steps of the frame, in order (the empty ones belong to later parts of the window)
     void aplicar_aparencia(gui::Context& ctx);

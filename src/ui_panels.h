@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstddef>
 #include <expected>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -191,7 +192,110 @@ struct Cache {
     std::optional<Linhas> linhas;
     search::Memo memo;     // each document's outcome for the last query
     search::Cache dobras;  // each document's lower-cased forms
+
+    // The backlinks view's toolbar and filter.
+    std::string backlinks_filter;
+    bool backlinks_filter_open = false;
+    bool backlinks_collapsed = false;
+    bool backlinks_full_context = false;
+    bool backlinks_reversed = false;
+    bool mentions_open = false;
+
+    // One note's backlinks or mentions as of the vault's version; shared, so that callers keep
+    // a list for the frame while a later version replaces it.
+    template <class T>
+    struct Lista {
+        std::string path;
+        std::uint64_t version = 0;
+        std::shared_ptr<const std::vector<T>> list;
+    };
+    std::optional<Lista<vault::Backlink>> backlinks_memo;
+    std::optional<Lista<vault::Mention>> mentions_memo;
+
+    // The trimmed body lines a backlink's first link lines name (none past the body's end), as
+    // of the source's text at `stamp`.
+    struct Contexto {
+        std::uint64_t stamp = 0;
+        std::uint64_t gen = 0;
+        std::vector<std::size_t> numeros;
+        std::vector<std::optional<std::string>> linhas;
+    };
+    std::unordered_map<std::string, Contexto> contextos;
+
+    // One row of the backlinks view, with the entry and the line or mention it shows.
+    struct LinhaInversa {
+        enum Tipo {
+            Rotulo,
+            SemLinks,
+            Fonte,
+            Contexto,
+            ContextoPleno,
+            Espaco,
+            Cabecalho,
+            SemMencoes,
+            Mencionante,
+            Mencao,
+            Vincular,
+        } tipo = Rotulo;
+        std::size_t entrada = 0;
+        std::size_t item = 0;
+    };
+    // The view's rows for one pair of lists, the toolbar's state and one width; `kept` is the
+    // backlinks list filtered and perhaps reversed.
+    struct VistaInversa {
+        std::shared_ptr<const std::vector<vault::Backlink>> backlinks;
+        std::shared_ptr<const std::vector<vault::Mention>> mentions;
+        std::string filtro;  // lower-cased
+        bool collapsed = false, full_context = false, reversed = false, mentions_open = false;
+        bool com_nota = false;
+        float largura = 0;
+        std::vector<vault::Backlink> kept;
+        std::vector<LinhaInversa> linhas;
+        std::vector<float> topos{0};
+    };
+    std::optional<VistaInversa> vista_inversa;
+
+    // The current note's distinct link targets with what each resolves to, as of the note's
+    // text and the entry table.
+    struct Saidas {
+        std::string path;
+        std::uint64_t stamp = 0, gen = 0, entries = 0;
+        bool carregada = false;
+        std::vector<std::pair<std::string, std::optional<std::string>>> links;
+    };
+    std::optional<Saidas> saidas;
+
+    // Every property key's count as of the vault's version, kept document by document so that a
+    // new version counts again only the documents whose text moved.
+    struct Propriedades {
+        struct Chaves {
+            std::uint64_t stamp = 0, gen = 0;
+            std::vector<std::string> keys;
+        };
+        std::optional<std::uint64_t> version;
+        std::unordered_map<std::string, Chaves> por_doc;
+        std::map<std::string, std::size_t, std::less<>> counts;
+    };
+    Propriedades propriedades;
 };
+
+// Where a mention of `nome` that may become a link lies in a note's body: the bytes
+// [inicio, fim) of the body.
+struct Mencao {
+    std::size_t inicio = 0;
+    std::size_t fim = 0;
+    bool operator==(const Mencao&) const = default;
+};
+// The first match of `nome`, ignoring letter case, in plain text of `corpo`: not next to a letter
+// or digit, not in a link, address, tag, block id or inline code, and not on a fence line or
+// inside a fenced block.
+std::optional<Mencao> primeira_mencao(std::string_view corpo, std::string_view nome);
+// The trimmed line `numero` of the body (lines end at a line feed, a carriage return before it
+// dropped); none past the last line.
+std::optional<std::string> linha_do_corpo(std::string_view corpo, std::size_t numero);
+// "Nenhuma menção ... nada foi alterado.", when no mention can become a link.
+inline constexpr std::string_view NENHUMA_MENCAO_VINCULAVEL =
+    "Nenhuma menção desta nota pode virar link; nada foi alterado.";
 
 // "{} resultado(s) em {} arquivo(s)": a file without matches counts as one result.
 std::string resumo_da_busca(const search::Memo::Hits& hits);

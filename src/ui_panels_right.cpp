@@ -1,0 +1,637 @@
+// The right panel's bodies: the current note's backlinks with their context lines and its unlinked
+// mentions (the first one linked on request), its outgoing links, and every property key of the
+// vault with its count. Each view keeps what it shows by what that depends on (the note, the
+// vault's version, the note's stamp, the entry table), lays its rows out once per change and
+// width, and draws only the rows in view; an idle frame compares keys.
+//
+//   [SECTION] Mentions          where a mention may become a link
+//   [SECTION] The panel         dispatch, toolbar, where the body starts
+//   [SECTION] Backlinks         the memos, the rows, their drawing
+//   [SECTION] Linking           the first mention made a link
+//   [SECTION] Outgoing links
+//   [SECTION] All properties
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include <fmt/format.h>
+#include <re2/re2.h>
+
+#include "app.h"
+#include "codigo.h"
+#include "frontmatter.h"
+#include "gui/core/context.h"
+#include "gui/core/layout.h"
+#include "gui/widgets/popup.h"
+#include "gui/widgets/scroll.h"
+#include "gui/widgets/text_edit.h"
+#include "gui/widgets/widgets.h"
+#include "icons.h"
+#include "markdown.h"
+#include "platform/regex.h"
+#include "platform/unicode.h"
+#include "ui_chrome.h"
+#include "ui_panels.h"
+#include "vault_paths.h"
+
+namespace ui_panels {
+
+namespace uc = platform::unicode;
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Mentions
+
+namespace {
+
+struct Faixa {
+    std::size_t inicio = 0;
+    std::size_t fim = 0;
+};
+
+// What in a line is no plain text: the link patterns' matches and the spans of inline code,
+// block ids, links, addresses and tags.
+std::vector<Faixa> faixas_protegidas(std::string_view linha) {
+    std::vector<Faixa> faixas;
+    const auto junta_matches = [&](const RE2& re) {
+        platform::regex::for_each_whole_match(re, linha, [&](std::string_view m) {
+            const auto inicio = static_cast<std::size_t>(m.data() - linha.data());
+            faixas.push_back({inicio, inicio + m.size()});
+        });
+    };
+    junta_matches(vault::wikilink_re());
+    junta_matches(vault::mdlink_re());
+    for (const markdown::Span& span : markdown::inline_spans(linha)) {
+        if (span.link || span.style.code || span.style.block_id) {
+            faixas.push_back({span.start, span.end});
+        }
+    }
+    return faixas;
+}
+
+bool letra_ou_digito(char32_t c) {
+    return uc::is_alphabetic(c) || uc::is_numeric(c);
+}
+
+// Whether the match [inicio, fim) of the line stands alone: no letter or digit touches it.
+bool isolada(std::string_view linha, std::size_t inicio, std::size_t fim) {
+    if (inicio > 0 &&
+        letra_ou_digito(uc::decode_at(linha, uc::previous_boundary(linha, inicio)).value)) {
+        return false;
+    }
+    return fim >= linha.size() || !letra_ou_digito(uc::decode_at(linha, fim).value);
+}
+
+std::optional<Faixa> mencao_na_linha(const RE2& re, std::string_view linha) {
+    const std::vector<Faixa> protegidas = faixas_protegidas(linha);
+    std::optional<Faixa> achada;
+    platform::regex::for_each_whole_match(re, linha, [&](std::string_view m) {
+        if (achada || m.empty()) return;
+        const auto inicio = static_cast<std::size_t>(m.data() - linha.data());
+        const std::size_t fim = inicio + m.size();
+        const bool protegida = std::any_of(protegidas.begin(), protegidas.end(), [&](Faixa f) {
+            return inicio < f.fim && f.inicio < fim;
+        });
+        if (!protegida && isolada(linha, inicio, fim)) achada = Faixa{inicio, fim};
+    });
+    return achada;
+}
+
+}  // namespace
+
+std::optional<Mencao> primeira_mencao(std::string_view corpo, std::string_view nome) {
+    if (nome.empty()) return std::nullopt;
+    RE2::Options opcoes;
+    opcoes.set_case_sensitive(false);
+    opcoes.set_log_errors(false);
+    const RE2 re(platform::regex::quote(nome), opcoes);
+    if (!re.ok()) return std::nullopt;
+    codigo::Cercas cercas;
+    std::size_t deslocamento = 0;
+    while (deslocamento < corpo.size()) {
+        const std::size_t quebra = corpo.find('\n', deslocamento);
+        const std::size_t fim = quebra == std::string_view::npos ? corpo.size() : quebra;
+        std::string_view linha = corpo.substr(deslocamento, fim - deslocamento);
+        if (linha.ends_with('\r')) linha.remove_suffix(1);
+        const bool em_bloco = cercas.fence_char.has_value();
+        if (!cercas.passa(linha) && !em_bloco) {
+            if (const auto achada = mencao_na_linha(re, linha)) {
+                return Mencao{deslocamento + achada->inicio, deslocamento + achada->fim};
+            }
+        }
+        deslocamento = fim + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> linha_do_corpo(std::string_view corpo, std::size_t numero) {
+    std::size_t inicio = 0;
+    for (std::size_t i = 0; i < numero; ++i) {
+        const std::size_t quebra = corpo.find('\n', inicio);
+        if (quebra == std::string_view::npos) return std::nullopt;
+        inicio = quebra + 1;
+    }
+    // An empty remainder after the last line feed is no line.
+    if (inicio >= corpo.size() && (numero > 0 || corpo.empty())) return std::nullopt;
+    std::string_view linha = corpo.substr(inicio, corpo.find('\n', inicio) - inicio);
+    if (linha.ends_with('\r')) linha.remove_suffix(1);
+    return std::string(uc::trim(linha));
+}
+
+}  // namespace ui_panels
+
+namespace app {
+
+namespace {
+
+namespace uc = platform::unicode;
+using Linha = ui_panels::Cache::LinhaInversa;
+
+constexpr float ALTURA_LINHA = 26;
+constexpr float ALTURA_ROTULO = 30;
+constexpr float ESPACO_APOS_LISTA = 14;
+constexpr float ESPACO_APOS_PARAGRAFO = 4;
+constexpr float ESPACO_APOS_MENCAO = 6;
+constexpr float RECUO_CONTEXTO = 10;
+constexpr float RECUO_BOTAO = 19;
+constexpr std::size_t MAX_CONTEXTO = 6;
+constexpr float TOPO_SEM_FILTRO = 44;
+constexpr float TOPO_COM_FILTRO = 76;
+constexpr float TOPO_DAS_OUTRAS = 8;
+
+constexpr std::string_view SEM_LINKS_INVERSOS = "Nenhum link inverso encontrado.";
+constexpr std::string_view SEM_MENCOES = "Nenhuma menção encontrada.";
+constexpr std::string_view SEM_SAIDAS = "Nenhum link de saída.";
+constexpr std::string_view SEM_PROPRIEDADES = "Nenhuma propriedade encontrada.";
+constexpr std::string_view MENCOES = "Menções não-vinculadas";
+constexpr std::string_view VINCULAR = "Vincular primeira menção";
+
+constexpr gui::Id ID_FILTRO = gui::Id::make("bl-filter-field");
+constexpr gui::Id ID_ROLAGEM_INVERSOS = gui::Id::make("backlinks-scroll");
+constexpr gui::Id ID_ROLAGEM_SAIDAS = gui::Id::make("outgoing-scroll");
+constexpr gui::Id ID_ROLAGEM_PROPRIEDADES = gui::Id::make("properties-scroll");
+
+std::string minusculas(std::string_view texto) {
+    return uc::to_lower(texto);
+}
+
+// The tops of a label and `n` rows under it, or of the label and the empty paragraph.
+std::vector<float> topos_da_lista(gui::Context& ctx, std::size_t n, std::string_view vazio,
+                                  float largura) {
+    std::vector<float> topos{0, ALTURA_ROTULO};
+    if (n == 0) {
+        topos.push_back(ALTURA_ROTULO + ui_panels::altura_do_paragrafo(ctx, vazio, largura));
+    }
+    for (std::size_t i = 0; i < n; ++i) topos.push_back(topos.back() + ALTURA_LINHA);
+    return topos;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The panel
+
+void App::ui_right_sidebar(gui::Ui& ui, gui::Rect area, const std::optional<std::string>& note) {
+    gui::Ui corpo = ui.child_at(area, gui::Layout::top_down());
+    corpo.style_mut().spacing.item_spacing.y = 0;
+    switch (right_view) {
+        case RightPanel::Backlinks:
+            ui_backlinks(corpo, note);
+            break;
+        case RightPanel::OutgoingLinks:
+            ui_outgoing(corpo, note);
+            break;
+        case RightPanel::Properties:
+            ui_properties(corpo);
+            break;
+        // The tag tree and the outline are drawn by their own views; the terminal is no body.
+        case RightPanel::Tags:
+        case RightPanel::Outline:
+        case RightPanel::TerminalDock:
+            break;
+    }
+}
+
+float App::right_body_top() const {
+    if (right_view != RightPanel::Backlinks) return TOPO_DAS_OUTRAS;
+    return panel_cache.backlinks_filter_open ? TOPO_COM_FILTRO : TOPO_SEM_FILTRO;
+}
+
+void App::backlinks_toolbar(gui::Ui& ui, gui::Rect painel) {
+    ui_panels::Cache& c = panel_cache;
+    struct Botao {
+        std::string_view id;
+        std::string_view dica;
+        icons::Icon icone;
+        bool* flag;
+    };
+    const Botao botoes[] = {
+        {"bl-collapse", "Recolher os resultados", icons::Icon::BulletList, &c.backlinks_collapsed},
+        {"bl-context", "Mostrar o contexto", icons::Icon::ArrowUpDown, &c.backlinks_full_context},
+        {"bl-sort", "Inverter a ordem", icons::Icon::SortUp, &c.backlinks_reversed},
+        {"bl-filter", "Filtrar", icons::Icon::Search, &c.backlinks_filter_open},
+    };
+    const float meio = (painel.min.x + painel.max.x) / 2;
+    for (std::size_t i = 0; i < std::size(botoes); ++i) {
+        const Botao& b = botoes[i];
+        const gui::Vec2 centro{meio - 45 + 30 * static_cast<float>(i), painel.min.y + 21};
+        if (ui_chrome::icon_button(ui, palette, centro, b.icone, b.dica, {b.id}, *b.flag).clicked) {
+            *b.flag = !*b.flag;
+            if (b.flag == &c.backlinks_filter_open) c.backlinks_filter.clear();
+        }
+    }
+    if (!c.backlinks_filter_open) return;
+    const float L = painel.min.x + 12, R = std::max(painel.max.x - 12, L);
+    const gui::Rect campo{{L, painel.min.y + TOPO_SEM_FILTRO},
+                          {R, painel.min.y + TOPO_SEM_FILTRO + 26}};
+    gui::TextEditOptions opcoes;
+    opcoes.hint = "Filtrar...";
+    opcoes.margin = gui::Margin::symmetric(8, 4);
+    opcoes.desired_width = campo.width();
+    gui::Ui lugar = ui.child_at(campo, gui::Layout::top_down());
+    gui::text_edit(lugar, ID_FILTRO, c.backlinks_filter, opcoes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Backlinks
+
+std::shared_ptr<const std::vector<vault::Backlink>> App::cached_backlinks(std::string_view note) {
+    if (!vault) return std::make_shared<const std::vector<vault::Backlink>>();
+    auto& memo = panel_cache.backlinks_memo;
+    const std::uint64_t versao = vault->version();
+    if (!memo || memo->path != note || memo->version != versao) {
+        memo = {{std::string(note), versao,
+                 std::make_shared<const std::vector<vault::Backlink>>(vault->backlinks(note))}};
+    }
+    return memo->list;
+}
+
+std::shared_ptr<const std::vector<vault::Mention>> App::cached_mentions(std::string_view note) {
+    if (!vault) return std::make_shared<const std::vector<vault::Mention>>();
+    auto& memo = panel_cache.mentions_memo;
+    const std::uint64_t versao = vault->version();
+    if (!memo || memo->path != note || memo->version != versao) {
+        memo = {
+            {std::string(note), versao,
+             std::make_shared<const std::vector<vault::Mention>>(vault->unlinked_mentions(note))}};
+    }
+    return memo->list;
+}
+
+namespace {
+
+// A source's context lines, taken again only when its text or its first line numbers moved.
+ui_panels::Cache::Contexto contexto_de(const vault::Vault& v, const vault::Backlink& b,
+                                       ui_panels::Cache::Contexto* antigo) {
+    const vault::Doc* doc = v.doc(b.path);
+    const std::vector<std::size_t> numeros(
+        b.lines.begin(), b.lines.begin() + std::min(b.lines.size(), MAX_CONTEXTO));
+    const std::uint64_t stamp = doc ? doc->stamp : 0, gen = doc ? doc->gen : 0;
+    if (antigo && antigo->stamp == stamp && antigo->gen == gen && antigo->numeros == numeros) {
+        return std::move(*antigo);
+    }
+    ui_panels::Cache::Contexto novo{stamp, gen, numeros, {}};
+    const std::string_view corpo = doc ? frontmatter::split(doc->text).body : std::string_view();
+    for (std::size_t n : numeros) novo.linhas.push_back(ui_panels::linha_do_corpo(corpo, n));
+    return novo;
+}
+
+bool contem(std::string_view path, std::string_view filtro) {
+    return filtro.empty() || minusculas(path).find(filtro) != std::string::npos;
+}
+
+}  // namespace
+
+const ui_panels::Cache::VistaInversa& App::vista_inversa(gui::Ui& ui,
+                                                         const std::optional<std::string>& note) {
+    ui_panels::Cache& c = panel_cache;
+    const auto backlinks =
+        note ? cached_backlinks(*note) : std::make_shared<const std::vector<vault::Backlink>>();
+    const auto mentions = note && c.mentions_open ? cached_mentions(*note) : nullptr;
+    const float largura = ui.available_width();
+    std::string filtro = minusculas(c.backlinks_filter);
+    std::optional<ui_panels::Cache::VistaInversa>& vista = c.vista_inversa;
+    if (vista && vista->backlinks == backlinks && vista->mentions == mentions &&
+        vista->filtro == filtro && vista->collapsed == c.backlinks_collapsed &&
+        vista->full_context == c.backlinks_full_context &&
+        vista->reversed == c.backlinks_reversed && vista->mentions_open == c.mentions_open &&
+        vista->com_nota == note.has_value() && vista->largura == largura) {
+        return *vista;
+    }
+    ui_panels::Cache::VistaInversa nova{.backlinks = backlinks,
+                                        .mentions = mentions,
+                                        .filtro = std::move(filtro),
+                                        .collapsed = c.backlinks_collapsed,
+                                        .full_context = c.backlinks_full_context,
+                                        .reversed = c.backlinks_reversed,
+                                        .mentions_open = c.mentions_open,
+                                        .com_nota = note.has_value(),
+                                        .largura = largura};
+    for (const vault::Backlink& b : *backlinks) {
+        if (contem(b.path, nova.filtro)) nova.kept.push_back(b);
+    }
+    if (nova.reversed) std::reverse(nova.kept.begin(), nova.kept.end());
+
+    gui::Context& ctx = ui.ctx();
+    const auto junta = [&](Linha linha, float altura) {
+        nova.linhas.push_back(linha);
+        nova.topos.push_back(nova.topos.back() + altura);
+    };
+    junta({Linha::Rotulo}, ALTURA_ROTULO);
+    if (nova.kept.empty()) {
+        junta({Linha::SemLinks}, ui_panels::altura_do_paragrafo(ctx, SEM_LINKS_INVERSOS, largura));
+    }
+    std::unordered_map<std::string, ui_panels::Cache::Contexto> contextos;
+    for (std::size_t e = 0; e < nova.kept.size(); ++e) {
+        const vault::Backlink& b = nova.kept[e];
+        junta({Linha::Fonte, e}, ALTURA_LINHA);
+        if (nova.collapsed) continue;
+        const auto antigo = c.contextos.find(b.path);
+        auto [it, fresh] = contextos.try_emplace(
+            b.path,
+            contexto_de(*vault, b, antigo == c.contextos.end() ? nullptr : &antigo->second));
+        for (std::size_t k = 0; k < it->second.linhas.size(); ++k) {
+            const std::optional<std::string>& texto = it->second.linhas[k];
+            if (!texto) continue;
+            if (nova.full_context) {
+                junta({Linha::ContextoPleno, e, k},
+                      ui_panels::altura_do_paragrafo(ctx, *texto, largura) + ESPACO_APOS_PARAGRAFO);
+            } else {
+                junta({Linha::Contexto, e, k}, ALTURA_LINHA);
+            }
+        }
+    }
+    if (!nova.collapsed) c.contextos = std::move(contextos);
+    junta({Linha::Espaco}, ESPACO_APOS_LISTA);
+    junta({Linha::Cabecalho}, ALTURA_ROTULO);
+    if (mentions && mentions->empty()) {
+        junta({Linha::SemMencoes}, ui_panels::altura_do_paragrafo(ctx, SEM_MENCOES, largura));
+    }
+    const float botao = ui.spacing().interact_size.y + ESPACO_APOS_MENCAO;
+    for (std::size_t e = 0; mentions && e < mentions->size(); ++e) {
+        const vault::Mention& m = (*mentions)[e];
+        if (!contem(m.path, nova.filtro)) continue;
+        junta({Linha::Mencionante, e}, ALTURA_LINHA);
+        for (std::size_t k = 0; k < m.lines.size(); ++k) {
+            junta({Linha::Mencao, e, k}, ui_panels::altura_do_paragrafo(ctx, m.lines[k], largura));
+        }
+        junta({Linha::Vincular, e}, botao);
+    }
+    vista = std::move(nova);
+    return *vista;
+}
+
+void App::ui_backlinks(gui::Ui& ui, const std::optional<std::string>& note) {
+    // Nothing replaces the view within the frame: linking a mention changes only the vault,
+    // which the next frame's keys see.
+    const ui_panels::Cache::VistaInversa& vista = vista_inversa(ui, note);
+    gui::ScrollArea{.id_salt = ID_ROLAGEM_INVERSOS, .shrink_width = false}.show_rows(
+        ui, vista.topos, [&](gui::Ui& dentro, std::size_t de, std::size_t ate) {
+            for (std::size_t i = de; i < ate; ++i) {
+                linha_inversa(dentro, vista, vista.linhas[i], note);
+            }
+        });
+}
+
+void App::linha_inversa(gui::Ui& ui, const ui_panels::Cache::VistaInversa& vista,
+                        const Linha& linha, const std::optional<std::string>& note) {
+    switch (linha.tipo) {
+        case Linha::Rotulo:
+            ui_panels::section_label(ui, "Menções vinculadas", vista.kept.size(), palette.text,
+                                     palette.text_faint);
+            break;
+        case Linha::SemLinks:
+            ui_panels::paragraph(ui, SEM_LINKS_INVERSOS, palette.text_faint);
+            break;
+        case Linha::Fonte: {
+            const vault::Backlink& b = vista.kept[linha.entrada];
+            const gui::Response r =
+                ui_panels::list_row(ui, palette, vault::stem(b.path), 0, palette.text,
+                                    fmt::format("{}", b.lines.size()));
+            gui::tooltip_on_hover(ui, r, b.path);
+            if (r.clicked) actions.push_back(acoes::Open{b.path, false});
+            break;
+        }
+        case Linha::Contexto:
+        case Linha::ContextoPleno: {
+            const vault::Backlink& b = vista.kept[linha.entrada];
+            const auto it = panel_cache.contextos.find(b.path);
+            if (it == panel_cache.contextos.end()) break;
+            const std::string& texto = *it->second.linhas[linha.item];
+            if (linha.tipo == Linha::ContextoPleno) {
+                ui_panels::paragraph(ui, texto, palette.text_muted);
+                ui.add_space(ESPACO_APOS_PARAGRAFO);
+            } else if (ui_panels::list_row(ui, palette, texto, RECUO_CONTEXTO, palette.text_muted,
+                                           "")
+                           .clicked) {
+                actions.push_back(acoes::OpenAtLine{b.path, b.lines[linha.item]});
+            }
+            break;
+        }
+        case Linha::Espaco:
+            ui.add_space(ESPACO_APOS_LISTA);
+            break;
+        case Linha::Cabecalho: {
+            const gui::Response r = ui.allocate_response({ui.available_width(), ALTURA_ROTULO},
+                                                         gui::Sense::clickable());
+            const gui::GalleyRef g =
+                gui::text_engine(ui.ctx()).layout(gui::LayoutJob::single_section(
+                    std::string(MENCOES), gui::TextFormat::simple(theme::semi(13))));
+            const float y = r.rect.center().y - g->rect().height() / 2;
+            gui::text_engine(ui.ctx()).paint(
+                ui.painter(), *g, {r.rect.min.x + 19, y},
+                panel_cache.mentions_open ? palette.text : palette.text_faint);
+            if (r.clicked) panel_cache.mentions_open = !panel_cache.mentions_open;
+            break;
+        }
+        case Linha::SemMencoes:
+            ui_panels::paragraph(ui, SEM_MENCOES, palette.text_faint);
+            break;
+        case Linha::Mencionante: {
+            const vault::Mention& m = (*vista.mentions)[linha.entrada];
+            if (ui_panels::list_row(ui, palette, vault::stem(m.path), 0, palette.text,
+                                    fmt::format("{}", m.lines.size()))
+                    .clicked) {
+                actions.push_back(acoes::Open{m.path, false});
+            }
+            break;
+        }
+        case Linha::Mencao:
+            ui_panels::paragraph(ui, (*vista.mentions)[linha.entrada].lines[linha.item],
+                                 palette.text_muted);
+            break;
+        case Linha::Vincular: {
+            const std::string fonte = (*vista.mentions)[linha.entrada].path;
+            ui.horizontal([&](gui::Ui& fila) {
+                fila.add_space(RECUO_BOTAO);
+                if (gui::small_button(fila, VINCULAR).clicked && note) link_mention(fonte, *note);
+            });
+            ui.add_space(ESPACO_APOS_MENCAO);
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Linking
+
+namespace {
+
+// The target a link from `de` to `nota` is written with: the name when it leads there from
+// `de`, else the note's path without ".md"; none when neither may be written or leads there.
+std::optional<std::string> alvo_do_link(const vault::Vault& v, std::string_view nota,
+                                        std::string_view de) {
+    const std::string nome(vault::stem(nota));
+    if (vault::writable_in_wikilink(nome) && v.resolve(nome, de) == nota) return nome;
+    std::string caminho(nota);
+    if (caminho.ends_with(".md")) caminho.resize(caminho.size() - 3);
+    if (vault::writable_in_wikilink(caminho) && v.resolve(caminho, de) == nota) return caminho;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void App::link_mention(std::string_view mentioning, std::string_view note) {
+    if (!vault) return;
+    const std::string nome(vault::stem(note));
+    std::string texto(vault->text(mentioning).value_or(std::string_view()));
+    const std::string_view corpo = frontmatter::split(texto).body;
+    const std::size_t inicio_do_corpo = texto.size() - corpo.size();
+    const std::optional<ui_panels::Mencao> mencao = ui_panels::primeira_mencao(corpo, nome);
+    const std::optional<std::string> alvo =
+        mencao ? alvo_do_link(*vault, note, mentioning) : std::nullopt;
+    if (!mencao || !alvo) {
+        toast(std::string(ui_panels::NENHUMA_MENCAO_VINCULAVEL));
+        return;
+    }
+    const std::string achado(corpo.substr(mencao->inicio, mencao->fim - mencao->inicio));
+    const std::string link = *alvo == nome && achado == nome
+                                 ? fmt::format("[[{}]]", nome)
+                                 : fmt::format("[[{}|{}]]", *alvo, achado);
+    texto.replace(inicio_do_corpo + mencao->inicio, mencao->fim - mencao->inicio, link);
+    if (vault::Outcome recusa = vault->set_text(mentioning, std::move(texto))) {
+        toast(std::move(*recusa));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Outgoing links
+
+const ui_panels::Cache::Saidas& App::saidas_da_nota(const std::optional<std::string>& note) {
+    static const ui_panels::Cache::Saidas NENHUMA;
+    const vault::Doc* doc = vault && note ? vault->doc(*note) : nullptr;
+    if (!doc) return NENHUMA;
+    std::optional<ui_panels::Cache::Saidas>& saidas = panel_cache.saidas;
+    const std::uint64_t entradas = vault->entries_version();
+    if (saidas && saidas->path == *note && saidas->stamp == doc->stamp && saidas->gen == doc->gen &&
+        saidas->entries == entradas) {
+        return *saidas;
+    }
+    ui_panels::Cache::Saidas novas{*note, doc->stamp, doc->gen, entradas, true, {}};
+    std::unordered_set<std::string_view> vistos;
+    for (const vault::Link& link : doc->meta.links) {
+        if (link.target.empty() || !vistos.insert(link.target).second) continue;
+        novas.links.emplace_back(link.target, vault->resolve(link.target, *note));
+    }
+    saidas = std::move(novas);
+    return *saidas;
+}
+
+void App::ui_outgoing(gui::Ui& ui, const std::optional<std::string>& note) {
+    const ui_panels::Cache::Saidas saidas = saidas_da_nota(note);
+    const std::vector<float> topos =
+        topos_da_lista(ui.ctx(), saidas.links.size(), SEM_SAIDAS, ui.available_width());
+    const std::string de = note.value_or(std::string());
+    gui::ScrollArea{.id_salt = ID_ROLAGEM_SAIDAS, .shrink_width = false}.show_rows(
+        ui, topos, [&](gui::Ui& dentro, std::size_t de_linha, std::size_t ate) {
+            for (std::size_t i = de_linha; i < ate; ++i) {
+                if (i == 0) {
+                    ui_panels::section_label(dentro, "Links", saidas.links.size(), palette.text,
+                                             palette.text_faint);
+                    continue;
+                }
+                if (saidas.links.empty()) {
+                    ui_panels::paragraph(dentro, SEM_SAIDAS, palette.text_faint);
+                    continue;
+                }
+                const auto& [alvo, resolvido] = saidas.links[i - 1];
+                const gui::Response r =
+                    resolvido ? ui_panels::list_row(dentro, palette,
+                                                    vault::display_name(*resolvido, false), 0,
+                                                    palette.text, "")
+                              : ui_panels::list_row(dentro, palette, alvo, 0, palette.text_faint,
+                                                    "criar");
+                gui::tooltip_on_hover(dentro, r, alvo);
+                if (r.clicked) actions.push_back(acoes::OpenLink{alvo, de, false});
+            }
+        });
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] All properties
+
+const std::map<std::string, std::size_t, std::less<>>& App::contagem_de_propriedades() {
+    static const std::map<std::string, std::size_t, std::less<>> NENHUMA;
+    if (!vault) return NENHUMA;
+    ui_panels::Cache::Propriedades& p = panel_cache.propriedades;
+    if (p.version == vault->version()) return p.counts;
+    using Chaves = ui_panels::Cache::Propriedades::Chaves;
+    const auto tira = [&](const Chaves& chaves) {
+        for (const std::string& k : chaves.keys) {
+            const auto it = p.counts.find(k);
+            if (--it->second == 0) p.counts.erase(it);
+        }
+    };
+    const vault::DocMap& docs = vault->docs();
+    for (const auto& [path, doc] : docs) {
+        auto [it, fresh] = p.por_doc.try_emplace(path);
+        if (!fresh && it->second.stamp == doc.stamp && it->second.gen == doc.gen) continue;
+        tira(it->second);
+        Chaves novas{doc.stamp, doc.gen, {}};
+        for (const auto& [key, value] : doc.meta.props) {
+            novas.keys.push_back(key);
+            ++p.counts[key];
+        }
+        it->second = std::move(novas);
+    }
+    // Every loaded document now has its keys here, so more kept means some were dropped.
+    if (p.por_doc.size() > docs.size()) {
+        std::erase_if(p.por_doc, [&](const auto& par) {
+            if (docs.contains(par.first)) return false;
+            tira(par.second);
+            return true;
+        });
+    }
+    p.version = vault->version();
+    return p.counts;
+}
+
+void App::ui_properties(gui::Ui& ui) {
+    const auto& contagem = contagem_de_propriedades();
+    // The rows of an unchanged map are laid out once per width.
+    const std::vector<float> topos =
+        topos_da_lista(ui.ctx(), contagem.size(), SEM_PROPRIEDADES, ui.available_width());
+    std::vector<const std::pair<const std::string, std::size_t>*> chaves;
+    chaves.reserve(contagem.size());
+    for (const auto& par : contagem) chaves.push_back(&par);
+    gui::ScrollArea{.id_salt = ID_ROLAGEM_PROPRIEDADES, .shrink_width = false}.show_rows(
+        ui, topos, [&](gui::Ui& dentro, std::size_t de, std::size_t ate) {
+            for (std::size_t i = de; i < ate; ++i) {
+                if (i == 0) {
+                    ui_panels::section_label(dentro, "Todas as propriedades", contagem.size(),
+                                             palette.text, palette.text_faint);
+                } else if (chaves.empty()) {
+                    ui_panels::paragraph(dentro, SEM_PROPRIEDADES, palette.text_faint);
+                } else {
+                    const auto& [chave, n] = *chaves[i - 1];
+                    if (ui_panels::list_row(dentro, palette, chave, 0, palette.text_muted,
+                                            fmt::format("{}", n))
+                            .clicked) {
+                        actions.push_back(acoes::ShowSearch{fmt::format("line:({}:)", chave)});
+                    }
+                }
+            }
+        });
+}
+
+}  // namespace app
