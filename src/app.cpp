@@ -384,8 +384,8 @@ void App::corpo(gui::Context& ctx) {
 void App::sobreposicoes(gui::Context& ctx) {
     ui_confirma_integracao(ctx);
     ui_modals(ctx);
-    // Then the folder-colour menu shown open with "Cor personalizada" (`App::ui_cor_pasta`) and
-    // the favourite item menu shown open (`App::ui_previa_favorito`), with the side panels.
+    ui_cor_pasta(ctx);
+    // Then the favourite item menu shown open (`App::ui_previa_favorito`), with the side panels.
     ui_toasts(ctx);
     window_resize(ctx);
     if (arrasto.arrastando) ui_launcher::desenhar_arrasto(ctx, palette, arrasto.caminho);
@@ -550,6 +550,8 @@ void App::show_view_arg(std::string_view nome) {
         vault.reset();
     } else if (cenario->grupo == Grupo::Terminal) {
         cenario_terminal(cenario->base == "terminal-baixo");
+    } else if (cenario->grupo == Grupo::Cores) {
+        cenario_cores(cenario->base);
     } else if (cenario->grupo == Grupo::Nomeado && cenario->base == "palette") {
         set_modal(modais::CommandPicker{});
     } else if (const auto pagina = pagina_do_cenario(*cenario)) {

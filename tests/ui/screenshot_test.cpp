@@ -101,6 +101,12 @@ const Scenario scenarios[] = {
     {"reading", "", 1024, 800},
     {"nota+leitura:Notas/Guia rápido.md", "", 1024, 800},
     {"nota+leitura+light:Notas/Guia rápido.md", "", 1024, 800},
+    {"cores", "", 1024, 800},
+    {"cores-light", "", 1024, 800},
+    {"cor-menu", "", 1024, 800},
+    {"cor-menu-light", "", 1024, 800},
+    {"cor-pasta", "", 1024, 800},
+    {"cor-pasta-light", "", 1024, 800},
 };
 
 TEST(Screenshot, EveryScenarioIsCapturedAndLeavesNothingBehind) {
