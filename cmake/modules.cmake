@@ -59,6 +59,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_panels_tree
   ui_panels_search
   ui_panels_right
+  ui_panels_menus
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)

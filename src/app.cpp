@@ -396,8 +396,8 @@ void App::corpo(gui::Context& ctx) {
 void App::sobreposicoes(gui::Context& ctx) {
     ui_confirma_integracao(ctx);
     ui_modals(ctx);
-    // Then the folder-colour menu shown open with "Cor personalizada" (`App::ui_cor_pasta`) and
-    // the favourite item menu shown open (`App::ui_previa_favorito`), with the side panels.
+    ui_cor_pasta(ctx);
+    // Then the favourite item menu shown open (`App::ui_previa_favorito`), with the side panels.
     ui_toasts(ctx);
     window_resize(ctx);
     if (arrasto.arrastando) ui_launcher::desenhar_arrasto(ctx, palette, arrasto.caminho);

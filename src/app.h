@@ -678,9 +678,13 @@ struct App {
     // Queues the move of a dropped entry into `target` (the root when empty), unless it is
     // already there or is a folder dropped into itself or below itself.
     void drop_into(std::string_view dragged, std::string_view target);
-    // The context menus' lines (the root's when `folder` is empty).
+    // [Tree menus] (ui_panels_menus.cpp) The context menus' lines (the root's when `folder`
+    // is empty), the colour menu of a folder, and among the overlays the custom colour dialog
+    // with the colour menu a scenario holds open.
     void folder_menu(gui::Ui& menu, std::string_view folder);
     void tree_row_menu(gui::Ui& menu, std::string_view path, bool is_dir);
+    void menu_cor_pasta(gui::Ui& menu, std::string_view folder);
+    void ui_cor_pasta(gui::Context& ctx);
 
     // [Search] (ui_panels_search.cpp) The left panel's search in `painel`, whose bottom 43
     // points are the frame's strip.
@@ -948,6 +952,11 @@ struct App {
                            gui::Rect destaque, std::string_view rotulo);
     void campo_de_renomear(gui::Ui& ui, const ui_panels::TreeRow& row, gui::Rect destaque,
                            gui::Rect campo);
+
+    // ---- The tree menus' pieces (ui_panels_menus.cpp)
+    void linha_do_menu(gui::Ui& menu, ui_panels::Entrada entrada, std::string_view path);
+    void corpo_cor_pasta(gui::Ui& ui, CorPastaDialogo& d, bool primeiro, bool& aberto,
+                         bool& aplicar);
 
     // ---- The search panel's pieces (ui_panels_search.cpp)
     void ajuda_da_busca(gui::Ui& ui);

@@ -8,6 +8,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <map>
 #include <memory>
@@ -301,5 +302,77 @@ inline constexpr std::string_view NENHUMA_MENCAO_VINCULAVEL =
 std::string resumo_da_busca(const search::Memo::Hits& hits);
 // The line of the note's body that line `linha` of its whole text is; 0 inside the front matter.
 std::uint64_t linha_no_corpo(std::string_view texto, std::uint64_t linha);
+
+// ---- The tree's context menus
+
+// The lines of a row's context menu and of the folder menu, one value each; the favourites
+// line reads "Remover dos favoritos" or "Adicionar aos favoritos" as the path stands.
+enum class Entrada : std::uint8_t {
+    NovaNota,
+    NovaPasta,
+    NovoCanvas,
+    NovaBase,
+    Separador,
+    CorDaPasta,
+    AbrirEmNovaAba,
+    AbrirAoLado,
+    FazerCopia,
+    Mover,
+    Favorito,
+    PesquisarNaPasta,
+    CopiarCaminho,
+    MostrarNoGerenciador,
+    Renomear,
+    Excluir,
+};
+
+// The folder menu's four creation lines, for the vault root as for any folder.
+inline constexpr Entrada ENTRADAS_DA_PASTA[] = {Entrada::NovaNota, Entrada::NovaPasta,
+                                                Entrada::NovoCanvas, Entrada::NovaBase};
+
+// A row's menu from top to bottom: a folder's creation lines and its colour, a file's open
+// lines ("Abrir ao lado" only for notes), then what every entry offers.
+std::vector<Entrada> entradas_da_linha(std::string_view path, bool is_dir);
+std::string_view rotulo_da_entrada(Entrada entrada, bool favorito);
+
+// The search that keeps to a folder: path:"a/b/" and one space, ready for more words.
+std::string consulta_da_pasta(std::string_view pasta);
+// The search's query language has no escape for a double quote, so a folder whose path holds
+// one cannot be searched on its own: the words would name another folder.
+bool pasta_pesquisavel(std::string_view pasta);
+inline constexpr std::string_view PESQUISA_SEM_ASPAS =
+    "A pesquisa não aceita aspas no caminho desta pasta.";
+
+// ---- Folder colours
+
+struct CorPredefinida {
+    std::string_view nome;
+    folder_colors::Cor cor;
+};
+// In the colour menu's order.
+inline constexpr CorPredefinida CORES_PREDEFINIDAS[] = {
+    {"Vermelho", {0xE5, 0x48, 0x4D}}, {"Laranja", {0xF7, 0x6B, 0x15}},
+    {"Amarelo", {0xE5, 0xA5, 0x00}},  {"Verde", {0x30, 0xA4, 0x6C}},
+    {"Turquesa", {0x05, 0x9A, 0xB0}}, {"Azul", {0x3E, 0x63, 0xDD}},
+    {"Roxo", {0x8E, 0x4E, 0xC6}},     {"Rosa", {0xD6, 0x40, 0x9F}},
+    {"Cinza", {0x8B, 0x8D, 0x98}},
+};
+// A line of a folder's colour menu: the nine presets (a separator after them), then the custom
+// colour and the removal, enabled only while the folder has a colour.
+struct LinhaCor {
+    enum Acao : std::uint8_t { Definir, Personalizada, Remover };
+    std::string_view rotulo;
+    std::optional<folder_colors::Cor> ponto;
+    bool marcada = false;
+    bool habilitada = true;
+    std::string dica;  // "#" and six upper-case digits; empty for none
+    Acao acao = Definir;
+    bool operator==(const LinhaCor&) const = default;
+};
+std::vector<LinhaCor> linhas_de_cor(std::optional<folder_colors::Cor> atual);
+inline constexpr std::string_view CODIGO_INVALIDO =
+    "Use #RRGGBB: seis dígitos hexadecimais, como #3E63DD.";
+// The dialog's first line: Cor da pasta "b" for the folder a/b.
+std::string linha_da_pasta(std::string_view pasta);
 
 }  // namespace ui_panels

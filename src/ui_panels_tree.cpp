@@ -165,10 +165,6 @@ void App::cabecalho_do_explorer(gui::Ui& ui, gui::Rect painel) {
     }
 }
 
-// The menus' lines come with the tree's context menus; here they only open.
-void App::folder_menu(gui::Ui&, std::string_view) {}
-void App::tree_row_menu(gui::Ui&, std::string_view, bool) {}
-
 // ---------------------------------------------------------------------------------------------
 // [SECTION] A row
 

@@ -134,6 +134,9 @@ const Scenario scenarios[] = {
     {"nota+light:Inicio.md", "", 1024, 800},
     {"nota+light:Projetos/Plano.md", "", 1024, 800},
     {"nota+light:Notas/Guia rápido.md", "", 1024, 800},
+    {"cores-light", "", 1024, 800},
+    {"cor-menu-light", "", 1024, 800},
+    {"cor-pasta", "", 1024, 800},
 };
 
 // One test per scenario, so that they run side by side.
