@@ -299,8 +299,6 @@ void App::ui_titlebar(gui::Ui&, const ui_chrome::Regioes&) {}
 // The panels' headers and bodies come with the side panels.
 void App::ui_left_panel(gui::Ui&, gui::Rect) {}
 void App::ui_right_panel(gui::Ui&, gui::Rect) {}
-// The tab's view comes with the centre pane.
-void App::ui_center(gui::Ui&, gui::Rect) {}
 void App::ui_status_bar(gui::Ui&, const ui_chrome::Regioes&) {}
 
 void App::ui_toasts(gui::Context& ctx) {
