@@ -13,6 +13,7 @@
 
 #include "gui/core/context.h"
 #include "gui/core/layout.h"
+#include "gui/text/text.h"
 #include "icons.h"
 #include "theme.h"
 #include "ui_terminal.h"
@@ -232,16 +233,28 @@ inline constexpr gui::Color BORDA_DA_PILULA_ESCURA = gui::Color::rgb(0x34, 0x34,
 std::string nao_exibivel(std::string_view path);
 
 // The other-file view's copy of a text document for the text-edit widget, which works on a
-// string of its own: taken again only when the path or the document's stamp changes, so an
-// unchanged frame copies nothing.
+// string of its own, and its layout: the copy is taken again only when the path or the
+// document's stamp changes, and the widget, which asks for its text's layout every frame, gets
+// the kept one while the copy, the font, the width and the scale stay, so an unchanged frame
+// neither copies nor hashes nor compares the text.
 class TextoLido {
 public:
     std::string& de(std::string_view path, std::uint64_t stamp, std::string_view texto);
+    // `texto` laid out in `fonte` wrapped at `largura`; kept only when it is the copy itself.
+    gui::GalleyRef layout(gui::Context& ctx, std::string_view texto, gui::FontId fonte,
+                          float largura);
 
 private:
+    struct Disposto {
+        gui::GalleyRef galley;
+        gui::FontId fonte;
+        float largura = 0;
+        float escala = 0;  // pixels per point
+    };
     std::string path_;
     std::uint64_t stamp_ = 0;
     std::string texto_;
+    std::optional<Disposto> disposto_;
 };
 
 }  // namespace ui_chrome

@@ -147,8 +147,23 @@ std::string& TextoLido::de(std::string_view path, std::uint64_t stamp, std::stri
         path_ = path;
         stamp_ = stamp;
         texto_ = texto;
+        disposto_.reset();
     }
     return texto_;
+}
+
+gui::GalleyRef TextoLido::layout(gui::Context& ctx, std::string_view texto, gui::FontId fonte,
+                                 float largura) {
+    const float escala = ctx.input().pixels_per_point;
+    const bool copia = texto.data() == texto_.data() && texto.size() == texto_.size();
+    if (copia && disposto_ && disposto_->fonte == fonte && disposto_->largura == largura &&
+        disposto_->escala == escala) {
+        return disposto_->galley;
+    }
+    gui::GalleyRef galley = gui::text_engine(ctx).layout_text(
+        texto, gui::TextFormat::simple(fonte), gui::TextWrapping{.max_width = largura});
+    if (copia) disposto_ = Disposto{galley, fonte, largura, escala};
+    return galley;
 }
 
 }  // namespace ui_chrome
@@ -443,9 +458,15 @@ void App::ui_other_file(gui::Ui& ui, gui::Rect corpo, std::string_view path) {
         const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
         if (doc) {
             std::string& texto = texto_lido.de(path, doc->stamp, doc->text);
+            const gui::FontId mono{14, gui::FontFamily::monospace()};
+            gui::Context& ctx = dentro.ctx();
             gui::text_edit(dentro, gui::Id::make("file-text", path), texto,
                            {.multiline = true,
-                            .font = gui::FontId{14, gui::FontFamily::monospace()},
+                            .layouter =
+                                [&](std::string_view t, float largura) {
+                                    return texto_lido.layout(ctx, t, mono, largura);
+                                },
+                            .font = mono,
                             .desired_width = W,
                             .frame = false,
                             .editable = false});

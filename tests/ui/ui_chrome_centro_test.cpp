@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../gui/harness.h"
 #include "app_fixture.h"
 #include "gui/widgets/popup.h"
 #include "ui_chrome.h"
@@ -185,6 +186,26 @@ TEST(OtherFileView, TheCopyIsTakenAgainOnlyWhenTheStampMoves) {
     EXPECT_EQ(lido.de("a.txt", 4, "x"), "abc");
     EXPECT_EQ(lido.de("a.txt", 5, "new"), "new");
     EXPECT_EQ(lido.de("b.txt", 5, "other"), "other");
+}
+
+TEST(OtherFileView, TheLayoutIsKeptWhileTheCopyTheFontAndTheWidthStay) {
+    gui::testing::Harness h;
+    ui_chrome::TextoLido lido;
+    const gui::FontId mono{14, gui::FontFamily::monospace()};
+    h.frame([&](gui::Context& ctx) {
+        const std::string& copia = lido.de("a.txt", 1, "uma linha\noutra linha");
+        const gui::GalleyRef first = lido.layout(ctx, copia, mono, 300);
+        EXPECT_EQ(first->text(), copia);
+        EXPECT_EQ(lido.layout(ctx, copia, mono, 300).get(), first.get());
+        const gui::GalleyRef narrower = lido.layout(ctx, copia, mono, 40);
+        EXPECT_NE(narrower.get(), first.get());
+        EXPECT_GT(narrower->row_count(), first->row_count());
+        const std::string outro = copia;
+        EXPECT_EQ(lido.layout(ctx, outro, mono, 40)->text(), outro) << "not the copy: laid out";
+        EXPECT_EQ(lido.layout(ctx, copia, mono, 40).get(), narrower.get());
+        const std::string& nova = lido.de("a.txt", 2, "mudou");
+        EXPECT_EQ(lido.layout(ctx, nova, mono, 40)->text(), "mudou");
+    });
 }
 
 // [SECTION] The pane in an App
