@@ -1,7 +1,9 @@
 // The note tab over a real vault folder: a frame of a 4 MB note when nothing changed (no copy,
 // comparison or hash of the text, no new layout), and a keystroke in a 1 MB note (the widget,
 // the write back with `Vault::set_text` and its analysis, the layout). The analysis's share is
-// `Vault::set_text` of the same note alone.
+// `Vault::set_text` of the same note alone. With the find bar open over the 4 MB note and a query
+// found once: an unchanged frame (no search at all) and one character typed into the query (one
+// search, shared by the bar's counter and the body's highlighting).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -34,14 +36,14 @@ std::string note_of(std::size_t bytes) {
 // A vault folder holding "Nota.md" of `bytes`, and the preferences in a folder of their own.
 class Folder {
 public:
-    explicit Folder(std::size_t bytes) {
+    explicit Folder(std::size_t bytes, std::string_view tail = {}) {
         std::random_device device;
         root_ = std::filesystem::temp_directory_path() /
                 fmt::format("vellumark-bench-nota-{}", device());
         std::filesystem::create_directories(root_ / "cofre");
         std::filesystem::create_directories(root_ / "prefs");
         setenv("APPDATA", (root_ / "prefs").c_str(), 1);
-        std::ofstream(root_ / "cofre" / "Nota.md", std::ios::binary) << note_of(bytes);
+        std::ofstream(root_ / "cofre" / "Nota.md", std::ios::binary) << note_of(bytes) << tail;
     }
     ~Folder() {
         std::error_code ignored;
@@ -99,6 +101,40 @@ void BM_KeystrokeIn1MBNote(benchmark::State& state) {
     state.counters["typed"] = double(tab.app.vault->doc("Nota.md")->text.size() - before);
 }
 BENCHMARK(BM_KeystrokeIn1MBNote)->Unit(benchmark::kMillisecond);
+
+// The bar open on a word the note holds once, its query field focused.
+void open_find(Tab& tab) {
+    tab.app.editor.focus_editor = false;
+    tab.app.editor.open_find(false);
+    tab.app.editor.find->query = "raríssima";
+    for (int warm_up = 0; warm_up < 3; ++warm_up) tab.frame();
+}
+
+void BM_FindBarUnchangedFrameOf4MBNote(benchmark::State& state) {
+    const Folder folder(4'000'000, "Uma palavra raríssima.\n");
+    Tab tab(folder);
+    open_find(tab);
+    const std::uint64_t searches = tab.app.busca_da_nota.buscas();
+    for (auto _ : state) tab.frame();
+    state.counters["searches"] = double(tab.app.busca_da_nota.buscas() - searches);
+}
+BENCHMARK(BM_FindBarUnchangedFrameOf4MBNote)->Unit(benchmark::kMicrosecond);
+
+void BM_FindBarCharacterTypedIntoTheQueryOf4MBNote(benchmark::State& state) {
+    const Folder folder(4'000'000, "Uma palavra raríssima.\n");
+    Tab tab(folder);
+    open_find(tab);
+    const std::uint64_t searches = tab.app.busca_da_nota.buscas();
+    double time = 0;
+    for (auto _ : state) {
+        tab.shell.set_time(time += 0.05);
+        tab.shell.push(gui::event::Text{"a"});
+        tab.frame();
+    }
+    state.counters["searches_per_key"] =
+        double(tab.app.busca_da_nota.buscas() - searches) / double(state.iterations());
+}
+BENCHMARK(BM_FindBarCharacterTypedIntoTheQueryOf4MBNote)->Unit(benchmark::kMillisecond);
 
 void BM_SetTextOf1MBNote(benchmark::State& state) {
     const Folder folder(1'000'000);

@@ -16,6 +16,7 @@ set(VELLUMARK_WINDOW_MODULES
   editor_state
   ui_note
   ui_note_tab
+  ui_note_find
   realce_layout
   editor_live
   editor_tabela_layout
@@ -42,6 +43,7 @@ set(VELLUMARK_WINDOW_MODULES
   reading
   ui_chrome
   ui_chrome_frame
+  ui_chrome_titlebar
   ui_terminal
   ui_launcher
   ui_panels

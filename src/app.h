@@ -727,7 +727,7 @@ struct App {
     editor::EditorState editor;
     editor::BodyLayouter corpo_layout;  // the body editor's, kept between frames for its memo
     ui_note::ContaLinhas linhas_da_margem;
-    ui_note::CacheBusca busca_do_corpo;
+    ui_note::CacheBusca busca_da_nota;  // the find bar's and the body's matches
     // One note tab into `rect`: the find bar's strip, then a scroll area with a centred column
     // holding the title, the properties and one body view.
     void ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path);
@@ -735,6 +735,13 @@ struct App {
     // written back into the vault's document in the same frame.
     void ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool source,
                         std::uint64_t tab, gui::Rect area, float gutter);
+    // The find bar in its strip above the note (ui_note_find.cpp): the query and its matches in
+    // the note as the vault holds it (`whole_text`: the whole file, else the body), the replace
+    // row outside reading mode; Escape or "Fechar" closes it and gives the body the focus.
+    void ui_find_bar(gui::Ui& ui, gui::Rect strip, std::string_view path, bool whole_text,
+                     bool reading, std::uint64_t tab);
+    // The note's name as its large editable title; leaving it with a new name renames the note.
+    void ui_title(gui::Ui& ui, std::string_view path, float width, bool reading);
     // The buffer's pipe tables, read again only when its stamp changed.
     std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_nota();
     std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_grade(
@@ -845,6 +852,9 @@ struct App {
     ui_chrome::Paineis paineis() const;
     // The regions' fillers. Until their parts come each shows its region's fill alone.
     void ui_titlebar(gui::Ui& ui, const ui_chrome::Regioes& regioes);
+    // [Title bar] (ui_chrome_titlebar.cpp) The caption of the tab at `index` (in range): "Nova
+    // aba", a file's shown name, "Grafo de {}" with the centre note's stem, or "Visão em grafo".
+    std::string tab_title(std::size_t index) const;
     void ui_left_panel(gui::Ui& ui, gui::Rect area);
     void ui_right_panel(gui::Ui& ui, gui::Rect area);
     void ui_center(gui::Ui& ui, gui::Rect area);
@@ -989,6 +999,8 @@ private:
     void lembrar_cofre(const std::filesystem::path& pasta);
     void autosave();
     void rescan_com_foco(gui::Context& ctx);
+    void substituir(std::string_view path, editor::FindState& find, bool all, std::string_view full,
+                    std::string_view searched);
 };
 
 }  // namespace app

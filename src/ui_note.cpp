@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include <fmt/format.h>
 
 #include "app.h"
 #include "codigo.h"
@@ -10,7 +13,9 @@
 #include "editor_tabela.h"
 #include "gui/core/context.h"
 #include "gui/widgets/widgets_text.h"
+#include "platform/unicode.h"
 #include "search.h"
+#include "vault_paths.h"
 
 // Index:
 // [SECTION] Operations under the size limit
@@ -18,6 +23,11 @@
 // [SECTION] List indentation
 // [SECTION] Pasting
 // [SECTION] Tables and links under the caret
+// [SECTION] The note tab
+// [SECTION] The body editor
+// [SECTION] The find bar
+// [SECTION] The inline title
+// [SECTION] Undo across modes
 
 namespace ui_note {
 
@@ -375,18 +385,102 @@ std::size_t inicio_da_linha(std::string_view text, std::size_t line, std::size_t
     return std::min(chars, gui::char_count(text));
 }
 
-const std::vector<editor::Match>& CacheBusca::de(std::string_view text, std::uint64_t stamp,
-                                                 std::string_view query) {
-    if (stamp_ != stamp || query_ != query) {
-        stamp_ = stamp;
-        query_ = query;
-        matches_ = editor::find_all(text, query);
+const std::vector<editor::Match>& CacheBusca::busca(std::string_view text, std::string_view query) {
+    ++buscas_;
+    query_ = query;
+    matches_ = editor::find_all(text, query);
+    return matches_;
+}
+
+const std::vector<editor::Match>& CacheBusca::do_documento(
+    std::string_view path, std::uint64_t stamp, bool whole, std::string_view query,
+    gui::FunctionRef<std::string_view()> searched, std::string_view buffer, std::uint64_t hash) {
+    if (documento_ && documento_->stamp == stamp && documento_->whole == whole &&
+        documento_->path == path && query_ == query) {
+        return matches_;
     }
+    // Compared only when the document moved on: the buffer usually holds that very text.
+    const std::string_view text = searched();
+    const bool same_as_buffer = text == buffer;
+    if (!(same_as_buffer && hash_ == hash && query_ == query)) {
+        busca(text, query);
+        hash_ = same_as_buffer ? std::optional<std::uint64_t>(hash) : std::nullopt;
+    }
+    documento_ = Documento{std::string(path), stamp, whole};
+    return matches_;
+}
+
+const std::vector<editor::Match>& CacheBusca::do_buffer(std::string_view buffer, std::uint64_t hash,
+                                                        std::string_view query) {
+    if (hash_ == hash && query_ == query) return matches_;
+    busca(buffer, query);
+    hash_ = hash;
+    documento_.reset();
     return matches_;
 }
 
 gui::Id caret_id(gui::Id body) {
     return body.with("caret");
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The find bar
+
+std::vector<editor::Match> find_all_unbounded(std::string_view text, std::string_view query) {
+    return editor::find_all(text, query, SIZE_MAX);
+}
+
+std::size_t match_atual(std::size_t current, std::size_t count) {
+    return count == 0 ? 0 : std::min(current, count - 1);
+}
+
+std::optional<std::size_t> passo_de_busca(std::size_t current, std::int64_t step,
+                                          std::size_t count) {
+    if (count == 0) return std::nullopt;
+    const auto n = static_cast<std::int64_t>(count);
+    const auto moved = (static_cast<std::int64_t>(match_atual(current, count)) + step % n + n) % n;
+    return static_cast<std::size_t>(moved);
+}
+
+std::string contador_de_busca(std::size_t current, std::size_t count) {
+    if (count == 0) return "0";
+    return fmt::format("{}/{}", match_atual(current, count) + 1, count);
+}
+
+std::string substitui(std::string_view text, std::span<const editor::Match> ranges,
+                      std::string_view replacement) {
+    std::string out(text);
+    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
+        out.replace(it->start, it->end - it->start, replacement);
+    }
+    return out;
+}
+
+float largura_do_campo(float bar_width) {
+    return std::clamp(bar_width - 330, 100.0f, 260.0f);
+}
+
+float altura_da_barra(bool show_replace, bool reading) {
+    return show_replace && !reading ? 72.0f : 40.0f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The inline title
+
+std::expected<std::optional<std::string>, std::string> renomeio_do_titulo(std::string_view path,
+                                                                          std::string_view title) {
+    const std::string_view name = platform::unicode::trim(title);
+    if (name == vault::stem(path)) return std::nullopt;
+    if (std::optional<std::string> refused = vault::valid_name(name)) {
+        return std::unexpected(std::move(*refused));
+    }
+    const std::string_view folder = vault::parent(path);
+    if (folder.empty()) return fmt::format("{}.md", name);
+    return fmt::format("{}/{}.md", folder, name);
+}
+
+gui::Id title_id(std::uint64_t title_gen) {
+    return gui::Id::make("inline-title").with(title_gen);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "editor.h"
 #include "editor_ops.h"
 #include "editor_state.h"
+#include "gui/core/function_ref.h"
 #include "gui/core/id.h"
 #include "gui/widgets/text_edit_state.h"
 #include "markdown.h"
@@ -240,16 +241,38 @@ std::vector<markdown::Table> tabelas_da_grade(std::span<const markdown::Table> t
 // the prefix's `prefix_lines` line breaks), capped at the text's length.
 std::size_t inicio_da_linha(std::string_view text, std::size_t line, std::size_t prefix_lines);
 
-// The find matches of the buffer, kept while its stamp and the query stay.
+// The note's find matches, kept with the text they were found in. The find bar knows its text
+// by the document (path, stamp, whole text or body), the body editor by its buffer's stamp; when
+// the two texts are the same one search serves both. An unchanged frame searches nothing.
 class CacheBusca {
 public:
-    const std::vector<editor::Match>& de(std::string_view text, std::uint64_t stamp,
-                                         std::string_view query);
+    // The bar's, over what it searches of the document `path` at `stamp` (`whole`: the whole
+    // text, else the body), which `text` gives only when the matches are not kept already;
+    // `buffer` and `hash` are the editor's buffer and its stamp.
+    const std::vector<editor::Match>& do_documento(std::string_view path, std::uint64_t stamp,
+                                                   bool whole, std::string_view query,
+                                                   gui::FunctionRef<std::string_view()> text,
+                                                   std::string_view buffer, std::uint64_t hash);
+    // The body editor's, over its buffer.
+    const std::vector<editor::Match>& do_buffer(std::string_view buffer, std::uint64_t hash,
+                                                std::string_view query);
+    // How many searches ran, for the tests and the benchmark of an unchanged frame.
+    std::uint64_t buscas() const { return buscas_; }
 
 private:
-    std::optional<std::uint64_t> stamp_;
+    struct Documento {
+        std::string path;
+        std::uint64_t stamp = 0;
+        bool whole = false;
+        bool operator==(const Documento&) const = default;
+    };
+    const std::vector<editor::Match>& busca(std::string_view text, std::string_view query);
+
+    std::optional<Documento> documento_;
+    std::optional<std::uint64_t> hash_;  // of the buffer, when the matches are the buffer's
     std::string query_;
     std::vector<editor::Match> matches_;
+    std::uint64_t buscas_ = 0;
 };
 
 // What the body remembers of the caret between frames, under `caret_id` of its widget id: the
@@ -261,6 +284,41 @@ struct CaretVisto {
     std::size_t byte = 0;
 };
 gui::Id caret_id(gui::Id body);
+
+// [SECTION] The find bar
+
+// Every match of `editor::find_all`, without its cap: what "Substituir tudo" replaces.
+std::vector<editor::Match> find_all_unbounded(std::string_view text, std::string_view query);
+
+// The current match an index stands for among `count`: stored indices are never clamped, every
+// reader clamps them.
+std::size_t match_atual(std::size_t current, std::size_t count);
+// The index `step` matches away from the current one, round the ends; none without matches.
+std::optional<std::size_t> passo_de_busca(std::size_t current, std::int64_t step,
+                                          std::size_t count);
+// "0" without matches, else the current match's place and the count, "3/12".
+std::string contador_de_busca(std::size_t current, std::size_t count);
+// `text` with every range (in text order, not overlapping) replaced by `replacement`.
+std::string substitui(std::string_view text, std::span<const editor::Match> ranges,
+                      std::string_view replacement);
+// The width of the bar's two fields in a bar `bar_width` points wide.
+float largura_do_campo(float bar_width);
+// The strip the bar takes above the note: the replacement row only outside reading mode.
+float altura_da_barra(bool show_replace, bool reading);
+
+inline constexpr std::string_view DICA_DA_BUSCA = "Procurar...";
+inline constexpr std::string_view DICA_DA_SUBSTITUICAO = "Substituir por...";
+
+// [SECTION] The inline title
+
+// The rename that leaving the title holding `title` asks for the note `path`: none when the name
+// (trimmed) is the note's own, else the new path in the note's folder, or the message refusing
+// the name.
+std::expected<std::optional<std::string>, std::string> renomeio_do_titulo(std::string_view path,
+                                                                          std::string_view title);
+
+// The title's widget id: every other note starts a fresh field.
+gui::Id title_id(std::uint64_t title_gen);
 
 // [SECTION] Undo across modes
 

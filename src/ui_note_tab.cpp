@@ -20,14 +20,6 @@ float round32(float points) {
     return std::round(points * 32) / 32;
 }
 
-// The note area below the find bar's strip.
-gui::Rect below_find_strip(gui::Rect rect, const std::optional<editor::FindState>& find,
-                           bool reading) {
-    if (!find) return rect;
-    const float strip = find->show_replace && !reading ? 72.0f : 40.0f;
-    return {{rect.min.x, std::min(rect.min.y + strip, rect.max.y)}, rect.max};
-}
-
 bool rename_queued(const std::vector<Action>& actions) {
     return std::ranges::any_of(
         actions, [](const Action& a) { return std::holds_alternative<acoes::RenamePath>(a); });
@@ -53,8 +45,14 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
     // Reading mode closes the editor's context menu, which comes with the menu's drawing.
     drop_stale_jump(editor, tabs);
 
-    // The find bar's contents, its search and its keys fill the strip with the find bar.
-    const gui::Rect area = below_find_strip(rect, editor.find, reading);
+    gui::Rect area = rect;
+    if (editor.find) {
+        const float bottom = std::min(
+            rect.min.y + ui_note::altura_da_barra(editor.find->show_replace, reading), rect.max.y);
+        area.min.y = bottom;
+        ui_find_bar(ui, {rect.min, {rect.max.x, bottom}}, path, tab && tab->source, reading,
+                    tab_id);
+    }
 
     const config::Settings& settings = config.settings;
     const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
@@ -81,8 +79,9 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
                 column.set_width(coluna.content);
                 column.style_mut().spacing.item_spacing = {6, 0};
                 column.add_space(31);
-                // The inline title (outside the stand-alone window, with "inline_title" on)
-                // comes here with the title's part.
+                if (!avulso && settings.inline_title) {
+                    ui_title(column, path, coluna.content, reading);
+                }
                 if (!editable) {
                     gui::label(
                         column,
@@ -199,7 +198,8 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     std::vector<editor::Match> matches;
     std::size_t current_match = 0;
     if (editor.find && !editor.find->query.empty()) {
-        matches = busca_do_corpo.de(editor.buffer(), editor.buffer_hash(), editor.find->query);
+        matches =
+            busca_da_nota.do_buffer(editor.buffer(), editor.buffer_hash(), editor.find->query);
         if (!matches.empty()) current_match = std::min(editor.find->current, matches.size() - 1);
     }
 

@@ -1,10 +1,13 @@
 // The note tab in a real window under X (Xvfb in CI): a note with front matter in editing mode
 // on the dark palette ("nota-edicao.png" under VELLUMARK_KEEP_CAPTURE), the same note in source
 // mode with its gutter on the light one ("nota-codigo-light.png"), and an empty note with its
-// hint ("nota-vazia.png").
+// hint ("nota-vazia.png"); the find bar with both rows over a note ("nota-busca.png", and
+// "nota-busca-light.png"), and a title holding an emoji ("nota-titulo-emoji.png" dark,
+// "nota-titulo-emoji-light.png").
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app.h"
 #include "app_fixture.h"
@@ -25,7 +28,8 @@ struct Shot {
     gui::Rect body;  // the body editor's row on the screen, from the tab's column
 };
 
-Shot shoot(const char* file, std::string_view text, bool dark, bool source, const char* name) {
+Shot shoot(const char* file, std::string_view text, bool dark, bool source, const char* name,
+           const std::function<void(app::App&)>& prepare = {}) {
     TempDir dir;
     Environment environment{dir};
     std::filesystem::create_directories(dir / "cofre");
@@ -42,6 +46,7 @@ Shot shoot(const char* file, std::string_view text, bool dark, bool source, cons
     a.tabs[0].source = source;
     a.active = 0;
     a.editor.pending_selection = std::pair<std::size_t, std::size_t>{3, 3};
+    if (prepare) prepare(a);
     Shot shot;
     shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
         a.aplicar_aparencia(ctx);
@@ -83,6 +88,50 @@ TEST(NoteTabCapture, AnEmptyNoteShowsTheHint) {
     ASSERT_TRUE(shot.picture);
     const theme::Palette p = theme::palette(true, 210);
     EXPECT_TRUE(inked(shot, p.text_faint, shot.body));
+}
+
+// The bar's strip in the bar colour across the window's top, the counter of the two matches.
+void find_bar(bool dark, const char* name) {
+    const Shot shot = shoot("Plano.md", note, dark, false, name, [](app::App& a) {
+        a.editor.open_find(true);
+        a.editor.find->query = "revisar";
+        a.editor.find->replacement = "reler";
+        a.editor.find->current = 1;
+    });
+    ASSERT_TRUE(shot.picture);
+    const theme::Palette p = theme::palette(dark, 210);
+    const int strip = count_pixels(*shot.picture, {{0, 0}, {800, 72}}, [&](const std::uint8_t* px) {
+        return channel_distance(px, p.bg_side) <= 2;
+    });
+    EXPECT_GT(strip, 800 * 72 / 2) << "the strip is the bar's colour";
+    EXPECT_TRUE(inked(shot, p.text_muted, {{0, 0}, {800, 40}})) << "the counter";
+}
+
+TEST(NoteTabCapture, TheFindBarWithBothRowsOverTheNote) {
+    find_bar(true, "nota-busca.png");
+    find_bar(false, "nota-busca-light.png");
+}
+
+// The title's emoji painted in colour over the title's row, which is in the title colour.
+void title_with_emoji(bool dark, const char* name) {
+    const Shot shot = shoot("Ideias 🚀.md", "Corpo da nota.\n", dark, false, name);
+    ASSERT_TRUE(shot.picture);
+    const theme::Palette p = theme::palette(dark, 210);
+    const gui::Color title =
+        gui::Color::from_straight(p.titulos.titulo.r, p.titulos.titulo.g, p.titulos.titulo.b, 255);
+    const ui_note::Coluna c = ui_note::coluna(800, true, 0);
+    const gui::Rect row{{c.left, 31}, {c.left + c.col, 31 + 1.618f * 16 * 1.5f}};
+    EXPECT_TRUE(inked(shot, title, row)) << "the name";
+    const int coloured = count_pixels(*shot.picture, row, [](const std::uint8_t* px) {
+        const int high = std::max({px[0], px[1], px[2]}), low = std::min({px[0], px[1], px[2]});
+        return high - low > 60;
+    });
+    EXPECT_GT(coloured, 20) << "the emoji's image";
+}
+
+TEST(NoteTabCapture, ATitleHoldingAnEmoji) {
+    title_with_emoji(true, "nota-titulo-emoji.png");
+    title_with_emoji(false, "nota-titulo-emoji-light.png");
 }
 
 }  // namespace
