@@ -42,9 +42,7 @@ TEST(CentreCapture, ASideNoteTakesTheRightHalfBesideTheNote) {
     ui_testing::keep(*picture, "centro-nota-lateral.png");
     const theme::Palette& p = a.palette;
     const float scale = float(picture->width) / SIZE.x;
-    auto pixels = [&](gui::Rect r) {
-        return gui::Rect{r.min * scale, r.max * scale};
-    };
+    auto pixels = [&](gui::Rect r) { return gui::Rect{r.min * scale, r.max * scale}; };
     auto inked = [&](gui::Color colour, gui::Rect where) {
         return count_pixels(*picture, pixels(where), [&](const std::uint8_t* px) {
             return channel_distance(px, colour) <= 40;
