@@ -747,6 +747,16 @@ struct App {
     std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_grade(
         const std::optional<editor::Selection>& caret);
 
+    // ---- Reading view (reading_view.cpp)
+    reading::Leituras leituras;
+    // The body of the note `path` as formatted, read-only blocks in the current top-down
+    // region, `width` wide; `depth` 0 for a tab's or the side pane's note, one more for each
+    // embedded level. The clicked link is followed and the clicked task ticked after the last
+    // block. `aba` is the tab whose pending line this drawing may bring into view: none for the
+    // side pane and for embedded notes.
+    void render_markdown(gui::Ui& ui, std::string_view path, std::string_view body, float width,
+                         std::size_t depth, std::optional<std::uint64_t> aba = std::nullopt);
+
     // ---- Images (reading.cpp)
     // Vault path to texture or remembered failure, for the whole life of a vault.
     reading::TextureCache texturas;
@@ -771,12 +781,10 @@ struct App {
     // An image, a text document read-only, or the way to the system's file manager.
     void ui_other_file(gui::Ui& ui, gui::Rect corpo, std::string_view path);
     ui_chrome::TextoLido texto_lido;
-    // The views of the other tabs and the reading view, handed their rectangle (or column).
+    // The views of the other tabs, handed the body rectangle.
     void ui_canvas(gui::Ui& ui, gui::Rect rect, std::string_view path);
     void ui_base(gui::Ui& ui, gui::Rect rect, std::string_view path);
     void ui_graph(gui::Ui& ui, gui::Rect rect, const std::optional<std::string>& centre);
-    void render_markdown(gui::Ui& ui, std::string_view path, std::string_view body, float width,
-                         int depth);
 
     // ---- Terminal
     ui_terminal::Terminal terminal;

@@ -223,6 +223,7 @@ void App::esquecer_estado_do_cofre() {
     editor = editor::EditorState{};
     // In another vault the same path names another image.
     texturas.esquece();
+    leituras.esquece();
     texto_lido = {};
     search_query.clear();
 }

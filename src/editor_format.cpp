@@ -182,6 +182,27 @@ std::vector<gui::Shape> fundos_codigo(const gui::Galley& galley, gui::Vec2 origi
     return shapes;
 }
 
+gui::Color opaca(realce::Color color) {
+    return gui::Color::from_straight(color.r, color.g, color.b, color.a);
+}
+
+namespace {
+
+constexpr std::array<gui::Color, 6> CODE_DARK = {
+    gui::Color::rgb(0xe5, 0xe0, 0x7a), gui::Color::rgb(0xc7, 0x92, 0xea),
+    gui::Color::rgb(0xa5, 0xd6, 0xa7), gui::Color::rgb(0x8a, 0x8a, 0x8a),
+    gui::Color::rgb(0xf7, 0xa7, 0x6c), gui::Color::rgb(0x82, 0xaa, 0xff)};
+constexpr std::array<gui::Color, 6> CODE_LIGHT = {
+    gui::Color::rgb(0x7a, 0x60, 0x00), gui::Color::rgb(0x7b, 0x2f, 0xa8),
+    gui::Color::rgb(0x2e, 0x6b, 0x30), gui::Color::rgb(0x6b, 0x6b, 0x6b),
+    gui::Color::rgb(0x9a, 0x4d, 0x00), gui::Color::rgb(0x1a, 0x56, 0xb0)};
+
+}  // namespace
+
+const std::array<gui::Color, 6>& cores_de_codigo(const theme::Palette& palette) {
+    return palette.text.r > 128 ? CODE_DARK : CODE_LIGHT;
+}
+
 void fecha_caixa(Caixa& caixa, float x, float width, float radius,
                  std::vector<gui::Shape>& shapes) {
     if (caixa.aberta) {

@@ -3,6 +3,7 @@
 // the shapes behind inline code and closed callouts.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -63,6 +64,13 @@ float heading_size(float size, int level);
 
 // The colour of a callout by its type name, already in lower case.
 gui::Color callout_color(const theme::Palette& palette, std::string_view type);
+
+// A colour of the palette's heading or source tables as the painter takes it.
+gui::Color opaca(realce::Color color);
+
+// The colours of fenced-code tokens by `codigo::TokenKind`: the dark table while the text
+// colour is a light one, the light table otherwise.
+const std::array<gui::Color, 6>& cores_de_codigo(const theme::Palette& palette);
 
 // [SECTION] Positions in laid-out text
 

@@ -250,19 +250,6 @@ void assign_contexts(std::span<LineRecord> lines, OpenLines open) {
 
 // [SECTION] Building lines
 
-constexpr std::array<gui::Color, 6> CODE_DARK = {
-    gui::Color::rgb(0xe5, 0xe0, 0x7a), gui::Color::rgb(0xc7, 0x92, 0xea),
-    gui::Color::rgb(0xa5, 0xd6, 0xa7), gui::Color::rgb(0x8a, 0x8a, 0x8a),
-    gui::Color::rgb(0xf7, 0xa7, 0x6c), gui::Color::rgb(0x82, 0xaa, 0xff)};
-constexpr std::array<gui::Color, 6> CODE_LIGHT = {
-    gui::Color::rgb(0x7a, 0x60, 0x00), gui::Color::rgb(0x7b, 0x2f, 0xa8),
-    gui::Color::rgb(0x2e, 0x6b, 0x30), gui::Color::rgb(0x6b, 0x6b, 0x6b),
-    gui::Color::rgb(0x9a, 0x4d, 0x00), gui::Color::rgb(0x1a, 0x56, 0xb0)};
-
-gui::Color opaque(realce::Color color) {
-    return gui::Color::from_straight(color.r, color.g, color.b, color.a);
-}
-
 // Characters of a line up to byte offsets given in increasing order.
 class CharCounter {
 public:
@@ -299,7 +286,7 @@ struct LiveBuild {
           languages(l),
           composer(c),
           text(t),
-          code_colors(p.text.r >= 0x81 ? CODE_DARK : CODE_LIGHT) {
+          code_colors(cores_de_codigo(p)) {
         base.font = gui::FontId{size, gui::FontFamily::proportional()};
         base.line_height = sizes.line_height;
         base.color = palette.text;
@@ -312,7 +299,7 @@ struct LiveBuild {
             heading = base;
             heading.font = heading_font(size, level);
             heading.line_height = sizes.heading_line_height(level);
-            heading.color = opaque(palette.titulos.nivel(static_cast<std::size_t>(level)));
+            heading.color = opaca(palette.titulos.nivel(static_cast<std::size_t>(level)));
         }
     }
 

@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "app.h"
+#include "codigo.h"
 #include "editor_format.h"
+#include "frontmatter.h"
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/shapes.h"
 #include "gui/widgets/widgets.h"
@@ -128,14 +130,18 @@ std::optional<markdown::LinkKind> Texto::pinta(gui::Ui& ui, gui::Color fundo_cod
     return clicked;
 }
 
-std::optional<markdown::LinkKind> rich(gui::Ui& ui, const theme::Palette& palette,
-                                       std::string_view text, const gui::FontId& font,
-                                       gui::Color colour, float width) {
-    const Texto texto = layout(ui.ctx(), palette, text, font, colour, width);
+std::optional<markdown::LinkKind> mostra(gui::Ui& ui, const theme::Palette& palette,
+                                         const Texto& texto, gui::Color colour, float width) {
     const gui::Vec2 size = texto.size();
     const gui::Response area =
         ui.allocate_response({std::max(width, size.x), size.y}, gui::Sense::clickable());
     return texto.pinta(ui, palette.code_bg, area.rect.min, area, colour);
+}
+
+std::optional<markdown::LinkKind> rich(gui::Ui& ui, const theme::Palette& palette,
+                                       std::string_view text, const gui::FontId& font,
+                                       gui::Color colour, float width) {
+    return mostra(ui, palette, layout(ui.ctx(), palette, text, font, colour, width), colour, width);
 }
 
 // [SECTION] Tables
@@ -311,6 +317,11 @@ Imagem TextureCache::carrega(gui::Context& ctx, const std::filesystem::path& arq
         {.filter = gui::TextureFilter::Linear, .mipmaps = false, .wrap = gui::TextureWrap::Clamp});
 }
 
+const Imagem* TextureCache::procura(std::string_view path) const {
+    const auto found = entradas_.find(path);
+    return found == entradas_.end() ? nullptr : &found->second;
+}
+
 void TextureCache::esquece() {
     for (const auto& [path, imagem] : entradas_) {
         if (imagem) textures_->release(*imagem);
@@ -326,6 +337,161 @@ void mostra_imagem(gui::Ui& ui, const theme::Palette& palette, const Imagem& ima
     const gui::Vec2 pixels = ui.ctx().textures().size(*imagem);
     const float scale = std::min(width / pixels.x, 1.0f);
     gui::image(ui, *imagem, pixels * scale);
+}
+
+// [SECTION] Reading view
+
+float r32(float points) {
+    return std::round(points * 32) / 32;
+}
+
+Espacos espacos(float fs) {
+    Espacos e;
+    e.acima_do_titulo = r32(0.8f * fs);
+    e.apos_paragrafo = r32(0.7f * fs);
+    e.apos_citacao = r32(0.6f * fs);
+    e.antes_da_tabela = r32(0.4f * fs);
+    e.apos_tabela = r32(0.7f * fs);
+    e.apos_embed = r32(0.6f * fs);
+    e.marcador = std::round(1.5f * fs);
+    e.a = std::round(1.5f * fs);
+    e.b = std::round(fs);
+    e.c = std::round(0.375f * fs);
+    e.d = std::round(0.625f * fs);
+    e.e = 2.28125f * fs;
+    e.f = std::round(2.5f * fs);
+    e.g = std::round(fs / 16);
+    e.h = std::round(0.25f * fs);
+    e.antes_do_callout = r32(e.e - e.a - e.d);
+    e.margem_com_corpo = std::round(e.f - e.a / 2 - e.g);
+    e.margem_sem_corpo = std::round(e.e - e.g - e.a);
+    e.antes_do_corpo = r32(e.e - e.a);
+    e.apos_callout = r32(e.a + e.g);
+    return e;
+}
+
+float recuo(const markdown::Block::ListItem& item, const Espacos& espacos) {
+    const std::size_t colunas = std::visit(
+        []<class K>(const K& kind) -> std::size_t {
+            if constexpr (requires { kind.indent; }) {
+                return kind.indent;
+            } else {
+                return 0;
+            }
+        },
+        static_cast<const markdown::PrefixKind::variant&>(item.kind));
+    return r32(static_cast<float>(colunas / 2) * espacos.marcador);
+}
+
+namespace {
+
+// Lines of a paragraph's text: a trailing empty line is not counted, and there is at least one.
+std::size_t linhas_do_texto(std::string_view text) {
+    std::size_t linhas = 1 + static_cast<std::size_t>(std::ranges::count(text, '\n'));
+    if (linhas > 1 && text.ends_with('\n')) --linhas;
+    return linhas;
+}
+
+}  // namespace
+
+std::optional<Cobertura> cobertura(const markdown::Block& block) {
+    using B = markdown::Block;
+    if (const auto* h = std::get_if<B::Heading>(&block)) return Cobertura{h->line, 1};
+    if (const auto* p = std::get_if<B::Paragraph>(&block)) {
+        return Cobertura{p->line, linhas_do_texto(p->text)};
+    }
+    if (const auto* item = std::get_if<B::ListItem>(&block)) return Cobertura{item->line, 1};
+    // A callout's lines are its body's, its first line apart: with it, all of its lines; a
+    // quote's are all of its lines, and it covers one more.
+    if (const auto* q = std::get_if<B::Quote>(&block))
+        return Cobertura{q->line, q->lines.size() + 1};
+    return std::nullopt;
+}
+
+std::optional<std::size_t> bloco_a_revelar(std::span<const markdown::Block> blocks,
+                                           std::size_t line) {
+    if (blocks.empty()) return std::nullopt;
+    std::optional<std::size_t> anterior;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const std::optional<Cobertura> c = cobertura(blocks[i]);
+        if (!c) continue;
+        if (line >= c->primeira && line < c->primeira + c->linhas) return i;
+        if (c->primeira <= line) anterior = i;
+    }
+    return anterior.value_or(0);
+}
+
+std::optional<std::string> toggle_task(std::string_view text, std::size_t line) {
+    const std::string_view body = frontmatter::split(text).body;
+    std::size_t start = 0;
+    for (std::size_t n = 0; n < line; ++n) {
+        const std::size_t feed = body.find('\n', start);
+        if (feed == std::string_view::npos) return std::nullopt;
+        start = feed + 1;
+    }
+    const std::string_view rest = body.substr(start);
+    const std::string_view linha = rest.substr(0, std::min(rest.find('\n'), rest.size()));
+    const std::size_t bracket = linha.find('[');
+    if (bracket == std::string_view::npos || bracket + 1 >= linha.size()) return std::nullopt;
+    const std::size_t at = (text.size() - body.size()) + start + bracket + 1;
+    const std::size_t length = gui::decode_utf8(text, at).length;
+    std::string novo;
+    novo.reserve(text.size());
+    novo.append(text.substr(0, at))
+        .append(text[at] == ' ' ? "x" : " ")
+        .append(text.substr(at + length));
+    return novo;
+}
+
+void draw_checkbox(const gui::Painter& painter, const theme::Palette& palette, gui::Rect rect,
+                   bool checked) {
+    const gui::Rounding rounding = gui::Rounding::same(4);
+    if (!checked) {
+        painter.rect_stroke(rect, rounding, {1.2f, palette.text_faint});
+        return;
+    }
+    painter.rect_filled(rect, rounding, palette.accent);
+    const gui::Vec2 o = rect.min;
+    const std::array<gui::Vec2, 3> tick = {
+        gui::Vec2{o.x + 3.5f, o.y + 7.8f}, {o.x + 6.2f, o.y + 10.5f}, {o.x + 11.5f, o.y + 4.8f}};
+    painter.polyline(tick, {1.8f, palette.bg});
+}
+
+gui::LayoutJob job_do_codigo(const theme::Palette& palette, std::string_view code,
+                             std::string_view lang, const gui::FontId& font, float wrap_width) {
+    const std::array<gui::Color, 6>& cores = editor::cores_de_codigo(palette);
+    const std::string_view linguagem = codigo::linguagem(lang);
+    gui::TextFormat base = gui::TextFormat::simple(font, palette.text);
+    gui::LayoutJob job;
+    job.wrap.max_width = wrap_width;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(code.find('\n', start), code.size());
+        if (start > 0) job.append("\n", 0, base);
+        const std::string_view line = code.substr(start, end - start);
+        std::size_t at = 0;
+        for (const codigo::CodeToken& token : codigo::trechos(linguagem, line)) {
+            if (token.start > at) job.append(line.substr(at, token.start - at), 0, base);
+            gui::TextFormat cor = base;
+            cor.color = cores[static_cast<std::size_t>(token.kind)];
+            job.append(line.substr(token.start, token.end - token.start), 0, cor);
+            at = token.end;
+        }
+        if (at < line.size()) job.append(line.substr(at), 0, base);
+        if (end == code.size()) break;
+        start = end + 1;
+    }
+    return job;
+}
+
+Leitura& Leituras::de(const ChaveDaLeitura& chave, std::uint64_t quadro) {
+    auto found = lugares.find(chave);
+    if (found == lugares.end()) {
+        // A place left undrawn since the frame before is gone from the window.
+        std::erase_if(lugares, [&](const auto& lugar) { return lugar.second.quadro + 1 < quadro; });
+        found = lugares.emplace(chave, Leitura{}).first;
+    }
+    found->second.quadro = quadro;
+    return found->second;
 }
 
 }  // namespace reading

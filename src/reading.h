@@ -9,12 +9,16 @@
 //   [SECTION] Rich text
 //   [SECTION] Tables
 //   [SECTION] Images
+//   [SECTION] Reading view      spacing, task boxes, the line a reveal brings into view, the
+//                               colours of code, and what a call place keeps between frames
 #pragma once
 
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,6 +73,11 @@ struct Texto {
 // alone; the toolkit's layout cache keeps what it laid out.
 Texto layout(gui::Context& ctx, const theme::Palette& palette, std::string_view text,
              const gui::FontId& font, gui::Color colour, float wrap_width);
+
+// Takes a clickable rectangle of at least `width` for a laid-out text and paints it in `colour`;
+// the clicked link.
+std::optional<markdown::LinkKind> mostra(gui::Ui& ui, const theme::Palette& palette,
+                                         const Texto& texto, gui::Color colour, float width);
 
 // Lays the text out at `width`, takes a clickable rectangle of at least `width` for it and paints
 // it; the clicked link.
@@ -139,6 +148,8 @@ public:
     // another file.
     void esquece();
     std::size_t size() const { return entradas_.size(); }
+    // What is known of the path, without reading anything: none before its first use.
+    const Imagem* procura(std::string_view path) const;
 
 private:
     static Imagem carrega(gui::Context& ctx, const std::filesystem::path& arquivo,
@@ -150,5 +161,110 @@ private:
 
 // The image scaled to `width`, never enlarged, or the message in the faint text colour.
 void mostra_imagem(gui::Ui& ui, const theme::Palette& palette, const Imagem& imagem, float width);
+
+// [SECTION] Reading view
+
+// A length rounded to the nearest 1/32 of a point.
+float r32(float points);
+
+// The reading view's spacing at the base font size `fs`, in points.
+struct Espacos {
+    float acima_do_titulo = 0;  // above every heading but a first block
+    float abaixo_do_titulo = 4;
+    float apos_paragrafo = 0;
+    float apos_citacao = 0;
+    float antes_da_tabela = 0;
+    float apos_tabela = 0;  // also after a code block
+    float apos_embed = 0;
+    float marcador = 0;  // a list marker's width; a level of indentation
+    // Callouts: a = round(1.5 fs), b = round(fs), c = round(0.375 fs), d = round(0.625 fs),
+    // e = 2.28125 fs, f = round(2.5 fs), g = round(fs / 16), h = round(0.25 fs).
+    float a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0, h = 0;
+    float antes_do_callout = 0;
+    float margem_com_corpo = 0;  // the box's bottom margin when the callout has body lines
+    float margem_sem_corpo = 0;
+    float antes_do_corpo = 0;  // between a callout's title and its body
+    float apos_callout = 0;
+};
+Espacos espacos(float fs);
+
+// A list item's indentation: half its columns, rounded down, in marker widths (bullets,
+// numbers and tasks; nothing for other kinds).
+float recuo(const markdown::Block::ListItem& item, const Espacos& espacos);
+
+// The body lines [primeira, primeira + linhas) that a block covers for a reveal: headings,
+// paragraphs, list items, quotes and callouts; none for other kinds.
+struct Cobertura {
+    std::size_t primeira = 0;
+    std::size_t linhas = 1;
+    bool operator==(const Cobertura&) const = default;
+};
+std::optional<Cobertura> cobertura(const markdown::Block& block);
+
+// The block a pending request for `line` brings to the top: the first that covers it, else the
+// last taking part in reveals whose first line is at or before it, else the first block. None
+// for a body without blocks.
+std::optional<std::size_t> bloco_a_revelar(std::span<const markdown::Block> blocks,
+                                           std::size_t line);
+
+// The note's text with the task box of body line `line` flipped: the character after the line's
+// first "[" (one whole character) becomes "x" when it is a space and a space otherwise. None when
+// the body has no such line, or the line has no "[" or ends with it.
+std::optional<std::string> toggle_task(std::string_view text, std::size_t line);
+
+// A task box in a 15 x 15 rectangle: an outline while open, filled with the accent and ticked
+// when done.
+void draw_checkbox(const gui::Painter& painter, const theme::Palette& palette, gui::Rect rect,
+                   bool checked);
+
+// A fenced block's code as one job: each line's tokens in the colours of their kinds, the rest
+// and the line feeds in the text colour.
+gui::LayoutJob job_do_codigo(const theme::Palette& palette, std::string_view code,
+                             std::string_view lang, const gui::FontId& font, float wrap_width);
+
+// One block as a call place keeps it: its laid-out texts, a table's measures, a code block's
+// text, and the height it took when last drawn.
+struct BlocoLido {
+    std::vector<Texto> textos;  // laid out on first drawing, in drawing order
+    std::optional<MedidaDaTabela> medida;
+    gui::GalleyRef codigo;  // laid out at `largura_do_codigo`
+    float largura_do_codigo = -1;
+    // An embed's file as last resolved, under the vault's version then.
+    std::optional<std::string> embutido;
+    std::uint64_t versao = 0;
+    bool resolvido = false;
+    float altura = -1;        // none yet while negative
+    std::uint64_t chave = 0;  // what an embed's or image's height was drawn under
+};
+
+// What one call place (region, note, depth) keeps between frames: the body's blocks laid out
+// for one text, width, font size, palette and zoom, with their heights and tops.
+struct Leitura {
+    std::optional<std::uint64_t> texto;  // the document's stamp, or the hash of a body apart
+    bool do_documento = false;
+    float largura = 0;
+    float fs = 0;
+    float zoom = 0;
+    theme::Palette palette;
+    std::vector<markdown::Block> blocos;
+    std::vector<BlocoLido> lidos;  // one for each block
+    std::vector<float> topos;      // every block's top and the end, from the first top; or empty
+    std::uint64_t quadro = 0;      // the last frame it was drawn in
+};
+
+struct ChaveDaLeitura {
+    std::uint64_t regiao = 0;
+    std::string nota;
+    std::size_t profundidade = 0;
+    auto operator<=>(const ChaveDaLeitura&) const = default;
+};
+
+// Every call place's memory, dropped at a vault switch. A place not drawn in the last frame is
+// forgotten when a new one is made.
+struct Leituras {
+    std::map<ChaveDaLeitura, Leitura, std::less<>> lugares;
+    Leitura& de(const ChaveDaLeitura& chave, std::uint64_t quadro);
+    void esquece() { lugares.clear(); }
+};
 
 }  // namespace reading

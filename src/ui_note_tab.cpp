@@ -89,9 +89,12 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
                     // The read-only preview of the document's text comes here with its part.
                     return;
                 }
-                // The properties panel (outside the stand-alone window and source mode) and
-                // the reading view of the body come with their parts.
-                if (!reading) {
+                // The properties panel (outside the stand-alone window and source mode) comes
+                // with its part.
+                if (reading) {
+                    render_markdown(column, path, frontmatter::split(doc->text).body,
+                                    coluna.content, 0, tab_id);
+                } else {
                     ui_body_editor(column, path, coluna.content, source, tab_id, area, gutter);
                 }
                 column.add_space(round32(0.4f * area.height()));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -23,6 +24,10 @@ namespace ui_terminal {
 
 // Where the panel sits: as the right side panel's view, or in an area below the centre pane.
 enum class PosicaoTerminal : std::uint8_t { Direita, Embaixo };
+
+// Whether code blocks of a language word can be sent to the terminal: one of the shell words,
+// ASCII letters in any case.
+bool linguagem_envia(std::string_view lang);
 
 // A code block of a note waiting for the user's confirmation before it reaches the shell.
 struct ComandoPendente {

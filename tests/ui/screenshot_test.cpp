@@ -97,6 +97,9 @@ const Scenario scenarios[] = {
     {"tabs-light", "", 1024, 800},
     {"terminal-baixo", "", 1024, 800},
     {"terminal-direita", "", 1024, 800},
+    {"reading", "", 1024, 800},
+    {"nota+leitura:Notas/Guia rápido.md", "", 1024, 800},
+    {"nota+leitura+light:Notas/Guia rápido.md", "", 1024, 800},
 };
 
 TEST(Screenshot, EveryScenarioIsCapturedAndLeavesNothingBehind) {

@@ -159,6 +159,14 @@ public:
     decltype(auto) vertical(F&& f) {
         return run_child(child_in_available(Layout::top_down()), std::forward<F>(f));
     }
+    // A top-down child whose ids come from `id` alone, not from the children before it: what
+    // it holds keeps its ids when content above it is skipped in some frames.
+    template <class F>
+    decltype(auto) with_id(Id id, F&& f) {
+        Ui child = child_in_available(Layout::top_down());
+        child.id_ = id;
+        return run_child(std::move(child), std::forward<F>(f));
+    }
     // A child with the same layout, for style or enabled changes that end with it.
     template <class F>
     decltype(auto) scope(F&& f) {
