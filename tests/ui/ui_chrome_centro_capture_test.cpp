@@ -1,6 +1,7 @@
 // The centre pane in a real window under X (Xvfb in CI): a note under its header with a second
 // note beside it ("centro-nota-lateral.png" under VELLUMARK_KEEP_CAPTURE): the main view ends at
-// the split, the separator lies on it, and the side note's title sits centred over its half.
+// the split, the separator lies on it, the side note's title sits centred over its half and its
+// body, without the front matter, is drawn by the reading view in its column.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,6 +53,8 @@ TEST(CentreCapture, ASideNoteTakesTheRightHalfBesideTheNote) {
     EXPECT_GT(inked(p.border, {{500, 100}, {501, 500}}), 300) << "the separator at split + 0.5";
     EXPECT_GT(inked(p.text_muted, {{700, 10}, {800, 30}}), 20) << "the title over its half";
     EXPECT_GT(inked(p.text, {{0, 40}, {500, 300}}), 20) << "the note in the left half";
+    EXPECT_GT(inked(p.text, {{525, 90}, {1000, 300}}), 20) << "the side note's body, read";
+    EXPECT_EQ(inked(p.text, {{501, 40}, {524, 560}}), 0) << "its column starts at split + 25";
 }
 
 }  // namespace
