@@ -1,12 +1,22 @@
-// The file tree's rows over 40,000 entries (400 folders of 99 files), every folder expanded,
-// built from nothing on each call, in the name order and in a time order.
+// The file tree's rows over 40,000 entries (400 folders of 99 files), every folder expanded:
+// built from nothing on each call, in the name order and in a time order; kept, after one
+// folder expanded (a walk, no sorting); and kept, nothing changed (an idle frame). Then the
+// explorer's frame over the generated 10,000-note vault, every folder expanded: unchanged, and
+// after a note's text changed (the table stays, so nothing is worked out again).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
+#include "app.h"
+#include "generated_vault.h"
+#include "gui/core/context.h"
+#include "gui/core/fake_shell.h"
+#include "gui/core/runner.h"
 #include "ui_panels.h"
 #include "vault.h"
 
@@ -45,5 +55,80 @@ void TreeRowsFresh(benchmark::State& state) {
     state.SetLabel(fmt::format("{} entries, mode {}", tree.entries.size(), sort));
 }
 BENCHMARK(TreeRowsFresh)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void TreeRowsAfterOneFolderExpanded(benchmark::State& state) {
+    Tree tree = forty_thousand();
+    ui_panels::TreeCache cache;
+    cache.rows(tree.entries, 1, tree.expanded, 0);
+    bool open = true;
+    for (auto _ : state) {
+        open = !open;
+        if (open) {
+            tree.expanded.insert("Pasta 7");
+        } else {
+            tree.expanded.erase("Pasta 7");
+        }
+        benchmark::DoNotOptimize(cache.rows(tree.entries, 1, tree.expanded, 0).size());
+    }
+    state.SetLabel(fmt::format("{} entries", tree.entries.size()));
+}
+BENCHMARK(TreeRowsAfterOneFolderExpanded)->Unit(benchmark::kMillisecond);
+
+void TreeRowsMemoHit(benchmark::State& state) {
+    const Tree tree = forty_thousand();
+    ui_panels::TreeCache cache;
+    cache.rows(tree.entries, 1, tree.expanded, 0);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cache.rows(tree.entries, 1, tree.expanded, 0).size());
+    }
+    state.SetLabel(
+        fmt::format("{} entries, {} folders expanded", tree.entries.size(), tree.expanded.size()));
+}
+BENCHMARK(TreeRowsMemoHit)->Unit(benchmark::kMicrosecond);
+
+// The preferences of the benchmark go to a folder of its own.
+struct Preferences {
+    Preferences() : dir(std::filesystem::temp_directory_path() / "vellumark-bench-tree-prefs") {
+        std::filesystem::create_directories(dir);
+        setenv("APPDATA", dir.c_str(), 1);
+    }
+    ~Preferences() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    std::filesystem::path dir;
+};
+
+void ExplorerFrame(benchmark::State& state) {
+    static const GeneratedVault vault("explorer-frame");
+    const Preferences preferences;
+    const bool typing = state.range(0) != 0;
+    gui::FakeShell shell({1024, 800});
+    gui::RecordingTextures textures;
+    gui::Context context(textures);
+    gui::Runner runner(shell, context);
+    app::App a(context, {.vault = vault.root()});
+    a.splash.done = true;
+    a.expanded.clear();
+    a.toggle_collapse_all();
+    const gui::Rect panel{{0, 0}, {300, 800}};
+    const auto frame = [&](gui::Context& ctx) {
+        gui::show_area(ctx, gui::Id::make("painel"), {.position = panel.min, .size = panel.size()},
+                       [&](gui::Ui& ui) { a.ui_explorer(ui, panel); });
+    };
+    for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame(frame);
+    const std::string note = a.vault->docs().begin()->first;
+    std::string text = std::string(*a.vault->text(note));
+    for (auto _ : state) {
+        if (typing) {
+            text += "a";
+            a.vault->set_text(note, text);
+        }
+        runner.frame(frame);
+    }
+    state.SetLabel(fmt::format("{} entries, {} folders expanded{}", a.vault->entries().size(),
+                               a.expanded.size(), typing ? ", a note typed into" : ""));
+}
+BENCHMARK(ExplorerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -48,6 +48,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_terminal
   ui_launcher
   ui_panels
+  ui_panels_tree
   ui_chrome_centro
 )
 

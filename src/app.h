@@ -48,6 +48,7 @@
 #include "ui_chrome.h"
 #include "ui_modals.h"
 #include "ui_note.h"
+#include "ui_panels.h"
 #include "ui_terminal.h"
 #include "vault.h"
 
@@ -643,6 +644,18 @@ struct App {
     void reveal_in_tree(std::string_view path);
     void toggle_collapse_all();
 
+    // [Explorer] (ui_panels_tree.cpp) The left panel's file tree in `painel`, whose bottom 43
+    // points are the frame's strip.
+    void ui_explorer(gui::Ui& ui, gui::Rect painel);
+    void ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
+                     const std::optional<std::string>& ativo);
+    // Queues the move of a dropped entry into `target` (the root when empty), unless it is
+    // already there or is a folder dropped into itself or below itself.
+    void drop_into(std::string_view dragged, std::string_view target);
+    // The context menus' lines (the root's when `folder` is empty).
+    void folder_menu(gui::Ui& menu, std::string_view folder);
+    void tree_row_menu(gui::Ui& menu, std::string_view path, bool is_dir);
+
     // [Vault] (app_cofre.cpp) Makes a folder the open vault once everything of the open one is
     // secured; nothing of the old vault survives in the window. A message when it did not.
     std::optional<std::string> tentar_abrir_cofre(std::filesystem::path pasta);
@@ -698,6 +711,7 @@ struct App {
     bool tree_scroll_request = false;
     bool auto_reveal = false;
     std::optional<Rename> rename;
+    ui_panels::TreeCache tree_cache;
     std::optional<RenameAba> rename_aba;
     std::optional<std::string> side_note;
     std::string search_query;
@@ -819,6 +833,19 @@ struct App {
 
     // [Explorer integration] One request of the settings section or its confirmation.
     void run_integracao(const acoes::Integration& pedido);
+
+    // ---- The explorer's pieces (ui_panels_tree.cpp)
+    void cabecalho_do_explorer(gui::Ui& ui, gui::Rect painel);
+    // The offset that centres the selected row, none when it is fully visible or not a row.
+    std::optional<float> rolagem_para_revelar(const std::vector<ui_panels::TreeRow>& rows,
+                                              float offset, float visivel) const;
+    // Paints a file's badge at the row's right end; returns its left edge.
+    float selo_da_extensao(gui::Ui& ui, std::string_view path, float R, float M) const;
+    void cliques_da_linha(gui::Ui& ui, const gui::Response& r, const ui_panels::TreeRow& row);
+    void arrastar_e_soltar(gui::Ui& ui, const gui::Response& r, const ui_panels::TreeRow& row,
+                           gui::Rect destaque, std::string_view rotulo);
+    void campo_de_renomear(gui::Ui& ui, const ui_panels::TreeRow& row, gui::Rect destaque,
+                           gui::Rect campo);
 
     // ---- Steps of the frame, in order (the empty ones belong to later parts of the window)
     void aplicar_aparencia(gui::Context& ctx);

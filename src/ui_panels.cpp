@@ -3,11 +3,174 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
 #include "gui/core/context.h"
 #include "gui/core/layout.h"
+#include "gui/widgets/widgets.h"
+#include "icons.h"
 #include "platform/unicode.h"
+#include "twemoji.h"
+#include "vault_paths.h"
 
 namespace ui_panels {
+
+namespace {
+
+constexpr float TAMANHO_NOME = 13;
+constexpr float TAMANHO_DETALHE = 12;
+// Where the rows' names start inside a panel.
+constexpr float MARGEM_NOME = 19;
+constexpr gui::Id ID_FUNDO = gui::Id::make("ui_panels-backdrop");
+constexpr gui::Color ESCURECIDO{0, 0, 0, 110};
+
+gui::FontId proporcional(float tamanho) {
+    return gui::FontId{tamanho, gui::FontFamily::proportional()};
+}
+
+gui::GalleyRef uma_linha(gui::Context& ctx, std::string_view texto, const gui::FontId& fonte) {
+    return gui::text_engine(ctx).layout(
+        gui::LayoutJob::single_section(std::string(texto), gui::TextFormat::simple(fonte)));
+}
+
+// Paints one line with its point `pivot` (0 to 1 on each axis) at `ancora`.
+void pinta_linha(const gui::Ui& ui, const gui::Galley& galley, gui::Vec2 ancora, gui::Vec2 pivot,
+                 gui::Color cor) {
+    const gui::Vec2 size = galley.rect().size();
+    gui::text_engine(ui.ctx()).paint(
+        ui.painter(), galley, {ancora.x - size.x * pivot.x, ancora.y - size.y * pivot.y}, cor);
+}
+
+}  // namespace
+
+gui::Response section_label(gui::Ui& ui, std::string_view rotulo, std::size_t contagem,
+                            gui::Color cor_rotulo, gui::Color cor_contagem) {
+    const gui::Response r =
+        ui.allocate_response({ui.available_width(), 30}, gui::Sense::clickable());
+    const float meio = r.rect.center().y;
+    pinta_linha(ui, *uma_linha(ui.ctx(), rotulo, theme::semi(TAMANHO_NOME)),
+                {r.rect.min.x + MARGEM_NOME, meio}, {0, 0.5f}, cor_rotulo);
+    pinta_linha(ui, *uma_linha(ui.ctx(), fmt::format("{}", contagem), proporcional(12)),
+                {r.rect.max.x - MARGEM_NOME, meio}, {1, 0.5f}, cor_contagem);
+    return r;
+}
+
+FaixaDoNome faixa_do_nome(gui::Rect linha, float recuo, bool com_detalhe, float borda_visivel) {
+    const float direita_interna = linha.max.x - 9;
+    const float inicio = linha.min.x + MARGEM_NOME + recuo;
+    const float limite = std::min(direita_interna - (com_detalhe ? 36.0f : 4.0f), borda_visivel);
+    return {inicio, limite, std::max(limite - inicio, 10.0f)};
+}
+
+gui::Response list_row(gui::Ui& ui, const theme::Palette& palette, std::string_view nome,
+                       float recuo, gui::Color cor_nome, std::string_view detalhe) {
+    const gui::Response r =
+        ui.allocate_response({ui.available_width(), 26}, gui::Sense::clickable());
+    const gui::Rect interno{{r.rect.min.x + 9, r.rect.min.y + 0.5f},
+                            {r.rect.max.x - 9, r.rect.max.y - 0.5f}};
+    if (r.hovered) ui.painter().rect_filled(interno, gui::Rounding::same(6), palette.hover_tint);
+    const FaixaDoNome faixa = faixa_do_nome(r.rect, recuo, !detalhe.empty(), ui.clip_rect().max.x);
+    const twemoji::Nome mostrado =
+        twemoji::nome(ui.ctx(), nome, proporcional(TAMANHO_NOME), cor_nome, faixa.largura);
+    const gui::Painter recortado = ui.painter().with_clip(
+        {{interno.min.x, r.rect.min.y}, {std::max(faixa.limite, interno.min.x), r.rect.max.y}});
+    twemoji::pinta_nome(recortado, ui.ctx(), mostrado, {gui::Align::Min, gui::Align::Center},
+                        {faixa.inicio, r.rect.center().y}, cor_nome, TAMANHO_NOME);
+    if (!detalhe.empty()) {
+        pinta_linha(ui, *uma_linha(ui.ctx(), detalhe, proporcional(TAMANHO_DETALHE)),
+                    {interno.max.x - 8, r.rect.center().y}, {1, 0.5f}, palette.text_faint);
+    }
+    return r;
+}
+
+void paragraph(gui::Ui& ui, std::string_view texto, gui::Color cor) {
+    ui.horizontal_top([&](gui::Ui& linha) {
+        linha.add_space(MARGEM_NOME);
+        linha.vertical([&](gui::Ui& bloco) {
+            bloco.set_width(bloco.available_width() - 14);
+            gui::label(bloco, gui::WidgetText(texto).with_size(TAMANHO_NOME).with_color(cor),
+                       {.wrap = true});
+        });
+    });
+}
+
+gui::TextEditOutput campo_nome(gui::Ui& ui, gui::Rect rect, gui::Id id, std::string& texto,
+                               bool tomar_foco, gui::Color cor) {
+    gui::Context& ctx = ui.ctx();
+    if (tomar_foco) {
+        gui::TextEditState estado =
+            gui::TextEditState::load(ctx, id).value_or(gui::TextEditState{});
+        estado.cursor = gui::CursorRange::select(0, gui::char_count(texto));
+        estado.store(ctx, id);
+        ctx.request_focus(id);
+    }
+    // The marks of the text the field laid out last, which is the one it draws.
+    struct Marcado {
+        const gui::Galley* galley = nullptr;
+        std::vector<twemoji::Marca> marcas;
+    };
+    auto marcado = std::make_shared<Marcado>();
+    gui::TextEditOptions opcoes;
+    opcoes.layouter = [&ctx, cor, marcado](std::string_view t, float largura) {
+        gui::LayoutJob job = gui::LayoutJob::single_section(
+            std::string(t), gui::TextFormat::simple(proporcional(TAMANHO_NOME), cor), largura);
+        std::vector<twemoji::Marca> marcas = twemoji::marca_job(job);
+        gui::GalleyRef galley = gui::text_engine(ctx).layout(std::move(job));
+        *marcado = {galley.get(), std::move(marcas)};
+        return galley;
+    };
+    opcoes.font = proporcional(TAMANHO_NOME);
+    opcoes.text_color = cor;
+    opcoes.margin = gui::Margin::same(0);
+    opcoes.desired_width = rect.width();
+    opcoes.frame = false;
+    gui::Ui area = ui.child_at(rect, gui::Layout::top_down());
+    gui::TextEditOutput out = gui::text_edit(area, id, texto, opcoes);
+    if (out.galley && out.galley.get() == marcado->galley) {
+        twemoji::pinta_marcas(area.painter(), ctx, *out.galley, out.galley_pos.x, out.galley_pos.y,
+                              marcado->marcas, TAMANHO_NOME);
+    }
+    return out;
+}
+
+bool clique_fora(gui::Context& ctx) {
+    bool clicado = false;
+    const gui::Rect tela = ctx.screen();
+    gui::show_area(ctx, ID_FUNDO,
+                   {.order = gui::Order::Middle,
+                    .position = tela.min,
+                    .size = tela.size(),
+                    .keep_inside_screen = false},
+                   [&](gui::Ui& ui) {
+                       const gui::Response r = ui.allocate_rect(tela, gui::Sense::clickable());
+                       ui.painter().rect_filled(tela, {}, ESCURECIDO);
+                       clicado = r.clicked;
+                   });
+    return clicado;
+}
+
+gui::Response linha_cor(gui::Ui& ui, const theme::Palette& palette, std::string_view rotulo,
+                        std::optional<folder_colors::Cor> ponto, bool marcada, bool habilitada) {
+    return ui.scope([&](gui::Ui& linha) {
+        if (!habilitada) linha.disable();
+        const gui::Response r = gui::button(
+            linha, "", {.selected = marcada, .min_size = {linha.available_width(), 24}});
+        const float meio = r.rect.center().y;
+        float x = r.rect.min.x + 10;
+        if (ponto) {
+            linha.painter().circle_filled({x + 4, meio}, 5,
+                                          gui::Color::rgb(ponto->r, ponto->g, ponto->b));
+            x += 18;
+        }
+        pinta_linha(linha, *uma_linha(linha.ctx(), rotulo, proporcional(TAMANHO_NOME)), {x, meio},
+                    {0, 0.5f}, habilitada ? palette.text : palette.text_faint);
+        if (marcada) {
+            icons::paint(linha.painter(), r.rect.max.x - 12, meio, 13, icons::Icon::Check,
+                         palette.text);
+        }
+        return r;
+    });
+}
 
 bool pointer_acima(const gui::Ui& ui, gui::Rect linha) {
     const std::optional<gui::Vec2> ponteiro = ui.ctx().pointer().hover;
@@ -61,11 +224,33 @@ private:
     std::size_t inicio_ = 0, fim_ = 0;
 };
 
+// A name already lower-cased, read the same way.
+class Lidos {
+public:
+    explicit Lidos(std::u32string_view texto) : texto_(texto) {}
+
+    bool acabou() const { return pos_ == texto_.size(); }
+    char32_t proximo() const { return texto_[pos_]; }
+    void avancar() { ++pos_; }
+    bool digito() const { return !acabou() && proximo() >= U'0' && proximo() <= U'9'; }
+
+private:
+    std::u32string_view texto_;
+    std::size_t pos_ = 0;
+};
+
+std::u32string minusculas(std::string_view texto) {
+    std::u32string lidos;
+    for (Minusculas nome(texto); !nome.acabou(); nome.avancar()) lidos.push_back(nome.proximo());
+    return lidos;
+}
+
 // The compiler's 128-bit integer, an extension the language does not name.
 __extension__ typedef unsigned __int128 Numero;
 
 // The value of the run of ASCII digits ahead, held at the largest value rather than wrapping.
-Numero ler_numero(Minusculas& nome) {
+template <class Fluxo>
+Numero ler_numero(Fluxo& nome) {
     constexpr Numero MAXIMO = ~Numero{0};
     Numero valor = 0;
     while (nome.digito()) {
@@ -76,10 +261,9 @@ Numero ler_numero(Minusculas& nome) {
     return valor;
 }
 
-}  // namespace
-
-std::strong_ordering natural(std::string_view a, std::string_view b) {
-    Minusculas x(a), y(b);
+// The natural order's walk over the lower-cased characters of `a` and `b`, however read.
+template <class Fluxo>
+std::strong_ordering compara(Fluxo x, Fluxo y, std::string_view a, std::string_view b) {
     while (true) {
         const bool fim_x = x.acabou(), fim_y = y.acabou();
         if (fim_x && fim_y) return a.compare(b) <=> 0;
@@ -98,34 +282,42 @@ std::strong_ordering natural(std::string_view a, std::string_view b) {
     }
 }
 
+}  // namespace
+
+std::strong_ordering natural(std::string_view a, std::string_view b) {
+    return compara(Minusculas(a), Minusculas(b), a, b);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The tree's rows
 
 namespace {
-
-struct Filho {
-    std::string_view path;
-    std::string_view nome;    // the last component
-    std::string_view mostra;  // the name shown: a note without ".md"
-    const vault::Entry* entry;
-};
 
 std::string_view pai_de(std::string_view path) {
     const std::size_t barra = path.rfind('/');
     return barra == std::string_view::npos ? std::string_view() : path.substr(0, barra);
 }
 
-bool antes_por_nome(std::string_view a, std::string_view b, bool invertido) {
-    return invertido ? natural(b, a) < 0 : natural(a, b) < 0;
+}  // namespace
+
+// The name a child sorts by: a folder's own name, a file's shown name (a note without ".md").
+TreeCache::Filho TreeCache::filho(std::string_view path, const vault::Entry& entry) {
+    const std::string_view pai = pai_de(path);
+    const std::string_view nome = entry.is_dir ? (pai.empty() ? path : path.substr(pai.size() + 1))
+                                               : vault::display_name(path, false);
+    return {path, nome, minusculas(nome), &entry};
 }
 
-// Whether `a` comes before `b` among the children of one folder.
-bool vem_antes(const Filho& a, const Filho& b, int sort) {
+bool TreeCache::vem_antes(const Filho& a, const Filho& b, int sort) {
+    const auto por_nome = [&](bool invertido) {
+        const std::strong_ordering ordem = compara(Lidos(a.chave), Lidos(b.chave), a.nome, b.nome);
+        return invertido ? ordem > 0 : ordem < 0;
+    };
     if (a.entry->is_dir != b.entry->is_dir) return a.entry->is_dir;
-    if (a.entry->is_dir) return antes_por_nome(a.nome, b.nome, sort == NomeZA);
+    if (a.entry->is_dir) return por_nome(sort == NomeZA);
     switch (sort) {
         case NomeZA:
-            return antes_por_nome(a.mostra, b.mostra, true);
+            return por_nome(true);
         case ModificadoNovo:
             return a.entry->modified > b.entry->modified;
         case ModificadoAntigo:
@@ -135,50 +327,90 @@ bool vem_antes(const Filho& a, const Filho& b, int sort) {
         case CriadoAntigo:
             return a.entry->created < b.entry->created;
         default:
-            return antes_por_nome(a.mostra, b.mostra, false);
+            return por_nome(false);
     }
 }
 
-}  // namespace
-
-std::vector<TreeRow> tree_rows(const vault::EntryMap& entries,
-                               const std::set<std::string>& expanded, int sort) {
+void TreeCache::agrupar(const vault::EntryMap& entries, std::uint64_t versao) {
+    grupos_.clear();
     // The table's byte order within each group, which the stable sort keeps for equal times.
-    std::unordered_map<std::string_view, std::vector<Filho>> grupos;
-    for (const auto& [path, entry] : entries) {
-        const std::string_view pai = pai_de(path);
-        const std::string_view nome =
-            pai.empty() ? std::string_view(path) : std::string_view(path).substr(pai.size() + 1);
-        grupos[pai].push_back({path, nome, vault::display_name(path, false), &entry});
-    }
-    for (auto& [pai, filhos] : grupos) {
+    for (const auto& [path, entry] : entries) grupos_[pai_de(path)].push_back(filho(path, entry));
+    versao_ = versao;
+    sort_.reset();
+}
+
+void TreeCache::ordenar(int sort) {
+    for (auto& [pai, filhos] : grupos_) {
         std::ranges::stable_sort(
             filhos, [sort](const Filho& a, const Filho& b) { return vem_antes(a, b, sort); });
     }
+    sort_ = sort;
+}
+
+void TreeCache::percorrer(const std::set<std::string>& expanded) {
     struct Pendente {
         const Filho* filho;
         std::size_t depth;
     };
     std::vector<Pendente> pilha;
     const auto empilhar = [&](std::string_view pai, std::size_t depth) {
-        const auto grupo = grupos.find(pai);
-        if (grupo == grupos.end()) return;
+        const auto grupo = grupos_.find(pai);
+        if (grupo == grupos_.end()) return;
         for (auto it = grupo->second.rbegin(); it != grupo->second.rend(); ++it) {
             pilha.push_back({&*it, depth});
         }
     };
-    std::vector<TreeRow> rows;
+    rows_.clear();
     empilhar("", 0);
     while (!pilha.empty()) {
         const Pendente atual = pilha.back();
         pilha.pop_back();
         const bool pasta = atual.filho->entry->is_dir;
-        rows.push_back({std::string(atual.filho->path), atual.depth, pasta});
-        if (pasta && expanded.contains(std::string(atual.filho->path))) {
+        rows_.push_back({std::string(atual.filho->path), atual.depth, pasta});
+        if (pasta && expanded.contains(rows_.back().path)) {
             empilhar(atual.filho->path, atual.depth + 1);
         }
     }
-    return rows;
+    expanded_ = expanded;
+}
+
+const std::vector<TreeRow>& TreeCache::rows(const vault::EntryMap& entries, std::uint64_t versao,
+                                            const std::set<std::string>& expanded, int sort) {
+    const bool novos_grupos = versao_ != versao;
+    if (novos_grupos) agrupar(entries, versao);
+    const bool nova_ordem = sort_ != sort;
+    if (nova_ordem) ordenar(sort);
+    if (novos_grupos || nova_ordem || expanded_ != expanded) percorrer(expanded);
+    return rows_;
+}
+
+std::vector<TreeRow> tree_rows(const vault::EntryMap& entries,
+                               const std::set<std::string>& expanded, int sort) {
+    TreeCache cache;
+    return cache.rows(entries, 0, expanded, sort);
+}
+
+float recuo_do_nome(std::size_t depth, bool is_dir) {
+    return 36 + 17 * static_cast<float>(depth) + (is_dir ? 22.0f : 0.0f);
+}
+
+float x_da_guia(std::size_t nivel) {
+    return 23.5f + 17 * static_cast<float>(nivel);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Renaming in place
+
+std::expected<std::optional<std::string>, std::string> novo_caminho_renomear(
+    std::string_view path, std::string_view digitado, bool manter_extensao) {
+    const std::string_view nome = platform::unicode::trim(digitado);
+    if (nome == vault::display_name(path, manter_extensao)) return std::nullopt;
+    if (std::optional<std::string> recusa = vault::valid_name(nome)) {
+        return std::unexpected(std::move(*recusa));
+    }
+    std::string novo(nome);
+    if (!manter_extensao && vault::extension(path) == "md") novo += ".md";
+    return vault::join(vault::parent(path), novo);
 }
 
 }  // namespace ui_panels

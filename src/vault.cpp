@@ -776,6 +776,14 @@ Vault::Vault(fs::path root, Services services)
     : root_(std::move(root)), services_(std::move(services)) {
     auto canonical = platform::canonical(root_);
     root_canon_ = canonical ? *canonical : root_;
+    entries_changed();
+}
+
+void Vault::entries_changed() {
+    // One sequence for the whole process, so a vault opened after another never repeats a
+    // number the other had.
+    static std::atomic<std::uint64_t> sequence = 0;
+    entries_version_ = ++sequence;
 }
 
 platform::Result<Vault> Vault::open(const fs::path& folder, Services services) {
@@ -877,10 +885,13 @@ bool Vault::rescan_vault() {
     // With the same paths as before, the table is brought up to date where it stands.
     if (same_paths) {
         for (const WalkItem* item : items) {
-            if (!item->same_entry) entries_.find(item->path)->second = item->entry;
+            if (item->same_entry) continue;
+            entries_.find(item->path)->second = item->entry;
+            entries_changed();
         }
     } else {
         entries_ = table_of(walked);
+        entries_changed();
     }
     // Loads add only listed documents, so when every document was met above none is gone.
     // Only clean documents go, so the count of dirty ones stays.
@@ -970,12 +981,14 @@ bool Vault::rescan_single_file() {
     if (!info || info->type != platform::FileType::File || info->size > MAX_DOC_BYTES) {
         // The document stays loaded: the window tells the user the file is gone.
         if (entries_.erase(name) == 0) return false;
+        entries_changed();
         ++version_;
         return true;
     }
     const Entry entry = entry_of(*info);
     const auto old = entries_.find(name);
     const bool unchanged = old != entries_.end() && same_listing(old->second, entry);
+    if (old == entries_.end() || !(old->second == entry)) entries_changed();
     entries_.insert_or_assign(name, entry);
     const auto doc = docs_.find(name);
     const Doc* loaded = doc == docs_.end() ? nullptr : &doc->second;
@@ -1291,6 +1304,9 @@ void Vault::mark_saved(std::string_view path, std::string bytes, const fs::path&
     const auto entry = entries_.find(path);
     auto info = platform::stat(absolute);
     if (info && entry != entries_.end()) {
+        if (entry->second.modified != info->modified || entry->second.size != info->size) {
+            entries_changed();
+        }
         entry->second.modified = info->modified;
         entry->second.size = info->size;
     }

@@ -323,6 +323,10 @@ public:
     std::uint64_t stamp() const { return stamp_; }
     std::uint64_t version() const { return version_; }
     std::uint64_t last_gen() const { return last_gen_; }
+    // Moves on any change of the entry table, a file's times changed in place included, and is
+    // never the same for two vaults: what is worked out from the table (the file tree's rows)
+    // is kept by it.
+    std::uint64_t entries_version() const { return entries_version_; }
 
 private:
     Vault(std::filesystem::path root, Services services);
@@ -387,6 +391,8 @@ private:
     Services services_;
 
     std::uint64_t table_version_ = 0;  // advanced whenever a rescan changes the entry table
+    std::uint64_t entries_version_ = 0;
+    void entries_changed();
     mutable std::unique_ptr<LinkCache> link_cache_;  // made on first need
 };
 

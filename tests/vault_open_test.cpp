@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -313,6 +315,29 @@ TEST_F(VaultOpen, RescanCountsChangesExactly) {
     EXPECT_TRUE(vault.rescan());
     EXPECT_FALSE(vault.doc("b.md"));
     EXPECT_EQ(vault.version(), version + 3);
+}
+
+TEST_F(VaultOpen, TheEntriesVersionMovesWithTheTableAlone) {
+    put("a.md", "um");
+    mkdir("pasta");
+    vault::Vault vault = open();
+    std::uint64_t seen = vault.entries_version();
+    const auto moved = [&] { return std::exchange(seen, vault.entries_version()) != seen; };
+
+    EXPECT_FALSE(vault.rescan());
+    EXPECT_FALSE(moved()) << "nothing changed";
+    EXPECT_FALSE(vault.set_text("a.md", "um, editado")) << "written";
+    EXPECT_FALSE(moved()) << "a new text leaves the table as it is";
+    touch("a.md");
+    vault.rescan();
+    EXPECT_TRUE(moved()) << "a time changed in place";
+    EXPECT_TRUE(platform::set_modified(dir / "pasta", 1'700'000'000'000'000'000));
+    vault.rescan();
+    EXPECT_TRUE(moved()) << "a folder's time";
+    put("pasta/b.md", "dois");
+    vault.rescan();
+    EXPECT_TRUE(moved()) << "a new entry";
+    EXPECT_NE(open().entries_version(), vault.entries_version()) << "never shared by two vaults";
 }
 
 TEST_F(VaultOpen, ADirtyDocumentSurvivesExternalChangesAndDeletion) {

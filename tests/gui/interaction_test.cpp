@@ -262,6 +262,34 @@ TEST(DragAndDrop, PayloadReachesTheTargetReleasedOver) {
     EXPECT_EQ(h.context.drag_payload<std::string>(), nullptr);
 }
 
+TEST(DragAndDrop, OnlyTheTopmostWidgetAtTheReleaseGetsTheDrop) {
+    Harness h;
+    const Id list_id = Id::make("list"), row_id = Id::make("row");
+    std::optional<std::string> on_list, on_row;
+    auto ui = [&](Context& ctx) {
+        Response source = ctx.interact(a_rect, a_id, Sense::draggable());
+        if (source.drag_started) ctx.set_drag_payload(std::string("nota.md"));
+        // The list's empty area lies under its rows, registered before them.
+        Response list = ctx.interact({{300, 0}, {400, 200}}, list_id, Sense::clickable());
+        Response row = ctx.interact({{300, 0}, {400, 40}}, row_id, Sense::clickable());
+        on_list = ctx.dropped_payload_on_top<std::string>(list);
+        on_row = ctx.dropped_payload_on_top<std::string>(row);
+    };
+    for (const auto& [at, to_row] : {std::pair{Vec2{350, 10}, true}, {Vec2{350, 100}, false}}) {
+        h.frame(ui);
+        h.press({10, 10});
+        h.move(at);
+        h.frame(ui);
+        h.release(at);
+        h.frame(ui);
+        EXPECT_EQ(on_row.has_value(), to_row) << at.y;
+        EXPECT_EQ(on_list.has_value(), !to_row) << at.y;
+        EXPECT_EQ(on_row.value_or(on_list.value_or("")), "nota.md");
+    }
+    h.frame(ui);
+    EXPECT_FALSE(on_row || on_list) << "the drop belongs to the frame of the release";
+}
+
 TEST(Keys, ConsumedKeyIsHiddenFromLaterWidgetsAndRestoredOneIsSeen) {
     Harness h;
     bool later_saw = false;

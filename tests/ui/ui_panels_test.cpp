@@ -1,7 +1,8 @@
-// The side panels' pieces: the natural order of names, the file tree's rows, and which half of
-// a row the pointer is over.
+// The side panels' pieces: the natural order of names, the file tree's rows, which half of a
+// row the pointer is over, the panel widgets, and the path a typed name gives.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "gui/core/context.h"
@@ -9,7 +10,11 @@
 #include "gui/core/layout.h"
 #include "gui/core/painter.h"
 #include "gui/core/runner.h"
+#include "gui/harness.h"
+#include "gui/widgets/text_edit_state.h"
+#include "theme.h"
 #include "ui_panels.h"
+#include "vault_paths.h"
 
 #include <imgui.h>
 
@@ -124,6 +129,35 @@ TEST(TreeRows, ExpandedFoldersShowTheirChildrenOneLevelDeeper) {
     EXPECT_TRUE(ui_panels::tree_rows({}, {"x"}, 0).empty());
 }
 
+TEST(TreeRows, TheMemoEqualsAFreshBuildAfterEachChange) {
+    vault::EntryMap entries = fixture;
+    std::set<std::string> expanded = {"alfa"};
+    std::uint64_t version = 1;
+    ui_panels::TreeCache cache;
+    const auto same = [&](int mode, const char* after) {
+        EXPECT_EQ(cache.rows(entries, version, expanded, mode),
+                  ui_panels::tree_rows(entries, expanded, mode))
+            << after << ", mode " << mode;
+    };
+    same(0, "first");
+    same(0, "nothing");
+    entries.emplace("alfa/a0.md", file(9, 9));
+    ++version;
+    same(0, "a file added");
+    entries.at("b.md").modified = 10;
+    ++version;
+    same(2, "a modification time");
+    entries.at("c.txt").created = 10;
+    ++version;
+    same(4, "a creation time");
+    expanded.insert("alfa/sub");
+    same(4, "a folder expanded");
+    expanded.erase("alfa");
+    same(4, "a folder collapsed");
+    same(1, "another mode");
+    same(1, "nothing again");
+}
+
 TEST(PointerAbove, TheRowsUpperHalfOnlyWhileThePointerIsKnown) {
     gui::RecordingTextures textures;
     gui::FakeShell shell{{400, 300}};
@@ -180,6 +214,179 @@ TEST(DropLine, AlongTheTopBeforeTheRowElseAlongItsBottom) {
         EXPECT_NEAR(line.max.x, row.max.x, 0.5f);
         EXPECT_NEAR((line.min.y + line.max.y) / 2, y + 0.5f, 0.01f);
         EXPECT_NEAR(line.height(), 2 + 2, 0.01f) << "2 wide, with its feathered edges";
+    }
+}
+
+TEST(ListRow, TheNameStopsShortOfTheDetailOrTheEndAndKeepsTenPoints) {
+    const gui::Rect row{{0, 0}, {300, 26}};  // inner right edge at 291
+    struct Case {
+        const char* what;
+        gui::Rect row;
+        float indent;
+        bool detail;
+        float visible_edge;
+        ui_panels::FaixaDoNome expected;
+    };
+    const Case cases[] = {
+        {"detail", row, 0, true, 1000, {19, 255, 236}},
+        {"no detail: 4 points", row, 0, false, 1000, {19, 287, 268}},
+        {"indented", row, 20, false, 1000, {39, 287, 248}},
+        {"the visible edge", row, 0, false, 200, {19, 200, 181}},
+        {"very narrow", {{0, 0}, {40, 26}}, 0, true, 1000, {19, -5, 10}},
+    };
+    for (const Case& c : cases) {
+        const ui_panels::FaixaDoNome got =
+            ui_panels::faixa_do_nome(c.row, c.indent, c.detail, c.visible_edge);
+        EXPECT_FLOAT_EQ(got.inicio, c.expected.inicio) << c.what;
+        EXPECT_FLOAT_EQ(got.limite, c.expected.limite) << c.what;
+        EXPECT_FLOAT_EQ(got.largura, c.expected.largura) << c.what;
+    }
+}
+
+// Widgets drawn in one area filling the window.
+struct Painel {
+    gui::testing::Harness h{{400, 300}};
+    theme::Palette palette = theme::palette(true, 250);
+
+    void frame(const std::function<void(gui::Ui&)>& content) {
+        h.frame([&](gui::Context& ctx) {
+            gui::show_area(ctx, gui::Id::make("painel"),
+                           {.position = {0, 0}, .size = gui::Vec2{400, 300}}, content);
+        });
+    }
+};
+
+TEST(ListRow, TakesTheWholeWidthAndTwentySixPointsAndReportsClicks) {
+    Painel p;
+    gui::Response r;
+    const auto draw = [&](gui::Ui& ui) {
+        r = ui_panels::list_row(ui, p.palette, "nota 🎉", 0, p.palette.text, "3");
+    };
+    p.frame(draw);
+    EXPECT_FLOAT_EQ(r.rect.width(), 400);
+    EXPECT_FLOAT_EQ(r.rect.height(), 26);
+    p.h.click({100, 13});
+    p.frame(draw);
+    EXPECT_TRUE(r.clicked);
+}
+
+TEST(SectionLabel, ThirtyPointsAcrossAndClickable) {
+    Painel p;
+    gui::Response r;
+    const auto draw = [&](gui::Ui& ui) {
+        r = ui_panels::section_label(ui, "Menções", 12, p.palette.text, p.palette.text_faint);
+    };
+    p.frame(draw);
+    EXPECT_FLOAT_EQ(r.rect.width(), 400);
+    EXPECT_FLOAT_EQ(r.rect.height(), 30);
+    p.h.click({300, 15});
+    p.frame(draw);
+    EXPECT_TRUE(r.clicked);
+}
+
+TEST(NameField, TakingTheFocusSelectsTheWholeTextInCharacters) {
+    Painel p;
+    std::string text = "🎉 festa";  // 7 characters, 10 bytes
+    const gui::Id id = gui::Id::make("campo");
+    const gui::Rect rect{{40, 10}, {300, 30}};
+    gui::TextEditOutput out;
+    bool take = true;
+    const auto draw = [&](gui::Ui& ui) {
+        out = ui_panels::campo_nome(ui, rect, id, text, std::exchange(take, false), p.palette.text);
+    };
+    p.frame(draw);
+    p.frame(draw);
+    EXPECT_TRUE(p.h.context.has_focus(id));
+    const auto state = gui::TextEditState::load(p.h.context, id);
+    ASSERT_TRUE(state && state->cursor);
+    EXPECT_EQ(*state->cursor, gui::CursorRange::select(0, 7));
+    EXPECT_NEAR(out.response.rect.min.x, rect.min.x, 0.01f) << "placed exactly, no margin";
+    EXPECT_NEAR(out.response.rect.width(), rect.width(), 0.01f);
+    p.h.text("b");
+    p.frame(draw);
+    EXPECT_EQ(text, "b") << "typing replaced the selected text";
+    p.h.key(gui::Key::Escape);
+    p.frame(draw);
+    EXPECT_EQ(out.ended_by, gui::Key::Escape);
+    EXPECT_FALSE(p.h.context.has_focus(id));
+}
+
+TEST(Backdrop, ReportsOnlyItsOwnClickInThatFrame) {
+    gui::testing::Harness h{{400, 300}};
+    bool outside = false;
+    bool dialog_clicked = false;
+    const auto frame = [&] {
+        h.frame([&](gui::Context& ctx) {
+            outside = ui_panels::clique_fora(ctx);
+            gui::show_area(ctx, gui::Id::make("dialogo"),
+                           {.order = gui::Order::Foreground,
+                            .position = {100, 100},
+                            .size = gui::Vec2{100, 50}},
+                           [&](gui::Ui& ui) {
+                               dialog_clicked =
+                                   ui.allocate_rect(ui.max_rect(), gui::Sense::clickable()).clicked;
+                           });
+        });
+    };
+    frame();
+    h.click({150, 120});
+    frame();
+    EXPECT_FALSE(outside) << "a click on the dialog above it";
+    EXPECT_TRUE(dialog_clicked);
+    h.click({20, 20});
+    frame();
+    EXPECT_TRUE(outside);
+    frame();
+    EXPECT_FALSE(outside) << "only in the frame of the click";
+}
+
+TEST(ColourLine, FullWidthAtLeastTwentyFourHighClickableOnlyWhenEnabled) {
+    Painel p;
+    gui::Response r;
+    bool enabled = true;
+    const auto draw = [&](gui::Ui& ui) {
+        r = ui_panels::linha_cor(ui, p.palette, "Vermelho", folder_colors::Cor{220, 60, 60}, true,
+                                 enabled);
+    };
+    p.frame(draw);
+    EXPECT_FLOAT_EQ(r.rect.width(), 400);
+    EXPECT_GE(r.rect.height(), 24);
+    p.h.click({100, r.rect.center().y});
+    p.frame(draw);
+    EXPECT_TRUE(r.clicked);
+    enabled = false;
+    p.frame(draw);
+    p.h.click({100, r.rect.center().y});
+    p.frame(draw);
+    EXPECT_FALSE(r.clicked);
+}
+
+TEST(RenameInPlace, TheTypedNameGivesThePath) {
+    using Result = std::expected<std::optional<std::string>, std::string>;
+    const auto refused = [](std::string_view name) {
+        return Result(std::unexpected(*vault::valid_name(name)));
+    };
+    struct Case {
+        std::string path, typed;
+        bool keep_extension;
+        Result expected;
+    };
+    const Case cases[] = {
+        {"a.md", "b", false, "b.md"},
+        {"notas/a.md", "b", false, "notas/b.md"},
+        {"notas/a.md", "b.md", false, "notas/b.md.md"},  // the field never shows ".md"
+        {"notas/a.md", "  a ", false, std::nullopt},
+        {"img/foto.png", "capa.png", false, "img/capa.png"},
+        {"img/foto.png", "foto.png", false, std::nullopt},
+        {"pasta", "Nova.md", true, "Nova.md"},  // a folder keeps exactly what was typed
+        {"a/pasta", " outra ", true, "a/outra"},
+        {"a.md", "", false, std::unexpected(std::string("O nome não pode ficar vazio."))},
+        {"a.md", "../x", false, refused("../x")},
+        {"a.md", "a/b", false, refused("a/b")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ui_panels::novo_caminho_renomear(c.path, c.typed, c.keep_extension), c.expected)
+            << c.path << " <- \"" << c.typed << "\"";
     }
 }
 

@@ -250,6 +250,7 @@ void Context::on_release(const event::PointerButton& e) {
         return;
     }
     release_pos_ = e.position;
+    release_hit_ = hit ? std::optional(hit->id) : std::nullopt;
     if (!active_) return;
     if (dragging_) {
         drag_stopped_ = active_;

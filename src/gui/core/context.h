@@ -218,6 +218,14 @@ public:
             return std::nullopt;
         return *p;
     }
+    // The same for a target that lies over others (a row over its list's empty area): only the
+    // topmost widget at the release point gets the drop, so a release over a row is that row's
+    // alone.
+    template <class T>
+    std::optional<T> dropped_payload_on_top(const Response& target) const {
+        if (release_hit_ != target.id) return std::nullopt;
+        return dropped_payload<T>(target);
+    }
     void clear_drag_payload() { payload_.reset(); }
 
     // [Repaint] A frame as soon as possible; safe from any thread.
@@ -332,6 +340,7 @@ private:
     double last_click_time_ = -1e9;
     Vec2 last_click_pos_;
     Vec2 release_pos_;
+    std::optional<Id> release_hit_;  // the topmost widget at the primary release point
     std::optional<Id> hover_hit_;
     std::optional<Id> hover_area_;
     std::vector<Vec2> presses_;  // positions of every button press this frame
