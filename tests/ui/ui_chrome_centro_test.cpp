@@ -11,6 +11,7 @@
 #include "../gui/harness.h"
 #include "app_fixture.h"
 #include "gui/widgets/popup.h"
+#include "image_fixtures.h"
 #include "ui_chrome.h"
 
 namespace {
@@ -224,12 +225,12 @@ protected:
         return a;
     }
     void show(const app::View& view) { app->tabs[app->active].view = view; }
-    // One frame of the centre pane alone over the whole window, so that what it queued stays.
+    // One frame of the centre pane alone, so that what it queued stays.
     void pane() {
         runner.frame([&](gui::Context& ctx) {
             gui::show_area(ctx, gui::Id::make("centre-test"),
                            {.position = {0, 0}, .size = ctx.screen().size()},
-                           [&](gui::Ui& ui) { app->ui_center(ui, AREA); });
+                           [&](gui::Ui& ui) { app->ui_center(ui, area); });
         });
     }
     void click(gui::Vec2 p) {
@@ -248,6 +249,7 @@ protected:
         return cmds;
     }
     static constexpr gui::Rect AREA{{0, 0}, {800, 600}};
+    gui::Rect area = AREA;
     static constexpr float CY = 18;
 };
 
@@ -365,6 +367,21 @@ TEST_F(CentrePane, AFolderOfTheBreadcrumbShowsItInTheTreeAndTheLastSegmentDoesNo
     EXPECT_TRUE(a.actions.empty());
 }
 
+TEST_F(CentrePane, SegmentsPastTheClipAreCutAndTakeNoClicksThere) {
+    app::App& a = ready();
+    put("Uma pasta com um nome bem comprido/Plano.canvas", "{}");
+    a.vault->rescan();
+    show(FileView{"Uma pasta com um nome bem comprido/Plano.canvas"});
+    area = {{0, 0}, {300, 600}};  // the clip ends at 224, "Mais opções" is at 274
+    a.left_open = false;
+    click({240, CY});
+    EXPECT_FALSE(a.left_open) << "the folder's segment runs on past the clip";
+    click({200, CY});
+    EXPECT_TRUE(a.left_open) << "inside the clip it is the folder";
+    click({274, CY});
+    EXPECT_TRUE(gui::is_popup_open(context, ui_chrome::ID_MENU_DO_ARQUIVO));
+}
+
 TEST_F(CentrePane, NewTabButtonsQueueTheirCommandsUnderThePointingHand) {
     app::App& a = ready();
     a.config.settings.plugins_off = {"bases", "canvas"};
@@ -405,6 +422,20 @@ TEST_F(CentrePane, ATextFileIsShownReadOnlyAndCanBeCopied) {
         }
     }
     EXPECT_TRUE(copied);
+}
+
+TEST_F(CentrePane, AnImageWhoseExtensionIsInCapitalsIsShown) {
+    app::App& a = ready();
+    put("FOTO.PNG", image_fixtures::png(image_fixtures::solid(40, 30, 200, 10, 10)));
+    a.vault->rescan();
+    show(FileView{"FOTO.PNG"});
+    pane();
+    pane();
+    const auto shown = std::ranges::count_if(textures.entries(), [](const auto& entry) {
+        return entry.second.image.width == 40 && entry.second.image.height == 30;
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(a.actions.empty());
 }
 
 TEST_F(CentrePane, AFileThatCannotBeShownOffersTheFileManager) {
