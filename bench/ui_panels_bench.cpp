@@ -2,7 +2,8 @@
 // built from nothing on each call, in the name order and in a time order; kept, after one
 // folder expanded (a walk, no sorting); and kept, nothing changed (an idle frame). Then the
 // explorer's frame over the generated 10,000-note vault, every folder expanded: unchanged, and
-// after a note's text changed (the table stays, so nothing is worked out again).
+// after a note's text changed (the table stays, so nothing is worked out again). And the search
+// panel's frame over that vault with the results of a common word.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -130,5 +131,42 @@ void ExplorerFrame(benchmark::State& state) {
                                a.expanded.size(), typing ? ", a note typed into" : ""));
 }
 BENCHMARK(ExplorerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The search panel over the generated vault with the results of a common word: an unchanged
+// frame; a frame after one keystroke in a note (its `set_text`, the results brought up to date
+// and the drawing); and a frame after the query changed.
+void SearchPanelFrame(benchmark::State& state) {
+    static const GeneratedVault vault("search-frame");
+    const Preferences preferences;
+    const int kind = static_cast<int>(state.range(0));  // 0 unchanged, 1 a keystroke, 2 a query
+    gui::FakeShell shell({1024, 800});
+    gui::RecordingTextures textures;
+    gui::Context context(textures);
+    gui::Runner runner(shell, context);
+    app::App a(context, {.vault = vault.root()});
+    a.splash.done = true;
+    a.search_query = "equipe";
+    const gui::Rect panel{{0, 0}, {300, 800}};
+    const auto frame = [&](gui::Context& ctx) {
+        gui::show_area(ctx, gui::Id::make("painel"), {.position = panel.min, .size = panel.size()},
+                       [&](gui::Ui& ui) { a.ui_search(ui, panel); });
+    };
+    for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame(frame);
+    const std::string note = a.vault->docs().begin()->first;
+    std::string text = std::string(*a.vault->text(note));
+    bool other = false;
+    for (auto _ : state) {
+        if (kind == 1) {
+            text += "a";
+            a.vault->set_text(note, text);
+        } else if (kind == 2) {
+            other = !other;
+            a.search_query = other ? "equipes" : "equipe";
+        }
+        runner.frame(frame);
+    }
+    state.SetLabel(fmt::format("{} files found", a.panel_cache.busca->hits->size()));
+}
+BENCHMARK(SearchPanelFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -45,11 +45,12 @@ set(VELLUMARK_WINDOW_MODULES
   ui_chrome
   ui_chrome_frame
   ui_chrome_titlebar
+  ui_chrome_centro
   ui_terminal
   ui_launcher
   ui_panels
   ui_panels_tree
-  ui_chrome_centro
+  ui_panels_search
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)

@@ -656,6 +656,10 @@ struct App {
     void folder_menu(gui::Ui& menu, std::string_view folder);
     void tree_row_menu(gui::Ui& menu, std::string_view path, bool is_dir);
 
+    // [Search] (ui_panels_search.cpp) The left panel's search in `painel`, whose bottom 43
+    // points are the frame's strip.
+    void ui_search(gui::Ui& ui, gui::Rect painel);
+
     // [Vault] (app_cofre.cpp) Makes a folder the open vault once everything of the open one is
     // secured; nothing of the old vault survives in the window. A message when it did not.
     std::optional<std::string> tentar_abrir_cofre(std::filesystem::path pasta);
@@ -716,6 +720,8 @@ struct App {
     std::optional<std::string> side_note;
     std::string search_query;
     bool search_focus_request = false;
+    bool search_case_sensitive = false;
+    ui_panels::Cache panel_cache;
     bool left_open = true;
     bool right_open = false;
     float left_width = 299;
@@ -846,6 +852,17 @@ struct App {
                            gui::Rect destaque, std::string_view rotulo);
     void campo_de_renomear(gui::Ui& ui, const ui_panels::TreeRow& row, gui::Rect destaque,
                            gui::Rect campo);
+
+    // ---- The search panel's pieces (ui_panels_search.cpp)
+    void ajuda_da_busca(gui::Ui& ui);
+    // The results for the current query, searched again only when their key moved.
+    const ui_panels::Cache::Busca& busca_atual();
+    const ui_panels::Cache::Linhas& linhas_da_busca(gui::Context& ctx,
+                                                    const ui_panels::Cache::Busca& busca,
+                                                    float largura);
+    void resultados_da_busca(gui::Ui& ui);
+    void linha_de_arquivo(gui::Ui& ui, const search::Hit& hit);
+    void linha_de_trecho(gui::Ui& ui, const search::Hit& hit, std::size_t trecho);
 
     // ---- Steps of the frame, in order (the empty ones belong to later parts of the window)
     void aplicar_aparencia(gui::Context& ctx);

@@ -226,6 +226,7 @@ void App::esquecer_estado_do_cofre() {
     leituras.esquece();
     texto_lido = {};
     search_query.clear();
+    panel_cache = {};
 }
 
 }  // namespace app

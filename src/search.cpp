@@ -607,8 +607,8 @@ constexpr std::size_t DOCUMENTS_PER_THREAD = 1024;
 // Tests the candidates on a few threads, each taking a contiguous run of them and keeping its
 // hits apart; the runs joined in order give the hits in the order the documents were visited.
 // Each document's folded forms belong to exactly one thread.
-std::vector<Hit> search_candidates(std::span<const Candidate> candidates,
-                                   const std::vector<Group>& groups, bool case_sensitive) {
+Found search_found(std::span<const Candidate> candidates, const std::vector<Group>& groups,
+                   bool case_sensitive) {
     const bool need_text = !case_sensitive && needs_folded_text(groups);
     const std::vector<Conditions> prepared = prepare(groups);
     const std::size_t threads =
@@ -633,8 +633,16 @@ std::vector<Hit> search_candidates(std::span<const Candidate> candidates,
     platform::for_each_index(threads, threads - 1, 1, run);
     Found all;
     for (Found& part : found) std::move(part.begin(), part.end(), std::back_inserter(all));
-    std::stable_sort(all.begin(), all.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return all;
+}
+
+// The hits in the search's order: by lower-cased path, then by the path's bytes.
+std::vector<Hit> search_candidates(std::span<const Candidate> candidates,
+                                   const std::vector<Group>& groups, bool case_sensitive) {
+    Found all = search_found(candidates, groups, case_sensitive);
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first, a.second.path) < std::tie(b.first, b.second.path);
+    });
     std::vector<Hit> hits;
     hits.reserve(all.size());
     for (auto& [key, hit] : all) hits.push_back(std::move(hit));
@@ -828,6 +836,57 @@ std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool 
     candidates.reserve(vault.docs().size());
     for (const auto& [path, doc] : vault.docs()) candidates.push_back({path, &doc, nullptr});
     return search_candidates(candidates, groups, case_sensitive);
+}
+
+// ---- Kept hits
+
+void Memo::forget(const std::string& path) {
+    const auto found = outcomes_.find(path);
+    if (found == outcomes_.end()) return;
+    if (found->second.hit) ordered_.erase(*found->second.hit);
+    outcomes_.erase(found);
+}
+
+std::shared_ptr<const Memo::Hits> Memo::update(const vault::DocMap& docs, std::string_view query,
+                                               bool case_sensitive, Cache& cache) {
+    if (!asked_ || asked_->first != query || asked_->second != case_sensitive) {
+        asked_ = {std::string(query), case_sensitive};
+        outcomes_.clear();
+        ordered_.clear();
+    }
+    const std::vector<Group> groups = parse(query, case_sensitive);
+    // The documents gone since the last update, then those new or changed.
+    if (outcomes_.size() > docs.size() ||
+        std::ranges::any_of(outcomes_, [&](const auto& o) { return !docs.contains(o.first); })) {
+        std::vector<std::string> gone;
+        for (const auto& [path, outcome] : outcomes_) {
+            if (!docs.contains(path)) gone.push_back(path);
+        }
+        for (const std::string& path : gone) forget(path);
+    }
+    std::vector<Candidate> moved;
+    for (const auto& [path, doc] : docs) {
+        const auto known = outcomes_.find(path);
+        if (known != outcomes_.end() && known->second.stamp == doc.stamp &&
+            known->second.gen == doc.gen) {
+            continue;
+        }
+        forget(path);
+        outcomes_.emplace(path, Outcome{.stamp = doc.stamp, .gen = doc.gen});
+        moved.push_back({path, &doc, &cache.entry(path, doc)});
+    }
+    if (!groups.empty() && !moved.empty()) {
+        for (auto& [key, hit] : search_found(moved, groups, case_sensitive)) {
+            Key place{std::move(key), hit.path};
+            outcomes_.find(hit.path)->second.hit = place;
+            ordered_.emplace(std::move(place), std::make_shared<const Hit>(std::move(hit)));
+        }
+    }
+    if (cache.size() > docs.size()) cache.keep_only(docs);
+    auto hits = std::make_shared<Hits>();
+    hits->reserve(ordered_.size());
+    for (const auto& [place, hit] : ordered_) hits->push_back(hit);
+    return hits;
 }
 
 // ---- Fuzzy score

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,13 +104,42 @@ public:
 private:
     friend std::vector<Hit> search(const vault::DocMap& docs, std::string_view query,
                                    bool case_sensitive, Cache& cache);
+    friend class Memo;
     // The entry of `doc` with its names and tags folded, its text not yet.
     Folded& entry(std::string_view path, const vault::Doc& doc);
 
     std::unordered_map<std::string, Folded, vault::PathHash, std::equal_to<>> folded_;
 };
 
-// The documents matching `query`, sorted by their lower-cased vault paths (byte-wise, stable).
+// The hits of one query kept from search to search: each loaded document's outcome by its
+// `Doc::stamp` and `Doc::gen` (new at each load and each change of its text), so that after the
+// vault changed only the documents that moved are tested again, and the others' hits are shared
+// with the previous list rather than copied. A new query or case flag searches anew.
+class Memo {
+public:
+    using Hits = std::vector<std::shared_ptr<const Hit>>;
+
+    // The same hits, in the same order, as `search(docs, query, case_sensitive, cache)`.
+    std::shared_ptr<const Hits> update(const vault::DocMap& docs, std::string_view query,
+                                       bool case_sensitive, Cache& cache);
+
+private:
+    // Where a hit goes in the search's order: its lower-cased path, then its path's bytes.
+    using Key = std::pair<std::string, std::string>;
+    struct Outcome {
+        std::uint64_t stamp = 0;
+        std::uint64_t gen = 0;
+        std::optional<Key> hit;  // its place in `ordered_`, when it matched
+    };
+    void forget(const std::string& path);
+
+    std::optional<std::pair<std::string, bool>> asked_;  // the query and case flag
+    std::unordered_map<std::string, Outcome, vault::PathHash, std::equal_to<>> outcomes_;
+    std::map<Key, std::shared_ptr<const Hit>> ordered_;
+};
+
+// The documents matching `query`, sorted by their lower-cased vault paths (byte-wise), paths
+// that differ only in letter case by their bytes.
 // Only reads the vault; never fails. The overload without a cache folds every document anew.
 std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool case_sensitive);
 std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool case_sensitive,

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "frontmatter.h"
 #include "gui/core/context.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/widgets.h"
@@ -92,6 +93,15 @@ void paragraph(gui::Ui& ui, std::string_view texto, gui::Color cor) {
                        {.wrap = true});
         });
     });
+}
+
+float altura_do_paragrafo(gui::Context& ctx, std::string_view texto, float largura) {
+    const float bloco = std::max(largura - MARGEM_NOME - 14, 0.0f);
+    return gui::text_engine(ctx)
+        .layout(gui::LayoutJob::single_section(
+            std::string(texto), gui::TextFormat::simple(proporcional(TAMANHO_NOME)), bloco))
+        ->rect()
+        .height();
 }
 
 gui::TextEditOutput campo_nome(gui::Ui& ui, gui::Rect rect, gui::Id id, std::string& texto,
@@ -411,6 +421,22 @@ std::expected<std::optional<std::string>, std::string> novo_caminho_renomear(
     std::string novo(nome);
     if (!manter_extensao && vault::extension(path) == "md") novo += ".md";
     return vault::join(vault::parent(path), novo);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The search's rows
+
+std::string resumo_da_busca(const search::Memo::Hits& hits) {
+    std::size_t resultados = 0;
+    for (const auto& hit : hits) resultados += std::max<std::size_t>(hit->matches, 1);
+    return fmt::format("{} resultado(s) em {} arquivo(s)", resultados, hits.size());
+}
+
+std::uint64_t linha_no_corpo(std::string_view texto, std::uint64_t linha) {
+    const frontmatter::Split partes = frontmatter::split(texto);
+    const std::string_view antes = texto.substr(0, texto.size() - partes.body.size());
+    const auto quebras = static_cast<std::uint64_t>(std::ranges::count(antes, '\n'));
+    return linha >= quebras ? linha - quebras : 0;
 }
 
 }  // namespace ui_panels

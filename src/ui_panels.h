@@ -22,6 +22,7 @@
 #include "gui/core/context.h"
 #include "gui/core/geometry.h"
 #include "gui/widgets/text_edit.h"
+#include "search.h"
 #include "theme.h"
 #include "vault.h"
 
@@ -53,6 +54,8 @@ gui::Response list_row(gui::Ui& ui, const theme::Palette& palette, std::string_v
 
 // Text wrapped at the panel's width, in from its left edge like the rows' names.
 void paragraph(gui::Ui& ui, std::string_view texto, gui::Color cor);
+// The height `paragraph` takes for the text in a region `largura` wide.
+float altura_do_paragrafo(gui::Context& ctx, std::string_view texto, float largura);
 
 // A one-line field without frame or margin placed exactly over `rect` (the caller draws any
 // outline), editing `texto` in place, emoji shown in colour. With `tomar_foco` (the first frame
@@ -155,5 +158,44 @@ struct DraggedPath {
 // typed name exactly.
 std::expected<std::optional<std::string>, std::string> novo_caminho_renomear(
     std::string_view path, std::string_view digitado, bool manter_extensao);
+
+// ---- What the panels keep between frames
+
+// The side panels' memos, held by the application and made anew when a vault opens.
+struct Cache {
+    // The search panel's results for the query exactly as typed, its case flag and the vault's
+    // version they were searched at; shared, so a frame keeps drawing them while a new search
+    // replaces them.
+    struct Busca {
+        std::string query;
+        bool case_sensitive = false;
+        std::uint64_t version = 0;
+        std::shared_ptr<const search::Memo::Hits> hits;
+    };
+    // One row of the results: the header, the space below it, a file, one of its lines, or the
+    // closing paragraph.
+    struct Linha {
+        enum Tipo { Resumo, Espaco, Arquivo, Trecho, Fim } tipo = Resumo;
+        std::size_t arquivo = 0;
+        std::size_t trecho = 0;
+    };
+    // The results' rows and where each begins, for one list of results at one width.
+    struct Linhas {
+        std::shared_ptr<const search::Memo::Hits> hits;
+        float largura = 0;
+        std::string resumo;
+        std::vector<Linha> linhas;
+        std::vector<float> topos{0};
+    };
+    std::optional<Busca> busca;
+    std::optional<Linhas> linhas;
+    search::Memo memo;     // each document's outcome for the last query
+    search::Cache dobras;  // each document's lower-cased forms
+};
+
+// "{} resultado(s) em {} arquivo(s)": a file without matches counts as one result.
+std::string resumo_da_busca(const search::Memo::Hits& hits);
+// The line of the note's body that line `linha` of its whole text is; 0 inside the front matter.
+std::uint64_t linha_no_corpo(std::string_view texto, std::uint64_t linha);
 
 }  // namespace ui_panels

@@ -2,6 +2,9 @@
 // out only where visible, and the viewport's size.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "gui/widgets/scroll.h"
 #include "harness.h"
 
@@ -130,6 +133,39 @@ TEST(Scroll, OnlyTheVisibleRowsAreLaidOut) {
     EXPECT_EQ(asked[0], (std::pair<std::size_t, std::size_t>{0, 5}));
     EXPECT_EQ(asked[1], (std::pair<std::size_t, std::size_t>{100, 105}));
     EXPECT_FLOAT_EQ(out.content_size.y, 10000 * 20 - 4);
+}
+
+TEST(Scroll, RowsOfTheirOwnHeightsAreLaidOutOnlyInView) {
+    Harness h;
+    std::vector<std::pair<std::size_t, std::size_t>> asked;
+    ScrollOutput out;
+    // Rows 10, 30, 20, 10, 30, ... high: each three take 60 points.
+    std::vector<float> tops{0};
+    for (int i = 0; i < 300; ++i) tops.push_back(tops.back() + std::array{10.f, 30.f, 20.f}[i % 3]);
+    const auto frame = [&](Vec2 offset) {
+        h.frame([&](Context& ctx) {
+            Style style;
+            style.spacing.item_spacing = {0, 0};
+            set_style(ctx, style);
+            show_area(ctx, area_id, {.position = {0, 0}, .size = Vec2{300, 500}}, [&](Ui& ui) {
+                out = ScrollArea{.max_height = 100, .offset = offset}.salt("rows").show_rows(
+                    ui, tops, [&](Ui& inner, std::size_t first, std::size_t end) {
+                        asked.emplace_back(first, end);
+                        for (std::size_t i = first; i < end; ++i) {
+                            inner.allocate_space({80, tops[i + 1] - tops[i]});
+                        }
+                    });
+            });
+        });
+    };
+    frame({0, 0});     // rows 0 to 4 reach 0 to 100
+    frame({0, 605});   // row 30 spans 600 to 610, row 35 700 to 720; row 36 starts at 720
+    frame({0, 4995});  // row 250 spans 4990 to 5020; row 255 starts at 5100
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0], (std::pair<std::size_t, std::size_t>{0, 5}));
+    EXPECT_EQ(asked[1], (std::pair<std::size_t, std::size_t>{30, 36}));
+    EXPECT_EQ(asked[2], (std::pair<std::size_t, std::size_t>{250, 255}));
+    EXPECT_FLOAT_EQ(out.content_size.y, 6000);
 }
 
 TEST(Scroll, DraggingTheBarMovesTheContent) {

@@ -235,6 +235,29 @@ ScrollOutput ScrollArea::show_rows(Ui& ui, float row_height, std::size_t row_cou
     });
 }
 
+ScrollOutput ScrollArea::show_rows(Ui& ui, std::span<const float> tops,
+                                   FunctionRef<void(Ui&, std::size_t, std::size_t)> rows) const {
+    return show_area(*this, ui, area_id(ui, id_salt), [&](Ui& inner) {
+        if (tops.size() < 2) return;
+        const std::size_t count = tops.size() - 1;
+        const float top = inner.max_rect().min.y;
+        const Rect visible = inner.clip_rect();
+        // The first row ending below the visible top, and the first starting below its bottom.
+        const auto ends = tops.subspan(1);
+        const std::size_t first = static_cast<std::size_t>(
+            std::ranges::upper_bound(ends, visible.min.y - top) - ends.begin());
+        const std::size_t end = std::max(
+            first,
+            static_cast<std::size_t>(
+                std::ranges::lower_bound(tops.first(count), visible.max.y - top) - tops.begin()));
+        if (first < end) {
+            inner.add_space(tops[first]);
+            rows(inner, first, end);
+        }
+        inner.set_min_height(tops.back());
+    });
+}
+
 Vec2 scroll_offset(Context& ctx, Id id) {
     return ctx.memory<ScrollState>(id).offset;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "gui/core/layout.h"
@@ -45,6 +46,11 @@ struct ScrollArea {
     // Only the rows in view are laid out: `rows(ui, first, end)` draws rows [first, end), each
     // `row_height` high, one item spacing apart.
     ScrollOutput show_rows(Ui& ui, float row_height, std::size_t row_count,
+                           FunctionRef<void(Ui&, std::size_t, std::size_t)> rows) const;
+    // The same over rows of their own heights: row i lies from `tops[i]` to `tops[i + 1]`
+    // below the content's top (`tops` ascending, one more entry than rows, the first 0; the
+    // caller keeps it by what the heights depend on). No spacing is added between rows.
+    ScrollOutput show_rows(Ui& ui, std::span<const float> tops,
                            FunctionRef<void(Ui&, std::size_t, std::size_t)> rows) const;
 };
 

@@ -1,0 +1,196 @@
+// The left panel's search: the query field with its case toggle, and below it the help on the
+// query's operators while the query is blank, else the vault's results, one row per file with
+// its kept lines under it. The results are kept by what they depend on (the query as typed, the
+// case flag, the vault's version) and, across versions, document by document in the search's
+// memo; only the rows in view are drawn.
+//
+//   [SECTION] The panel     field, toggle, help or results
+//   [SECTION] The results   their rows, heights and clicks
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app.h"
+#include "gui/core/context.h"
+#include "gui/core/layout.h"
+#include "gui/widgets/popup.h"
+#include "gui/widgets/scroll.h"
+#include "gui/widgets/text_edit.h"
+#include "gui/widgets/widgets_text.h"
+#include "icons.h"
+#include "platform/unicode.h"
+#include "ui_chrome.h"
+#include "ui_panels.h"
+#include "vault_paths.h"
+
+namespace app {
+
+namespace {
+
+constexpr float ALTURA_LINHA = 26;
+constexpr float TOPO_CONTEUDO = 46;
+constexpr float FAIXA_INFERIOR = 43;
+constexpr float RECUO_DA_LINHA = 12;
+constexpr std::size_t MAX_ARQUIVOS = 200;
+constexpr std::string_view DICA = "Pesquisar...";
+constexpr std::string_view MAIS_DE_200 = "Mostrando os primeiros 200 arquivos. Refine a pesquisa.";
+
+constexpr gui::Id ID_CAMPO = gui::Id::make("search-query");
+constexpr gui::Id ID_AJUDA = gui::Id::make("search-help-scroll");
+constexpr gui::Id ID_RESULTADOS = gui::Id::make("search-results-scroll");
+
+struct Operador {
+    std::string_view operador;
+    std::string_view descricao;
+};
+constexpr Operador OPERADORES[] = {
+    {"path:", "no caminho do arquivo"}, {"file:", "no nome do arquivo"},
+    {"tag:", "por etiqueta"},           {"line:(a b)", "palavras na mesma linha"},
+    {"\"frase\"", "frase exata"},       {"-palavra", "excluir resultados"},
+    {"a OR b", "qualquer um dos dois"},
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The panel
+
+void App::ui_search(gui::Ui& ui, gui::Rect painel) {
+    gui::Context& ctx = ui.ctx();
+    const float L = painel.min.x, T = painel.min.y, R = painel.max.x;
+    const float B = std::max(painel.max.y - FAIXA_INFERIOR, T + TOPO_CONTEUDO);
+
+    if (std::exchange(search_focus_request, false)) ctx.request_focus(ID_CAMPO);
+    gui::TextEditOptions opcoes;
+    opcoes.hint = std::string(DICA);
+    opcoes.margin = gui::Margin::symmetric(8, 6);
+    const gui::Rect campo{{L + 10, T + 8}, {std::max(R - 42, L + 10), T + 38}};
+    opcoes.desired_width = campo.width();
+    gui::Ui lugar = ui.child_at(campo, gui::Layout::top_down());
+    gui::text_edit(lugar, ID_CAMPO, search_query, opcoes);
+
+    if (ui_chrome::icon_button(ui, palette, {R - 22, T + 23}, icons::Icon::FontCase,
+                               "Diferenciar maiúsculas", {"search-case"}, search_case_sensitive)
+            .clicked) {
+        search_case_sensitive = !search_case_sensitive;
+    }
+
+    gui::Ui conteudo = ui.child_at({{L, T + TOPO_CONTEUDO}, {R, B}}, gui::Layout::top_down());
+    conteudo.style_mut().spacing.item_spacing.y = 0;
+    if (platform::unicode::trim(search_query).empty()) {
+        ajuda_da_busca(conteudo);
+    } else if (vault) {
+        resultados_da_busca(conteudo);
+    }
+}
+
+void App::ajuda_da_busca(gui::Ui& ui) {
+    gui::ScrollArea{.id_salt = ID_AJUDA, .shrink_width = false}.show(ui, [&](gui::Ui& dentro) {
+        ui_panels::paragraph(dentro, "Opções de pesquisa", palette.text);
+        for (const Operador& o : OPERADORES) {
+            const std::string linha = fmt::format("{}  {}", o.operador, o.descricao);
+            const gui::Response r =
+                ui_panels::list_row(dentro, palette, linha, 0, palette.text_muted, "");
+            if (r.clicked && o.operador.ends_with(':')) {
+                search_query = std::string(o.operador);
+                search_focus_request = true;
+            }
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The results
+
+const ui_panels::Cache::Busca& App::busca_atual() {
+    std::optional<ui_panels::Cache::Busca>& busca = panel_cache.busca;
+    const std::uint64_t versao = vault->version();
+    if (!busca || busca->query != search_query || busca->case_sensitive != search_case_sensitive ||
+        busca->version != versao) {
+        std::shared_ptr<const search::Memo::Hits> hits = panel_cache.memo.update(
+            vault->docs(), search_query, search_case_sensitive, panel_cache.dobras);
+        busca = ui_panels::Cache::Busca{.query = search_query,
+                                        .case_sensitive = search_case_sensitive,
+                                        .version = versao,
+                                        .hits = std::move(hits)};
+    }
+    return *busca;
+}
+
+const ui_panels::Cache::Linhas& App::linhas_da_busca(gui::Context& ctx,
+                                                     const ui_panels::Cache::Busca& busca,
+                                                     float largura) {
+    std::optional<ui_panels::Cache::Linhas>& linhas = panel_cache.linhas;
+    if (linhas && linhas->hits == busca.hits && linhas->largura == largura) return *linhas;
+    using Linha = ui_panels::Cache::Linha;
+    ui_panels::Cache::Linhas novas{.hits = busca.hits, .largura = largura};
+    novas.resumo = ui_panels::resumo_da_busca(*busca.hits);
+    const auto junta = [&](Linha linha, float altura) {
+        novas.linhas.push_back(linha);
+        novas.topos.push_back(novas.topos.back() + altura);
+    };
+    junta({Linha::Resumo}, ui_panels::altura_do_paragrafo(ctx, novas.resumo, largura));
+    junta({Linha::Espaco}, 4);
+    const std::size_t arquivos = std::min(busca.hits->size(), MAX_ARQUIVOS);
+    for (std::size_t f = 0; f < arquivos; ++f) {
+        junta({Linha::Arquivo, f}, ALTURA_LINHA);
+        for (std::size_t l = 0; l < (*busca.hits)[f]->lines.size(); ++l) {
+            junta({Linha::Trecho, f, l}, ALTURA_LINHA);
+        }
+    }
+    if (busca.hits->size() > MAX_ARQUIVOS) {
+        junta({Linha::Fim}, ui_panels::altura_do_paragrafo(ctx, MAIS_DE_200, largura));
+    }
+    linhas = std::move(novas);
+    return *linhas;
+}
+
+void App::resultados_da_busca(gui::Ui& ui) {
+    const ui_panels::Cache::Busca& busca = busca_atual();
+    const ui_panels::Cache::Linhas& linhas = linhas_da_busca(ui.ctx(), busca, ui.available_width());
+    const search::Memo::Hits& hits = *busca.hits;
+    gui::ScrollArea{.id_salt = ID_RESULTADOS, .shrink_width = false}.show_rows(
+        ui, linhas.topos, [&](gui::Ui& dentro, std::size_t de, std::size_t ate) {
+            for (std::size_t i = de; i < ate; ++i) {
+                const ui_panels::Cache::Linha& linha = linhas.linhas[i];
+                switch (linha.tipo) {
+                    case ui_panels::Cache::Linha::Resumo:
+                        ui_panels::paragraph(dentro, linhas.resumo, palette.text_faint);
+                        break;
+                    case ui_panels::Cache::Linha::Espaco:
+                        dentro.add_space(4);
+                        break;
+                    case ui_panels::Cache::Linha::Arquivo:
+                        linha_de_arquivo(dentro, *hits[linha.arquivo]);
+                        break;
+                    case ui_panels::Cache::Linha::Trecho:
+                        linha_de_trecho(dentro, *hits[linha.arquivo], linha.trecho);
+                        break;
+                    case ui_panels::Cache::Linha::Fim:
+                        ui_panels::paragraph(dentro, MAIS_DE_200, palette.text_faint);
+                        break;
+                }
+            }
+        });
+}
+
+void App::linha_de_arquivo(gui::Ui& ui, const search::Hit& hit) {
+    const std::string contagem = hit.matches == 0 ? std::string() : fmt::format("{}", hit.matches);
+    const gui::Response r = ui_panels::list_row(ui, palette, vault::display_name(hit.path, false),
+                                                0, palette.text, contagem);
+    gui::tooltip_on_hover(ui, r, hit.path);
+    if (r.clicked) actions.push_back(acoes::Open{hit.path, false});
+}
+
+void App::linha_de_trecho(gui::Ui& ui, const search::Hit& hit, std::size_t trecho) {
+    const search::HitLine& linha = hit.lines[trecho];
+    if (ui_panels::list_row(ui, palette, linha.snippet, RECUO_DA_LINHA, palette.text_muted, "")
+            .clicked) {
+        const std::string_view texto = vault->text(hit.path).value_or(std::string_view());
+        actions.push_back(acoes::OpenAtLine{hit.path, ui_panels::linha_no_corpo(texto, linha.index)});
+    }
+}
+
+}  // namespace app

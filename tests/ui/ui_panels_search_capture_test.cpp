@@ -1,0 +1,91 @@
+// The search panel in a real window under X (Xvfb in CI), over the sample vault with the query
+// "etapa": the summary, the file row with its count and the matching lines under it, dark and
+// light ("busca-escuro.png", "busca-claro.png" under VELLUMARK_KEEP_CAPTURE); and the help of an
+// empty query ("busca-ajuda.png").
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app.h"
+#include "app_fixture.h"
+#include "capture.h"
+#include "demo.h"
+
+namespace {
+
+using ui_testing::channel_distance;
+using ui_testing::count_pixels;
+
+constexpr gui::Vec2 WINDOW{400, 480};
+constexpr gui::Rect PANEL{{0, 0}, {300, 480}};
+
+struct Shot {
+    std::optional<gui::Image> picture;
+    theme::Palette palette;
+
+    int pixels_near(gui::Rect where, gui::Color colour, int tolerance) const {
+        return count_pixels(*picture, where, [&](const std::uint8_t* px) {
+            return channel_distance(px, colour) <= tolerance;
+        });
+    }
+};
+
+Shot shoot(bool dark, std::string query, const char* name) {
+    TempDir dir;
+    Environment environment{dir};
+    EXPECT_TRUE(demo::create(dir / "cofre"));
+    auto window = gui::NativeWindow::open(
+        {.title = "Vellumark", .size = WINDOW, .decorated = false, .below_others = true});
+    EXPECT_TRUE(window) << window.error();
+    if (!window) return {};
+    theme::install_fonts((*window)->context());
+    app::App a((*window)->context(), {.vault = dir / "cofre"});
+    a.splash.done = true;
+    a.modo_captura = true;
+    a.config.settings.dark = dark;
+    a.search_query = std::move(query);
+    Shot shot;
+    shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
+        a.aplicar_aparencia(ctx);
+        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg_side);
+        gui::show_area(ctx, gui::Id::make("painel"),
+                       {.position = PANEL.min, .size = PANEL.size()},
+                       [&](gui::Ui& ui) { a.ui_search(ui, PANEL); });
+    });
+    shot.palette = a.palette;
+    if (shot.picture) ui_testing::keep(*shot.picture, name);
+    return shot;
+}
+
+// Text in the rows' colours below the field: the summary (faint), the file (text) and its lines
+// (secondary, indented).
+void check_results(const Shot& shot, const char* name) {
+    ASSERT_TRUE(shot.picture) << name;
+    const theme::Palette& p = shot.palette;
+    const gui::Rect rows{{PANEL.min.x + 19, 46}, {PANEL.max.x - 9, 200}};
+    EXPECT_GT(shot.pixels_near(rows, p.text_faint, 30), 20) << name << ": the summary";
+    EXPECT_GT(shot.pixels_near(rows, p.text, 30), 20) << name << ": the file row";
+    EXPECT_GT(shot.pixels_near(rows, p.text_muted, 30), 20) << name << ": its lines";
+    EXPECT_EQ(shot.pixels_near({{PANEL.min.x, 46}, {PANEL.min.x + 18, 200}}, p.text, 30), 0)
+        << name << ": the rows' names start 19 in";
+}
+
+TEST(SearchCapture, TheResultsInTheDarkPalette) {
+    check_results(shoot(true, "etapa", "busca-escuro.png"), "dark");
+}
+
+TEST(SearchCapture, TheResultsInTheLightPalette) {
+    check_results(shoot(false, "etapa", "busca-claro.png"), "light");
+}
+
+TEST(SearchCapture, AnEmptyQueryShowsTheHelp) {
+    const Shot shot = shoot(true, "", "busca-ajuda.png");
+    ASSERT_TRUE(shot.picture);
+    EXPECT_GT(shot.pixels_near({{19, 46}, {290, 80}}, shot.palette.text, 30), 20)
+        << "\"Opções de pesquisa\"";
+    EXPECT_GT(shot.pixels_near({{19, 80}, {290, 260}}, shot.palette.text_muted, 30), 40)
+        << "the operators";
+}
+
+}  // namespace
