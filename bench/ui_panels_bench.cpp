@@ -138,7 +138,9 @@ BENCHMARK(ExplorerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void SearchPanelFrame(benchmark::State& state) {
     static const GeneratedVault vault("search-frame");
     const Preferences preferences;
-    const int kind = static_cast<int>(state.range(0));  // 0 unchanged, 1 a keystroke, 2 a query
+    // 0 unchanged, 1 a keystroke, 2 a changed query, 3 the keystroke's `set_text` alone (the
+    // part of 1 that is not the panel's).
+    const int kind = static_cast<int>(state.range(0));
     gui::FakeShell shell({1024, 800});
     gui::RecordingTextures textures;
     gui::Context context(textures);
@@ -156,17 +158,17 @@ void SearchPanelFrame(benchmark::State& state) {
     std::string text = std::string(*a.vault->text(note));
     bool other = false;
     for (auto _ : state) {
-        if (kind == 1) {
+        if (kind == 1 || kind == 3) {
             text += "a";
             a.vault->set_text(note, text);
         } else if (kind == 2) {
             other = !other;
             a.search_query = other ? "equipes" : "equipe";
         }
-        runner.frame(frame);
+        if (kind != 3) runner.frame(frame);
     }
     state.SetLabel(fmt::format("{} files found", a.panel_cache.busca->hits->size()));
 }
-BENCHMARK(SearchPanelFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SearchPanelFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

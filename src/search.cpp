@@ -855,15 +855,7 @@ std::shared_ptr<const Memo::Hits> Memo::update(const vault::DocMap& docs, std::s
         ordered_.clear();
     }
     const std::vector<Group> groups = parse(query, case_sensitive);
-    // The documents gone since the last update, then those new or changed.
-    if (outcomes_.size() > docs.size() ||
-        std::ranges::any_of(outcomes_, [&](const auto& o) { return !docs.contains(o.first); })) {
-        std::vector<std::string> gone;
-        for (const auto& [path, outcome] : outcomes_) {
-            if (!docs.contains(path)) gone.push_back(path);
-        }
-        for (const std::string& path : gone) forget(path);
-    }
+    // The documents new or changed since the last update.
     std::vector<Candidate> moved;
     for (const auto& [path, doc] : docs) {
         const auto known = outcomes_.find(path);
@@ -874,6 +866,14 @@ std::shared_ptr<const Memo::Hits> Memo::update(const vault::DocMap& docs, std::s
         forget(path);
         outcomes_.emplace(path, Outcome{.stamp = doc.stamp, .gen = doc.gen});
         moved.push_back({path, &doc, &cache.entry(path, doc)});
+    }
+    // Every loaded document has its outcome now: any beyond them belong to documents gone.
+    if (outcomes_.size() > docs.size()) {
+        std::vector<std::string> gone;
+        for (const auto& [path, outcome] : outcomes_) {
+            if (!docs.contains(path)) gone.push_back(path);
+        }
+        for (const std::string& path : gone) forget(path);
     }
     if (!groups.empty() && !moved.empty()) {
         for (auto& [key, hit] : search_found(moved, groups, case_sensitive)) {

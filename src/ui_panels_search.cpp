@@ -189,7 +189,8 @@ void App::linha_de_trecho(gui::Ui& ui, const search::Hit& hit, std::size_t trech
     if (ui_panels::list_row(ui, palette, linha.snippet, RECUO_DA_LINHA, palette.text_muted, "")
             .clicked) {
         const std::string_view texto = vault->text(hit.path).value_or(std::string_view());
-        actions.push_back(acoes::OpenAtLine{hit.path, ui_panels::linha_no_corpo(texto, linha.index)});
+        actions.push_back(
+            acoes::OpenAtLine{hit.path, ui_panels::linha_no_corpo(texto, linha.index)});
     }
 }
 

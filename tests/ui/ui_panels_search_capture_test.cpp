@@ -49,8 +49,7 @@ Shot shoot(bool dark, std::string query, const char* name) {
     shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
         a.aplicar_aparencia(ctx);
         ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg_side);
-        gui::show_area(ctx, gui::Id::make("painel"),
-                       {.position = PANEL.min, .size = PANEL.size()},
+        gui::show_area(ctx, gui::Id::make("painel"), {.position = PANEL.min, .size = PANEL.size()},
                        [&](gui::Ui& ui) { a.ui_search(ui, PANEL); });
     });
     shot.palette = a.palette;

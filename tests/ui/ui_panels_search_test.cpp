@@ -167,9 +167,9 @@ TEST_F(Search, TwoHundredFilesAreShownThenTheRefineParagraph) {
     draw();
     ASSERT_EQ(hits()->size(), 201u);
     const auto& rows = app->panel_cache.linhas->linhas;
-    EXPECT_EQ(std::ranges::count(rows, ui_panels::Cache::Linha::Arquivo,
-                                 &ui_panels::Cache::Linha::tipo),
-              200);
+    EXPECT_EQ(
+        std::ranges::count(rows, ui_panels::Cache::Linha::Arquivo, &ui_panels::Cache::Linha::tipo),
+        200);
     EXPECT_EQ(rows.back().tipo, ui_panels::Cache::Linha::Fim);
 }
 

@@ -113,6 +113,21 @@ TEST_F(Explorer, TheHeaderCreatesANoteAndAFolderAtTheRoot) {
     EXPECT_FALSE(queued<app::acoes::NewFolder>()[0].parent) << "the vault root";
 }
 
+TEST_F(Explorer, TheFiveButtonsSitAtTheirOffsetsUnderTheirIds) {
+    open({"a.md"});
+    draw();
+    const std::pair<float, const char*> buttons[] = {{-64, "ex-note"},
+                                                     {-32, "ex-folder"},
+                                                     {0, "ex-sort"},
+                                                     {32, "ex-reveal"},
+                                                     {64, "ex-collapse"}};
+    for (const auto& [offset, id] : buttons) {
+        click(button(offset));
+        EXPECT_EQ(context.focused(), ui_chrome::ChaveBotao(id).id()) << id;
+        key(gui::Key::Escape);
+    }
+}
+
 TEST_F(Explorer, TheSortPopupSetsTheModeAndClosesEveryWay) {
     open({"a.md"});
     const gui::Id popup = gui::Id::make("explorer-sort-popup");
