@@ -18,7 +18,6 @@
 #include "gui/widgets/popup.h"
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/text_edit.h"
-#include "gui/widgets/widgets_text.h"
 #include "icons.h"
 #include "platform/unicode.h"
 #include "ui_chrome.h"
