@@ -39,6 +39,9 @@ set(VELLUMARK_WINDOW_MODULES
   ui_modals_host
   ui_modals_picker
   ui_modals_settings
+  ui_modals_pages
+  ui_modals_cores
+  ui_modals_integracao
   reading_images
   reading
   reading_view

@@ -382,8 +382,7 @@ void App::corpo(gui::Context& ctx) {
 }
 
 void App::sobreposicoes(gui::Context& ctx) {
-    // First the Explorer-integration confirmation (`App::ui_confirma_integracao`), with the
-    // integration.
+    ui_confirma_integracao(ctx);
     ui_modals(ctx);
     // Then the folder-colour menu shown open with "Cor personalizada" (`App::ui_cor_pasta`) and
     // the favourite item menu shown open (`App::ui_previa_favorito`), with the side panels.
@@ -517,13 +516,20 @@ std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool
 
 namespace {
 
-// The settings window's scenarios and the page each opens on; the other pages' scenarios come
-// with their pages.
+// The settings window's scenarios and the page each opens on; a named one keeps its "-light"
+// in its name.
 std::optional<std::size_t> pagina_do_cenario(const Cenario& cenario) {
+    if (cenario.grupo == Grupo::Janelas && cenario.base == "settings-integracao") {
+        return ui_modals::PAGINA_ARQUIVOS;
+    }
     if (cenario.grupo != Grupo::Nomeado) return std::nullopt;
-    if (cenario.base == "settings") return ui_modals::PAGINA_EDITOR;
-    if (cenario.base == "about") return ui_modals::PAGINA_SOBRE;
-    if (cenario.base == "settings-terminal") return ui_modals::PAGINA_TERMINAL;
+    const std::string_view nome = cenario.base;
+    const std::string_view base = cenario.claro ? nome.substr(0, nome.size() - CLARO.size()) : nome;
+    if (base == "settings") return ui_modals::PAGINA_EDITOR;
+    if (base == "about") return ui_modals::PAGINA_SOBRE;
+    if (base == "settings-codigo") return ui_modals::PAGINA_CODIGO;
+    if (base == "settings-titulos") return ui_modals::PAGINA_APARENCIA;
+    if (base == "settings-terminal") return ui_modals::PAGINA_TERMINAL;
     return std::nullopt;
 }
 
@@ -548,6 +554,8 @@ void App::show_view_arg(std::string_view nome) {
         set_modal(modais::CommandPicker{});
     } else if (const auto pagina = pagina_do_cenario(*cenario)) {
         set_modal(modais::SettingsWindow{*pagina});
+        rolar_ate_a_secao =
+            *pagina == ui_modals::PAGINA_APARENCIA || *pagina == ui_modals::PAGINA_ARQUIVOS;
     }
     if (cenario->claro) aplicar_cenario_claro();
 }

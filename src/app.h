@@ -681,6 +681,10 @@ struct App {
     void abrir_cor_personalizada(std::string_view pasta);
     std::optional<std::string> tentar_preferencias();
     void salvar_preferencias();
+    // The next save of changed preferences `atraso` seconds from now (never in the screenshot
+    // mode or the stand-alone window, which do not save them): a control that changes in every
+    // frame of a drag or at every key writes the file once, after its last change.
+    void adiar_preferencias(double atraso);
 
     // [Rename] (app_rename.cpp) The file-system change, then everything remembered by path.
     void rename_path(std::string_view from, std::string_view to);
@@ -738,6 +742,10 @@ struct App {
     std::optional<std::string> cor_menu_aberto;       // held open by a screenshot scenario
     std::optional<std::string> favorito_menu_aberto;  // likewise
     std::optional<ui_modals::ConfirmaIntegracao> confirma_integracao;
+    // Held by the scenarios "settings-titulos" and "settings-integracao": the page scrolled to
+    // the section that ends it (the heading colours, the Explorer integration), which lies
+    // below the first screen.
+    bool rolar_ate_a_secao = false;
 
     // ---- Side files
     LojaFavoritos favoritos;
@@ -839,6 +847,12 @@ struct App {
 
     // [Explorer integration] One request of the settings section or its confirmation.
     void run_integracao(const acoes::Integration& pedido);
+    // The section that ends the page "Arquivos e links" (ui_modals_integracao.cpp): both
+    // groups' states, read every frame, and their buttons; at most one request a frame.
+    void ui_integracao(gui::Ui& ui);
+    // The pending change's confirmation, over the settings window (which may be closed), drawn
+    // before the modal host so that it takes Escape first.
+    void ui_confirma_integracao(gui::Context& ctx);
 
     // ---- The explorer's pieces (ui_panels_tree.cpp)
     void cabecalho_do_explorer(gui::Ui& ui, gui::Rect painel);
@@ -894,6 +908,16 @@ struct App {
     void ui_settings(gui::Context& ctx, std::size_t& page, bool& open);
     // The body of one page of the settings window, under its heading.
     void settings_page(gui::Ui& ui, std::size_t page);
+    // The pages that list preferences (ui_modals_pages.cpp): "Editor", "Arquivos e links",
+    // "Aparência", "Notas diárias" and "Modelos".
+    void ui_preferencias(gui::Ui& ui, std::size_t page);
+    // The colour editors (ui_modals_cores.cpp): the page "Modo código", and the heading colours
+    // that end "Aparência".
+    void ui_cores_codigo(gui::Ui& ui);
+    void ui_cores_titulos(gui::Ui& ui);
+    // Removes the source-colour overrides of a preset's variant: one role's, or all of them.
+    void restaura_codigo(std::string_view modelo, bool escuro,
+                         std::optional<std::string_view> papel);
     // The notices at the top-right corner over every window kind; the expired ones dropped.
     void ui_toasts(gui::Context& ctx);
 

@@ -42,6 +42,10 @@ void App::periodic(gui::Context& ctx) {
     if (config.settings != settings_salvas) prefs_mudaram = true;
     // The launcher saves its preferences only when it closes; its state comes with it.
     if (prefs_mudaram && clock >= prefs_tentar_em) (void)tentar_preferencias();
+    // A save put off by a control comes when due even if no input arrives meanwhile.
+    if (prefs_mudaram && clock < prefs_tentar_em) {
+        ctx.request_repaint_after(prefs_tentar_em - clock);
+    }
     // A window without a vault asks for no frame: without input it stays idle.
     if (!vault) return;
     autosave();

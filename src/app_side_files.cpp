@@ -298,6 +298,11 @@ std::optional<std::string> App::tentar_preferencias() {
     return std::nullopt;
 }
 
+void App::adiar_preferencias(double atraso) {
+    if (modo_captura || avulso) return;
+    prefs_tentar_em = clock + atraso;
+}
+
 void App::salvar_preferencias() {
     if (modo_captura || avulso) return;
     prefs_mudaram = true;

@@ -18,6 +18,8 @@
 //   [SECTION] The Explorer integration
 //   [SECTION] Setting rows        `setting_row`, `toggle`, `combo`, `text_setting`
 //   [SECTION] Settings window     its size, its pages and the built-in features' switches
+//   [SECTION] Preference pages    their choices and the zoom labels
+//   [SECTION] Colour editors      source and heading colours: roles, sample, view state
 #pragma once
 
 #include <array>
@@ -37,6 +39,7 @@
 #include "gui/core/function_ref.h"
 #include "gui/core/layout.h"
 #include "integracao.h"
+#include "realce.h"
 #include "theme.h"
 #include "vault.h"
 
@@ -249,6 +252,24 @@ struct ServicosIntegracao {
     std::function<std::expected<void, std::string>()> abrir_aplicativos_padrao;
 };
 
+// The section's rows, in its order.
+struct LinhaDaIntegracao {
+    integracao::Grupo grupo;
+    std::string_view rotulo;
+    std::string_view ajuda;
+};
+inline constexpr std::array<LinhaDaIntegracao, 2> LINHAS_DA_INTEGRACAO{{
+    {integracao::Grupo::Pastas, "Menu de contexto de pastas",
+     "Botão direito numa pasta ou numa área vazia dela mostra \"Abrir com Vellumark\"."},
+    {integracao::Grupo::Markdown, "Abrir arquivos .md e .markdown",
+     "Registra o Vellumark como opção de abertura. O Windows não permite que o aplicativo se "
+     "torne o padrão sozinho; depois de ativar, escolha o Vellumark em \"Abrir com\" > "
+     "\"Sempre usar este aplicativo\" ou nos aplicativos padrão."},
+}};
+
+// The floating confirmation, in front of the settings window.
+inline constexpr gui::Id ID_CONFIRMA_INTEGRACAO = gui::Id::make("ui_modals.confirma_integracao");
+
 // Carries out one request on the pending confirmation; gives the toast to show, if any.
 std::optional<std::string> executar_integracao(const PedidoIntegracao& pedido,
                                                std::optional<ConfirmaIntegracao>& pendente,
@@ -272,6 +293,17 @@ inline constexpr float LARGURA_CAMPO = 200;
 
 void setting_row(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
                  std::string_view help, gui::FunctionRef<void(gui::Ui&)> control);
+// A third line of the left column, 12 points in its own colour (the integration's state).
+struct TerceiraLinha {
+    std::string_view texto;
+    gui::Color cor;
+};
+void setting_row(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
+                 std::string_view help, const TerceiraLinha& terceira,
+                 gui::FunctionRef<void(gui::Ui&)> control);
+// The band of a row alone, without the spaces and the separator that follow a row.
+void setting_band(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
+                  std::string_view help, gui::FunctionRef<void(gui::Ui&)> control);
 // A row whose control is the on/off switch over `value`.
 void toggle(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
             std::string_view help, bool& value);
@@ -337,5 +369,86 @@ void alternar_recurso(std::vector<std::string>& desligados, std::string_view id,
 
 // The credit of the embedded emoji set, its version and repository as the build found them.
 std::string credito_emojis(std::string_view versao, std::string_view repositorio);
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Preference pages
+
+inline constexpr std::array<Opcao, 3> MODOS_DE_EXCLUSAO{{
+    {"system", "Lixeira do sistema"},
+    {"vault", "Pasta .trash do cofre"},
+    {"permanent", "Excluir de vez"},
+}};
+inline constexpr std::array<Opcao, 3> LOCAIS_DAS_NOTAS{{
+    {"root", "Raiz do cofre"},
+    {"current", "Pasta do arquivo atual"},
+    {"folder", "Pasta escolhida"},
+}};
+
+// The interface's zoom factors in the order the row adds them, right to left.
+inline constexpr std::array<float, 6> ZOOMS{1.5f, 1.25f, 1.1f, 1.0f, 0.9f, 0.8f};
+// "150%": the factor times 100 in single precision, without decimals.
+std::string rotulo_zoom(float fator);
+// Whether the zoom is that factor's, within a hundredth.
+bool zoom_escolhido(float zoom, float fator);
+
+// Sliders and text rows change at every frame of a drag or at every key: the save waits this
+// long after the last change, and so does the one after a colour change.
+inline constexpr double ATRASO_DA_GRAVACAO = 0.4;
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Colour editors
+
+// One colour an editor offers: its key and what the user sees.
+struct Elemento {
+    std::string_view chave;
+    std::string_view rotulo;
+};
+// The roles of source colouring, in the order of `realce::Cores`.
+inline constexpr std::array<Elemento, 10> PAPEIS{{
+    {"titulo", "Título"},
+    {"texto", "Texto"},
+    {"negrito", "Negrito"},
+    {"italico", "Itálico"},
+    {"codigo", "Código"},
+    {"marcacao", "Marcações"},
+    {"link", "Links"},
+    {"tag", "Tags"},
+    {"frontmatter", "Propriedades"},
+    {"comentario", "Comentários"},
+}};
+// The note's title and the six heading levels.
+inline constexpr std::array<Elemento, 7> ELEMENTOS_DOS_TITULOS{{
+    {"titulo", "Título da nota"},
+    {"h1", "Título 1 (#)"},
+    {"h2", "Título 2 (##)"},
+    {"h3", "Título 3 (###)"},
+    {"h4", "Título 4 (####)"},
+    {"h5", "Título 5 (#####)"},
+    {"h6", "Título 6 (######)"},
+}};
+
+// The source shown in the preview of "Modo código": one run of every role.
+inline constexpr std::string_view AMOSTRA_DE_CODIGO =
+    "---\nstatus: ativo\n---\n# Título\nTexto com **negrito**, *itálico* e `código`.\n"
+    "> [!note] Marcações\n[[Link]] #tag %%comentário%%";
+
+// What an editor shows, kept in the toolkit's memory while the process runs, never saved.
+struct VistaDeCores {
+    std::optional<bool> escuro;  // the variant edited; none: the one the program shows
+    std::size_t elemento = 0;
+    bool armado = false;  // "Restaurar tudo" waits for its confirming click
+    bool operator==(const VistaDeCores&) const = default;
+};
+inline constexpr gui::Id ID_VISTA_CODIGO = gui::Id::make("ui_modals.cores.codigo");
+inline constexpr gui::Id ID_VISTA_TITULOS = gui::Id::make("ui_modals.cores.titulos");
+
+// The view under `id`, (none, 0, off) when there is none, its element held to `ultimo`.
+VistaDeCores ler_vista(gui::Context& ctx, gui::Id id, std::size_t ultimo);
+void gravar_vista(gui::Context& ctx, gui::Id id, const VistaDeCores& vista);
+
+// A role's colour picked for a preset and variant: kept as its colour text, unless it is the
+// preset's own, which removes the override (and the variant's key with its last one).
+void ajusta_codigo(realce::Ajustes& ajustes, std::string_view modelo, bool escuro,
+                   std::string_view papel, realce::Color cor);
 
 }  // namespace ui_modals

@@ -43,10 +43,9 @@ void chave(gui::Ui& ui, const theme::Palette& palette, bool& value) {
     painter.circle_filled({x, r.rect.center().y}, RAIO_KNOB, gui::Color::white());
 }
 
-}  // namespace
-
-void setting_row(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
-                 std::string_view help, gui::FunctionRef<void(gui::Ui&)> control) {
+void faixa(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
+           std::string_view help, const TerceiraLinha* terceira,
+           gui::FunctionRef<void(gui::Ui&)> control) {
     ui.horizontal([&](gui::Ui& band) {
         band.with_layout(gui::Layout::top_down(), [&](gui::Ui& column) {
             column.set_width(std::max(0.0f, column.available_width() - LARGURA_CONTROLE));
@@ -56,12 +55,40 @@ void setting_row(gui::Ui& ui, const theme::Palette& palette, std::string_view la
                            gui::WidgetText(help).with_size(12).with_color(palette.text_muted),
                            {.wrap = true});
             }
+            if (terceira) {
+                gui::label(column,
+                           gui::WidgetText(terceira->texto).with_size(12).with_color(terceira->cor),
+                           {.wrap = true});
+            }
         });
         band.with_layout(gui::Layout::right_to_left(gui::Align::Center), control);
     });
+}
+
+void depois_da_linha(gui::Ui& ui) {
     ui.add_space(ESPACO_APOS_LINHA);
     gui::separator(ui);
     ui.add_space(ESPACO_APOS_LINHA);
+}
+
+}  // namespace
+
+void setting_row(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
+                 std::string_view help, gui::FunctionRef<void(gui::Ui&)> control) {
+    faixa(ui, palette, label, help, nullptr, control);
+    depois_da_linha(ui);
+}
+
+void setting_row(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
+                 std::string_view help, const TerceiraLinha& terceira,
+                 gui::FunctionRef<void(gui::Ui&)> control) {
+    faixa(ui, palette, label, help, &terceira, control);
+    depois_da_linha(ui);
+}
+
+void setting_band(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
+                  std::string_view help, gui::FunctionRef<void(gui::Ui&)> control) {
+    faixa(ui, palette, label, help, nullptr, control);
 }
 
 void toggle(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
@@ -255,9 +282,11 @@ void App::settings_page(gui::Ui& ui, std::size_t page) {
         case ::ui_modals::PAGINA_TERMINAL:
             // The terminal's own rows (`App::ui_config_terminal`) come with the terminal.
             break;
+        case ::ui_modals::PAGINA_CODIGO:
+            ui_cores_codigo(ui);
+            break;
         default:
-            // "Editor", "Arquivos e links", "Aparência", "Modo código", "Notas diárias" and
-            // "Modelos": their preference rows and colour editors come with those pages.
+            ui_preferencias(ui, page);
             break;
     }
 }

@@ -78,6 +78,49 @@ TEST(Widgets, SliderFollowsThePointerWithinItsRangeAndTheArrowKeys) {
     EXPECT_NEAR(value, 1.96f, 1e-4);
 }
 
+TEST(Widgets, ASteppedSliderStopsOnWholeStepsAndItsNumberTakesTheRoomOfTheWidestValue) {
+    Harness h;
+    float value = 16;
+    ValueResponse r;
+    float text_width = 0;
+    auto frame = [&] {
+        in_area(h, [&](Ui& ui) {
+            r = slider(ui, value, 10, 30, {.width = 200, .step = 1, .show_value = true});
+            text_width = text_size(*layout_widget_text(ui, "30", TextStyle::Body)).x;
+        });
+    };
+    frame();
+    EXPECT_FLOAT_EQ(r.rect.width(), 200) << "the number is inside the widget's width";
+    const float radius = r.rect.height() / 2.5f;
+    const float rail_max =
+        r.rect.max.x - text_width - style(h.context)->spacing.item_spacing.x - radius;
+    const float rail = rail_max - (r.rect.min.x + radius);
+    struct Case {
+        float t;  // along the rail
+        float expected;
+    };
+    const Case cases[] = {{0.5f, 20}, {0.37f, 17}, {0.0f, 10}, {1.0f, 30}, {0.99f, 30}};
+    for (const Case& c : cases) {
+        h.press({r.rect.min.x + radius + rail * c.t, r.rect.center().y});
+        frame();
+        h.release({r.rect.min.x + radius + rail * c.t, r.rect.center().y});
+        frame();
+        EXPECT_FLOAT_EQ(value, c.expected) << c.t;
+    }
+    h.click({r.rect.max.x - 1, r.rect.center().y});
+    frame();
+    EXPECT_FLOAT_EQ(value, 30) << "over the number: the rail's end";
+    h.key(Key::ArrowLeft);
+    h.key(Key::ArrowLeft);
+    frame();
+    EXPECT_FLOAT_EQ(value, 28) << "the arrows move by a step";
+
+    value = 12.5f;
+    frame();
+    EXPECT_FLOAT_EQ(value, 12.5f) << "a value set elsewhere stays as it is";
+    EXPECT_FLOAT_EQ(r.rect.width(), 200);
+}
+
 TEST(Widgets, SeparatorSpansTheColumnWithoutWideningIt) {
     Harness h;
     Rect line, column;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "gui/widgets/popup.h"
 #include "gui/widgets/scroll.h"
@@ -148,13 +151,42 @@ Response separator(Ui& ui, float spacing) {
 
 // [SECTION] Slider
 
+namespace {
+
+// Whole steps need no decimals; any other value shows two.
+std::string slider_text(float value, const SliderOptions& options) {
+    const bool whole = options.step && *options.step == std::round(*options.step);
+    return fmt::format("{:.{}f}", value, whole ? 0 : 2);
+}
+
+float snapped(float value, float min, float max, const SliderOptions& options) {
+    const float span = max - min;
+    if (options.step && *options.step > 0 && span != 0) {
+        const float steps = std::round((value - min) / *options.step);
+        value = min + steps * *options.step;
+    }
+    return span >= 0 ? std::clamp(value, min, max) : std::clamp(value, max, min);
+}
+
+}  // namespace
+
 ValueResponse slider(Ui& ui, float& value, float min, float max, const SliderOptions& options) {
     const Spacing& sp = ui.spacing();
-    const Vec2 size{options.width.value_or(sp.slider_width), sp.interact_size.y};
+    const float width = options.width.value_or(sp.slider_width);
+    // The number's room: the wider of the two ends, as no value in between is wider.
+    float number_room = 0;
+    if (options.show_value) {
+        for (const float end : {min, max}) {
+            const GalleyRef g = layout_widget_text(ui, slider_text(end, options), TextStyle::Body);
+            number_room = std::max(number_room, text_size(*g).x);
+        }
+        number_room += sp.item_spacing.x;
+    }
+    const Vec2 size{width, sp.interact_size.y};
     ValueResponse r{ui.allocate_response(size, Sense::click_and_drag())};
     const float radius = size.y / 2.5f;
     const float rail_min = r.rect.min.x + radius;
-    const float rail_max = r.rect.max.x - radius;
+    const float rail_max = std::max(rail_min, r.rect.max.x - number_room - radius);
     const float before = value;
     const float span = max - min;
 
@@ -164,23 +196,22 @@ ValueResponse slider(Ui& ui, float& value, float min, float max, const SliderOpt
     }
     if (r.has_focus) {
         Events& events = ui.ctx().input().events;
-        const float step = span / 100;
+        const float step = options.step.value_or(span / 100);
         while (events.consume_key({}, Key::ArrowRight)) value += step;
         while (events.consume_key({}, Key::ArrowLeft)) value -= step;
     }
-    // Only what the user does is held within the range; a value set elsewhere stays as it is.
-    if (value != before) {
-        value = span >= 0 ? std::clamp(value, min, max) : std::clamp(value, max, min);
-    }
+    // Only what the user does is held within the range and to the steps; a value set elsewhere
+    // stays as it is.
+    if (value != before) value = snapped(value, min, max, options);
     r.changed = value != before;
     if (!ui.is_visible(r.rect)) return r;
 
     const WidgetVisuals& v = ui.style().interact(r.enabled, r.hovered, r.held || r.dragged);
-    const float t = span == 0 ? 0 : (value - min) / span;
+    const float t = span == 0 ? 0 : std::clamp((value - min) / span, 0.0f, 1.0f);
     const float x = rail_min + t * (rail_max - rail_min);
     const float cy = r.rect.center().y;
     const float rail_half = std::max(2.0f, size.y / 8);
-    const Rect rail{{r.rect.min.x, cy - rail_half}, {r.rect.max.x, cy + rail_half}};
+    const Rect rail{{r.rect.min.x, cy - rail_half}, {rail_max + radius, cy + rail_half}};
     const WidgetVisuals& rest = ui.visuals().widgets.inactive;
     ui.painter().rect_filled(rail, Rounding::same(rail_half), rest.bg_fill);
     ui.painter().rect_stroke(rail, Rounding::same(rail_half),
@@ -189,6 +220,13 @@ ValueResponse slider(Ui& ui, float& value, float min, float max, const SliderOpt
                              ui.visuals().selection.bg_fill);
     ui.painter().circle_filled({x, cy}, radius + v.expansion, v.bg_fill);
     ui.painter().circle_stroke({x, cy}, radius + v.expansion, v.fg_stroke);
+    if (options.show_value) {
+        const GalleyRef number =
+            layout_widget_text(ui, slider_text(value, options), TextStyle::Body);
+        const Vec2 box = text_size(*number);
+        paint_galley(ui, *number, {r.rect.max.x - box.x, cy - box.y / 2},
+                     text_color(ui, ui.visuals().widgets.noninteractive, r.enabled));
+    }
     return r;
 }
 

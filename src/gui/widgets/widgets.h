@@ -52,10 +52,15 @@ ValueResponse checkbox(Ui& ui, bool& checked, const WidgetText& text);
 // `spacing` of room, the line in its middle.
 Response separator(Ui& ui, float spacing = 6);
 
-// A rail with a handle, the value not written anywhere; arrows move it by a hundredth of
-// the range while it has the keyboard focus.
+// A rail with a handle, and the value written at its right when asked; arrows move it by one
+// step, or by a hundredth of the range without steps, while it has the keyboard focus.
 struct SliderOptions {
-    std::optional<float> width;  // the style's slider width by default
+    std::optional<float> width;  // the whole widget's; the style's slider width by default
+    // The values the user can reach: the minimum plus whole steps, and the maximum. None: any.
+    std::optional<float> step;
+    // The number beside the rail, with no decimals for whole steps and two otherwise. Its room
+    // is that of the widest value, so that the rail never moves as the number changes.
+    bool show_value = false;
 };
 ValueResponse slider(Ui& ui, float& value, float min, float max, const SliderOptions& options = {});
 
