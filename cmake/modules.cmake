@@ -17,6 +17,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_note
   ui_note_tab
   ui_note_find
+  ui_note_margem
   realce_layout
   editor_live
   editor_tabela_layout
@@ -164,7 +165,7 @@ endif()
 # Benchmarks of the toolkit or the window modules link them; every other one links the core alone.
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
 set(VELLUMARK_UI_BENCHES
-    twemoji_bench editor_bench ui_note_bench ui_note_tab_bench reading_bench editor_live_bench
+    twemoji_bench editor_bench ui_note_bench ui_note_tab_bench ui_note_margem_bench reading_bench editor_live_bench
     app_frame_bench ui_modals_bench editor_tabela_bench ui_panels_bench
     app_templates_bench reading_view_bench
     ui_chrome_centro_bench)

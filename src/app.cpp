@@ -174,6 +174,9 @@ App::App(gui::Context& ctx, const Partida& partida) : modo_captura(partida.scree
 // The scenarios' fixtures and the sample vault go into the capture root, so it is made
 // whatever vault the window opens.
 void App::preparar_captura() {
+    // A capture shows the state a scenario builds; git's answers would differ from machine to
+    // machine.
+    margem.desligado = true;
     const fs::path raiz = raiz_da_captura();
     if (preparar_raiz(raiz)) captura.raiz = raiz;
 }
@@ -246,8 +249,8 @@ void App::frame(gui::Context& ctx) {
     if (!avulso) tratar_arrasto(ctx);
     // The launcher reads no shortcuts.
     if (avulso || !lancador) shortcuts(ctx);
-    // Then, with their parts: the terminal's keys (`App::terminal_teclas`) and the change-mark
-    // upkeep (`App::margem_atualizar`).
+    // The terminal's keys (`App::terminal_teclas`) come here with the terminal.
+    margem_atualizar(ctx);
     corpo(ctx);
     sobreposicoes(ctx);
     run_actions(ctx);

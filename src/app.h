@@ -754,7 +754,8 @@ struct App {
     // ---- Editor and views (ui_note_tab.cpp)
     editor::EditorState editor;
     editor::BodyLayouter corpo_layout;  // the body editor's, kept between frames for its memo
-    ui_note::ContaLinhas linhas_da_margem;
+    // The source-mode margin (ui_note_margem.cpp): line counts, opening snapshots, change marks.
+    ui_note::Margem margem;
     ui_note::CacheBusca busca_da_nota;  // the find bar's and the body's matches
     // One note tab into `rect`: the find bar's strip, then a scroll area with a centred column
     // holding the title, the properties and one body view.
@@ -770,6 +771,13 @@ struct App {
                      bool reading, std::uint64_t tab);
     // The note's name as its large editable title; leaving it with a new name renames the note.
     void ui_title(gui::Ui& ui, std::string_view path, float width, bool reading);
+    // Before the window body: the margin cleared without a vault, the snapshots of the shown
+    // notes kept, and git asked again for the note in source mode after a switch or a focus gain.
+    void margem_atualizar(gui::Context& ctx);
+    // The line numbers, change marks and their tooltips in the gutter left of the body's text
+    // (laid out as `galley` with its top-left corner at `origem`), `gutter` points wide.
+    void pinta_margem(gui::Ui& ui, const gui::Galley& galley, gui::Vec2 origem,
+                      std::string_view path, float gutter);
     // The buffer's pipe tables, read again only when its stamp changed.
     std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_nota();
     std::shared_ptr<const std::vector<markdown::Table>> tabelas_da_grade(

@@ -212,10 +212,10 @@ void App::restaurar_abas(const config::Workspace& workspace, const vault::Vault&
 // [SECTION] Per-vault state
 
 // Every per-vault view state is dropped here; the later parts of the window that keep such
-// state drop theirs here too: the change-mark margin (`ui_note::Margem::limpar`), canvas
-// states, the side panels' caches and trees, the graph's state and the note view's transient
-// state.
+// state drop theirs here too: canvas states, the side panels' caches and trees, the graph's
+// state and the note view's transient state.
 void App::esquecer_estado_do_cofre() {
+    margem.limpar();
     side_note.reset();
     modal.reset();
     rename.reset();

@@ -75,7 +75,8 @@ void App::rescan_com_foco(gui::Context& ctx) {
     }
     if (!focado) {
         ultima_verificacao = -std::numeric_limits<double>::infinity();
-        // The change marks ask git again here (the margin's query generation) with the margin.
+        // A commit made in another program meanwhile: the change marks ask git again.
+        ++margem.geracao;
     }
     focado = true;
     const double intervalo =

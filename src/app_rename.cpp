@@ -83,8 +83,8 @@ void App::rename_path(std::string_view from, std::string_view to) {
         remapped.insert(remap_path(folder, old_path, new_path));
     }
     expanded = std::move(remapped);
-    // Every canvas state is forgotten and the change-mark margin's snapshots follow the new
-    // paths (`ui_note::Margem::remapear`) with their parts of the window.
+    // Every canvas state is forgotten here with the canvas.
+    margem.remapear(old_path, new_path);
 
     mudar_estrutura({folder_colors::Op::Recaminhar{old_path, new_path}});
     if (auto refused =

@@ -293,15 +293,6 @@ std::size_t linhas(std::string_view text) {
     return static_cast<std::size_t>(std::ranges::count(text, '\n')) + 1;
 }
 
-std::size_t ContaLinhas::de(std::string_view path, std::uint64_t stamp, std::string_view text) {
-    if (stamp_ != stamp || path_ != path) {
-        path_ = path;
-        stamp_ = stamp;
-        n_ = linhas(text);
-    }
-    return n_;
-}
-
 float largura_da_margem(gui::Context& ctx, std::size_t n, float font_size) {
     const std::string zeros(std::to_string(n).size(), '0');
     gui::LayoutJob job = gui::LayoutJob::single_section(

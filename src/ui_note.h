@@ -18,12 +18,17 @@
 #include <vector>
 
 #include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
 
+#include "alteracoes.h"
 #include "editor.h"
 #include "editor_ops.h"
 #include "editor_state.h"
 #include "gui/core/function_ref.h"
 #include "gui/core/id.h"
+#include "gui/text/text.h"
 #include "gui/widgets/text_edit_state.h"
 #include "markdown.h"
 #include "vault.h"
@@ -187,17 +192,8 @@ struct Coluna {
 };
 Coluna coluna(float w, bool readable_width, float gutter);
 
-// The gutter's lines: the text's line feeds plus one, kept by path and document stamp.
+// The gutter's lines: the text's line feeds plus one (kept by `Margem::linhas`).
 std::size_t linhas(std::string_view text);
-class ContaLinhas {
-public:
-    std::size_t de(std::string_view path, std::uint64_t stamp, std::string_view text);
-
-private:
-    std::string path_;
-    std::optional<std::uint64_t> stamp_;
-    std::size_t n_ = 1;
-};
 // The gutter's width for `n` lines: as many "0"s as `n` has digits, in the monospace font at
 // 0.9 of the font size, plus 28, rounded up.
 float largura_da_margem(gui::Context& ctx, std::size_t n, float font_size);
@@ -284,6 +280,141 @@ struct CaretVisto {
     std::size_t byte = 0;
 };
 gui::Id caret_id(gui::Id body);
+
+// [SECTION] The change-mark margin
+
+// What a note's marks compare against: its text in the last commit, or its opening snapshot
+// (`AberturaSemGit` with the reason git could not be used).
+struct Base {
+    enum class Tipo : std::uint8_t { Commit, Abertura, AberturaSemGit };
+    Tipo tipo = Tipo::Abertura;
+    std::optional<alteracoes::Motivo> motivo;  // for `AberturaSemGit`
+    bool operator==(const Base&) const = default;
+};
+
+struct Marcas {
+    Base base;
+    std::shared_ptr<const alteracoes::Diff> diff;
+};
+
+// The marks last received, for the text they were computed for.
+struct Mostrado {
+    std::string path;
+    std::uint64_t versao = 0;  // the document's stamp
+    std::uint64_t base = 0;    // the reference's version
+    Marcas marcas;
+};
+
+inline constexpr std::size_t MAX_ABERTURAS = 64;
+inline constexpr std::size_t LIMITE_DAS_ABERTURAS = 8 * 1024 * 1024;
+
+// The source-mode margin's state, one for the process: the reference each note is compared
+// with, the two git services (started on first need through replaceable starters), the marks
+// last received, and the text every shown note had when it was first shown. Nothing here waits:
+// requests go out on the services' channels and answers are polled; the services wake the loop
+// through the repaint callback.
+class Margem {
+public:
+    // `desligado`: git is never used (the stand-alone window); only snapshots are compared.
+    explicit Margem(
+        bool desligado = false,
+        alteracoes::IniciaConsulta inicia_consulta = alteracoes::iniciar_consulta,
+        alteracoes::IniciaComparador inicia_comparador = alteracoes::iniciar_comparador);
+    static Margem novo(bool desligado) { return Margem(desligado); }
+
+    // No vault any more: snapshots, services (their workers end) and failures forgotten.
+    void limpar();
+    void zerar_comparacao();
+    void guardar_abertura(std::string_view path, std::string_view text);
+    // Forgets every note no tab shows (its snapshot, its baseline entry, its marks).
+    void podar(const std::filesystem::path& raiz, std::span<const std::string> mostrados);
+    // After `antigo` was renamed to `novo` (a note or a folder).
+    void remapear(std::string_view antigo, std::string_view novo);
+    // True, remembering it, when (path, focus generation) is not the pair last seen.
+    bool marcar_visto(std::string_view path);
+    void esquecer_visto() { visto_.reset(); }
+    // A forced baseline request for the note (never with `desligado`).
+    void pedir(gui::Context& ctx, const std::filesystem::path& raiz, std::string_view path);
+    alteracoes::Consulta* consulta_mut(gui::Context& ctx);
+    alteracoes::Comparador* comparador(gui::Context& ctx);
+    // Line feeds plus one, counted again only for another path or version.
+    std::size_t linhas(std::string_view path, std::uint64_t versao, std::string_view text);
+    std::optional<Marcas> mostrado_do_texto(std::string_view path, std::uint64_t versao) const;
+    // The marks to show for the note's current text (`versao` its stamp), once per frame.
+    std::optional<Marcas> marcas(gui::Context& ctx, const std::filesystem::path& raiz,
+                                 std::string_view path, std::uint64_t versao,
+                                 std::string_view text);
+
+    // The focus generation: one more on every focus gain of the window, so git is asked again.
+    std::uint64_t geracao = 0;
+    bool desligado = false;
+
+    // For the tests.
+    const std::map<std::string, std::string, std::less<>>& aberturas() const { return aberturas_; }
+    std::size_t total_aberturas() const { return total_; }
+    bool consulta_falhou() const { return consulta_falhou_; }
+    bool comparador_falhou() const { return comparador_falhou_; }
+    bool tem_consulta() const { return consulta_ != nullptr; }
+
+private:
+    struct Pedido {
+        std::string path;
+        std::uint64_t versao = 0;
+        std::uint64_t base = 0;
+        bool operator==(const Pedido&) const = default;
+    };
+    struct Referencia {
+        std::string path;
+        std::uint64_t base = 0;
+        alteracoes::Texto texto;
+    };
+    struct Visto {
+        std::string path;
+        std::uint64_t geracao = 0;
+        bool operator==(const Visto&) const = default;
+    };
+    struct Linhas {
+        std::string path;
+        std::uint64_t versao = 0;
+        std::size_t n = 1;
+    };
+
+    alteracoes::IniciaConsulta inicia_consulta_;
+    alteracoes::IniciaComparador inicia_comparador_;
+    std::unique_ptr<alteracoes::Consulta> consulta_;
+    bool consulta_falhou_ = false;
+    std::unique_ptr<alteracoes::Comparador> comparador_;
+    bool comparador_falhou_ = false;
+    std::optional<Visto> visto_;
+    std::optional<Pedido> pedido_;
+    std::optional<Mostrado> mostrado_;
+    std::optional<Referencia> referencia_;
+    std::optional<Linhas> linhas_;
+    std::map<std::string, std::string, std::less<>> aberturas_;
+    std::size_t total_ = 0;
+    std::uint64_t contador_ = 0;
+};
+
+// The baseline offset of a laid-out text's rows: the first glyph's baseline below its row's top
+// in the first row that has glyphs; without any, that of "0" in `fonte`.
+float desvio_de_base(gui::Context& ctx, const gui::Galley& galley, const gui::FontId& fonte);
+// The top at which a laid-out number goes so that its baseline lies at `baseline`.
+float topo_do_numero(float baseline, const gui::Galley& numero);
+std::string descreve_base(const Base& base, bool aproximado);
+std::string texto_da_marca(bool modificada, const Base& base, bool aproximado);
+std::string texto_do_removido(std::size_t quantidade, const Base& base, bool aproximado);
+
+// A removal triangle as painted: its tip's height on the screen, the line and the count.
+struct Triangulo {
+    float y = 0;
+    std::size_t linha = 0;
+    std::size_t quantidade = 0;
+};
+// The margin's tooltip for the pointer at height `y`: the first triangle within 5 points of it,
+// else the mark of the hovered line; none without either.
+std::optional<std::string> dica_da_margem(std::span<const Triangulo> triangulos, float y,
+                                          std::optional<alteracoes::Marca> marca_da_linha,
+                                          const Base& base, bool aproximado);
 
 // [SECTION] The find bar
 

@@ -59,7 +59,7 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
     const bool editable = doc && !doc->not_utf8;
     float gutter = 0;
     if (source && editable) {
-        const std::size_t n = linhas_da_margem.de(path, doc->stamp, doc->text);
+        const std::size_t n = margem.linhas(path, doc->stamp, doc->text);
         gutter = ui_note::largura_da_margem(ui.ctx(), n, settings.font_size);
     }
 
@@ -145,7 +145,7 @@ std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_grade(
 }
 
 void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool source,
-                         std::uint64_t tab, gui::Rect area, [[maybe_unused]] float gutter) {
+                         std::uint64_t tab, gui::Rect area, float gutter) {
     gui::Context& ctx = ui.ctx();
     const config::Settings& settings = config.settings;
 
@@ -291,8 +291,12 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         }
     }
 
-    // 3.18-3.19. The decorations, the margin's line numbers and change marks (source mode,
-    // `gutter` points wide), the task boxes and the links come with their parts.
+    // 3.18. The decorations, the task boxes and the links come with their parts.
+
+    // 3.19. The margin's line numbers and change marks.
+    if (gutter > 0 && source && vault && out.galley) {
+        pinta_margem(ui, *out.galley, out.galley_pos, path, gutter);
+    }
 
     // 3.20. Scroll requests: the current find match, then a line of the body.
     if (editor.find && !editor.find->query.empty() && editor.find->reveal) {

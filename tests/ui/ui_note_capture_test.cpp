@@ -3,7 +3,8 @@
 // mode with its gutter on the light one ("nota-codigo-light.png"), and an empty note with its
 // hint ("nota-vazia.png"); the find bar with both rows over a note ("nota-busca.png", and
 // "nota-busca-light.png"), and a title holding an emoji ("nota-titulo-emoji.png" dark,
-// "nota-titulo-emoji-light.png").
+// "nota-titulo-emoji-light.png"); source mode with line numbers and change marks from fake
+// services ("nota-codigo-margem.png", "nota-codigo-margem-light.png").
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "app.h"
 #include "app_fixture.h"
 #include "capture.h"
+#include "margem_fakes.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ TEST(NoteTabCapture, SourceModeLeavesTheGutterEmptyForTheMargin) {
     ASSERT_TRUE(shot.picture);
     const theme::Palette p = theme::palette(false, 210);
     EXPECT_FALSE(inked(shot, p.text, {{0, 0}, {shot.body.min.x + 20, 520}}))
-        << "the gutter is reserved, its numbers come with the margin";
+        << "left of the text only the margin, its numbers in the faint colour";
 }
 
 TEST(NoteTabCapture, AnEmptyNoteShowsTheHint) {
@@ -132,6 +134,38 @@ void title_with_emoji(bool dark, const char* name) {
 TEST(NoteTabCapture, ATitleHoldingAnEmoji) {
     title_with_emoji(true, "nota-titulo-emoji.png");
     title_with_emoji(false, "nota-titulo-emoji-light.png");
+}
+
+// Lines 4 modified, 6 and 8 added, two lines removed before line 11 and one after the last.
+void margin_with_marks(bool dark, const char* name) {
+    auto s = std::make_shared<margem_fakes::Servicos>();
+    s->consulta_inicia = false;
+    alteracoes::Diff diff;
+    diff.marcas.resize(16);
+    diff.marcas[3] = alteracoes::Marca::Modificada;
+    diff.marcas[5] = diff.marcas[7] = alteracoes::Marca::Adicionada;
+    diff.remocoes = {{11, 2}, {18, 1}};
+    s->responde_com = diff;
+    const Shot shot = shoot("Plano.md", note, dark, true, name, [&](app::App& a) {
+        a.margem = margem_fakes::margem(s);
+        a.margem.guardar_abertura("Plano.md", note);  // the frame's upkeep is not drawn here
+    });
+    ASSERT_TRUE(shot.picture);
+    const theme::Palette p = theme::palette(dark, config::Settings{}.accent_hue);
+    const gui::Rect gutter{{30, 0}, {120, 520}};
+    const auto pixels_of = [&](gui::Color c) {
+        return count_pixels(*shot.picture, gutter,
+                            [&](const std::uint8_t* px) { return channel_distance(px, c) <= 8; });
+    };
+    EXPECT_GT(pixels_of(p.success), 3 * 2 * 15) << "two added lines' bars";
+    EXPECT_GT(pixels_of(p.accent), 3 * 15) << "the modified line's bar";
+    EXPECT_GT(pixels_of(p.danger), 2 * 10) << "two removal triangles";
+    EXPECT_TRUE(inked(shot, p.text_faint, gutter)) << "the line numbers";
+}
+
+TEST(NoteTabCapture, SourceModeShowsLineNumbersAndChangeMarks) {
+    margin_with_marks(true, "nota-codigo-margem.png");
+    margin_with_marks(false, "nota-codigo-margem-light.png");
 }
 
 }  // namespace

@@ -55,11 +55,11 @@ TEST(NoteGutter, OneDigitMoreFromTheTenthLine) {
 }
 
 TEST(NoteGutter, CountKeptByPathAndStamp) {
-    ui_note::ContaLinhas conta;
-    EXPECT_EQ(conta.de("a.md", 1, "x\ny"), 2u);
-    EXPECT_EQ(conta.de("a.md", 1, "x\ny\nz"), 2u) << "same stamp: kept";
-    EXPECT_EQ(conta.de("a.md", 2, "x\ny\nz"), 3u);
-    EXPECT_EQ(conta.de("b.md", 2, "x"), 1u);
+    ui_note::Margem margem;
+    EXPECT_EQ(margem.linhas("a.md", 1, "x\ny"), 2u);
+    EXPECT_EQ(margem.linhas("a.md", 1, "x\ny\nz"), 2u) << "same stamp: kept";
+    EXPECT_EQ(margem.linhas("a.md", 2, "x\ny\nz"), 3u);
+    EXPECT_EQ(margem.linhas("b.md", 2, "x"), 1u);
 }
 
 TEST(CaptureReference, RewritesTheMarginLines) {
