@@ -1,0 +1,121 @@
+// The note's properties: what the properties panel does to a front matter, free of the window.
+// Clicks (a checkbox, a removed item or property) are written at once; typed edits (a value, a
+// list item, a new property) are queued while the panel draws and applied after it, each one
+// against the note as it was when the user began typing, so that a note replaced from disk in
+// the meantime is kept and the typed edit goes to a conflict copy instead of overwriting it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "frontmatter.h"
+#include "icons.h"
+#include "vault.h"
+
+namespace ui_note {
+
+// [SECTION] Keys of the fields
+
+// The note path, U+0001 and the property key: names a property's typed text, its base snapshot
+// and the widget id of its text field or its list's add field.
+std::string edit_key(std::string_view note, std::string_view key);
+// The note path, U+0002 and "add": names the new property being added.
+std::string new_prop_key(std::string_view note);
+
+// One row of the panel. A key that an earlier property already has gets a read-only row keyed
+// by its index: edits find a property by its key, so they could only ever reach the first one.
+struct PropRow {
+    std::size_t index = 0;  // into the parsed list
+    bool repeated = false;  // an earlier property has the same key
+    std::string id;         // the widget id's text: the edit key, or the index form when repeated
+    bool operator==(const PropRow&) const = default;
+};
+
+// The rows of `props` in file order; a property with an empty key has none.
+std::vector<PropRow> prop_rows(std::string_view note, const std::vector<frontmatter::Prop>& props);
+
+// [SECTION] Kind icon
+
+// The text reads whole as a decimal floating-point number: sign, digits, point, exponent, or
+// "inf", "infinity" and "nan" in any case; nothing around it.
+bool reads_as_number(std::string_view text);
+// The text reads whole as a valid calendar date written "YYYY-MM-DD".
+bool reads_as_date(std::string_view text);
+
+icons::Icon prop_icon(std::string_view key, const frontmatter::Value& value);
+
+// [SECTION] Deferred edits
+
+struct SetValue {
+    std::string key;
+    std::string text;
+    bool operator==(const SetValue&) const = default;
+};
+struct AddItem {
+    std::string key;
+    std::string item;
+    bool operator==(const AddItem&) const = default;
+};
+struct NewProp {
+    frontmatter::Prop prop;
+};
+using Deferred = std::variant<SetValue, AddItem, NewProp>;
+
+// Applies one edit to the first property with its key; an edit that does not fit (another kind
+// of value, an item already listed, a key already present) changes nothing.
+void apply_deferred(std::vector<frontmatter::Prop>& props, const Deferred& edit);
+
+// The note as it was when a field gained the focus: the document's generation, which only a
+// load from disk moves, and its full text.
+struct PropBase {
+    std::uint64_t gen = 0;
+    std::string text;
+};
+using PropBases = std::map<std::string, PropBase, std::less<>>;
+
+PropBase take_base(const vault::Vault& vault, std::string_view note);
+
+struct QueuedEdit {
+    std::string edit_key;
+    Deferred edit;
+};
+
+// Applies the queue in order, each edit against its base snapshot when the document changed
+// since (the snapshot is used up either way); the refusals' messages, in order. Without a vault
+// the edits are dropped.
+std::vector<std::string> apply_queue(vault::Vault* vault, std::string_view note,
+                                     std::span<const QueuedEdit> queue, PropBases& bases);
+
+// Writes the edited list over the body of the note as the vault holds it now.
+vault::Outcome write_direct(vault::Vault& vault, std::string_view note,
+                            const std::vector<frontmatter::Prop>& props);
+
+// [SECTION] Typed input
+
+// What an add field's text adds to the list `key`: trimmed; for "tags" and "tag" without its
+// leading "#" and with "-" for every space. Nothing when that leaves nothing.
+std::optional<std::string> item_to_add(std::string_view key, std::string_view typed);
+
+// The property a committed name adds: trimmed; an empty list for "tags", "aliases" and
+// "cssclasses", else an empty text. Nothing for an empty name, one holding ":" or "#", one
+// beginning with "[", "{", a double quote or "-", or one the note already has.
+std::optional<frontmatter::Prop> new_prop(std::string_view name,
+                                          const std::vector<frontmatter::Prop>& props);
+
+inline constexpr std::size_t MAX_PROP_SUGGESTIONS = 8;
+
+// The vault's keys the note lacks that the typed name matches (every key for a blank name), in
+// ascending order, at most eight.
+std::vector<std::string> prop_suggestions(
+    const std::map<std::string, std::size_t, std::less<>>& all_keys,
+    const std::vector<frontmatter::Prop>& props, std::string_view typed);
+
+}  // namespace ui_note
