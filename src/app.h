@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -880,6 +881,26 @@ struct App {
     // The image scaled down to `width` (never enlarged), or the message in its place.
     void show_image(gui::Ui& ui, std::string_view path, float width);
 
+    // ---- The centre pane (ui_chrome_centro.cpp)
+    // The side note (taking the right half while it shows), the view header and the body of the
+    // active tab, in the centre rectangle.
+    // The side note read-only beside the active tab; false when none showed (one whose file is
+    // no longer an entry of the vault is closed here). Its close button clears `side_note` at
+    // once, the note still drawn to the end of the frame.
+    bool ui_side_pane(gui::Ui& ui, gui::Rect area);
+    // History arrows, the breadcrumb or the note's mode toggles, and "Mais opções".
+    void ui_view_header(gui::Ui& ui, const ui_chrome::Centro& centro);
+    // The active tab's view over the body rectangle.
+    void ui_tab_body(gui::Ui& ui, gui::Rect corpo);
+    void ui_new_tab(gui::Ui& ui, gui::Rect corpo);
+    // An image, a text document read-only, or the way to the system's file manager.
+    void ui_other_file(gui::Ui& ui, gui::Rect corpo, std::string_view path);
+    ui_chrome::TextoLido texto_lido;
+    // The views of the other tabs, handed the body rectangle.
+    void ui_canvas(gui::Ui& ui, gui::Rect rect, std::string_view path);
+    void ui_base(gui::Ui& ui, gui::Rect rect, std::string_view path);
+    void ui_graph(gui::Ui& ui, gui::Rect rect, const std::optional<std::string>& centre);
+
     // ---- Terminal
     ui_terminal::Terminal terminal;
 
@@ -1172,6 +1193,12 @@ private:
                        gui::Color cor);
     void menu_da_aba(gui::Ui& ui, const gui::Response& aba, std::size_t i);
     void mover_aba(std::size_t de, std::size_t para);
+    bool seta_do_historico(gui::Ui& ui, gui::Rect caixa, icons::Icon icon, std::string_view tooltip,
+                           bool ligada, std::string_view id);
+    void trilha(gui::Ui& ui, const ui_chrome::Cabecalho& h, float cy,
+                std::span<const std::string_view> segmentos, bool pastas);
+    void mostrar_pasta_na_arvore(const std::string& pasta);
+    void alternadores_da_nota(gui::Ui& ui, const ui_chrome::Cabecalho& h, const Tab& tab);
     void faixa_inferior(gui::Ui& ui, gui::Rect painel);
     void terminal_abaixo(gui::Ui& ui, const ui_chrome::Regioes& regioes);
     void separadores(gui::Ui& ui, const ui_chrome::Regioes& regioes);

@@ -224,6 +224,7 @@ void App::esquecer_estado_do_cofre() {
     // In another vault the same path names another image.
     texturas.esquece();
     leituras.esquece();
+    texto_lido = {};
     search_query.clear();
     panel_cache = {};
 }

@@ -13,6 +13,7 @@
 
 #include "gui/core/context.h"
 #include "gui/core/layout.h"
+#include "gui/text/text.h"
 #include "icons.h"
 #include "theme.h"
 #include "ui_terminal.h"
@@ -199,5 +200,112 @@ inline constexpr gui::Id ID_LISTA_DE_ABAS = gui::Id::make("tab-list-popup");
 // A tab's line in the tab list: a note's caption with its mode, "{} (view)" or "{} (edit)"
 // (`nota` as `Tab::note_reading`), any other tab's as it is.
 std::string texto_na_lista(std::string_view titulo, int nota);
+
+// ---- The centre pane
+
+inline constexpr float ALTURA_DO_CABECALHO = 40;
+
+// The centre rectangle divided for one frame: the header row and the body of the active tab,
+// up to `xr`, and the side note's half beyond `split` while one is shown.
+struct Centro {
+    float xr = 0;
+    float cy = 0;  // the header's centre line, two points above its middle
+    gui::Rect cabecalho, corpo;
+    std::optional<float> split;  // only with a side note
+};
+Centro centro(gui::Rect area, bool com_nota_lateral);
+
+// The side note's places in the half right of `split`.
+struct NotaLateral {
+    gui::Vec2 titulo;          // the title's centre
+    float largura_titulo = 0;  // at most, before it is shortened with "…"
+    gui::Vec2 abrir, fechar;   // the buttons' centres
+    gui::Rect conteudo;        // the region of the scroll area
+    float largura = 0;         // of the body's column inside it
+    float x_linha = 0;         // the separator's
+};
+NotaLateral nota_lateral(gui::Rect area, float split);
+
+// The header's fixed places for a row from `x0` to `xr` whose top is `y0`.
+struct Cabecalho {
+    gui::Rect voltar, avancar;               // the history boxes
+    gui::Vec2 leitura, codigo, mais_opcoes;  // the toggles' and the menu button's centres
+    gui::Rect trilha;                        // the breadcrumb's clip
+};
+Cabecalho cabecalho(float x0, float y0, float xr);
+
+// How much of a toolbar of `n` buttons the header holds between x0 + 76 and xr - 102: no
+// toolbar (0 buttons) without room for one slot; with fewer slots than buttons the last slot
+// is the overflow button.
+struct VagasDaBarra {
+    std::size_t botoes = 0;
+    bool transborda = false;
+    bool operator==(const VagasDaBarra&) const = default;
+};
+VagasDaBarra vagas_da_barra(float x0, float xr, std::size_t n);
+
+// A note's two toggles for its tab's reading and source flags: the reading toggle's icon and
+// tooltip, and whether the source toggle shows active (never while reading) with its tooltip.
+struct Alternadores {
+    icons::Icon leitura;
+    std::string_view dica_leitura;
+    bool codigo_ativo = false;
+    std::string_view dica_codigo;
+    bool operator==(const Alternadores&) const = default;
+};
+Alternadores alternadores(bool reading, bool source);
+
+// A file's breadcrumb: its path's segments, the last one the file's shown name.
+std::vector<std::string_view> segmentos_da_trilha(std::string_view path);
+
+// The views of a file by its extension (in any letter case).
+enum class VistaDoArquivo { Nota, Canvas, Base, Outro };
+VistaDoArquivo vista_do_arquivo(std::string_view path);
+
+inline constexpr gui::Id ID_MENU_DO_ARQUIVO = gui::Id::make("file-menu");
+inline constexpr std::string_view ARQUIVO_SUMIDO = "O arquivo não existe mais.";
+
+// One button of the new-tab page, in its table's order.
+struct EntradaNovaAba {
+    icons::Icon icon;
+    std::string_view rotulo;
+    std::string_view atalho;  // a label only; empty for none
+    app::Cmd cmd;
+    std::string_view recurso;  // the feature id that `plugins_off` may list; empty for none
+};
+std::span<const EntradaNovaAba> entradas_da_nova_aba();
+// The entries left by the switched-off features, in order, as indices into the table.
+std::vector<std::size_t> entradas_ligadas(std::span<const std::string> plugins_off);
+// Button `i` of `n`: 240 wide centred on the body, the column lifted 7 points above its middle.
+gui::Rect botao_da_nova_aba(gui::Rect corpo, std::size_t n, std::size_t i);
+inline constexpr gui::Color BORDA_DA_PILULA_ESCURA = gui::Color::rgb(0x34, 0x34, 0x34);
+
+// The text shown when a file of the vault cannot be: "{} não pode ser exibido aqui.".
+std::string nao_exibivel(std::string_view path);
+
+// The other-file view's copy of a text document for the text-edit widget, which works on a
+// string of its own, and its layout: the copy is taken again only when the path or the
+// document's stamp changes, and the widget, which asks for its text's layout every frame, gets
+// the kept one while the copy, the font, the width and the scale stay, so an unchanged frame
+// neither copies nor hashes nor compares the text.
+class TextoLido {
+public:
+    std::string& de(std::string_view path, std::uint64_t stamp, std::string_view texto);
+    // `texto` laid out in `fonte` wrapped at `largura`; kept only when it is the copy itself.
+    gui::GalleyRef layout(gui::Context& ctx, std::string_view texto, gui::FontId fonte,
+                          float largura);
+
+private:
+    struct Disposto {
+        gui::GalleyRef galley;
+        gui::FontId fonte;
+        float largura = 0;
+        float escala = 0;  // pixels per point
+    };
+    std::string path_;
+    std::uint64_t stamp_ = 0;
+    std::string texto_;
+    std::optional<Disposto> disposto_;
+};
 
 }  // namespace ui_chrome

@@ -296,8 +296,6 @@ void App::separadores(gui::Ui& ui, const ui_chrome::Regioes& g) {
 // The panels' headers and bodies come with the side panels.
 void App::ui_left_panel(gui::Ui&, gui::Rect) {}
 void App::ui_right_panel(gui::Ui&, gui::Rect) {}
-// The tab's view comes with the centre pane.
-void App::ui_center(gui::Ui&, gui::Rect) {}
 void App::ui_status_bar(gui::Ui&, const ui_chrome::Regioes&) {}
 
 void App::ui_toasts(gui::Context& ctx) {

@@ -95,6 +95,7 @@ const Scenario scenarios[] = {
     {"settings-terminal", "", 1024, 800},
     {"home", "", 1024, 800},
     {"newtab", "", 1024, 800},
+    {"nota+codigo:Projetos/Plano.md", "", 1024, 800},
     {"tabs-light", "", 1024, 800},
     {"terminal-baixo", "", 1024, 800},
     {"terminal-direita", "", 1024, 800},

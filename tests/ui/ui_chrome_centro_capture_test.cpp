@@ -1,0 +1,60 @@
+// The centre pane in a real window under X (Xvfb in CI): a note under its header with a second
+// note beside it ("centro-nota-lateral.png" under VELLUMARK_KEEP_CAPTURE): the main view ends at
+// the split, the separator lies on it, the side note's title sits centred over its half and its
+// body, without the front matter, is drawn by the reading view in its column.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app.h"
+#include "app_fixture.h"
+#include "capture.h"
+
+namespace {
+
+using ui_testing::channel_distance;
+using ui_testing::count_pixels;
+
+TEST(CentreCapture, ASideNoteTakesTheRightHalfBesideTheNote) {
+    TempDir dir;
+    Environment environment{dir};
+    std::filesystem::create_directories(dir / "cofre");
+    dir.write("cofre/Inicio.md", "# Início\n\nA nota principal, com um parágrafo de texto.\n");
+    dir.write("cofre/Lado.md",
+              "---\ntags: [lado]\n---\n# Ao lado\n\nLida sem ser editada, sem as propriedades.\n");
+    constexpr gui::Vec2 SIZE{1000, 560};
+    auto window = gui::NativeWindow::open(
+        {.title = "Vellumark", .size = SIZE, .decorated = false, .below_others = true});
+    ASSERT_TRUE(window) << window.error();
+    app::App a((*window)->context(), {.vault = dir / "cofre"});
+    a.splash.done = true;
+    a.modo_captura = true;
+    a.tabs = {app::Tab{.view = app::FileView{"Inicio.md"}, .id = 3}};
+    a.active = 0;
+    a.side_note = "Lado.md";
+    const auto picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
+        a.aplicar_aparencia(ctx);
+        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg);
+        gui::show_area(ctx, gui::Id::make("centro"),
+                       {.position = {0, 0}, .size = ctx.screen().size()},
+                       [&](gui::Ui& ui) { a.ui_center(ui, ctx.screen()); });
+    });
+    ASSERT_TRUE(picture);
+    ui_testing::keep(*picture, "centro-nota-lateral.png");
+    const theme::Palette& p = a.palette;
+    const float scale = float(picture->width) / SIZE.x;
+    auto pixels = [&](gui::Rect r) { return gui::Rect{r.min * scale, r.max * scale}; };
+    auto inked = [&](gui::Color colour, gui::Rect where) {
+        return count_pixels(*picture, pixels(where), [&](const std::uint8_t* px) {
+            return channel_distance(px, colour) <= 40;
+        });
+    };
+    EXPECT_TRUE(a.side_note) << "its file is in the vault";
+    EXPECT_GT(inked(p.border, {{500, 100}, {501, 500}}), 300) << "the separator at split + 0.5";
+    EXPECT_GT(inked(p.text_muted, {{700, 10}, {800, 30}}), 20) << "the title over its half";
+    EXPECT_GT(inked(p.text, {{0, 40}, {500, 300}}), 20) << "the note in the left half";
+    EXPECT_GT(inked(p.text, {{525, 90}, {1000, 300}}), 20) << "the side note's body, read";
+    EXPECT_EQ(inked(p.text, {{501, 40}, {524, 560}}), 0) << "its column starts at split + 25";
+}
+
+}  // namespace
