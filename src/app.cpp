@@ -209,8 +209,8 @@ void App::aplicar_inicio(const launch::Janela& primeira, const std::vector<std::
         mostrar_launcher(primeira.caminho, REGRAS_WINDOWS);
         return;
     }
-    // The stand-alone window's change-mark margin never asks git: a fresh one without it comes
-    // here with the margin's part.
+    // The stand-alone window's change-mark margin never asks git.
+    margem = ui_note::Margem::novo(true);
     const auto classificado =
         launch::classificar(primeira.caminho, REGRAS_WINDOWS, launcher::DiscoReal());
     if (!classificado) {
@@ -713,8 +713,12 @@ void App::cenario_nota(std::string_view nome) {
         if (o->leitura) tabs[active].reading = true;
         if (o->codigo) tabs[active].source = true;
     }
-    // "margem" hands the margin the note's reference text (`ui_note::referencia_de_captura`) as
-    // its text at opening; it comes with the change-mark margin.
+    // The reference text stands for the note as it was opened, so the capture shows marks
+    // without git.
+    if (o->margem && vault) {
+        const auto texto = vault->text(o->caminho);
+        margem.guardar_abertura(o->caminho, ui_note::referencia_de_captura(texto.value_or("")));
+    }
     if (o->foco) editor.focus_editor = true;
     if (o->claro) aplicar_cenario_claro();
     if (o->sem_barra) config.settings.show_toolbar = false;

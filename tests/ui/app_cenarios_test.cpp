@@ -170,6 +170,12 @@ TEST_F(Scenarios, NoteOptionsReachTheEditorAndTheTab) {
     EXPECT_FALSE(b.config.settings.dark);
     EXPECT_EQ(b.config.settings.realce_modelo, "noturno");
     EXPECT_TRUE(shot("nota+leitura:Inicio.md").tabs[app->active].reading);
+
+    App& c = shot("nota+codigo+margem:Projetos/Plano.md");
+    const auto texto = c.vault->text("Projetos/Plano.md");
+    ASSERT_TRUE(texto);
+    EXPECT_EQ(c.margem.aberturas().at("Projetos/Plano.md"), ui_note::referencia_de_captura(*texto))
+        << "the marks compare with the reference, as if it were the note when opened";
 }
 
 TEST_F(Scenarios, DialogsAndTheLightSuffixByGroup) {

@@ -116,6 +116,7 @@ TEST_F(StandAlone, AFileOpensAloneInOneEditingTabWithTheEditorFocused) {
     EXPECT_FALSE(a.tabs[0].source);
     EXPECT_TRUE(a.editor.focus_editor);
     EXPECT_TRUE(a.splash.done) << "no splash";
+    EXPECT_TRUE(a.margem.desligado) << "the stand-alone window never asks git";
     frame();
     EXPECT_EQ(shell.title(), "Reunião.md - Vellumark");
     EXPECT_FALSE(a.editor.focus_editor) << "the body editor took the focus";
