@@ -17,6 +17,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_note
   ui_note_tab
   ui_note_find
+  ui_note_input
   ui_note_props
   ui_note_margem
   realce_layout

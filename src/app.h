@@ -791,6 +791,35 @@ struct App {
     // side pane and for embedded notes.
     void render_markdown(gui::Ui& ui, std::string_view path, std::string_view body, float width,
                          std::size_t depth, std::optional<std::uint64_t> aba = std::nullopt);
+    // ---- The body's own input (ui_note_input.cpp), each at its step of the body's frame
+    ui_note::CacheSugestoes sugestoes_do_corpo;
+    // The paste event taken from the input and the paste waiting for the clipboard, applied.
+    void corpo_colagem(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                       std::optional<gui::TextEditState>& state);
+    // The "[[" suggestions and their keys; without a list, Tab and Shift+Tab on a list line.
+    void corpo_sugestoes(gui::Context& ctx, ui_note::EntradaDoCorpo& e,
+                         std::optional<gui::TextEditState>& state);
+    // The keys and typed text that edit inside the note's tables, one step after another.
+    void corpo_tabelas(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                       std::optional<gui::TextEditState>& state);
+    // A table step on the buffer and the caret; the selection (characters) it leaves. A text
+    // step reads the tables and the stamp again.
+    std::pair<std::size_t, std::size_t> aplica_passo_tabela(
+        const ui_note::PassoTabela& passo, gui::TextEditState& state, gui::Context& ctx, gui::Id id,
+        std::shared_ptr<const std::vector<markdown::Table>>& tables, std::uint64_t& stamp,
+        std::pair<std::size_t, std::size_t> selection);
+    // The table guard's copy, kept in frames whose input can change text.
+    void corpo_guarda(gui::Context& ctx, ui_note::EntradaDoCorpo& e,
+                      const std::optional<gui::TextEditState>& state);
+    // After the text editor: the guard's veto, the caret off a separator row, list
+    // continuation, pairing and a suggestion accepted with a key.
+    void corpo_depois_da_edicao(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                                gui::TextEditOutput& out);
+    // The pointing hand over a link and its click.
+    void corpo_links(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                     const gui::TextEditOutput& out);
+    // The suggestion list under the caret; a press on a row inserts it.
+    void corpo_popup(gui::Ui& ui, const ui_note::EntradaDoCorpo& e, gui::TextEditOutput& out);
 
     // ---- Images (reading.cpp)
     // Vault path to texture or remembered failure, for the whole life of a vault.
@@ -987,6 +1016,11 @@ struct App {
                                                       std::string_view note) const;
     // Queues an operation on the active note, or says why it cannot be edited.
     void enfileira_op(editor_ops::Op op);
+    // `op` on the editor's buffer for the note (selection `a`, `b` in characters), refused whole
+    // when the note would pass the size limit on disk; the new selection, or why nothing changed.
+    std::expected<std::pair<std::size_t, std::size_t>, std::string> aplica_no_editor(
+        std::string_view path, bool source, const editor_ops::Op& op, std::size_t a, std::size_t b,
+        bool not_editable);
     // The `Editor` action: cut and copy reach the clipboard here, an insert dialog opens, the
     // rest waits in the queue for the body editor.
     void run_editor(gui::Context& ctx, editor::Pedido pedido);

@@ -58,6 +58,20 @@ void App::enfileira_op(editor_ops::Op op) {
     editor.pedidos.push_back({.alvo = std::move(*alvo), .acao = std::move(op)});
 }
 
+std::expected<std::pair<std::size_t, std::size_t>, std::string> App::aplica_no_editor(
+    std::string_view path, bool source, const editor_ops::Op& op, std::size_t a, std::size_t b,
+    bool not_editable) {
+    const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
+    const ui_note::Gravacao gravacao{
+        .prefix = editor.front_matter, .crlf = doc && doc->crlf, .bom = doc && doc->bom};
+    std::expected<std::pair<std::size_t, std::size_t>, std::string> result;
+    editor.edit_buffer([&](std::string& buffer) {
+        result = ui_note::aplica_com_limite(op, buffer, a, b, not_editable, source, gravacao);
+        return result.has_value();
+    });
+    return result;
+}
+
 void App::run_editor(gui::Context& ctx, editor::Pedido pedido) {
     using Acao = editor_menu::Acao;
     if (auto* cortar = std::get_if<Acao::Cortar>(&pedido.acao)) {

@@ -648,7 +648,8 @@ bool BodyLayouter::memo_holds(std::string_view text, float wrap, float pixels_pe
     return memo.size == params_.size && memo.wrap == wrap &&
            memo.pixels_per_point == pixels_per_point && memo.current == params_.current &&
            memo.matches == matches && memo.palette == *palette_ && galley_->text() == text &&
-           memo.open_lines == open_lines_of(lines_, char_count_, params_.selection);
+           memo.open_lines == open_lines_of(lines_, char_count_, params_.selection) &&
+           memo.tables == (tables_ ? tables_->size() : 0);
 }
 
 gui::GalleyRef BodyLayouter::layout_live(gui::Context& ctx, std::string_view text, float wrap) {
@@ -672,7 +673,8 @@ gui::GalleyRef BodyLayouter::layout_live(gui::Context& ctx, std::string_view tex
                  .pixels_per_point = pixels_per_point,
                  .matches = matches,
                  .current = params_.current,
-                 .open_lines = open_lines_of(lines_, char_count_, params_.selection)};
+                 .open_lines = open_lines_of(lines_, char_count_, params_.selection),
+                 .tables = tables_ ? tables_->size() : 0};
     return galley_;
 }
 

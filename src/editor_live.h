@@ -202,6 +202,9 @@ private:
         std::vector<Match> matches;
         std::size_t current = 0;
         std::optional<std::pair<std::size_t, std::size_t>> open_lines;
+        // How many tables were laid out as grids: a table left out (its separator row holds the
+        // caret) changes the layout of an unchanged text.
+        std::size_t tables = 0;
     };
 
     gui::GalleyRef layout_live(gui::Context& ctx, std::string_view text, float wrap);

@@ -102,8 +102,9 @@ public:
         return changed;
     }
 
-    std::string synced;        // the buffer as last handed to the vault
-    std::string front_matter;  // kept aside while only the body is edited
+    std::string synced;                        // the buffer as last handed to the vault
+    std::uint64_t synced_stamp = hash_de("");  // its stamp
+    std::string front_matter;                  // kept aside while only the body is edited
     std::optional<NoteRef> note;
     std::optional<std::uint64_t> tab;
     std::optional<std::string> loaded_text;  // the note's text when the buffer was last rebuilt

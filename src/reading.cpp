@@ -260,6 +260,23 @@ std::optional<markdown::LinkKind> tabela(gui::Ui& ui, const theme::Palette& pale
                           table_id);
 }
 
+// [SECTION] Following a link
+
+void follow(app::App& app, gui::Context& ctx, const markdown::LinkKind& link, std::string_view note,
+            bool ctrl) {
+    if (link.is<markdown::LinkKind::Note>()) {
+        app.actions.push_back(app::acoes::OpenLink{link.target(), std::string(note), ctrl});
+    } else if (link.is<markdown::LinkKind::Url>()) {
+        if (gui::openable_url(link.target())) {
+            ctx.send(gui::command::OpenUrl{link.target()});
+        } else {
+            app.toast(std::string(LINK_NAO_ABERTO));
+        }
+    } else {
+        app.actions.push_back(app::acoes::ShowSearch{fmt::format("tag:#{}", link.target())});
+    }
+}
+
 // [SECTION] Images
 
 std::string mensagem_de_falha(std::string_view path) {

@@ -8,6 +8,7 @@
 //
 //   [SECTION] Rich text
 //   [SECTION] Tables
+//   [SECTION] Following a link
 //   [SECTION] Images
 //   [SECTION] Reading view      spacing, task boxes, the line a reveal brings into view, the
 //                               colours of code, and what a call place keeps between frames
@@ -33,6 +34,10 @@
 #include "theme.h"
 #include "twemoji.h"
 #include "vault.h"
+
+namespace app {
+struct App;
+}
 
 namespace reading {
 
@@ -127,6 +132,16 @@ gui::Vec2 posicao_na_celula(gui::Rect celula, gui::Vec2 texto, markdown::ColAlig
 
 // The id under which the cell senses clicks: distinct for every cell of every table, stable.
 gui::Id id_da_celula(gui::Id table_id, std::size_t linha, std::size_t coluna);
+
+// [SECTION] Following a link
+
+inline constexpr std::string_view LINK_NAO_ABERTO = "Esse tipo de link não é aberto.";
+
+// Acts on a link clicked in the note at `note`: a note link opens (in a new tab with `ctrl`), a
+// URL of an openable scheme goes as written to the desktop's opener, any other a toast; a tag
+// shows the search for it.
+void follow(app::App& app, gui::Context& ctx, const markdown::LinkKind& link, std::string_view note,
+            bool ctrl);
 
 // [SECTION] Images
 

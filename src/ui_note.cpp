@@ -12,6 +12,8 @@
 #include "editor_ops.h"
 #include "editor_tabela.h"
 #include "gui/core/context.h"
+#include "gui/core/window.h"
+#include "gui/text/text.h"
 #include "gui/widgets/widgets_text.h"
 #include "platform/unicode.h"
 #include "search.h"
@@ -23,6 +25,7 @@
 // [SECTION] List indentation
 // [SECTION] Pasting
 // [SECTION] Tables and links under the caret
+// [SECTION] Table editing
 // [SECTION] The note tab
 // [SECTION] The body editor
 // [SECTION] The find bar
@@ -276,6 +279,231 @@ std::optional<markdown::LinkKind> link_na_linha(std::string_view line, std::size
         }
     }
     return std::nullopt;
+}
+
+// [SECTION] Table editing
+
+PassoTabela passo_da_edicao(const editor_tabela::Edicao& edicao, std::string_view text) {
+    if (edicao.refused) return PassoTabela::Recusa{};
+    if (edicao.text == text) return PassoTabela::Cursor{edicao.caret};
+    return PassoTabela::Texto{edicao.text, edicao.caret};
+}
+
+PassoTabela passo_do_editor(const editor_tabela::Passo& passo, std::string_view text) {
+    using P = editor_tabela::Passo;
+    if (const auto* mover = std::get_if<P::Mover>(&passo)) return PassoTabela::Cursor{mover->caret};
+    if (const auto* editar = std::get_if<P::Editar>(&passo)) {
+        if (editar->text == text) return PassoTabela::Cursor{editar->caret};
+        return PassoTabela::Texto{editar->text, editar->caret};
+    }
+    if (std::holds_alternative<P::Nada>(passo)) return PassoTabela::Engolir{};
+    return PassoTabela::Recusa{};
+}
+
+namespace {
+
+// The position lies on the table's structure: the separator row, or a row outside every cell's
+// content.
+bool on_structure(const markdown::Table& table, std::size_t pos) {
+    if (table.separator.start <= pos && pos <= table.separator.end) return true;
+    const auto row = std::ranges::find_if(
+        table.rows, [&](const markdown::Row& r) { return r.start <= pos && pos <= r.end; });
+    if (row == table.rows.end()) return false;
+    return std::ranges::none_of(row->cells, [&](const markdown::Cell& cell) {
+        return cell.start <= pos && pos < cell.end;
+    });
+}
+
+std::size_t previous_char(std::string_view text, std::size_t at) {
+    do {
+        --at;
+    } while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+    return at;
+}
+
+bool ctrl_or_shift(gui::Modifiers m) {
+    return m.ctrl || m.shift;
+}
+
+std::optional<PassoTabela> cursor_to(std::optional<std::size_t> byte) {
+    if (!byte) return std::nullopt;
+    return PassoTabela::Cursor{*byte};
+}
+
+}  // namespace
+
+std::optional<PassoTabela> teclas_de_tabela(gui::Events& events, const markdown::Table& table,
+                                            std::string_view text, std::size_t caret) {
+    const std::optional<std::size_t> before =
+        caret > 0 ? std::optional(previous_char(text, caret)) : std::nullopt;
+    const bool before_struct = before && on_structure(table, *before);
+    const bool at_struct = caret < text.size() && on_structure(table, caret);
+
+    std::optional<PassoTabela> step;
+    bool done = false;
+    events.for_each([&](gui::EventRef ref, const gui::Event& event) {
+        const auto* key = std::get_if<gui::event::Key>(&event);
+        if (done || !key || !key->pressed) return;
+        const gui::Modifiers m = key->modifiers;
+        bool taken = true;
+        switch (key->key) {
+            case gui::Key::Tab:
+                if (m.ctrl || m.alt) return;
+                if (m.shift) {
+                    step = cursor_to(editor_tabela::celula_vizinha(table, caret, false));
+                } else if (auto next = editor_tabela::celula_vizinha(table, caret, true)) {
+                    step = PassoTabela::Cursor{*next};
+                } else if (auto passo = editor_tabela::tab_na_tabela(text, table, caret)) {
+                    step = passo_do_editor(*passo, text);
+                } else {
+                    taken = false;
+                }
+                break;
+            case gui::Key::Enter:
+                if (auto passo = editor_tabela::enter_na_tabela(text, table, caret)) {
+                    step = passo_do_editor(*passo, text);
+                } else {
+                    taken = false;
+                }
+                break;
+            case gui::Key::Backspace:
+                if (!before_struct) return;
+                step = cursor_to(editor_tabela::conteudo_antes(table, *before));
+                break;
+            case gui::Key::ArrowLeft:
+                if (!before_struct || ctrl_or_shift(m)) return;
+                step = cursor_to(editor_tabela::conteudo_antes(table, *before));
+                break;
+            case gui::Key::Delete:
+                if (!at_struct) return;
+                step = cursor_to(editor_tabela::conteudo_depois(table, caret));
+                break;
+            case gui::Key::ArrowRight:
+                if (!at_struct || ctrl_or_shift(m)) return;
+                step = cursor_to(editor_tabela::conteudo_depois(table, caret));
+                break;
+            default:
+                return;
+        }
+        done = true;
+        if (taken) events.consume(ref);
+    });
+    return step;
+}
+
+namespace {
+
+// The event edits inside the tables: typed text, a cut, or one of the keys the cells take;
+// Home, End and Up only without Ctrl and Shift, which leave moving and selecting to the editor.
+bool edits_tables(const gui::Event& event) {
+    if (std::holds_alternative<gui::event::Text>(event) ||
+        std::holds_alternative<gui::event::Cut>(event)) {
+        return true;
+    }
+    const auto* key = std::get_if<gui::event::Key>(&event);
+    if (!key || !key->pressed) return false;
+    switch (key->key) {
+        case gui::Key::Backspace:
+        case gui::Key::Delete:
+        case gui::Key::Enter:
+            return true;
+        case gui::Key::ArrowUp:
+        case gui::Key::Home:
+        case gui::Key::End:
+            return !ctrl_or_shift(key->modifiers);
+        default:
+            return false;
+    }
+}
+
+std::optional<PassoTabela> step_of(const std::optional<editor_tabela::Edicao>& edicao,
+                                   std::string_view text) {
+    if (!edicao) return std::nullopt;
+    return passo_da_edicao(*edicao, text);
+}
+
+std::optional<PassoTabela> deletion(std::string_view text, std::span<const markdown::Table> tables,
+                                    std::size_t a, std::size_t b, const gui::event::Key& key) {
+    const bool back = key.key == gui::Key::Backspace;
+    if (back && a == b) {
+        if (auto blank = editor_tabela::backspace_linha_em_branco(text, tables, a)) {
+            return passo_da_edicao(*blank, text);
+        }
+    }
+    std::size_t from = a, to = b;
+    if (a == b) {
+        const bool word = key.modifiers.ctrl || key.modifiers.alt;
+        if (back) {
+            if (a == 0) return std::nullopt;
+            from = word ? editor_tabela::palavra_antes(text, a) : previous_char(text, a);
+        } else {
+            if (a >= text.size()) return std::nullopt;
+            to = word ? editor_tabela::palavra_depois(text, a)
+                      : a + gui::decode_utf8(text, a).length;
+        }
+    }
+    if (from == to) return std::nullopt;
+    return step_of(editor_tabela::edita(text, tables, from, to, std::nullopt), text);
+}
+
+}  // namespace
+
+std::optional<PassoTabela> edicao_de_tabela(gui::Context& ctx, std::string_view text,
+                                            std::span<const markdown::Table> tables, std::size_t a,
+                                            std::size_t b) {
+    gui::Events& events = ctx.input().events;
+    std::optional<gui::EventRef> found;
+    events.for_each([&](gui::EventRef ref, const gui::Event& event) {
+        if (!found && edits_tables(event)) found = ref;
+    });
+    if (!found) return std::nullopt;
+    events.consume(*found);
+    const gui::Event& event = events.at(*found);
+
+    std::optional<PassoTabela> step;
+    if (std::holds_alternative<gui::event::Cut>(event)) {
+        if (a != b) {
+            const auto cut = editor_tabela::edita(text, tables, a, b, std::nullopt);
+            if (cut && !cut->refused) {
+                ctx.send(gui::command::CopyText{std::string(text.substr(a, b - a))});
+            }
+            step = step_of(cut, text);
+        }
+    } else if (const auto* typed = std::get_if<gui::event::Text>(&event)) {
+        step = step_of(editor_tabela::digita(text, tables, a, b, typed->text), text);
+    } else {
+        const auto& key = std::get<gui::event::Key>(event);
+        switch (key.key) {
+            case gui::Key::ArrowUp:
+                if (a == b)
+                    step = step_of(editor_tabela::linha_acima_da_tabela(text, tables, a), text);
+                break;
+            case gui::Key::Backspace:
+            case gui::Key::Delete:
+                step = deletion(text, tables, a, b, key);
+                break;
+            case gui::Key::Enter:
+                if (a != b && editor_tabela::parcial(tables, a, b)) step = PassoTabela::Engolir{};
+                break;
+            default:  // Home and End
+                if (a == b) {
+                    step = cursor_to(
+                        editor_tabela::inicio_ou_fim_da_linha(tables, a, key.key == gui::Key::End));
+                }
+                break;
+        }
+    }
+    if (!step) events.restore(*found);
+    return step;
+}
+
+bool foco_nas_sugestoes(const gui::Context& ctx) {
+    const std::optional<gui::Id> focused = ctx.focused();
+    if (!focused) return false;
+    for (std::size_t k = 0; k < MAX_SUGESTOES; ++k) {
+        if (*focused == ID_SUGESTOES.with(k)) return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,11 +10,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <expected>
@@ -26,8 +28,10 @@
 #include "editor.h"
 #include "editor_ops.h"
 #include "editor_state.h"
+#include "editor_tabela.h"
 #include "gui/core/function_ref.h"
 #include "gui/core/id.h"
+#include "gui/core/input.h"
 #include "gui/text/text.h"
 #include "gui/widgets/text_edit_state.h"
 #include "markdown.h"
@@ -180,6 +184,54 @@ std::optional<std::size_t> fora_do_separador(std::span<const markdown::Table> ta
 // The link of the line's text at `offset` (a byte of `line`): the first span holding it that
 // carries a link and is not markup.
 std::optional<markdown::LinkKind> link_na_linha(std::string_view line, std::size_t offset);
+
+// [SECTION] Table editing
+
+namespace passos_tabela {
+struct Cursor {  // the caret moves to the byte
+    std::size_t byte = 0;
+    bool operator==(const Cursor&) const = default;
+};
+struct Texto {  // the buffer becomes the text, the caret goes to the byte
+    std::string text;
+    std::size_t byte = 0;
+    bool operator==(const Texto&) const = default;
+};
+struct Engolir {  // the input is consumed, nothing changes
+    bool operator==(const Engolir&) const = default;
+};
+struct Recusa {  // the edit would break a table: nothing changes but a toast
+    bool operator==(const Recusa&) const = default;
+};
+}  // namespace passos_tabela
+
+// What one input event does inside a table.
+struct PassoTabela : std::variant<passos_tabela::Cursor, passos_tabela::Texto,
+                                  passos_tabela::Engolir, passos_tabela::Recusa> {
+    using Cursor = passos_tabela::Cursor;
+    using Texto = passos_tabela::Texto;
+    using Engolir = passos_tabela::Engolir;
+    using Recusa = passos_tabela::Recusa;
+    using variant::variant;
+};
+
+// A cell operation's result on `text`: refused, the caret alone when the text stays, else the new
+// text.
+PassoTabela passo_da_edicao(const editor_tabela::Edicao& edicao, std::string_view text);
+PassoTabela passo_do_editor(const editor_tabela::Passo& passo, std::string_view text);
+
+// The keys that move over a table's structure with the caret (a byte, nothing selected) in
+// `table`: Tab and Shift+Tab between cells, Enter, and Backspace, Delete, Left and Right beside
+// a pipe. The key it acts on is taken from the input.
+std::optional<PassoTabela> teclas_de_tabela(gui::Events& events, const markdown::Table& table,
+                                            std::string_view text, std::size_t caret);
+
+// The first event of the input that edits inside the tables (typed text, a cut, Up, Backspace,
+// Enter, Delete, Home, End) as a step for the selection [a, b] in bytes; an event that gives none
+// is put back where it was. A cut the cells accept sends the selected text to the clipboard.
+std::optional<PassoTabela> edicao_de_tabela(gui::Context& ctx, std::string_view text,
+                                            std::span<const markdown::Table> tables, std::size_t a,
+                                            std::size_t b);
 
 // [SECTION] The note tab
 
@@ -450,6 +502,41 @@ std::expected<std::optional<std::string>, std::string> renomeio_do_titulo(std::s
 
 // The title's widget id: every other note starts a fresh field.
 gui::Id title_id(std::uint64_t title_gen);
+
+// [SECTION] The body's own input
+
+// The area of the suggestion list under the caret.
+inline const gui::Id ID_SUGESTOES = gui::Id::make("sugestoes do corpo");
+// A press on a row of the list moves the focus there as the frame begins; the list is the
+// body's, so the body counts as focused in that frame.
+bool foco_nas_sugestoes(const gui::Context& ctx);
+
+// What the body editor's own input steps share within one of its frames: what the frame is
+// about, then what the steps before the text editor leave for those after it.
+struct EntradaDoCorpo {
+    gui::Id id;
+    std::string_view path;
+    bool source = false;
+    std::uint64_t tab = 0;
+    bool had_focus = false;  // the body had the keyboard focus as the frame began
+    bool menu_open = false;
+    bool not_editable = false;
+
+    // The caret's byte in the frame before, for the separator row.
+    std::optional<std::size_t> caret_anterior;
+    // The link being typed, its list (empty: none) and the row accepted with a key.
+    std::optional<std::size_t> inicio_do_link;
+    std::vector<Sugestao> sugestoes;
+    std::optional<std::size_t> aceita;
+    // The table guard's copy of the buffer and of the selection's ends (bytes, ordered), and the
+    // tables read from it.
+    std::optional<std::string> copia;
+    std::size_t lo = 0, hi = 0;
+    std::shared_ptr<const std::vector<markdown::Table>> tabelas;
+    // The buffer's stamp and the unconsumed events just before the text editor ran.
+    std::uint64_t stamp_antes = 0;
+    std::vector<gui::Event> eventos;
+};
 
 // [SECTION] Undo across modes
 

@@ -165,6 +165,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         editor.doc_gen = gen;
         editor.set_buffer(std::string(shown));
         editor.synced = std::string(shown);
+        editor.synced_stamp = editor.buffer_hash();
         editor.front_matter = source ? std::string() : std::string(prefix);
         editor.loaded_text = std::string(text);
         editor.loaded_stamp = stamp;
@@ -179,17 +180,33 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
 
     // 3.1. The widget and its state as the frame begins.
     const gui::Id id = ui_note::body_id(tab, path, editor.rebuilds);
-    const bool had_focus = ctx.has_focus(id);
+    const bool had_focus = ctx.has_focus(id) || ui_note::foco_nas_sugestoes(ctx);
     std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, id);
     const bool menu_open = editor_menu_aberto();
+    ui_note::EntradaDoCorpo entrada{.id = id,
+                                    .path = path,
+                                    .source = source,
+                                    .tab = tab,
+                                    .had_focus = had_focus,
+                                    .menu_open = menu_open,
+                                    .not_editable = !doc || doc->not_utf8};
+    if (const auto* seen = ctx.find_memory<ui_note::CaretVisto>(ui_note::caret_id(id))) {
+        entrada.caret_anterior = seen->byte;
+    }
 
-    // 3.2-3.5. Queued requests, the paste, the menu's keys, the link suggestions and list
-    // indentation come here with the body's input.
+    // 3.2. Queued requests come here with the editor's menu.
+    // 3.3. The paste.
+    corpo_colagem(ctx, entrada, state);
+    // 3.4. The menu's keys come here with the menu.
+    // 3.5. The link suggestions, else list indentation.
+    corpo_sugestoes(ctx, entrada, state);
 
-    // 3.6. The note's tables (`App::tabelas_da_nota`, none in source mode) and their keys come
-    // with table editing.
+    // 3.6. The keys and typed text of the note's tables (none in source mode).
+    corpo_tabelas(ctx, entrada, state);
 
-    // 3.7. The markup selection: the caret as it stands before the editor runs.
+    // 3.7. Input checks: the table guard's copy of the buffer, then the markup selection, the
+    // caret as it stands before the editor runs.
+    corpo_guarda(ctx, entrada, state);
     std::optional<editor::Selection> current;
     if (had_focus && !menu_open && state && state->cursor) {
         current = editor::Selection{state->cursor->start(), state->cursor->end()};
@@ -213,8 +230,10 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         corpo_layout.prepare_tables(tabelas_da_grade(current), editor.buffer_hash(), editor.plans);
     }
 
-    // 3.10. The background slot of the body's decorations and the copy of the frame's events
-    // come with the decorations and the input they serve.
+    // 3.10. The copy of the frame's events for the steps after the editor; the background slot
+    // of the body's decorations comes with them.
+    ctx.input().events.for_each(
+        [&](gui::EventRef, const gui::Event& event) { entrada.eventos.push_back(event); });
 
     // 3.11. The notice of too many columns, from the previous frame's layout.
     if (source) editor.table_too_wide = false;
@@ -247,6 +266,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     options.interactive = !modal && !menu_open;
     options.blinking = !modo_captura;
     gui::TextEditOutput out;
+    entrada.stamp_antes = editor.buffer_hash();
     const bool changed = editor.edit_buffer([&](std::string& buffer) {
         out = gui::text_edit(ui, id, buffer, options);
         return out.changed;
@@ -260,7 +280,8 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         ctx.request_focus(id);
     }
 
-    // 3.15. The after-edit handling comes with the body's input.
+    // 3.15. The after-edit handling.
+    corpo_depois_da_edicao(ctx, entrada, out);
 
     // 3.16. The selection remembered, read again only when the caret or the buffer moved.
     if (out.cursor) {
@@ -277,10 +298,21 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         }
     }
 
-    // 3.17. Every change written back at once; saving is the autosave's.
-    if (changed && editor.buffer() != editor.synced) {
+    // A list built before this frame's typing catches up in the next frame.
+    if (changed && out.cursor && out.cursor->is_empty()) {
+        const auto* seen = ctx.find_memory<ui_note::CaretVisto>(ui_note::caret_id(id));
+        if (seen &&
+            ui_note::link_digitado(editor.buffer(), seen->byte, editor.suggestion_closed).link) {
+            ctx.request_repaint();
+        }
+    }
+
+    // 3.17. Every change written back at once (also those of the frame before's last steps);
+    // saving is the autosave's.
+    if (editor.buffer_hash() != editor.synced_stamp && editor.buffer() != editor.synced) {
         std::string whole = source ? editor.buffer() : editor.front_matter + editor.buffer();
         editor.synced = editor.buffer();
+        editor.synced_stamp = editor.buffer_hash();
         if (vault) {
             if (vault::Outcome refused = vault->set_text(path, whole)) {
                 toast(std::move(*refused));
@@ -291,12 +323,14 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         }
     }
 
-    // 3.18. The decorations, the task boxes and the links come with their parts.
-
-    // 3.19. The margin's line numbers and change marks.
+    // 3.18. The decorations come with their part; in source mode the margin's line numbers and
+    // change marks.
     if (gutter > 0 && source && vault && out.galley) {
         pinta_margem(ui, *out.galley, out.galley_pos, path, gutter);
     }
+
+    // 3.19. The task boxes come with their part; the links.
+    corpo_links(ctx, entrada, out);
 
     // 3.20. Scroll requests: the current find match, then a line of the body.
     if (editor.find && !editor.find->query.empty() && editor.find->reveal) {
@@ -320,7 +354,9 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         ui.scroll_to_rect(target, gui::Align::Center);
     }
 
-    // 3.21-3.22. The suggestion popup and the context menu come with their parts.
+    // 3.21. The suggestion popup.
+    corpo_popup(ui, entrada, out);
+    // 3.22. The context menu comes here with its part.
 }
 
 }  // namespace app

@@ -104,5 +104,16 @@ TEST(WindowCommands, NoBandInTheMiddle) {
     EXPECT_FALSE(resize_direction_at({{0, 0}, {800, 600}}, {4, 300}, 4));
 }
 
+TEST(WindowCommands, OnlyWebAndMailAddressesAreOpenable) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://a.org", true},    {"https://a.org", true},
+        {"HTTPS://A.org", true},   {"MailTo:a@b.org", true},
+        {"ftp://a.org", false},    {"file:///etc/passwd", false},
+        {"https:", false},         {"", false},
+        {"-https://a.org", false},
+    };
+    for (const auto& [url, openable] : cases) EXPECT_EQ(openable_url(url), openable) << url;
+}
+
 }  // namespace
 }  // namespace gui

@@ -185,10 +185,6 @@ std::optional<X11Window> x11_of(SDL_Window* window) {
     return X11Window{info.info.x11.display, info.info.x11.window};
 }
 
-bool is_openable_url(const std::string& url) {
-    return url.starts_with("http://") || url.starts_with("https://") || url.starts_with("mailto:");
-}
-
 // The desktop's opener with the URL as its one argument; a failure to start it shows nothing.
 void open_url(const std::string& url) {
     (void)platform::start_process("xdg-open", {url}, platform::ProgramLookup::SearchPath);
@@ -505,7 +501,7 @@ void SdlShell::apply(const WindowCommand& command) {
             } else if constexpr (std::is_same_v<C, command::RequestPaste>) {
                 clipboard_->request();
             } else if constexpr (std::is_same_v<C, command::OpenUrl>) {
-                if (is_openable_url(c.url)) open_url(c.url);
+                if (openable_url(c.url)) open_url(c.url);
             } else if constexpr (std::is_same_v<C, command::SetImeArea>) {
                 SDL_Rect r{int(c.area.min.x * to_window), int(c.area.min.y * to_window),
                            int(c.area.width() * to_window), int(c.area.height() * to_window)};

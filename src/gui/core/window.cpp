@@ -37,4 +37,16 @@ CursorShape resize_cursor(ResizeDirection direction) {
     return CursorShape::Default;
 }
 
+bool openable_url(std::string_view url) {
+    const auto begins = [url](std::string_view scheme) {
+        if (url.size() < scheme.size()) return false;
+        for (std::size_t i = 0; i < scheme.size(); ++i) {
+            const char c = url[i];
+            if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != scheme[i]) return false;
+        }
+        return true;
+    };
+    return begins("http://") || begins("https://") || begins("mailto:");
+}
+
 }  // namespace gui

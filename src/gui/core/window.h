@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct CopyText {
 };
 // The clipboard's text arrives later as a Paste event; an owner that never answers gives none.
 struct RequestPaste {};
+// Opened only when `openable_url` accepts it.
 struct OpenUrl {
     std::string url;
 };
@@ -87,6 +89,10 @@ using WindowCommand =
 // wins when two edges are near), and the pointer shape that shows it.
 std::optional<ResizeDirection> resize_direction_at(Rect window, Vec2 pointer, float band);
 CursorShape resize_cursor(ResizeDirection direction);
+
+// Whether a URL's scheme is one the desktop's opener is handed: "http://", "https://" or
+// "mailto:" in any letter case.
+bool openable_url(std::string_view url);
 
 struct WindowInfo {
     Rect inner;  // inner rectangle on the screen, in points
