@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "editor_tabela_layout.h"
 #include "markdown.h"
 #include "realce_layout.h"
+#include "ui_note_props.h"
 
 namespace editor {
 
@@ -124,6 +127,12 @@ public:
     bool focus_title = false;
     std::optional<std::string> new_property;
     bool focus_new_property = false;
+    // The properties panel, by edit key: the text being typed, the value the field last showed
+    // without the focus, and the note as it was when the field gained the focus.
+    std::map<std::string, std::string, std::less<>> prop_edits;
+    std::map<std::string, std::string, std::less<>> prop_shown;
+    ui_note::PropBases prop_bases;
+    ui_note::PropCache prop_cache;
     bool focus_editor = false;
     std::optional<PendingPaste> pending_paste;
     bool table_too_wide = false;

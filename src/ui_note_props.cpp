@@ -223,4 +223,39 @@ std::vector<std::string> prop_suggestions(
     return found;
 }
 
+const KeyCounts& PropKeys::of(const vault::Vault& vault) {
+    if (version_ != vault.version()) {
+        keys_ = vault.all_properties();
+        version_ = vault.version();
+    }
+    return keys_;
+}
+
+const std::vector<frontmatter::Prop>& PropCache::props(const vault::Vault& vault,
+                                                       std::string_view note) {
+    const vault::Doc* doc = vault.doc(note);
+    const std::optional<std::uint64_t> stamp = doc ? std::optional(doc->stamp) : std::nullopt;
+    if (props_note_ != note || props_stamp_ != stamp) {
+        const frontmatter::Split split =
+            frontmatter::split(doc ? std::string_view(doc->text) : std::string_view());
+        props_ = split.front ? frontmatter::parse(*split.front) : std::vector<frontmatter::Prop>{};
+        props_note_ = note;
+        props_stamp_ = stamp;
+    }
+    return props_;
+}
+
+const std::vector<std::string>& PropCache::suggestions(const vault::Vault& vault,
+                                                       std::string_view note,
+                                                       std::string_view typed) {
+    if (suggested_version_ != vault.version() || suggested_note_ != note ||
+        suggested_for_ != typed) {
+        suggestions_ = prop_suggestions(keys_.of(vault), props(vault, note), typed);
+        suggested_version_ = vault.version();
+        suggested_note_ = note;
+        suggested_for_ = typed;
+    }
+    return suggestions_;
+}
+
 }  // namespace ui_note

@@ -118,4 +118,42 @@ std::vector<std::string> prop_suggestions(
     const std::map<std::string, std::size_t, std::less<>>& all_keys,
     const std::vector<frontmatter::Prop>& props, std::string_view typed);
 
+// [SECTION] Kept between frames
+
+using KeyCounts = std::map<std::string, std::size_t, std::less<>>;
+
+// `Vault::all_properties`, counted again only when the vault's version moves: it walks every
+// document, far too much for each frame of an open new-property row.
+class PropKeys {
+public:
+    const KeyCounts& of(const vault::Vault& vault);
+
+private:
+    std::optional<std::uint64_t> version_;
+    KeyCounts keys_;
+};
+
+// What the panel derives from the note each frame, kept while what it is made from stays: the
+// parsed list by the document's stamp, the suggestions by the typed name, the note and the
+// vault's version.
+class PropCache {
+public:
+    // The note's properties as the vault holds it (none when it is not loaded).
+    const std::vector<frontmatter::Prop>& props(const vault::Vault& vault, std::string_view note);
+    const std::vector<std::string>& suggestions(const vault::Vault& vault, std::string_view note,
+                                                std::string_view typed);
+    PropKeys& keys() { return keys_; }
+
+private:
+    std::string props_note_;
+    std::optional<std::uint64_t> props_stamp_;
+    std::vector<frontmatter::Prop> props_;
+
+    std::string suggested_note_, suggested_for_;
+    std::optional<std::uint64_t> suggested_version_;
+    std::vector<std::string> suggestions_;
+
+    PropKeys keys_;
+};
+
 }  // namespace ui_note

@@ -268,3 +268,29 @@ TEST_F(PropWrites, WithoutAVaultOrADocumentNothingIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+class PropCaches : public VaultFixture {};
+
+TEST_F(PropCaches, FollowTheDocumentAndTheVault) {
+    put("n.md", "---\nstatus: a\n---\ncorpo\n");
+    put("m.md", "---\nprazo: 1\nstatus: b\n---\n");
+    vault::Vault vault = open();
+    ui_note::PropCache cache;
+
+    const auto* first = &cache.props(vault, "n.md");
+    ASSERT_EQ(first->size(), 1u);
+    EXPECT_EQ(&cache.props(vault, "n.md"), first);
+    EXPECT_EQ(cache.suggestions(vault, "n.md", ""), (std::vector<std::string>{"prazo"}));
+
+    ASSERT_FALSE(vault.set_text("n.md", "---\nstatus: a\nprazo: 2\ntipo: x\n---\ncorpo\n"));
+    EXPECT_EQ(cache.props(vault, "n.md").size(), 3u);
+    EXPECT_TRUE(cache.suggestions(vault, "n.md", "").empty());
+    EXPECT_EQ(cache.suggestions(vault, "m.md", "t"), (std::vector<std::string>{"tipo"}));
+    EXPECT_EQ(cache.keys().of(vault), vault.all_properties());
+
+    EXPECT_TRUE(cache.props(vault, "falta.md").empty());
+}
+
+}  // namespace
