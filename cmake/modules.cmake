@@ -61,6 +61,8 @@ set(VELLUMARK_WINDOW_MODULES
   ui_panels_search
   ui_panels_right
   ui_panels_menus
+  side_trees
+  side_trees_panels
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)

@@ -43,6 +43,7 @@
 #include "platform/desktop.h"
 #include "platform/process.h"
 #include "reading.h"
+#include "side_trees.h"
 #include "splash.h"
 #include "theme.h"
 #include "ui_avulso.h"
@@ -699,6 +700,13 @@ struct App {
     void backlinks_toolbar(gui::Ui& ui, gui::Rect painel);
     // Where the current view's body starts below the panel's top.
     float right_body_top() const;
+    // [Side trees] (side_trees_panels.cpp) The tag tree's and the outline's buttons in the
+    // panel's header row and, while it is open, the filter field they share, in the panel.
+    void tags_toolbar(gui::Ui& ui, gui::Rect painel);
+    void outline_toolbar(gui::Ui& ui, gui::Rect painel);
+    // The trees' filter button centred at (x, y) and, while open, its field below the header;
+    // where the tree's body starts: `body_offset` below the panel's top, lower with the field.
+    float tree_filter(gui::Ui& ui, gui::Rect painel, float x, float y, float body_offset);
     // The notes linking to `note`, scanned once per (note, vault version) for every caller.
     std::shared_ptr<const std::vector<vault::Backlink>> cached_backlinks(std::string_view note);
     // Turns the first mention of `note` in `mentioning` that can safely become a link into one.
@@ -770,6 +778,8 @@ struct App {
     bool search_focus_request = false;
     bool search_case_sensitive = false;
     ui_panels::Cache panel_cache;
+    side_trees::TreeState trees;
+    side_trees::Memo trees_memo;
     bool left_open = true;
     bool right_open = false;
     float left_width = 299;
@@ -1002,6 +1012,16 @@ struct App {
     void ui_outgoing(gui::Ui& ui, const std::optional<std::string>& note);
     const std::map<std::string, std::size_t, std::less<>>& contagem_de_propriedades();
     void ui_properties(gui::Ui& ui);
+
+    // ---- The tag tree and the outline (side_trees_panels.cpp)
+    float tree_body_top() const;
+    void panel_tags(gui::Ui& ui);
+    void collapse_every_tag();
+    void panel_outline(gui::Ui& ui, const std::optional<std::string>& note);
+    // The caret's body line when the outline follows it in `note`; none when it does not.
+    std::optional<std::size_t> outline_caret_line(std::string_view note);
+    // Remembers the clicked heading and asks the note's views to bring its line into view.
+    void click_heading(const std::string& note, std::size_t line);
 
     // ---- Steps of the frame, in order (the empty ones belong to later parts of the window)
     void aplicar_aparencia(gui::Context& ctx);

@@ -227,6 +227,8 @@ void App::esquecer_estado_do_cofre() {
     texto_lido = {};
     search_query.clear();
     panel_cache = {};
+    trees = {};
+    trees_memo = {};
 }
 
 }  // namespace app

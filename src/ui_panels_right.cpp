@@ -204,15 +204,22 @@ void App::ui_right_sidebar(gui::Ui& ui, gui::Rect area, const std::optional<std:
         case RightPanel::Properties:
             ui_properties(corpo);
             break;
-        // The tag tree and the outline are drawn by their own views; the terminal is no body.
         case RightPanel::Tags:
+            panel_tags(corpo);
+            break;
         case RightPanel::Outline:
+            panel_outline(corpo, note);
+            break;
+        // The terminal is no body.
         case RightPanel::TerminalDock:
             break;
     }
 }
 
 float App::right_body_top() const {
+    if (right_view == RightPanel::Tags || right_view == RightPanel::Outline) {
+        return tree_body_top();
+    }
     if (right_view != RightPanel::Backlinks) return TOPO_DAS_OUTRAS;
     return panel_cache.backlinks_filter_open ? TOPO_COM_FILTRO : TOPO_SEM_FILTRO;
 }
