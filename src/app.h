@@ -1020,6 +1020,8 @@ struct App {
     void panel_outline(gui::Ui& ui, const std::optional<std::string>& note);
     // The caret's body line when the outline follows it in `note`; none when it does not.
     std::optional<std::size_t> outline_caret_line(std::string_view note);
+    // The index of the heading the outline marks as current.
+    std::size_t outline_current(const side_trees::Outline& o);
     // Remembers the clicked heading and asks the note's views to bring its line into view.
     void click_heading(const std::string& note, std::size_t line);
 

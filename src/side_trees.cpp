@@ -109,17 +109,17 @@ RowClicks tree_row(gui::Ui& ui, const theme::Palette& palette, gui::Id id, std::
         painter.line_segment({x, T}, {x, B}, {1, palette.hover_tint});
     }
     if (chevron) {
-        icons::paint(painter, L + x_text - 12, cy, CHEVRON_SIZE,
-                     expansion == Expansion::Open ? icons::Icon::ChevronDown
-                                                  : icons::Icon::ChevronRight,
-                     palette.text_faint);
+        icons::paint(
+            painter, L + x_text - 12, cy, CHEVRON_SIZE,
+            expansion == Expansion::Open ? icons::Icon::ChevronDown : icons::Icon::ChevronRight,
+            palette.text_faint);
     }
     gui::TextEngine& engine = gui::text_engine(ctx);
-    engine.paint(painter, *galley,
-                 {L + x_text, r.rect.center().y - galley->rect().height() / 2}, colour);
+    engine.paint(painter, *galley, {L + x_text, r.rect.center().y - galley->rect().height() / 2},
+                 colour);
     if (!count.empty()) {
-        const gui::GalleyRef n = engine.layout_text(
-            count, gui::TextFormat::simple(proportional(COUNT_SIZE)), {});
+        const gui::GalleyRef n =
+            engine.layout_text(count, gui::TextFormat::simple(proportional(COUNT_SIZE)), {});
         engine.paint(painter, *n, {R - 20 - n->rect().width(), cy - n->rect().height() / 2},
                      palette.text_faint);
     }
@@ -206,7 +206,7 @@ std::vector<TagRow> tag_rows(const TagCounts& counts, bool nested, bool by_name,
     std::vector<TagRow> rows;
     rows.reserve(counts.size());
     const std::function<void(std::string_view, std::size_t)> walk = [&](std::string_view parent,
-                                                                         std::size_t depth) {
+                                                                        std::size_t depth) {
         const auto it = children.find(parent);
         if (it == children.end()) return;
         for (Entry e : it->second) {
@@ -250,8 +250,7 @@ void TagCountsMemo::update(const vault::Vault& v) {
         auto [it, fresh] = docs_.try_emplace(path);
         Keys& kept = it->second;
         if (!fresh && kept.stamp == doc.stamp && kept.gen == doc.gen) continue;
-        Keys now{doc.stamp, doc.gen, document_keys(doc.meta, false),
-                 document_keys(doc.meta, true)};
+        Keys now{doc.stamp, doc.gen, document_keys(doc.meta, false), document_keys(doc.meta, true)};
         // Different key sets always change some count; equal ones change none.
         if (now.flat != kept.flat || now.nested != kept.nested) {
             forget(kept);
@@ -372,8 +371,7 @@ const OutlineView::Shown& OutlineView::shown(gui::Context& ctx, const Outline& o
         std::vector<bool> hidden(n, false);
         for (std::size_t i = 0; i < n; ++i) {
             const std::optional<std::size_t> p = o.parents[i];
-            hidden[i] = p && (hidden[*p] || std::ranges::binary_search(
-                                                folds, o.headings[*p].line));
+            hidden[i] = p && (hidden[*p] || std::ranges::binary_search(folds, o.headings[*p].line));
             keep[i] = !hidden[i];
         }
     } else {
@@ -393,8 +391,7 @@ const OutlineView::Shown& OutlineView::shown(gui::Context& ctx, const Outline& o
     return shown_;
 }
 
-std::size_t OutlineView::caret_line(std::string_view text, std::uint64_t stamp,
-                                    std::size_t caret) {
+std::size_t OutlineView::caret_line(std::string_view text, std::uint64_t stamp, std::size_t caret) {
     const CaretKey key{stamp, caret};
     if (caret_key_ == key) return caret_line_;
     const std::size_t byte = editor::byte_of(text, caret);
@@ -407,13 +404,14 @@ std::size_t current_heading(const std::vector<vault::Heading>& headings,
                             std::optional<std::size_t> caret_line,
                             std::optional<std::size_t> clicked_line) {
     if (caret_line) {
-        const auto after = std::ranges::upper_bound(headings, *caret_line, std::less<>(),
-                                                    &vault::Heading::line);
-        if (after != headings.begin()) return static_cast<std::size_t>(after - headings.begin()) - 1;
+        const auto after =
+            std::ranges::upper_bound(headings, *caret_line, std::less<>(), &vault::Heading::line);
+        if (after != headings.begin())
+            return static_cast<std::size_t>(after - headings.begin()) - 1;
     }
     if (clicked_line) {
-        const auto at = std::ranges::lower_bound(headings, *clicked_line, std::less<>(),
-                                                 &vault::Heading::line);
+        const auto at =
+            std::ranges::lower_bound(headings, *clicked_line, std::less<>(), &vault::Heading::line);
         if (at != headings.end() && at->line == *clicked_line) {
             return static_cast<std::size_t>(at - headings.begin());
         }

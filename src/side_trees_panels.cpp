@@ -148,10 +148,10 @@ void App::panel_tags(gui::Ui& ui) {
             for (std::size_t k = from; k < to; ++k) {
                 const side_trees::TagRow& row = rows[shown.rows[k]];
                 const bool folded = trees.collapsed_tags.contains(row.path);
-                const side_trees::Expansion expansion =
-                    !row.has_children ? side_trees::Expansion::Leaf
-                    : folded          ? side_trees::Expansion::Closed
-                                      : side_trees::Expansion::Open;
+                const side_trees::Expansion expansion = !row.has_children
+                                                            ? side_trees::Expansion::Leaf
+                                                        : folded ? side_trees::Expansion::Closed
+                                                                 : side_trees::Expansion::Open;
                 const side_trees::RowClicks clicks = side_trees::tree_row(
                     inside, palette, gui::Id::make("tag-row", row.path), row.label, row.depth,
                     expansion, fmt::format("{}", row.count), false, std::nullopt);
@@ -162,7 +162,8 @@ void App::panel_tags(gui::Ui& ui) {
                         trees.collapsed_tags.insert(row.path);
                     }
                 }
-                if (clicks.row) actions.push_back(acoes::ShowSearch{fmt::format("tag:#{}", row.path)});
+                if (clicks.row)
+                    actions.push_back(acoes::ShowSearch{fmt::format("tag:#{}", row.path)});
             }
         });
 }
@@ -217,6 +218,13 @@ std::optional<std::size_t> App::outline_caret_line(std::string_view note) {
                                          editor.last_caret->caret);
 }
 
+std::size_t App::outline_current(const side_trees::Outline& o) {
+    const std::optional<side_trees::OutlineClick>& clicked = trees.outline_clicked;
+    const std::optional<std::size_t> clicked_line =
+        clicked && clicked->note == o.path ? std::optional(clicked->line) : std::nullopt;
+    return side_trees::current_heading(o.headings, outline_caret_line(o.path), clicked_line);
+}
+
 void App::click_heading(const std::string& note, std::size_t line) {
     std::optional<side_trees::RecordedCaret> caret;
     if (editor.last_caret) {
@@ -237,12 +245,7 @@ void App::panel_outline(gui::Ui& ui, const std::optional<std::string>& note) {
         return;
     }
     const std::string filter = uc::to_lower(uc::trim(trees.filter));
-    const std::optional<std::size_t> clicked_line =
-        trees.outline_clicked && trees.outline_clicked->note == *note
-            ? std::optional(trees.outline_clicked->line)
-            : std::nullopt;
-    const std::size_t current =
-        side_trees::current_heading(o->headings, outline_caret_line(*note), clicked_line);
+    const std::size_t current = outline_current(*o);
     const side_trees::OutlineView::Shown& shown = trees_memo.outline.shown(
         ui.ctx(), *o, filter, folds_of(trees.collapsed_headings, *note), ui.available_width());
     gui::ScrollArea{.id_salt = ID_OUTLINE_SCROLL, .shrink_width = false}.show_rows(
@@ -252,10 +255,10 @@ void App::panel_outline(gui::Ui& ui, const std::optional<std::string>& note) {
                 const vault::Heading& h = o->headings[i];
                 const side_trees::HeadingKey key(*note, h.line);
                 const bool folded = trees.collapsed_headings.contains(key);
-                const side_trees::Expansion expansion =
-                    !o->has_children[i] ? side_trees::Expansion::Leaf
-                    : folded            ? side_trees::Expansion::Closed
-                                        : side_trees::Expansion::Open;
+                const side_trees::Expansion expansion = !o->has_children[i]
+                                                            ? side_trees::Expansion::Leaf
+                                                        : folded ? side_trees::Expansion::Closed
+                                                                 : side_trees::Expansion::Open;
                 const side_trees::RowClicks clicks = side_trees::tree_row(
                     inside, palette, gui::Id::make("outline-row", i), o->labels[i], o->depths[i],
                     expansion, "", i == current, editor::opaca(palette.titulos.nivel(h.level)));

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "gui/core/layout.h"
-#include "gui/widgets/widgets_text.h"
 #include "gui/core/painter.h"
 #include "gui/harness.h"
+#include "gui/widgets/widgets_text.h"
 #include "side_trees.h"
 #include "temp_dir.h"
 #include "theme.h"
@@ -45,19 +45,18 @@ protected:
     Drawn draw(const std::vector<Spec>& rows) {
         Drawn drawn;
         h.frame([&](gui::Context& ctx) {
-            gui::show_area(ctx, AREA, {.position = {0, 0}, .size = gui::Vec2{WIDTH, 600}},
-                           [&](gui::Ui& ui) {
-                               ui.style_mut().spacing.item_spacing.y = 0;
-                               for (std::size_t i = 0; i < rows.size(); ++i) {
-                                   const Spec& s = rows[i];
-                                   const float before = ui.min_rect().max.y;
-                                   drawn.clicks.push_back(side_trees::tree_row(
-                                       ui, palette, gui::Id::make("row", i), s.label, s.depth,
-                                       s.expansion, s.count, s.active, s.colour));
-                                   drawn.heights.push_back(ui.min_rect().max.y -
-                                                           (i == 0 ? 0 : before));
-                               }
-                           });
+            gui::show_area(
+                ctx, AREA, {.position = {0, 0}, .size = gui::Vec2{WIDTH, 600}}, [&](gui::Ui& ui) {
+                    ui.style_mut().spacing.item_spacing.y = 0;
+                    for (std::size_t i = 0; i < rows.size(); ++i) {
+                        const Spec& s = rows[i];
+                        const float before = ui.min_rect().max.y;
+                        drawn.clicks.push_back(side_trees::tree_row(
+                            ui, palette, gui::Id::make("row", i), s.label, s.depth, s.expansion,
+                            s.count, s.active, s.colour));
+                        drawn.heights.push_back(ui.min_rect().max.y - (i == 0 ? 0 : before));
+                    }
+                });
         });
         return drawn;
     }
@@ -242,7 +241,9 @@ TEST(TagRows, NestedUnderPrefixesSortedByCountThenNaturalOrderFoldsHideChildren)
         {false, {}, {{"z", 0}, {"proj", 0}, {"proj/b", 1}, {"proj/a", 1}, {"t2", 0}, {"t10", 0}}},
         {true, {}, {{"proj", 0}, {"proj/a", 1}, {"proj/b", 1}, {"t2", 0}, {"t10", 0}, {"z", 0}}},
         {true, {"proj"}, {{"proj", 0}, {"t2", 0}, {"t10", 0}, {"z", 0}}},
-        {true, {"t2"}, {{"proj", 0}, {"proj/a", 1}, {"proj/b", 1}, {"t2", 0}, {"t10", 0}, {"z", 0}}},
+        {true,
+         {"t2"},
+         {{"proj", 0}, {"proj/a", 1}, {"proj/b", 1}, {"t2", 0}, {"t10", 0}, {"z", 0}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(paths_and_depths(side_trees::tag_rows(counts, true, c.by_name, c.collapsed)),
@@ -355,9 +356,8 @@ TEST(CurrentHeading, TheCaretsHeadingElseTheClickedOneElseTheFirst) {
         O caret, clicked;
         std::size_t want;
     } cases[] = {
-        {5, {}, 1},  {7, 9, 1},   {100, {}, 2}, {2, {}, 0},
-        {0, 9, 2},   {0, {}, 0},  {0, 4, 0},    {{}, 5, 1},
-        {{}, {}, 0}, {{}, 77, 0},
+        {5, {}, 1}, {7, 9, 1}, {100, {}, 2}, {2, {}, 0},  {0, 9, 2},
+        {0, {}, 0}, {0, 4, 0}, {{}, 5, 1},   {{}, {}, 0}, {{}, 77, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(side_trees::current_heading(hs, c.caret, c.clicked), c.want)
