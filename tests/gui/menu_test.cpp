@@ -43,7 +43,8 @@ Rect painted_in(const Harness& h, Color colour) {
     Rect bounds = Rect::nothing();
     for (const ImDrawList* list : h.runner.last_output().draw_lists) {
         for (const ImDrawVert& v : list->VtxBuffer) {
-            if (v.col == wanted) bounds = bounds.union_with({{v.pos.x, v.pos.y}, {v.pos.x, v.pos.y}});
+            if (v.col == wanted)
+                bounds = bounds.union_with({{v.pos.x, v.pos.y}, {v.pos.x, v.pos.y}});
         }
     }
     return bounds;

@@ -36,12 +36,12 @@ struct MenuLook {
     float chevron_center = 12;  // from a line's right edge
 
     Color fill;
-    Color border;      // the popup's outline and the separators
-    Color hover;       // under the pointer, and the caller's marked line
-    Color strong;      // the caller's highlight
-    Color text;        // an active line's icon and label
-    Color secondary;   // an inactive line's label, the chevron
-    Color faint;       // an inactive line's icon, the shortcut label
+    Color border;     // the popup's outline and the separators
+    Color hover;      // under the pointer, and the caller's marked line
+    Color strong;     // the caller's highlight
+    Color text;       // an active line's icon and label
+    Color secondary;  // an inactive line's label, the chevron
+    Color faint;      // an inactive line's icon, the shortcut label
 
     // The numbers above with the colours of `visuals`.
     static MenuLook from(const Visuals& visuals);
