@@ -1,0 +1,114 @@
+// The tag tree and the outline in a real window under X (Xvfb in CI), over the sample vault with
+// "Projetos/Plano.md" current, each with its toolbar in the panel's header row: the tags nested
+// ("arvores-etiquetas-*.png") and the outline with its first heading current
+// ("arvores-estrutura-*.png"), dark and light, kept under VELLUMARK_KEEP_CAPTURE.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app.h"
+#include "app_fixture.h"
+#include "capture.h"
+#include "demo.h"
+#include "editor_format.h"
+
+namespace {
+
+using ui_testing::channel_distance;
+using ui_testing::count_pixels;
+
+constexpr gui::Vec2 WINDOW{400, 480};
+constexpr gui::Rect PANEL{{0, 0}, {300, 480}};
+
+struct Shot {
+    std::optional<gui::Image> picture;
+    theme::Palette palette;
+    float top = 0;
+
+    int pixels_near(gui::Rect where, gui::Color colour, int tolerance) const {
+        return count_pixels(*picture, where, [&](const std::uint8_t* px) {
+            return channel_distance(px, colour) <= tolerance;
+        });
+    }
+};
+
+Shot shoot(bool dark, app::RightPanel view, const std::string& name) {
+    TempDir dir;
+    Environment environment{dir};
+    EXPECT_TRUE(demo::create(dir / "cofre"));
+    auto window = gui::NativeWindow::open(
+        {.title = "Vellumark", .size = WINDOW, .decorated = false, .below_others = true});
+    EXPECT_TRUE(window) << window.error();
+    if (!window) return {};
+    theme::install_fonts((*window)->context());
+    app::App a((*window)->context(), {.vault = dir / "cofre"});
+    a.splash.done = true;
+    a.modo_captura = true;
+    a.config.settings.dark = dark;
+    a.right_view = view;
+    a.tabs = {app::Tab{.view = app::FileView{"Projetos/Plano.md"}, .id = 3}};
+    a.active = 0;
+    Shot shot;
+    shot.top = a.right_body_top();
+    shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
+        a.aplicar_aparencia(ctx);
+        a.resolver_cores();
+        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg_side);
+        gui::show_area(ctx, gui::Id::make("painel"), {.position = PANEL.min, .size = PANEL.size()},
+                       [&](gui::Ui& ui) {
+                           if (view == app::RightPanel::Tags) {
+                               a.tags_toolbar(ui, PANEL);
+                           } else {
+                               a.outline_toolbar(ui, PANEL);
+                           }
+                           a.ui_right_sidebar(ui, {{0, a.right_body_top()}, PANEL.max},
+                                              a.current_note());
+                       });
+    });
+    shot.palette = a.palette;
+    if (shot.picture) ui_testing::keep(*shot.picture, name.c_str());
+    return shot;
+}
+
+// The buttons in the header row, the labels 35 points in (more below a parent) and nothing in
+// the gutter left of the chevrons but the guides.
+void check(const Shot& shot, const std::string& name, app::RightPanel view) {
+    ASSERT_TRUE(shot.picture) << name;
+    const theme::Palette& p = shot.palette;
+    const gui::Rect header{{PANEL.min.x, 8}, {PANEL.max.x, 34}};
+    EXPECT_GT(shot.pixels_near(header, p.text_muted, 30) + shot.pixels_near(header, p.text, 30),
+              30)
+        << name << ": toolbar icons";
+    const gui::Rect labels{{PANEL.min.x + 35, shot.top}, {PANEL.max.x - 18, shot.top + 120}};
+    if (view == app::RightPanel::Tags) {
+        EXPECT_GT(shot.pixels_near(labels, p.text_muted, 30), 20) << name << ": labels";
+        const gui::Rect counts{{PANEL.max.x - 52, shot.top}, {PANEL.max.x - 18, shot.top + 120}};
+        EXPECT_GT(shot.pixels_near(counts, p.text_faint, 30), 5) << name << ": counts";
+    } else {
+        EXPECT_GT(shot.pixels_near(labels, editor::opaca(p.titulos.h1), 30), 10)
+            << name << ": level 1";
+        EXPECT_GT(shot.pixels_near(labels, editor::opaca(p.titulos.h2), 30), 10)
+            << name << ": level 2";
+    }
+    EXPECT_EQ(shot.pixels_near({{PANEL.min.x, shot.top}, {PANEL.min.x + 12, 300}}, p.text, 40), 0)
+        << name << ": nothing in the gutter";
+}
+
+TEST(SideTreesCapture, TagsAndOutlineInBothPalettes) {
+    const struct {
+        app::RightPanel view;
+        const char* name;
+    } views[] = {{app::RightPanel::Tags, "arvores-etiquetas"},
+                 {app::RightPanel::Outline, "arvores-estrutura"}};
+    for (const auto& v : views) {
+        for (bool dark : {true, false}) {
+            const std::string name = fmt::format("{}-{}.png", v.name, dark ? "escuro" : "claro");
+            check(shoot(dark, v.view, name), name, v.view);
+        }
+    }
+}
+
+}  // namespace
