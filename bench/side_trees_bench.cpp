@@ -1,12 +1,11 @@
 // The right panel's tag tree and outline, toolbar and body, over the generated 10,000-note vault.
 // Tags: 0 an unchanged frame; 1 the frame after a keystroke in a note that changes no tag; 2 the
-// frame after a keystroke that adds or takes away a tag (alternately). Outline of a note with
-// 2,000 headings: 0 an unchanged frame; 1 the frame after a keystroke in it.
+// frame after a keystroke that adds or takes away a tag (alternately); 3 that keystroke's
+// `set_text` alone. Outline of a note with 2,000 headings: 0 an unchanged frame; 1 the frame
+// after a keystroke in it; 2 that keystroke's `set_text` alone.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app.h"
@@ -16,18 +15,6 @@
 #include "gui/core/runner.h"
 
 namespace {
-
-struct Preferences {
-    Preferences() : dir(std::filesystem::temp_directory_path() / "vellumark-bench-trees-prefs") {
-        std::filesystem::create_directories(dir);
-        setenv("APPDATA", dir.c_str(), 1);
-    }
-    ~Preferences() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    std::filesystem::path dir;
-};
 
 constexpr gui::Rect PANEL{{0, 0}, {300, 800}};
 
@@ -43,16 +30,16 @@ struct Panel {
     }
     void frame() {
         runner.frame([&](gui::Context& ctx) {
-            gui::show_area(ctx, gui::Id::make("painel"),
-                           {.position = PANEL.min, .size = PANEL.size()}, [&](gui::Ui& ui) {
-                               if (a.right_view == app::RightPanel::Tags) {
-                                   a.tags_toolbar(ui, PANEL);
-                               } else {
-                                   a.outline_toolbar(ui, PANEL);
-                               }
-                               a.ui_right_sidebar(ui, {{0, a.right_body_top()}, PANEL.max},
-                                                  a.current_note());
-                           });
+            gui::show_area(
+                ctx, gui::Id::make("painel"), {.position = PANEL.min, .size = PANEL.size()},
+                [&](gui::Ui& ui) {
+                    if (a.right_view == app::RightPanel::Tags) {
+                        a.tags_toolbar(ui, PANEL);
+                    } else {
+                        a.outline_toolbar(ui, PANEL);
+                    }
+                    a.ui_right_sidebar(ui, {{0, a.right_body_top()}, PANEL.max}, a.current_note());
+                });
         });
     }
 
@@ -65,7 +52,7 @@ struct Panel {
 
 void TagTreeFrame(benchmark::State& state) {
     static const GeneratedVault vault("tags-frame");
-    const Preferences preferences;
+    const BenchPreferences preferences("trees");
     const int kind = static_cast<int>(state.range(0));
     Panel p(vault, app::RightPanel::Tags);
     for (int warm_up = 0; warm_up < 3; ++warm_up) p.frame();
@@ -77,18 +64,17 @@ void TagTreeFrame(benchmark::State& state) {
         if (kind == 1) {
             text += "a";
             p.a.vault->set_text(note, text);
-        } else if (kind == 2) {
+        } else if (kind == 2 || kind == 3) {
             tagged = !tagged;
             text = original + (tagged ? " #nova-etiqueta" : " sem");
             p.a.vault->set_text(note, text);
         }
-        p.frame();
+        if (kind != 3) p.frame();
     }
-    state.SetLabel(fmt::format("{} rows, {} tags",
-                               p.a.trees_memo.tags.last_shown().rows.size(),
+    state.SetLabel(fmt::format("{} rows, {} tags", p.a.trees_memo.tags.last_shown().rows.size(),
                                p.a.trees_memo.tag_counts.counts(true).size()));
 }
-BENCHMARK(TagTreeFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TagTreeFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 std::string two_thousand_headings() {
     std::string text;
@@ -101,7 +87,7 @@ std::string two_thousand_headings() {
 
 void OutlineFrame(benchmark::State& state) {
     static const GeneratedVault vault("outline-frame");
-    const Preferences preferences;
+    const BenchPreferences preferences("trees");
     const int kind = static_cast<int>(state.range(0));
     Panel p(vault, app::RightPanel::Outline);
     const std::string note = vault.note_paths().front();
@@ -110,15 +96,14 @@ void OutlineFrame(benchmark::State& state) {
     p.open(note);
     for (int warm_up = 0; warm_up < 3; ++warm_up) p.frame();
     for (auto _ : state) {
-        if (kind == 1) {
+        if (kind >= 1) {
             text += "a";
             p.a.vault->set_text(note, text);
         }
-        p.frame();
+        if (kind != 2) p.frame();
     }
-    state.SetLabel(fmt::format("{} headings",
-                               p.a.vault->doc(note)->meta.headings.size()));
+    state.SetLabel(fmt::format("{} headings", p.a.vault->doc(note)->meta.headings.size()));
 }
-BENCHMARK(OutlineFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OutlineFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,10 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
-#include "demo.h"
+#include "app_capture.h"
 #include "editor_format.h"
 
 namespace {
@@ -36,38 +33,25 @@ struct Shot {
 };
 
 Shot shoot(bool dark, app::RightPanel view, const std::string& name) {
-    TempDir dir;
-    Environment environment{dir};
-    EXPECT_TRUE(demo::create(dir / "cofre"));
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = WINDOW, .decorated = false, .below_others = true});
-    EXPECT_TRUE(window) << window.error();
-    if (!window) return {};
-    theme::install_fonts((*window)->context());
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.config.settings.dark = dark;
+    ui_testing::AppWindow w;
+    w.write_sample();
+    if (!w.open(WINDOW, dark, true)) return {};
+    app::App& a = *w.app;
     a.right_view = view;
-    a.tabs = {app::Tab{.view = app::FileView{"Projetos/Plano.md"}, .id = 3}};
-    a.active = 0;
+    w.show("Projetos/Plano.md");
     Shot shot;
     shot.top = a.right_body_top();
-    shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
-        a.aplicar_aparencia(ctx);
-        a.resolver_cores();
-        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg_side);
-        gui::show_area(ctx, gui::Id::make("painel"), {.position = PANEL.min, .size = PANEL.size()},
-                       [&](gui::Ui& ui) {
-                           if (view == app::RightPanel::Tags) {
-                               a.tags_toolbar(ui, PANEL);
-                           } else {
-                               a.outline_toolbar(ui, PANEL);
-                           }
-                           a.ui_right_sidebar(ui, {{0, a.right_body_top()}, PANEL.max},
-                                              a.current_note());
-                       });
-    });
+    shot.picture = w.picture(
+        "painel", PANEL, &theme::Palette::bg_side,
+        [&](gui::Ui& ui) {
+            if (view == app::RightPanel::Tags) {
+                a.tags_toolbar(ui, PANEL);
+            } else {
+                a.outline_toolbar(ui, PANEL);
+            }
+            a.ui_right_sidebar(ui, {{0, a.right_body_top()}, PANEL.max}, a.current_note());
+        },
+        [&](gui::Context&) { a.resolver_cores(); });
     shot.palette = a.palette;
     if (shot.picture) ui_testing::keep(*shot.picture, name.c_str());
     return shot;
@@ -79,8 +63,7 @@ void check(const Shot& shot, const std::string& name, app::RightPanel view) {
     ASSERT_TRUE(shot.picture) << name;
     const theme::Palette& p = shot.palette;
     const gui::Rect header{{PANEL.min.x, 8}, {PANEL.max.x, 34}};
-    EXPECT_GT(shot.pixels_near(header, p.text_muted, 30) + shot.pixels_near(header, p.text, 30),
-              30)
+    EXPECT_GT(shot.pixels_near(header, p.text_muted, 30) + shot.pixels_near(header, p.text, 30), 30)
         << name << ": toolbar icons";
     const gui::Rect labels{{PANEL.min.x + 35, shot.top}, {PANEL.max.x - 18, shot.top + 120}};
     if (view == app::RightPanel::Tags) {

@@ -27,8 +27,8 @@ constexpr std::uint64_t TAB = 5;
 
 class Trees : public AppFixture {
 protected:
-    void open(const std::vector<std::pair<std::string, std::string>>& files,
-              app::RightPanel view, std::optional<std::string> current = std::nullopt) {
+    void open(const std::vector<std::pair<std::string, std::string>>& files, app::RightPanel view,
+              std::optional<std::string> current = std::nullopt) {
         for (const auto& [path, text] : files) put(path, text);
         start_in_vault();
         app->config.settings.inline_title = false;
@@ -139,7 +139,8 @@ protected:
         return s ? s->cursor : std::nullopt;
     }
     void place(CursorRange range) {
-        gui::TextEditState s = gui::TextEditState::load(context, body_id()).value_or(gui::TextEditState{});
+        gui::TextEditState s =
+            gui::TextEditState::load(context, body_id()).value_or(gui::TextEditState{});
         s.cursor = range;
         s.store(context, body_id());
         context.request_focus(body_id());
@@ -378,9 +379,10 @@ TEST_F(Trees, AClickScrollsTheNotesBodyToTheHeadingAndAsksTheReadingViewToo) {
     longa += "## Fundo\n";
     open({{"n.md", longa}}, app::RightPanel::Outline, "n.md");
     draw();
-    const gui::Id scroll = gui::Id::make("gui.scroll")
-                               .with(gui::Id::make("tab"))
-                               .with(gui::Id::make("scroll").with(TAB).with(std::string_view("n.md")));
+    const gui::Id scroll =
+        gui::Id::make("gui.scroll")
+            .with(gui::Id::make("tab"))
+            .with(gui::Id::make("scroll").with(TAB).with(std::string_view("n.md")));
     EXPECT_EQ(gui::scroll_offset(context, scroll).y, 0);
     // The row is clicked before the note draws in the frame: the request waits for it.
     shell.push(gui::event::PointerMoved{row(1)});
