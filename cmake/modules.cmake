@@ -61,6 +61,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_panels_search
   ui_panels_right
   ui_panels_menus
+  ui_panels_favoritos
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
