@@ -190,8 +190,8 @@ void App::ui_bookmarks(gui::Ui& ui, gui::Rect area) {
             const float i = arredonda((y - topo) / ALTURA_FAVORITO);
             return static_cast<std::size_t>(std::clamp(i, 0.0f, static_cast<float>(linhas.size())));
         };
-        const std::size_t de = visivel.is_positive() ? indice(visivel.min.y, std::floor)
-                                                     : linhas.size();
+        const std::size_t de =
+            visivel.is_positive() ? indice(visivel.min.y, std::floor) : linhas.size();
         const std::size_t ate = std::max(de, indice(visivel.max.y, std::ceil));
         if (de > 0) corpo.allocate_space({largura, ALTURA_FAVORITO * static_cast<float>(de)});
         for (std::size_t i = de; i < ate; ++i) linha_da_lista(corpo, *favs, linhas[i]);
@@ -244,8 +244,8 @@ void App::fav_item(gui::Ui& ui, const std::string& path, const std::optional<std
     const bool pasta = existe && entrada->is_dir;
 
     const gui::Response r =
-        ui.allocate_response({ui.available_width(), ALTURA_FAVORITO},
-                             gui::Sense::click_and_drag(), gui::Id::make("fav-item", path));
+        ui.allocate_response({ui.available_width(), ALTURA_FAVORITO}, gui::Sense::click_and_drag(),
+                             gui::Id::make("fav-item", path));
     const float x = r.rect.min.x, R = r.rect.max.x, M = r.rect.center().y;
     const gui::Rect interno = interno_de(r.rect);
     const gui::Painter painter = ui.painter();
@@ -263,12 +263,11 @@ void App::fav_item(gui::Ui& ui, const std::string& path, const std::optional<std
                  pasta ? icons::Icon::Folder : icons::Icon::File, cor_icone);
 
     const float inicio = x + 41 + recuo;
-    const float limite =
-        std::min(std::max(x + 59 + recuo, interno.max.x - (existe ? 6.0f : 92.0f)),
-                 ui.clip_rect().max.x);
+    const float limite = std::min(std::max(x + 59 + recuo, interno.max.x - (existe ? 6.0f : 92.0f)),
+                                  ui.clip_rect().max.x);
     pinta_nome(ui, vault::display_name(path, false), proporcional(TAMANHO_NOME),
-               existe ? palette.text : palette.text_faint, inicio,
-               std::max(limite - inicio, 10.0f), interno, M);
+               existe ? palette.text : palette.text_faint, inicio, std::max(limite - inicio, 10.0f),
+               interno, M);
     if (!existe) {
         ui_chrome::texto(ui, "não encontrado", proporcional(TAMANHO_DETALHE), palette.text_faint,
                          {R - 17, M}, {1, 0.5f});
@@ -276,7 +275,8 @@ void App::fav_item(gui::Ui& ui, const std::string& path, const std::optional<std
 
     if (r.clicked) clique_no_favorito(path, existe, pasta);
     if (r.drag_started) {
-        ui.ctx().set_drag_payload(ui_panels::ArrastoFavorito{ui_panels::ArrastoFavorito::Item{path}});
+        ui.ctx().set_drag_payload(
+            ui_panels::ArrastoFavorito{ui_panels::ArrastoFavorito::Item{path}});
     }
     queda_no_favorito(ui, r, path, grupo);
     gui::context_menu(ui, r, [&](gui::Ui& menu) { menu_favorito(menu, path, grupo); });
@@ -309,21 +309,20 @@ void App::queda_no_favorito(gui::Ui& ui, const gui::Response& r, const std::stri
     using ui_panels::ArrastoFavorito;
     gui::Context& ctx = ui.ctx();
     const ArrastoFavorito* arrastado = ctx.drag_payload<ArrastoFavorito>();
-    const auto* item = arrastado ? std::get_if<ArrastoFavorito::Item>(&arrastado->arrastado)
-                                 : nullptr;
+    const auto* item =
+        arrastado ? std::get_if<ArrastoFavorito::Item>(&arrastado->arrastado) : nullptr;
     if (item == nullptr || item->caminho == path) return;
     const bool antes = ui_panels::pointer_acima(ui, r.rect);
     if (sobre(ui, r.rect)) ui_panels::linha_de_queda(ui, r.rect, antes, palette.accent);
     if (!ctx.dropped_payload_on_top<ArrastoFavorito>(r)) return;
     enfileira_favoritos({favoritos::Op::Mover{
-        item->caminho,
-        ui_panels::destino_da_queda(*ui_favoritos_lista.favs, path, grupo, antes)}});
+        item->caminho, ui_panels::destino_da_queda(*ui_favoritos_lista.favs, path, grupo, antes)}});
 }
 
 void App::fav_grupo(gui::Ui& ui, const std::string& nome, bool recolhido, std::size_t contagem) {
     const gui::Response r =
-        ui.allocate_response({ui.available_width(), ALTURA_FAVORITO},
-                             gui::Sense::click_and_drag(), gui::Id::make("fav-grupo", nome));
+        ui.allocate_response({ui.available_width(), ALTURA_FAVORITO}, gui::Sense::click_and_drag(),
+                             gui::Id::make("fav-grupo", nome));
     const float x = r.rect.min.x, R = r.rect.max.x, M = r.rect.center().y;
     const gui::Rect interno = interno_de(r.rect);
     if (r.hovered) ui.painter().rect_filled(interno, gui::Rounding::same(6), palette.hover_tint);
@@ -344,7 +343,8 @@ void App::fav_grupo(gui::Ui& ui, const std::string& nome, bool recolhido, std::s
     }
 
     if (r.drag_started) {
-        ui.ctx().set_drag_payload(ui_panels::ArrastoFavorito{ui_panels::ArrastoFavorito::Grupo{nome}});
+        ui.ctx().set_drag_payload(
+            ui_panels::ArrastoFavorito{ui_panels::ArrastoFavorito::Grupo{nome}});
     }
     queda_no_grupo(ui, r, nome, interno);
     gui::context_menu(ui, r, [&](gui::Ui& menu) { menu_do_grupo(menu, nome, contagem); });
@@ -368,7 +368,8 @@ void App::queda_no_grupo(gui::Ui& ui, const gui::Response& r, const std::string&
     }
     if (!ctx.dropped_payload_on_top<ArrastoFavorito>(r)) return;
     if (grupo) {
-        if (auto op = ui_panels::queda_de_grupo(*ui_favoritos_lista.favs, grupo->nome, nome, antes)) {
+        if (auto op =
+                ui_panels::queda_de_grupo(*ui_favoritos_lista.favs, grupo->nome, nome, antes)) {
             enfileira_favoritos(std::move(*op));
         }
         return;
@@ -379,8 +380,7 @@ void App::queda_no_grupo(gui::Ui& ui, const gui::Response& r, const std::string&
 }
 
 void App::fav_campo_grupo(gui::Ui& ui, std::optional<gui::Rect> linha) {
-    const gui::Rect r =
-        linha ? *linha : ui.allocate_space({ui.available_width(), ALTURA_FAVORITO});
+    const gui::Rect r = linha ? *linha : ui.allocate_space({ui.available_width(), ALTURA_FAVORITO});
     if (!edicao_grupo) return;
     EdicaoGrupo& edicao = *edicao_grupo;
     ui.painter().rect_stroke({{r.min.x + 30, r.min.y + 3}, {r.max.x - 10, r.max.y - 3}},
@@ -439,7 +439,8 @@ void App::menu_favorito(gui::Ui& menu, const std::string& path,
 void App::mover_para_grupo(gui::Ui& menu, const std::string& path,
                            const std::optional<std::string>& grupo) {
     const favoritos::Favoritos& favs = *ui_favoritos_lista.favs;
-    const std::vector<std::optional<std::string>> destinos = ui_panels::destinos_do_menu(favs, grupo);
+    const std::vector<std::optional<std::string>> destinos =
+        ui_panels::destinos_do_menu(favs, grupo);
     if (destinos.empty()) {
         menu.scope([&](gui::Ui& desligada) {
             desligada.disable();
@@ -489,8 +490,7 @@ void App::ui_previa_favorito(gui::Context& ctx) {
     const std::string path = *favorito_menu_aberto;
     const std::optional<std::string> grupo{GRUPO_DA_PREVIA};
     (void)lista_de_favoritos();  // what its "Mover para grupo" offers
-    gui::show_area(ctx, ID_PREVIA,
-                   {.order = gui::Order::Foreground, .position = POSICAO_PREVIA},
+    gui::show_area(ctx, ID_PREVIA, {.order = gui::Order::Foreground, .position = POSICAO_PREVIA},
                    [&](gui::Ui& ui) {
                        gui::Frame::popup(ui.style()).show(ui, [&](gui::Ui& menu) {
                            menu.set_width(LARGURA_PREVIA);

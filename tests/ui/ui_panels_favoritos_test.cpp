@@ -155,8 +155,8 @@ protected:
     }
     // The middle of line `i` of the open pop-up `area` whose lines are `h` high.
     static gui::Vec2 menu_line(gui::Rect area, float h, std::size_t i, float separators = 0) {
-        return {area.center().x, area.min.y + 6 + (h + 4) * static_cast<float>(i) +
-                                     separators * (6 + 4) + h / 2};
+        return {area.center().x,
+                area.min.y + 6 + (h + 4) * static_cast<float>(i) + separators * (6 + 4) + h / 2};
     }
     // The open menu: its rectangle, and its lines' height for `lines` lines and one separator.
     std::pair<gui::Rect, float> open_menu(std::size_t lines, bool separator) {
@@ -167,8 +167,8 @@ protected:
         EXPECT_TRUE(area) << "a menu is open";
         if (!area) return {};
         const float gaps = static_cast<float>(lines - 1 + (separator ? 1 : 0)) * 4;
-        const float h = (area->height() - 12 - gaps - (separator ? 6 : 0)) /
-                        static_cast<float>(lines);
+        const float h =
+            (area->height() - 12 - gaps - (separator ? 6 : 0)) / static_cast<float>(lines);
         return {*area, h};
     }
     std::vector<gui::Id> menu_ids;
@@ -189,7 +189,7 @@ Favoritos sample() {
                    Grupo{"Vazio", {}, false}},
     };
 }
-const std::vector<std::string> SAMPLE_FILES = {"a.md", "b.md", "g1.md", "g2.md",
+const std::vector<std::string> SAMPLE_FILES = {"a.md",  "b.md",  "g1.md", "g2.md",
                                                "g3.md", "h1.md", "pasta/"};
 // Rows of `sample()`: a b | G g1 g2 g3 | H h1 | Vazio "Grupo vazio".
 constexpr std::size_t A = 0, B = 1, G = 2, G1 = 3, G2 = 4, G3 = 5, H = 6, H1 = 7, VAZIO = 8,
@@ -207,7 +207,7 @@ TEST(FavouriteRows, LooseFirstThenEachGroupWithItsItemsUnlessCollapsed) {
                    Grupo{"ER", {}, true}},
     };
     const std::vector<L> expected = {
-        {L::Item, S, 0},  {L::Item, S, 1},  {L::Grupo, 0, 0}, {L::Item, 0, 0}, {L::Item, 0, 1},
+        {L::Item, S, 0},  {L::Item, S, 1},  {L::Grupo, 0, 0}, {L::Item, 0, 0},  {L::Item, 0, 1},
         {L::Grupo, 1, 0}, {L::Grupo, 2, 0}, {L::Vazio, 2, 0}, {L::Grupo, 3, 0},
     };
     EXPECT_EQ(ui_panels::linhas_dos_favoritos(favs, false), expected);
@@ -326,22 +326,42 @@ struct DropCase {
 TEST_F(Favourites, DropsMoveFavouritesAndGroupsWhereThePointerSays) {
     const Favoritos s = sample();
     const DropCase cases[] = {
-        {"a on the upper half of g2: into G before g2", A, G2, 5,
+        {"a on the upper half of g2: into G before g2",
+         A,
+         G2,
+         5,
          {{"b.md"}, {{"G", {"g1.md", "a.md", "g2.md", "g3.md"}}, {"H", {"h1.md"}}, {"Vazio"}}}},
-        {"a on the lower half of G's last: to G's end", A, G3, 20,
+        {"a on the lower half of G's last: to G's end",
+         A,
+         G3,
+         20,
          {{"b.md"}, {{"G", {"g1.md", "g2.md", "g3.md", "a.md"}}, {"H", {"h1.md"}}, {"Vazio"}}}},
         {"g2 on the lower half of g1, just above it: nothing", G2, G1, 20, s},
-        {"h1 on the lower half of g1: between g1 and g2", H1, G1, 20,
+        {"h1 on the lower half of g1: between g1 and g2",
+         H1,
+         G1,
+         20,
          {{"a.md", "b.md"}, {{"G", {"g1.md", "h1.md", "g2.md", "g3.md"}}, {"H"}, {"Vazio"}}}},
-        {"b on the upper half of a: first of the loose", B, A, 5,
-         {{"b.md", "a.md"}, s.grupos}},
-        {"g1 on its own header: to its group's end", G1, G, 13,
+        {"b on the upper half of a: first of the loose", B, A, 5, {{"b.md", "a.md"}, s.grupos}},
+        {"g1 on its own header: to its group's end",
+         G1,
+         G,
+         13,
          {s.soltos, {{"G", {"g2.md", "g3.md", "g1.md"}}, {"H", {"h1.md"}}, {"Vazio"}}}},
-        {"a on an empty group's header", A, VAZIO, 13,
+        {"a on an empty group's header",
+         A,
+         VAZIO,
+         13,
          {{"b.md"}, {{"G", {"g1.md", "g2.md", "g3.md"}}, {"H", {"h1.md"}}, {"Vazio", {"a.md"}}}}},
-        {"group G on the lower half of the last group: to the end", G, VAZIO, 20,
+        {"group G on the lower half of the last group: to the end",
+         G,
+         VAZIO,
+         20,
          {s.soltos, {{"H", {"h1.md"}}, {"Vazio"}, {"G", {"g1.md", "g2.md", "g3.md"}}}}},
-        {"group H on the upper half of G: before it", H, G, 5,
+        {"group H on the upper half of G: before it",
+         H,
+         G,
+         5,
          {s.soltos, {{"H", {"h1.md"}}, {"G", {"g1.md", "g2.md", "g3.md"}}, {"Vazio"}}}},
         {"group H on the lower half of G, just above it: nothing", H, G, 20, s},
         {"a group on a favourite row: nothing", H, G2, 5, s, false},
