@@ -39,9 +39,7 @@ struct Pasta {
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
-    std::string caminho(int g, int i) const {
-        return (dir / "cofre" / nota(g, i)).string();
-    }
+    std::string caminho(int g, int i) const { return (dir / "cofre" / nota(g, i)).string(); }
     static std::string nota(int g, int i) {
         return fmt::format("Pasta {}/Uma nota de nome longo número {} do grupo {}.md", g, i, g);
     }
@@ -73,8 +71,8 @@ void FavouritesFrame(benchmark::State& state) {
     const gui::Id rolagem = gui::Id::make("fav-bench-scroll");
     gui::ScrollOutput saida;
     const auto frame = [&](gui::Context& ctx) {
-        gui::show_area(ctx, gui::Id::make("painel"), {.position = {0, 0}, .size = gui::Vec2{300, 800}},
-                       [&](gui::Ui& ui) {
+        gui::show_area(ctx, gui::Id::make("painel"),
+                       {.position = {0, 0}, .size = gui::Vec2{300, 800}}, [&](gui::Ui& ui) {
                            gui::Ui lista = ui.child_at(area, gui::Layout::top_down());
                            lista.style_mut().spacing.item_spacing.y = 0;
                            saida = gui::ScrollArea{.id_salt = rolagem,
@@ -93,8 +91,9 @@ void FavouritesFrame(benchmark::State& state) {
     for (auto _ : state) {
         if (mover) {
             ida = !ida;
-            const Op op{Op::Mover{movido, {favoritos::Destino::Grupo{
-                                              ida ? "Grupo 101 📁" : "Grupo 100 📁", std::nullopt}}}};
+            const Op op{Op::Mover{
+                movido,
+                {favoritos::Destino::Grupo{ida ? "Grupo 101 📁" : "Grupo 100 📁", std::nullopt}}}};
             (void)op.aplicar(a.favoritos.mostrados);
             ++a.favoritos.versao;
         }
@@ -102,10 +101,8 @@ void FavouritesFrame(benchmark::State& state) {
     }
     state.SetLabel(fmt::format("{} favourites, {} rows, scrolled to {}{}",
                                a.favoritos.mostrados.total(), a.ui_favoritos_lista.linhas->size(),
-                               saida.offset.y,
-                               mover ? ", a favourite moved" : ""));
+                               saida.offset.y, mover ? ", a favourite moved" : ""));
 }
 BENCHMARK(FavouritesFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

@@ -146,18 +146,18 @@ void check_list(const Shot& shot, const char* name) {
             << name << ": nothing of the name left of x + 41, row " << i;
     }
     const gui::Rect plano = row_rect(PLANO);
-    EXPECT_GT(shot.pixels_near({{plano.min.x + 55, plano.min.y + 4}, {plano.min.x + 75,
-                                                                     plano.max.y - 4}},
-                               p.text, 40),
-              4)
+    EXPECT_GT(
+        shot.pixels_near({{plano.min.x + 55, plano.min.y + 4}, {plano.min.x + 75, plano.max.y - 4}},
+                         p.text, 40),
+        4)
         << name << ": indented by 14 in its group";
     // "Arquivo sumido" faint, with "não encontrado" at the right, no text colour at all.
     const gui::Rect sumido = row_rect(SUMIDO);
     EXPECT_EQ(shot.pixels_near(sumido, p.text, 10), 0) << name;
-    EXPECT_GT(shot.pixels_near({{sumido.max.x - 110, sumido.min.y}, {sumido.max.x - 17,
-                                                                     sumido.max.y}},
-                               p.text_faint, 30),
-              20)
+    EXPECT_GT(
+        shot.pixels_near({{sumido.max.x - 110, sumido.min.y}, {sumido.max.x - 17, sumido.max.y}},
+                         p.text_faint, 30),
+        20)
         << name << ": \"não encontrado\"";
     // The emoji in colour: pixels far from the three text colours and the panel.
     const gui::Rect emoji = row_rect(EMOJI);
