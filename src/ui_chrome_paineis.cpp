@@ -10,9 +10,11 @@
 #include "app.h"
 #include "gui/core/context.h"
 #include "gui/widgets/popup.h"
+#include "gui/widgets/scroll.h"
 #include "icons.h"
 #include "theme.h"
 #include "ui_chrome.h"
+#include "ui_panels.h"
 
 namespace app {
 
@@ -22,6 +24,7 @@ constexpr float TOPO_DA_LISTA = 44;  // below the favourites' header
 constexpr std::string_view TITULO_FAVORITOS = "FAVORITOS";
 
 constexpr gui::Id ID_FAVORITOS_LIVRE = gui::Id::make("favourites-free-area");
+constexpr gui::Id ID_FAVORITOS_ROLAGEM = gui::Id::make("favourites-scroll");
 
 // Edges kept in order: a bottom never above its top.
 gui::Rect caixa(float esquerda, float topo, float direita, float base) {
@@ -57,18 +60,34 @@ void App::ui_favoritos(gui::Ui& ui, gui::Rect painel) {
     const float S = painel.max.y - ui_chrome::FAIXA_DO_PAINEL;
     ui_chrome::texto(ui, TITULO_FAVORITOS, theme::semi(12), palette.text_faint, {x0 + 19, Y + 21},
                      {0, 0.5f});
-    // The new group's button starts the group-name editor, which comes with the favourites
-    // list.
+    if (ui_chrome::icon_button(ui, palette, {x1 - 52, Y + 21}, icons::Icon::FolderPlus,
+                               "Novo grupo", {"fav-novo-grupo"}, false)
+            .clicked) {
+        // Replaces a rename in progress: at most one group name is typed at a time.
+        edicao_grupo = EdicaoGrupo{
+            .texto = ui_chrome::nome_do_grupo_novo(favoritos.mostrados.grupos), .focar = true};
+    }
     if (ui_chrome::icon_button(ui, palette, {x1 - 22, Y + 21}, icons::Icon::Bookmark,
                                "Favoritar ou desfavoritar o arquivo atual", {"bookmark-current"},
                                false)
             .clicked) {
         actions.push_back(acoes::Command{Cmd::BookmarkFile});
     }
+
+    // Under the rows: a favourite released where no row lies joins the end of the loose list.
     const gui::Rect area = caixa(x0, Y + TOPO_DA_LISTA, x1, S);
-    // Under the rows: what no row takes is the free area's. A favourite dropped there and the
-    // list itself come with the favourites list.
-    ui.interact(area, ID_FAVORITOS_LIVRE, gui::Sense::clickable());
+    const gui::Response livre = ui.interact(area, ID_FAVORITOS_LIVRE, gui::Sense::clickable());
+    if (const auto solto = ui.ctx().dropped_payload_on_top<ui_panels::ArrastoFavorito>(livre)) {
+        if (const auto* item = std::get_if<ui_panels::ArrastoFavorito::Item>(&solto->arrastado)) {
+            actions.push_back(acoes::Favourites{favoritos::Op{
+                favoritos::Op::Mover{item->caminho, {favoritos::Destino::Soltos{}}}}});
+        }
+    }
+
+    gui::Ui lista = ui.child_at(area, gui::Layout::top_down());
+    lista.style_mut().spacing.item_spacing.y = 0;
+    gui::ScrollArea{.id_salt = ID_FAVORITOS_ROLAGEM, .shrink_width = false, .shrink_height = false}
+        .show(lista, [&](gui::Ui& dentro) { ui_bookmarks(dentro, area); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "favoritos.h"
 #include "ui_chrome.h"
 
 namespace {
@@ -78,6 +79,87 @@ TEST_F(Panels, EachLeftModeDrawsItsBodyWithItsHeadersButtons) {
     app->search_case_sensitive = false;
     press_release({X1 - 22, Y + 23});
     EXPECT_TRUE(app->search_case_sensitive) << "the search's case button";
+}
+
+// ---- The favourites
+
+class FavouritesPanel : public Panels {
+protected:
+    void show(favoritos::Favoritos favs) {
+        app->favoritos.mostrados = std::move(favs);
+        ++app->favoritos.versao;
+        app->left_view = 2;
+        body();
+    }
+    // Row `i` of the list, from Y + 44, 26 high.
+    static Vec2 row(std::size_t i) { return {150, Y + 44 + 26 * float(i) + 13}; }
+    void drag_and_drop(Vec2 from, Vec2 to) {
+        shell.push(gui::event::PointerMoved{from});
+        body();
+        shell.push(gui::event::PointerButton{from, gui::PointerButton::Primary, true, {}});
+        body();
+        shell.push(gui::event::PointerMoved{{from.x, from.y + 10}});
+        body();
+        shell.push(gui::event::PointerMoved{to});
+        body();
+        shell.push(gui::event::PointerButton{to, gui::PointerButton::Primary, false, {}});
+        body();
+    }
+    std::vector<favoritos::Op> ops() const {
+        std::vector<favoritos::Op> found;
+        for (const auto& f : queued<app::acoes::Favourites>()) found.push_back(f.op);
+        return found;
+    }
+    // The favourites as the queued operations leave them.
+    favoritos::Favoritos applied() const {
+        favoritos::Favoritos favs = app->favoritos.mostrados;
+        for (const favoritos::Op& op : ops()) EXPECT_TRUE(op.aplicar(favs).has_value());
+        return favs;
+    }
+};
+
+TEST_F(FavouritesPanel, NewGroupProposesAFreeNameAndReplacesARenameInProgress) {
+    start_in_vault();
+    frame();
+    const Vec2 novo{X1 - 52, Y + 21};
+    for (const auto& [nomes, esperado] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{}, "Novo grupo"}, {{"Novo grupo", "novo grupo 2"}, "Novo grupo 3"}}) {
+        favoritos::Favoritos favs;
+        for (const std::string& n : nomes) favs.grupos.push_back({n, {}, false});
+        show(favs);
+        app->edicao_grupo =
+            app::EdicaoGrupo{.texto = "Trabalho", .atual = "Trabalho", .focar = false};
+        press_release(novo);
+        ASSERT_TRUE(app->edicao_grupo);
+        EXPECT_EQ(app->edicao_grupo->texto, esperado);
+        EXPECT_FALSE(app->edicao_grupo->atual) << "a new group, not the rename";
+    }
+    body();
+    EXPECT_FALSE(app->edicao_grupo->focar) << "the field took the focus it asked for";
+}
+
+TEST_F(FavouritesPanel, AFavouriteDroppedWhereNoRowLiesJoinsTheLooseListsEnd) {
+    put("a.md", "");
+    put("g.md", "");
+    start_in_vault();
+    frame();
+    // Rows: a.md, the group G, g.md in it.
+    show({{"a.md"}, {{"G", {"g.md"}, false}}});
+    const Vec2 livre{150, B - 100};
+
+    drag_and_drop(row(2), livre);
+    ASSERT_EQ(ops().size(), 1u);
+    EXPECT_EQ(applied(), (favoritos::Favoritos{{"a.md", "g.md"}, {{"G", {}, false}}}));
+
+    app->actions.clear();
+    drag_and_drop(row(2), row(0) - Vec2{0, 8});  // the upper half: before a.md
+    ASSERT_EQ(ops().size(), 1u) << "the row's move alone";
+    EXPECT_EQ(applied(), (favoritos::Favoritos{{"g.md", "a.md"}, {{"G", {}, false}}}));
+
+    app->actions.clear();
+    drag_and_drop(row(1), livre);
+    EXPECT_TRUE(ops().empty()) << "a dragged group does nothing there";
 }
 
 TEST_F(Panels, TheSearchModeButtonOfTheTitleBarPutsTheFocusInTheField) {
