@@ -42,10 +42,9 @@ void PropertiesPanelFrame(benchmark::State& state) {
     const std::string note = vault.note_paths().front();
     a.editor.new_property = std::string();
     const auto frame = [&](gui::Context& ctx) {
-        gui::show_area(ctx, gui::Id::make("painel"), {.position = {0, 0}, .size = gui::Vec2{700, 800}},
-                       [&](gui::Ui& ui) {
-                           a.ui_properties(ui, note, a.vault->doc(note)->text, 700, false);
-                       });
+        gui::show_area(
+            ctx, gui::Id::make("painel"), {.position = {0, 0}, .size = gui::Vec2{700, 800}},
+            [&](gui::Ui& ui) { a.ui_properties(ui, note, a.vault->doc(note)->text, 700, false); });
     };
     for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame(frame);
     std::string text = std::string(*a.vault->text(note));
@@ -58,8 +57,8 @@ void PropertiesPanelFrame(benchmark::State& state) {
         }
         runner.frame(frame);
     }
-    state.SetLabel(fmt::format("{} notes, {} keys", vault.note_count,
-                               a.contagem_de_propriedades().size()));
+    state.SetLabel(
+        fmt::format("{} notes, {} keys", vault.note_count, a.contagem_de_propriedades().size()));
 }
 BENCHMARK(PropertiesPanelFrame)
     ->ArgName("keystroke")

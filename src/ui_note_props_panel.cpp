@@ -188,9 +188,9 @@ void PropPanel::key_cell(gui::Ui& row, const frontmatter::Prop& prop, const ui_n
 }
 
 void PropPanel::boolean_cell(gui::Ui& row, bool value, const ui_note::PropRow& at, bool locked) {
-    const gui::Response r =
-        row.allocate_response({24, ROW_HEIGHT}, locked ? gui::Sense::hover() : gui::Sense::clickable(),
-                              gui::Id::make("prop-caixa", at.id));
+    const gui::Response r = row.allocate_response(
+        {24, ROW_HEIGHT}, locked ? gui::Sense::hover() : gui::Sense::clickable(),
+        gui::Id::make("prop-caixa", at.id));
     reading::draw_checkbox(row.painter(), app_.palette,
                            centred({r.rect.min.x + 8, r.rect.center().y}, {15, 15}), value);
     if (locked || !r.clicked) return;
@@ -386,9 +386,8 @@ void PropPanel::write_back() {
             app_.toast(std::move(*refused));
         }
     }
-    for (std::string& refusal :
-         ui_note::apply_queue(app_.vault ? &*app_.vault : nullptr, path_, queue_,
-                              app_.editor.prop_bases)) {
+    for (std::string& refusal : ui_note::apply_queue(app_.vault ? &*app_.vault : nullptr, path_,
+                                                     queue_, app_.editor.prop_bases)) {
         app_.toast_por(std::move(refusal), ui_note::TYPED_REFUSAL_SECONDS);
     }
 }
@@ -398,8 +397,8 @@ void PropPanel::write_back() {
 void App::ui_properties(gui::Ui& ui, std::string_view path, std::string_view text, float width,
                         bool read_only) {
     const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
-    const std::vector<frontmatter::Prop>& props = editor.prop_cache.props(
-        path, doc ? std::optional(doc->stamp) : std::nullopt, text);
+    const std::vector<frontmatter::Prop>& props =
+        editor.prop_cache.props(path, doc ? std::optional(doc->stamp) : std::nullopt, text);
     const bool has_block = frontmatter::split(text).front.has_value();
     if (!has_block && !editor.new_property) {
         ui.add_space(6);

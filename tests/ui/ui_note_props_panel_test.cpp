@@ -150,7 +150,8 @@ TEST_F(PropPanel, WithoutFrontMatterTheOpenRowShowsUnderTheHeader) {
 TEST_F(PropPanel, TogglingABooleanRewritesOnlyIt) {
     open("---\nativo: false\nlista:   [a,  b]   # mantida\nprazo: 'x'\n---\ncorpo\n");
     click(value(0));
-    EXPECT_EQ(text_of(), "---\nativo: true\nlista:   [a,  b]   # mantida\nprazo: 'x'\n---\ncorpo\n");
+    EXPECT_EQ(text_of(),
+              "---\nativo: true\nlista:   [a,  b]   # mantida\nprazo: 'x'\n---\ncorpo\n");
     EXPECT_TRUE(app->toasts.empty());
 }
 
@@ -176,8 +177,7 @@ TEST_F(PropPanel, ARemoveMarkRemovesItsItem) {
     const float mark = first + 8 + chip_text_width("dois") + 33 - 13;
     click({mark, value(0).y});
     ASSERT_EQ(props().size(), 2u);
-    EXPECT_EQ(std::get<frontmatter::List>(props()[0].value).items,
-              std::vector<std::string>{"um"});
+    EXPECT_EQ(std::get<frontmatter::List>(props()[0].value).items, std::vector<std::string>{"um"});
     EXPECT_EQ(props()[1].lines, std::vector<std::string>{"status: 'x'"}) << "kept as it was";
 }
 
@@ -297,16 +297,18 @@ TEST_F(PropPanel, ANoteReloadedFromDiskMeanwhileKeepsItAndCopiesTheEdit) {
     type("X");
     put(NOTE, "---\nstatus: de fora\n---\nmudado fora\n");
     std::filesystem::last_write_time(
-        vault_dir() / NOTE, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+        vault_dir() / NOTE,
+        std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
     ASSERT_TRUE(app->vault->rescan());
     ASSERT_EQ(text_of(), "---\nstatus: de fora\n---\nmudado fora\n");
     click(nowhere());
     EXPECT_EQ(text_of(), "---\nstatus: de fora\n---\nmudado fora\n") << "the disk's kept";
     ASSERT_EQ(app->toasts.size(), 1u);
     const app::Toast& toast = app->toasts[0];
-    EXPECT_TRUE(toast.texto.starts_with("Conflito em Nota.md: o arquivo mudou no disco desde que "
-                                        "você começou a editar. O arquivo do disco foi mantido; "
-                                        "seu texto foi salvo em \""))
+    EXPECT_TRUE(
+        toast.texto.starts_with("Conflito em Nota.md: o arquivo mudou no disco desde que "
+                                "você começou a editar. O arquivo do disco foi mantido; "
+                                "seu texto foi salvo em \""))
         << toast.texto;
     EXPECT_EQ(toast.expira, app->clock + 8);
     EXPECT_TRUE(conflict_copy_made());
