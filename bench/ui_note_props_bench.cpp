@@ -5,8 +5,6 @@
 // found again). The keystroke's `Vault::set_text` is not timed.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app.h"
@@ -17,21 +15,9 @@
 
 namespace {
 
-struct Preferences {
-    Preferences() : dir(std::filesystem::temp_directory_path() / "vellumark-bench-props-prefs") {
-        std::filesystem::create_directories(dir);
-        setenv("APPDATA", dir.c_str(), 1);
-    }
-    ~Preferences() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    std::filesystem::path dir;
-};
-
 void PropertiesPanelFrame(benchmark::State& state) {
     static const GeneratedVault vault("props-frame");
-    const Preferences preferences;
+    const BenchPreferences preferences("props-frame");
     const bool typing = state.range(0) != 0;
     gui::FakeShell shell({1024, 800});
     gui::RecordingTextures textures;

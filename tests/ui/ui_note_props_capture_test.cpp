@@ -5,12 +5,9 @@
 // ("nota-propriedades-nova.png").
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
+#include "app_capture.h"
 
 namespace {
 
@@ -29,31 +26,14 @@ struct Shot {
 
 Shot shoot(bool dark, bool reading, const char* name,
            const std::function<void(app::App&)>& prepare = {}) {
-    TempDir dir;
-    Environment environment{dir};
-    std::filesystem::create_directories(dir / "cofre");
-    dir.write("cofre/Plano.md", note);
-    dir.write("cofre/Outra.md", "---\nautor: Ana\norigem: web\n---\n");
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = {800, 620}, .decorated = false, .below_others = true});
-    EXPECT_TRUE(window) << window.error();
-    if (!window) return {};
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.config.settings.dark = dark;
-    a.tabs = {app::Tab{.view = app::FileView{"Plano.md"}, .id = 3}};
-    a.tabs[0].reading = reading;
-    a.active = 0;
-    if (prepare) prepare(a);
+    ui_testing::AppWindow w;
+    w.write("Plano.md", note);
+    w.write("Outra.md", "---\nautor: Ana\norigem: web\n---\n");
+    if (!w.open({800, 620}, dark)) return {};
+    w.show("Plano.md", reading);
+    if (prepare) prepare(*w.app);
     Shot shot;
-    shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
-        a.aplicar_aparencia(ctx);
-        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg);
-        gui::show_area(ctx, gui::Id::make("nota"),
-                       {.position = {0, 0}, .size = ctx.screen().size()},
-                       [&](gui::Ui& ui) { a.ui_note(ui, ctx.screen(), "Plano.md"); });
-    });
+    shot.picture = w.note_picture("Plano.md");
     const ui_note::Coluna c = ui_note::coluna(800, true, 0);
     shot.column = {{c.left, 80}, {c.left + c.col, 620}};
     if (shot.picture) ui_testing::keep(*shot.picture, name);
