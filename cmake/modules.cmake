@@ -53,6 +53,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_chrome_frame
   ui_chrome_titlebar
   ui_chrome_centro
+  ui_chrome_barra
   ui_terminal
   ui_launcher
   ui_panels
