@@ -1258,6 +1258,11 @@ private:
     ui_chrome::EstadoDosBotoes contexto_do_texto(gui::Context& ctx, std::uint64_t tab,
                                                  std::string_view path, bool source);
     void escolher_na_barra(gui::Context& ctx, editor_menu::Acao acao);
+    // The open toolbar menu, and whether a press outside or a chosen row closes it.
+    ui_chrome::DesfechoDoMenu menu_da_barra(
+        gui::Ui& ui, std::span<const ui_chrome::Botao> botoes, ui_chrome::VagasDaBarra vagas,
+        float x0, float meio, ui_chrome::MenuDaBarra menu, const ui_chrome::EstadoDosBotoes& estado,
+        bool abrindo);
 };
 
 }  // namespace app

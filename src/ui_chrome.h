@@ -391,6 +391,13 @@ struct EstadoBarra {
     MenuDaBarra menu = MenuDaBarra::Nenhum;
     std::uint64_t aberto_no_quadro = 0;  // the frame the menu opened in
 };
+// What became of an open toolbar menu in one frame: closed by a press outside it, or by the
+// chosen row's action.
+struct DesfechoDoMenu {
+    bool fechado = false;
+    std::optional<editor_menu::Acao> acao;
+};
+
 inline constexpr gui::Id ID_ESTADO_BARRA = gui::Id::make("barra-formatacao-estado");
 
 // The toolbar's one editing context, kept while its key stays: the note, the tab, the buffer's

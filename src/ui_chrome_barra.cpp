@@ -6,12 +6,14 @@
 //   [SECTION] Toolbar buttons       the fourteen buttons, their enabling and their menu rows
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "app.h"
+#include "gui/widgets/menu.h"
 #include "gui/widgets/popup.h"
 #include "ui_chrome.h"
 
@@ -201,6 +203,33 @@ constexpr float VAGA = 28;
 constexpr gui::Vec2 CAIXA_DO_BOTAO{26, 24};
 constexpr float TAMANHO_DO_ICONE = 17;
 constexpr gui::Id ID_MAIS_FORMATACOES = gui::Id::make("barra-formatacao-mais");
+constexpr gui::Id ID_MENU_DA_BARRA = gui::Id::make("barra-formatacao-menu");
+constexpr float LARGURA_DO_MENU = 252;
+constexpr float MARGEM_DO_MENU = 4;
+constexpr float RAIO_DO_MENU = 6;
+
+constexpr float LARGURA_DO_MENU_ARQUIVO = 300;
+constexpr float MARGEM_DO_MENU_ARQUIVO = 4;
+constexpr float RAIO_DO_MENU_ARQUIVO = 4;
+constexpr float DESCIDA_DO_MENU_ARQUIVO = 4;
+
+// Both menus: 28-point lines, a disabled line in the faint colour; the icons are painted by
+// their callers.
+gui::MenuLook aparencia_de_menu(const theme::Palette& cores, float largura, float margem,
+                                float raio) {
+    gui::MenuLook look;
+    look.width = largura;
+    look.margin = margem;
+    look.rounding = raio;
+    look.fill = cores.window_bg;
+    look.border = cores.border;
+    look.hover = cores.hover_tint;
+    look.strong = cores.hover_tint;
+    look.text = cores.text;
+    look.secondary = cores.text_faint;
+    look.faint = cores.text_faint;
+    return look;
+}
 
 }  // namespace
 
@@ -238,6 +267,59 @@ ui_chrome::EstadoDosBotoes App::contexto_do_texto(gui::Context& ctx, std::uint64
     cache.source = source;
     ++cache.calculos;
     return cache.contexto;
+}
+
+ui_chrome::DesfechoDoMenu App::menu_da_barra(
+    gui::Ui& ui, std::span<const ui_chrome::Botao> botoes, ui_chrome::VagasDaBarra vagas,
+    float x0, float meio, MenuDaBarra menu, const ui_chrome::EstadoDosBotoes& estado,
+    bool abrindo) {
+    gui::Context& ctx = ui.ctx();
+    if (gui::take_press_outside_menu(ctx, ID_MENU_DA_BARRA, abrindo)) return {.fechado = true};
+    std::vector<ui_chrome::ItemBarra> itens;
+    if (menu == MenuDaBarra::Titulos) {
+        itens = ui_chrome::itens_do_botao(botoes[ui_chrome::BOTAO_DOS_TITULOS], estado);
+    } else {
+        for (std::size_t k = vagas.botoes; k < botoes.size(); ++k) {
+            std::ranges::move(ui_chrome::itens_do_botao(botoes[k], estado),
+                              std::back_inserter(itens));
+        }
+    }
+    std::vector<gui::MenuLine> linhas;
+    linhas.reserve(itens.size());
+    for (const ui_chrome::ItemBarra& item : itens) {
+        linhas.push_back({.label = item.rotulo,
+                          .reason = item.motivo.value_or(std::string_view()),
+                          .enabled = !item.motivo});
+    }
+    const gui::MenuLook aparencia = aparencia_de_menu(palette, LARGURA_DO_MENU, MARGEM_DO_MENU,
+                                                      RAIO_DO_MENU);
+    const gui::Rect tela = ctx.screen();
+    const gui::Vec2 tamanho = gui::cap_menu_size(tela, gui::menu_size(aparencia, linhas));
+    const float ancora_x = menu == MenuDaBarra::Titulos
+                               ? x0 + VAGA * float(ui_chrome::BOTAO_DOS_TITULOS)
+                               : x0 + VAGA * float(vagas.botoes) + CAIXA_DO_BOTAO.x -
+                                     LARGURA_DO_MENU;
+    const gui::Vec2 canto = gui::place_menu(tela, {ancora_x, meio + 16}, tamanho);
+
+    const gui::Id camada = ID_MENU_DA_BARRA.with("camada");
+    gui::menu_catch_layer(ui, camada);
+    ui_chrome::DesfechoDoMenu fim;
+    gui::menu_popup(
+        ui, ID_MENU_DA_BARRA, gui::Rect::from_size(canto, tamanho), aparencia,
+        {.above = camada, .scroll = true}, [&](gui::Ui& dentro) {
+            gui::menu_column(
+                dentro, aparencia, linhas, {},
+                [&](const gui::Painter& painter, const gui::MenuIcon& icone) {
+                    const gui::Color cor =
+                        itens[icone.line].motivo ? palette.text_faint : palette.text_muted;
+                    icons::paint(painter, icone.center.x, icone.center.y, icone.size,
+                                 itens[icone.line].icon, cor);
+                },
+                [&](const gui::MenuLineResponse& r) {
+                    if (r.clicked) fim = {.fechado = true, .acao = itens[r.line].acao};
+                });
+        });
+    return fim;
 }
 
 void App::ui_barra_formatacao(gui::Ui& ui, std::span<const ui_chrome::Botao> botoes,
@@ -320,7 +402,13 @@ void App::ui_barra_formatacao(gui::Ui& ui, std::span<const ui_chrome::Botao> bot
         }
     }
 
-    // The headings' and the overflow's menus come with the general menu piece of the toolkit.
+    if (menu != MenuDaBarra::Nenhum) {
+        const bool abrindo = aberto_no_quadro == ctx.frame_number();
+        ui_chrome::DesfechoDoMenu desfecho =
+            menu_da_barra(ui, botoes, vagas, x0, meio, menu, estado, abrindo);
+        if (desfecho.fechado) fechar();
+        if (desfecho.acao) escolhida = std::move(desfecho.acao);
+    }
 
     guardado.nota = path;
     guardado.aba = tab;
@@ -340,6 +428,69 @@ void App::escolher_na_barra(gui::Context& ctx, editor_menu::Acao acao) {
     actions.push_back(acoes::Editor{
         editor::Pedido{.selection = sel, .alvo = std::move(*alvo), .acao = std::move(acao)}});
     editor.focus_editor = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The file menu
+
+void App::menu_do_arquivo(gui::Ui& ui, std::string_view path, bool nota, gui::Rect botao,
+                          const theme::Palette& paleta) {
+    gui::Context& ctx = ui.ctx();
+    const gui::Id id = ui_chrome::ID_MENU_DO_ARQUIVO;
+    if (gui::take_press_outside_menu(ctx, id, gui::popup_opened_now(ctx, id))) {
+        gui::close_popup(ctx);
+        return;
+    }
+    const std::vector<ui_chrome::GrupoArquivo> grupos =
+        ui_chrome::grupos_do_menu_arquivo(nota, config.settings.show_toolbar);
+    std::vector<gui::MenuLine> linhas;
+    std::vector<const ui_chrome::ItemArquivo*> itens;  // by line; none for a separator
+    for (const ui_chrome::GrupoArquivo& grupo : grupos) {
+        if (!linhas.empty()) {
+            linhas.push_back(gui::MenuLine::separator_line());
+            itens.push_back(nullptr);
+        }
+        for (const ui_chrome::ItemArquivo& item : grupo) {
+            linhas.push_back({.label = item.rotulo,
+                              .color = item.perigo ? std::optional(paleta.danger) : std::nullopt});
+            itens.push_back(&item);
+        }
+    }
+    const gui::MenuLook aparencia = aparencia_de_menu(
+        paleta, LARGURA_DO_MENU_ARQUIVO, MARGEM_DO_MENU_ARQUIVO, RAIO_DO_MENU_ARQUIVO);
+    const gui::Rect tela = ctx.screen();
+    const gui::Vec2 tamanho = gui::cap_menu_size(
+        tela, {LARGURA_DO_MENU_ARQUIVO, ui_chrome::altura_do_menu_arquivo(grupos)});
+    const gui::Vec2 canto =
+        gui::place_menu(tela, {botao.max.x, botao.max.y + DESCIDA_DO_MENU_ARQUIVO}, tamanho);
+
+    const gui::Id camada = id.with("camada");
+    gui::menu_catch_layer(ui, camada);
+    const ui_chrome::ItemArquivo* escolhido = nullptr;
+    gui::menu_popup(ui, id, gui::Rect::from_size(canto, tamanho), aparencia,
+                    {.above = camada, .scroll = true}, [&](gui::Ui& dentro) {
+                        gui::menu_column(
+                            dentro, aparencia, linhas, {},
+                            [&](const gui::Painter& painter, const gui::MenuIcon& icone) {
+                                const ui_chrome::ItemArquivo& item = *itens[icone.line];
+                                icons::paint(painter, icone.center.x, icone.center.y, icone.size,
+                                             item.icon,
+                                             item.perigo ? paleta.danger : paleta.text_muted);
+                            },
+                            [&](const gui::MenuLineResponse& r) {
+                                if (r.clicked) escolhido = itens[r.line];
+                            });
+                    });
+    if (escolhido) {
+        gui::close_popup(ctx);
+        if (escolhido->cmd == Cmd::RenameFile) {
+            actions.push_back(acoes::StartRename{std::string(path)});
+        } else {
+            actions.push_back(acoes::Command{escolhido->cmd});
+        }
+    } else if (ctx.input().events.consume_key({}, gui::Key::Escape)) {
+        gui::close_popup(ctx);
+    }
 }
 
 }  // namespace app
