@@ -909,8 +909,8 @@ struct App {
     // overflow button when `vagas` says so, and their menus; a click queues at most one editor
     // action for the note `path` of tab `tab` in its mode.
     void ui_barra_formatacao(gui::Ui& ui, std::span<const ui_chrome::Botao> botoes,
-                             ui_chrome::VagasDaBarra vagas, float x0, float meio,
-                             std::uint64_t tab, std::string_view path, bool source);
+                             ui_chrome::VagasDaBarra vagas, float x0, float meio, std::uint64_t tab,
+                             std::string_view path, bool source);
     // What the toolbar's buttons can do: the context of the buffer's selection, kept in
     // `ui_chrome::CacheCtx` while note, tab, stamp, selection and mode stay, or the refusal of
     // an open dialog, reading mode or the editor's menu, which wins over it.
@@ -1259,10 +1259,10 @@ private:
                                                  std::string_view path, bool source);
     void escolher_na_barra(gui::Context& ctx, editor_menu::Acao acao);
     // The open toolbar menu, and whether a press outside or a chosen row closes it.
-    ui_chrome::DesfechoDoMenu menu_da_barra(
-        gui::Ui& ui, std::span<const ui_chrome::Botao> botoes, ui_chrome::VagasDaBarra vagas,
-        float x0, float meio, ui_chrome::MenuDaBarra menu, const ui_chrome::EstadoDosBotoes& estado,
-        bool abrindo);
+    ui_chrome::DesfechoDoMenu menu_da_barra(gui::Ui& ui, std::span<const ui_chrome::Botao> botoes,
+                                            ui_chrome::VagasDaBarra vagas, float x0, float meio,
+                                            ui_chrome::MenuDaBarra menu,
+                                            const ui_chrome::EstadoDosBotoes& estado, bool abrindo);
 };
 
 }  // namespace app

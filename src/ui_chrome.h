@@ -356,8 +356,7 @@ std::array<Botao, BOTOES_DA_BARRA> botoes_da_barra();
 using EstadoDosBotoes = std::variant<editor_ops::Context, std::string_view>;
 
 // Why `op` cannot apply under `estado`; none when it can.
-std::optional<std::string_view> habilitado(const editor_ops::Op& op,
-                                           const EstadoDosBotoes& estado);
+std::optional<std::string_view> habilitado(const editor_ops::Op& op, const EstadoDosBotoes& estado);
 // Why `botao` is disabled: its operation's reason, or that of the operation its dialog or its
 // menu stands for.
 std::optional<std::string_view> status(const Botao& botao, const EstadoDosBotoes& estado);
@@ -374,14 +373,19 @@ struct ItemBarra {
 // The headings' six levels, or the button itself as one row.
 std::vector<ItemBarra> itens_do_botao(const Botao& botao, const EstadoDosBotoes& estado);
 
+enum class MenuDaBarra : std::uint8_t { Nenhum, Titulos, Mais };
+
+// The rows of a toolbar menu: the headings' six, or, for the overflow menu, those of every
+// button from the first hidden one (`visiveis` show) to the last.
+std::vector<ItemBarra> itens_do_menu(std::span<const Botao> botoes, MenuDaBarra menu,
+                                     std::size_t visiveis, const EstadoDosBotoes& estado);
+
 // A button's tooltip, followed by " · " and the reason when it is disabled.
 std::string dica_do_botao(const Botao& botao, std::optional<std::string_view> motivo);
 
 // The slots `vagas` split among `n` buttons: all of them when they fit, else one slot fewer
 // and the overflow button in the last.
 VagasDaBarra dividir_vagas(std::size_t vagas, std::size_t n);
-
-enum class MenuDaBarra : std::uint8_t { Nenhum, Titulos, Mais };
 
 // What the toolbar remembers between drawings, one per window: the menu open for that note in
 // that tab; another note or tab finds it closed.

@@ -127,8 +127,10 @@ std::array<Botao, BOTOES_DA_BARRA> botoes_da_barra() {
         {gestos::Titulos{}, "Títulos", "Títulos", Icon::Heading},
         {operacao(Op::BulletList{}), "Lista", "Lista", Icon::BulletList},
         {operacao(Op::OrderedList{}), "Lista numerada", "Lista numerada", Icon::NumberedList},
-        {operacao(Op::TaskList{}), "Lista de tarefas", "Lista de tarefas (Ctrl+L)", Icon::CheckSquare},
-        {operacao(Op::SetBlock{.kind = editor_ops::BlockKind::Quote}), "Citação", "Citação", Icon::Quote},
+        {operacao(Op::TaskList{}), "Lista de tarefas", "Lista de tarefas (Ctrl+L)",
+         Icon::CheckSquare},
+        {operacao(Op::SetBlock{.kind = editor_ops::BlockKind::Quote}), "Citação", "Citação",
+         Icon::Quote},
         {Dialogo::Link, "Link", "Link (Ctrl+K)", Icon::Link},
         {Dialogo::Imagem, "Imagem", "Imagem", Icon::Image},
         {operacao(Op::SetBlock{.kind = editor_ops::BlockKind::CodeBlock}), "Bloco de código",
@@ -164,12 +166,24 @@ std::vector<ItemBarra> itens_do_botao(const Botao& botao, const EstadoDosBotoes&
         for (std::uint8_t nivel = 1; nivel <= 6; ++nivel) {
             Op op = titulo(nivel);
             const std::optional<std::string_view> motivo = habilitado(op, estado);
-            itens.push_back({fmt::format("Título {}", nivel), motivo, std::move(op), Icon::Heading});
+            itens.push_back(
+                {fmt::format("Título {}", nivel), motivo, std::move(op), Icon::Heading});
         }
         return itens;
     }
     itens.push_back({std::string(botao.rotulo), status(botao, estado), *acao_do_gesto(botao.gesto),
                      botao.icon});
+    return itens;
+}
+
+std::vector<ItemBarra> itens_do_menu(std::span<const Botao> botoes, MenuDaBarra menu,
+                                     std::size_t visiveis, const EstadoDosBotoes& estado) {
+    if (menu == MenuDaBarra::Titulos) return itens_do_botao(botoes[BOTAO_DOS_TITULOS], estado);
+    std::vector<ItemBarra> itens;
+    if (menu == MenuDaBarra::Nenhum) return itens;
+    for (std::size_t k = visiveis; k < botoes.size(); ++k) {
+        std::ranges::move(itens_do_botao(botoes[k], estado), std::back_inserter(itens));
+    }
     return itens;
 }
 
@@ -257,8 +271,8 @@ ui_chrome::EstadoDosBotoes App::contexto_do_texto(gui::Context& ctx, std::uint64
                           cache.stamp == stamp && cache.inicio == inicio && cache.fim == fim &&
                           cache.source == source;
     if (guardado) return cache.contexto;
-    cache.contexto = editor_ops::context(editor.buffer(), *tabelas_da_nota(), inicio, fim, false,
-                                         source);
+    cache.contexto =
+        editor_ops::context(editor.buffer(), *tabelas_da_nota(), inicio, fim, false, source);
     cache.nota = path;
     cache.aba = tab;
     cache.stamp = stamp;
@@ -269,21 +283,15 @@ ui_chrome::EstadoDosBotoes App::contexto_do_texto(gui::Context& ctx, std::uint64
     return cache.contexto;
 }
 
-ui_chrome::DesfechoDoMenu App::menu_da_barra(
-    gui::Ui& ui, std::span<const ui_chrome::Botao> botoes, ui_chrome::VagasDaBarra vagas,
-    float x0, float meio, MenuDaBarra menu, const ui_chrome::EstadoDosBotoes& estado,
-    bool abrindo) {
+ui_chrome::DesfechoDoMenu App::menu_da_barra(gui::Ui& ui, std::span<const ui_chrome::Botao> botoes,
+                                             ui_chrome::VagasDaBarra vagas, float x0, float meio,
+                                             MenuDaBarra menu,
+                                             const ui_chrome::EstadoDosBotoes& estado,
+                                             bool abrindo) {
     gui::Context& ctx = ui.ctx();
     if (gui::take_press_outside_menu(ctx, ID_MENU_DA_BARRA, abrindo)) return {.fechado = true};
-    std::vector<ui_chrome::ItemBarra> itens;
-    if (menu == MenuDaBarra::Titulos) {
-        itens = ui_chrome::itens_do_botao(botoes[ui_chrome::BOTAO_DOS_TITULOS], estado);
-    } else {
-        for (std::size_t k = vagas.botoes; k < botoes.size(); ++k) {
-            std::ranges::move(ui_chrome::itens_do_botao(botoes[k], estado),
-                              std::back_inserter(itens));
-        }
-    }
+    const std::vector<ui_chrome::ItemBarra> itens =
+        ui_chrome::itens_do_menu(botoes, menu, vagas.botoes, estado);
     std::vector<gui::MenuLine> linhas;
     linhas.reserve(itens.size());
     for (const ui_chrome::ItemBarra& item : itens) {
@@ -291,34 +299,34 @@ ui_chrome::DesfechoDoMenu App::menu_da_barra(
                           .reason = item.motivo.value_or(std::string_view()),
                           .enabled = !item.motivo});
     }
-    const gui::MenuLook aparencia = aparencia_de_menu(palette, LARGURA_DO_MENU, MARGEM_DO_MENU,
-                                                      RAIO_DO_MENU);
+    const gui::MenuLook aparencia =
+        aparencia_de_menu(palette, LARGURA_DO_MENU, MARGEM_DO_MENU, RAIO_DO_MENU);
     const gui::Rect tela = ctx.screen();
     const gui::Vec2 tamanho = gui::cap_menu_size(tela, gui::menu_size(aparencia, linhas));
-    const float ancora_x = menu == MenuDaBarra::Titulos
-                               ? x0 + VAGA * float(ui_chrome::BOTAO_DOS_TITULOS)
-                               : x0 + VAGA * float(vagas.botoes) + CAIXA_DO_BOTAO.x -
-                                     LARGURA_DO_MENU;
+    const float ancora_x =
+        menu == MenuDaBarra::Titulos
+            ? x0 + VAGA * float(ui_chrome::BOTAO_DOS_TITULOS)
+            : x0 + VAGA * float(vagas.botoes) + CAIXA_DO_BOTAO.x - LARGURA_DO_MENU;
     const gui::Vec2 canto = gui::place_menu(tela, {ancora_x, meio + 16}, tamanho);
 
     const gui::Id camada = ID_MENU_DA_BARRA.with("camada");
     gui::menu_catch_layer(ui, camada);
     ui_chrome::DesfechoDoMenu fim;
-    gui::menu_popup(
-        ui, ID_MENU_DA_BARRA, gui::Rect::from_size(canto, tamanho), aparencia,
-        {.above = camada, .scroll = true}, [&](gui::Ui& dentro) {
-            gui::menu_column(
-                dentro, aparencia, linhas, {},
-                [&](const gui::Painter& painter, const gui::MenuIcon& icone) {
-                    const gui::Color cor =
-                        itens[icone.line].motivo ? palette.text_faint : palette.text_muted;
-                    icons::paint(painter, icone.center.x, icone.center.y, icone.size,
-                                 itens[icone.line].icon, cor);
-                },
-                [&](const gui::MenuLineResponse& r) {
-                    if (r.clicked) fim = {.fechado = true, .acao = itens[r.line].acao};
-                });
-        });
+    gui::menu_popup(ui, ID_MENU_DA_BARRA, gui::Rect::from_size(canto, tamanho), aparencia,
+                    {.above = camada, .scroll = true}, [&](gui::Ui& dentro) {
+                        gui::menu_column(
+                            dentro, aparencia, linhas, {},
+                            [&](const gui::Painter& painter, const gui::MenuIcon& icone) {
+                                const gui::Color cor = itens[icone.line].motivo
+                                                           ? palette.text_faint
+                                                           : palette.text_muted;
+                                icons::paint(painter, icone.center.x, icone.center.y, icone.size,
+                                             itens[icone.line].icon, cor);
+                            },
+                            [&](const gui::MenuLineResponse& r) {
+                                if (r.clicked) fim = {.fechado = true, .acao = itens[r.line].acao};
+                            });
+                    });
     return fim;
 }
 
@@ -326,9 +334,10 @@ void App::ui_barra_formatacao(gui::Ui& ui, std::span<const ui_chrome::Botao> bot
                               ui_chrome::VagasDaBarra vagas, float x0, float meio,
                               std::uint64_t tab, std::string_view path, bool source) {
     gui::Context& ctx = ui.ctx();
-    ui_chrome::EstadoBarra& guardado = ctx.memory<ui_chrome::EstadoBarra>(ui_chrome::ID_ESTADO_BARRA);
-    MenuDaBarra menu = guardado.nota == path && guardado.aba == tab ? guardado.menu
-                                                                    : MenuDaBarra::Nenhum;
+    ui_chrome::EstadoBarra& guardado =
+        ctx.memory<ui_chrome::EstadoBarra>(ui_chrome::ID_ESTADO_BARRA);
+    MenuDaBarra menu =
+        guardado.nota == path && guardado.aba == tab ? guardado.menu : MenuDaBarra::Nenhum;
     // A hidden headings button has no menu; nor has a toolbar that no longer overflows.
     if (menu == MenuDaBarra::Titulos && vagas.botoes <= ui_chrome::BOTAO_DOS_TITULOS) {
         menu = MenuDaBarra::Nenhum;
@@ -355,8 +364,8 @@ void App::ui_barra_formatacao(gui::Ui& ui, std::span<const ui_chrome::Botao> bot
         const ui_chrome::Botao& botao = botoes[k];
         const gui::Rect caixa = gui::Rect::from_size(
             {x0 + VAGA * float(k), meio - CAIXA_DO_BOTAO.y / 2}, CAIXA_DO_BOTAO);
-        const gui::Response r = ui.interact(caixa, gui::Id::make("barra-formatacao", k),
-                                            gui::Sense::clickable());
+        const gui::Response r =
+            ui.interact(caixa, gui::Id::make("barra-formatacao", k), gui::Sense::clickable());
         const std::optional<std::string_view> motivo = ui_chrome::status(botao, estado);
         const bool titulos = std::holds_alternative<ui_chrome::gestos::Titulos>(botao.gesto);
         const bool aberto = titulos && menu == MenuDaBarra::Titulos;
@@ -456,8 +465,8 @@ void App::menu_do_arquivo(gui::Ui& ui, std::string_view path, bool nota, gui::Re
             itens.push_back(&item);
         }
     }
-    const gui::MenuLook aparencia = aparencia_de_menu(
-        paleta, LARGURA_DO_MENU_ARQUIVO, MARGEM_DO_MENU_ARQUIVO, RAIO_DO_MENU_ARQUIVO);
+    const gui::MenuLook aparencia = aparencia_de_menu(paleta, LARGURA_DO_MENU_ARQUIVO,
+                                                      MARGEM_DO_MENU_ARQUIVO, RAIO_DO_MENU_ARQUIVO);
     const gui::Rect tela = ctx.screen();
     const gui::Vec2 tamanho = gui::cap_menu_size(
         tela, {LARGURA_DO_MENU_ARQUIVO, ui_chrome::altura_do_menu_arquivo(grupos)});

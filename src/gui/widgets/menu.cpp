@@ -112,7 +112,7 @@ Rect menu_popup(Ui& ui, Id id, Rect rect, const MenuLook& look, const MenuPopupO
     if (options.scroll) {
         inner.style_mut().spacing.item_spacing.y = 0;
         ScrollArea{.max_width = room.width(), .max_height = room.height()}.salt(id).show(inner,
-                                                                                      content);
+                                                                                         content);
     } else {
         content(inner);
     }
