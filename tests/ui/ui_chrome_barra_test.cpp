@@ -11,6 +11,7 @@
 #include "app.h"
 #include "app_fixture.h"
 #include "gui/widgets/popup.h"
+#include "launch.h"
 #include "ui_chrome.h"
 
 namespace {
@@ -648,6 +649,78 @@ TEST_F(Barra, TheContextIsComputedOncePerChangeAndTheStampOncePerEdit) {
     pane();
     pane();
     EXPECT_GT(calculos(), antes + 1) << "another mode, another context";
+}
+
+TEST_F(Barra, AToolbarMenuTallerThanTheWindowIsCutToItsHeightLessEight) {
+    shell.apply(gui::command::SetInnerSize{{800, 400}});
+    area = {{0, 0}, {76 + 102 + 3 * 28 + 5, 400}};
+    ready();
+    quick_click({76 + 2 * 28 + 13, CY});
+    pane();
+    const auto rect = context.area_rect(gui::Id::make("barra-formatacao-menu"));
+    ASSERT_TRUE(rect);
+    EXPECT_FLOAT_EQ(rect->height(), 392);
+    EXPECT_FLOAT_EQ(rect->min.y, 0) << "flipped above its anchor, then kept on the screen";
+}
+
+// [SECTION] In the stand-alone window's tool row
+
+class BarraAvulsa : public AppFixture {
+protected:
+    app::App& open_file() {
+        std::filesystem::create_directories(dir / "solto");
+        dir.write("solto/Nota.md", "Um parágrafo.\n");
+        app::App& a = start();
+        a.aplicar_inicio(launch::Janela::editor(dir / "solto" / "Nota.md"), {});
+        frame();
+        return a;
+    }
+    void click(gui::Vec2 p) {
+        shell.push(gui::event::PointerMoved{p});
+        frame();
+        shell.push(gui::event::PointerButton{p, gui::PointerButton::Primary, true, {}});
+        frame();
+        shell.push(gui::event::PointerButton{p, gui::PointerButton::Primary, false, {}});
+        frame();
+    }
+    // Button `k` of the row under the 40-point title bar: from 12 after the left edge, on the
+    // row's middle line less 2.
+    static gui::Vec2 button(std::size_t k) { return {12 + 28 * float(k) + 13, 40 + 20 - 2}; }
+};
+
+TEST_F(BarraAvulsa, TheToolbarInTheToolRowAsksTheEditorForItsOperation) {
+    app::App& a = open_file();
+    click(button(1));
+    ASSERT_EQ(a.editor.pedidos.size(), 1u) << "the queued action ran at the frame's end";
+    EXPECT_EQ(a.editor.pedidos[0].acao, editor_menu::Acao(Op::Italic{}));
+    EXPECT_EQ(a.editor.pedidos[0].alvo.note, "Nota.md");
+}
+
+TEST_F(BarraAvulsa, InReadingModeEveryButtonRefusesAsTheModeSays) {
+    app::App& a = open_file();
+    a.tabs[0].reading = true;
+    frame();
+    ui_chrome::EstadoDosBotoes e;
+    runner.frame([&](gui::Context& ctx) {
+        e = a.contexto_barra(ctx, a.tabs[0].id, "Nota.md", false);
+    });
+    EXPECT_EQ(e, ui_chrome::EstadoDosBotoes(ui_chrome::BARRA_LENDO));
+    click(button(1));
+    EXPECT_TRUE(a.editor.pedidos.empty());
+    EXPECT_TRUE(a.toasts.empty());
+}
+
+TEST_F(BarraAvulsa, ANarrowWindowFoldsTheRestIntoTheOverflowBeforeTheToggle) {
+    shell.apply(gui::command::SetInnerSize{{400, 300}});
+    app::App& a = open_file();
+    click(button(2));  // the third slot: the overflow button
+    const auto* estado = context.find_memory<ui_chrome::EstadoBarra>(ui_chrome::ID_ESTADO_BARRA);
+    ASSERT_TRUE(estado);
+    EXPECT_EQ(estado->menu, MenuDaBarra::Mais);
+    const auto rect = context.area_rect(gui::Id::make("barra-formatacao-menu"));
+    ASSERT_TRUE(rect);
+    EXPECT_FLOAT_EQ(rect->height(), 292) << "seventeen rows cut to the window's height less 8";
+    (void)a;
 }
 
 }  // namespace
