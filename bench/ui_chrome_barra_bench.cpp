@@ -22,9 +22,10 @@ namespace {
 std::string note_of(std::size_t bytes) {
     std::string text;
     for (int i = 0; text.size() < bytes; ++i) {
-        text += fmt::format("## Seção {}\n\nUm parágrafo com **negrito**, *itálico* e um [[link]].\n"
-                            "- item de lista\n- [ ] tarefa\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n",
-                            i);
+        text += fmt::format(
+            "## Seção {}\n\nUm parágrafo com **negrito**, *itálico* e um [[link]].\n"
+            "- item de lista\n- [ ] tarefa\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n",
+            i);
     }
     text.resize(bytes);
     return text;
@@ -60,8 +61,9 @@ struct Toolbar {
         // The note's view binds the editor's buffer to the note once.
         runner.frame([this](gui::Context& ctx) {
             gui::show_area(ctx, gui::Id::make("centro"),
-                           {.position = {0, 0}, .size = gui::Vec2{1024, 800}},
-                           [&](gui::Ui& ui) { app.ui_center(ui, {{0, 0}, {1024, 800}}); });
+                           {.position = {0, 0}, .size = gui::Vec2{1024, 800}}, [&](gui::Ui& ui) {
+                               app.ui_center(ui, {{0, 0}, {1024, 800}});
+                           });
         });
     }
     void frame() {

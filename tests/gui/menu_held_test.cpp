@@ -50,21 +50,20 @@ struct Fixture {
                 if (open) {
                     if (layer) menu_catch_layer(ui, LAYER);
                     const Vec2 size = cap_menu_size(ctx.screen(), menu_size(look, lines));
-                    menu_popup(ui, MENU, Rect::from_size({100, 0}, size), look,
-                               {.above = layer ? std::optional(LAYER) : std::nullopt,
-                                .scroll = true},
-                               [&](Ui& inner) {
-                                   menu_column(
-                                       inner, look, lines, {}, [](const Painter&, const MenuIcon&) {},
-                                       [&](const MenuLineResponse& r) {
-                                           if (r.clicked) clicked.push_back(r.line);
-                                       });
-                               });
+                    menu_popup(
+                        ui, MENU, Rect::from_size({100, 0}, size), look,
+                        {.above = layer ? std::optional(LAYER) : std::nullopt, .scroll = true},
+                        [&](Ui& inner) {
+                            menu_column(
+                                inner, look, lines, {}, [](const Painter&, const MenuIcon&) {},
+                                [&](const MenuLineResponse& r) {
+                                    if (r.clicked) clicked.push_back(r.line);
+                                });
+                        });
                 }
                 // Drawn after the menu in the frame, as the note's editor is after the header.
-                const Response b =
-                    ui.interact(Rect::from_size({10, 10}, {60, 30}), Id::make("under"),
-                                Sense::clickable());
+                const Response b = ui.interact(Rect::from_size({10, 10}, {60, 30}),
+                                               Id::make("under"), Sense::clickable());
                 if (b.clicked) button_clicked = true;
                 buttons_seen_after = ctx.input().events.of_kind<event::PointerButton>().size();
             });

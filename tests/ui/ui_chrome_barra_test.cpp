@@ -49,8 +49,8 @@ TEST(FileMenu, ANoteHasSixteenEntriesInSixGroupsAnyOtherFileEightInFour) {
                  {"Mostrar na árvore", "Mostrar no gerenciador de arquivos"},
                  {"Excluir arquivo"}}));
     EXPECT_EQ(rotulos(true, false)[0][2], "Mostrar barra de ferramentas");
-    EXPECT_FLOAT_EQ(ui_chrome::altura_do_menu_arquivo(ui_chrome::grupos_do_menu_arquivo(true, true)),
-                    501);
+    EXPECT_FLOAT_EQ(
+        ui_chrome::altura_do_menu_arquivo(ui_chrome::grupos_do_menu_arquivo(true, true)), 501);
     EXPECT_FLOAT_EQ(
         ui_chrome::altura_do_menu_arquivo(ui_chrome::grupos_do_menu_arquivo(false, true)), 259);
 }
@@ -64,12 +64,12 @@ TEST(FileMenu, OnlyDeletingIsDangerousAndEveryEntryHasItsCommand) {
             EXPECT_EQ(item.perigo, item.cmd == Cmd::DeleteFile) << item.rotulo;
         }
     }
-    EXPECT_EQ(cmds, (std::vector<Cmd>{Cmd::ToggleSideNote, Cmd::ToggleSource, Cmd::ToggleToolbar,
-                                      Cmd::LocalGraph, Cmd::RenameFile, Cmd::MoveFile,
-                                      Cmd::DuplicateFile, Cmd::BookmarkFile, Cmd::AddProperty,
-                                      Cmd::InsertTemplate, Cmd::Find, Cmd::FindReplace,
-                                      Cmd::CopyPath, Cmd::RevealInTree, Cmd::ShowInFileManager,
-                                      Cmd::DeleteFile}));
+    EXPECT_EQ(cmds,
+              (std::vector<Cmd>{Cmd::ToggleSideNote, Cmd::ToggleSource, Cmd::ToggleToolbar,
+                                Cmd::LocalGraph, Cmd::RenameFile, Cmd::MoveFile, Cmd::DuplicateFile,
+                                Cmd::BookmarkFile, Cmd::AddProperty, Cmd::InsertTemplate, Cmd::Find,
+                                Cmd::FindReplace, Cmd::CopyPath, Cmd::RevealInTree,
+                                Cmd::ShowInFileManager, Cmd::DeleteFile}));
     EXPECT_EQ(grupos.back().size(), 1u) << "alone at the bottom";
 }
 
@@ -165,7 +165,8 @@ std::vector<std::string> rotulos_do_menu(MenuDaBarra menu, std::size_t visiveis,
                                          const ui_chrome::EstadoDosBotoes& estado = livre()) {
     std::vector<std::string> rotulos;
     const auto botoes = ui_chrome::botoes_da_barra();
-    for (const ui_chrome::ItemBarra& item : ui_chrome::itens_do_menu(botoes, menu, visiveis, estado))
+    for (const ui_chrome::ItemBarra& item :
+         ui_chrome::itens_do_menu(botoes, menu, visiveis, estado))
         rotulos.push_back(item.rotulo);
     return rotulos;
 }
@@ -197,8 +198,8 @@ TEST(Toolbar, HeadingRowsCarryTheirLevelsAndEveryRowItsReason) {
     ASSERT_EQ(linhas.size(), 6u);
     for (std::uint8_t nivel = 1; nivel <= 6; ++nivel) {
         const ui_chrome::ItemBarra& linha = linhas[nivel - 1];
-        EXPECT_EQ(linha.acao, editor_menu::Acao(Op::SetBlock{
-                                  .kind = editor_ops::BlockKind::Heading, .level = nivel}));
+        EXPECT_EQ(linha.acao, editor_menu::Acao(Op::SetBlock{.kind = editor_ops::BlockKind::Heading,
+                                                             .level = nivel}));
         EXPECT_EQ(linha.icon, icons::Icon::Heading);
         EXPECT_EQ(linha.motivo, ui_chrome::BARRA_COM_DIALOGO);
     }
@@ -230,8 +231,7 @@ protected:
     void pane(const std::function<void(gui::Context&)>& depois = {}) {
         runner.frame([&](gui::Context& ctx) {
             gui::show_area(ctx, gui::Id::make("barra-test"),
-                           {.position = {0, 0}, .size = ctx.screen().size()},
-                           [&](gui::Ui& ui) {
+                           {.position = {0, 0}, .size = ctx.screen().size()}, [&](gui::Ui& ui) {
                                if (desenho) {
                                    desenho(ui);
                                } else {
@@ -282,7 +282,8 @@ protected:
     }
     bool file_menu_open() { return gui::is_popup_open(context, ui_chrome::ID_MENU_DO_ARQUIVO); }
     MenuDaBarra toolbar_menu() {
-        const auto* estado = context.find_memory<ui_chrome::EstadoBarra>(ui_chrome::ID_ESTADO_BARRA);
+        const auto* estado =
+            context.find_memory<ui_chrome::EstadoBarra>(ui_chrome::ID_ESTADO_BARRA);
         return estado ? estado->menu : MenuDaBarra::Nenhum;
     }
     // The middle of the file menu's line `i` (separators counted) below a button at the right
@@ -537,8 +538,8 @@ TEST_F(Barra, ARefusedTargetIsAToastAndQueuesNothing) {
     a.tabs[1].view = FileView{"Quadro.canvas"};
     a.active = 1;
     desenho = [&](gui::Ui& ui) {
-        a.ui_barra_formatacao(ui, ui_chrome::botoes_da_barra(), {14, false}, 76, CY, 3,
-                              "Inicio.md", false);
+        a.ui_barra_formatacao(ui, ui_chrome::botoes_da_barra(), {14, false}, 76, CY, 3, "Inicio.md",
+                              false);
     };
     click(button(0));
     EXPECT_TRUE(a.actions.empty());
@@ -701,9 +702,8 @@ TEST_F(BarraAvulsa, InReadingModeEveryButtonRefusesAsTheModeSays) {
     a.tabs[0].reading = true;
     frame();
     ui_chrome::EstadoDosBotoes e;
-    runner.frame([&](gui::Context& ctx) {
-        e = a.contexto_barra(ctx, a.tabs[0].id, "Nota.md", false);
-    });
+    runner.frame(
+        [&](gui::Context& ctx) { e = a.contexto_barra(ctx, a.tabs[0].id, "Nota.md", false); });
     EXPECT_EQ(e, ui_chrome::EstadoDosBotoes(ui_chrome::BARRA_LENDO));
     click(button(1));
     EXPECT_TRUE(a.editor.pedidos.empty());
