@@ -383,11 +383,11 @@ void App::fav_campo_grupo(gui::Ui& ui, std::optional<gui::Rect> linha) {
     const gui::Rect r = linha ? *linha : ui.allocate_space({ui.available_width(), ALTURA_FAVORITO});
     if (!edicao_grupo) return;
     EdicaoGrupo& edicao = *edicao_grupo;
-    ui.painter().rect_stroke({{r.min.x + 30, r.min.y + 3}, {r.max.x - 10, r.max.y - 3}},
-                             gui::Rounding::same(6), {1.5f, palette.accent});
+    const gui::Rect caixa{{r.min.x + 30, r.min.y + 3}, {r.max.x - 10, r.max.y - 3}};
+    ui.painter().rect_stroke(caixa, gui::Rounding::same(6), {1.5f, palette.accent});
     const bool focar = std::exchange(edicao.focar, false);
     const gui::TextEditOutput out =
-        ui_panels::campo_nome(ui, {{r.min.x + 36, r.min.y}, {r.max.x - 16, r.max.y}},
+        ui_panels::campo_nome(ui, {{r.min.x + 36, caixa.min.y}, {r.max.x - 16, caixa.max.y}},
                               ID_CAMPO_GRUPO, edicao.texto, focar, palette.text);
     if (focar) return;
     const bool enter = out.ended_by == gui::Key::Enter;

@@ -73,7 +73,7 @@ struct Shot {
     }
 };
 
-Shot shoot(bool dark, bool preview, const char* name) {
+Shot shoot(bool dark, bool preview, const char* name, bool editar = false) {
     TempDir dir;
     Environment environment{dir};
     std::filesystem::create_directories(dir / "cofre");
@@ -92,6 +92,7 @@ Shot shoot(bool dark, bool preview, const char* name) {
     ++a.favoritos.versao;
     a.cores.mostradas.mapa = {{"Projetos", RED}};
     if (preview) a.favorito_menu_aberto = "Projetos/Plano.md";
+    if (editar) a.edicao_grupo = app::EdicaoGrupo{.texto = "Trabalho", .atual = "Trabalho"};
     Shot shot;
     int frame = 0;
     const auto paint = [&](gui::Context& ctx) {
@@ -187,6 +188,27 @@ TEST(FavouritesCapture, TheListInTheDarkPalette) {
 
 TEST(FavouritesCapture, TheListInTheLightPalette) {
     check_list(shoot(false, false, "favoritos-claro.png"), "light");
+}
+
+TEST(FavouritesCapture, AGroupRenamedInPlace) {
+    const Shot shot = shoot(false, false, "favoritos-editar-claro.png", true);
+    ASSERT_TRUE(shot.picture);
+    const gui::Rect trabalho = row_rect(TRABALHO);
+    EXPECT_GT(shot.pixels_near(
+                  {{trabalho.min.x + 28, trabalho.min.y}, {trabalho.max.x - 8, trabalho.max.y}},
+                  shot.palette.accent, 40),
+              100)
+        << "the field's outline";
+    EXPECT_GT(shot.pixels_near({{trabalho.min.x + 36, trabalho.min.y + 4},
+                                {trabalho.min.x + 110, trabalho.max.y - 4}},
+                               shot.palette.text, 60),
+              10)
+        << "the name being typed, from x + 36";
+    EXPECT_EQ(shot.pixels_near({{trabalho.max.x - 40, trabalho.min.y + 5},
+                                {trabalho.max.x - 12, trabalho.max.y - 5}},
+                               shot.palette.text_faint, 20),
+              0)
+        << "no count while renamed";
 }
 
 void check_preview(const Shot& shot, const char* name) {

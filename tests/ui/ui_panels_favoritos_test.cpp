@@ -504,7 +504,9 @@ TEST_F(GroupNames, CreatingQueuesTheNewGroupAndAClickAwayFromAnEmptyNameDiscards
 
 TEST_F(GroupNames, TheNewGroupsFieldIsARowAfterTheLastGroup) {
     create("Novo grupo");
-    EXPECT_TRUE(painted(row_rect(GRUPO_VAZIO + 1), app->palette.accent)) << "its outline";
+    const auto [from, to] = extent(row_rect(GRUPO_VAZIO + 1), app->palette.accent);
+    EXPECT_NEAR(from, 30, 1.5f) << "its outline from x + 30";
+    EXPECT_NEAR(to, 300 - 10, 1.5f) << "to R - 10";
     EXPECT_FALSE(painted(row_rect(GRUPO_VAZIO), app->palette.accent));
     click(row(GRUPO_VAZIO + 1));
     EXPECT_TRUE(context.has_focus(FIELD));
