@@ -20,6 +20,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_note_find
   ui_note_input
   ui_note_props
+  ui_note_props_panel
   ui_note_margem
   realce_layout
   editor_live
@@ -181,6 +182,7 @@ set(VELLUMARK_UI_BENCHES
     ui_chrome_centro_bench
     ui_chrome_status_bench
     ui_panels_favoritos_bench
+    ui_note_props_bench
     ui_chrome_barra_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
