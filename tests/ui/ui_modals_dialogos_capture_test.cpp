@@ -11,9 +11,7 @@
 #include <fmt/format.h>
 
 #include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
-#include "demo.h"
+#include "app_capture.h"
 
 namespace {
 
@@ -88,27 +86,19 @@ struct Shot {
 };
 
 Shot shoot(const Case& c, bool dark) {
-    TempDir dir;
-    Environment environment{dir};
-    EXPECT_TRUE(demo::create(dir / "cofre"));
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = WINDOW, .decorated = false, .below_others = true});
-    EXPECT_TRUE(window) << window.error();
-    if (!window) return {};
-    theme::install_fonts((*window)->context());
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.config.settings.dark = dark;
+    ui_testing::AppWindow w;
+    w.write_sample();
+    if (!w.open(WINDOW, dark, true)) return {};
+    app::App& a = *w.app;
     c.open(a, a.vault->root());
     Shot shot;
-    shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
+    shot.picture = ui_testing::capture(*w.window, [&](gui::Context& ctx) {
         a.aplicar_aparencia(ctx);
         ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg);
         a.ui_modals(ctx);
     });
     EXPECT_TRUE(a.modal) << c.name << ": still open";
-    shot.frame = (*window)->context().area_rect(ui_modals::ID_DIALOGO).value_or(gui::Rect{});
+    shot.frame = w.window->context().area_rect(ui_modals::ID_DIALOGO).value_or(gui::Rect{});
     shot.palette = a.palette;
     return shot;
 }
