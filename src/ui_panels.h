@@ -307,6 +307,7 @@ struct Cache {
         bool collapsed = false, full_context = false, reversed = false, mentions_open = false;
         bool com_nota = false;
         float largura = 0;
+        std::uint64_t versao = 0;  // the vault's version when the context lines were last checked
         std::vector<vault::Backlink> kept;
         std::vector<LinhaInversa> linhas;
         std::vector<float> topos{0};

@@ -262,27 +262,36 @@ void App::backlinks_toolbar(gui::Ui& ui, gui::Rect painel) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Backlinks
 
+namespace {
+
+// The list of `note` as of `versao`, asked again only when either moved; an answer equal to
+// the kept one keeps its list, so that the views built on it keep their rows.
+template <class T, class Ask>
+std::shared_ptr<const std::vector<T>> lista_de(std::optional<ui_panels::Cache::Lista<T>>& memo,
+                                               std::string_view note, std::uint64_t versao,
+                                               Ask&& ask) {
+    if (memo && memo->path == note && memo->version == versao) return memo->list;
+    std::vector<T> fresh = ask();
+    if (!memo || memo->path != note || *memo->list != fresh) {
+        memo = {
+            {std::string(note), versao, std::make_shared<const std::vector<T>>(std::move(fresh))}};
+    }
+    memo->version = versao;
+    return memo->list;
+}
+
+}  // namespace
+
 std::shared_ptr<const std::vector<vault::Backlink>> App::cached_backlinks(std::string_view note) {
     if (!vault) return std::make_shared<const std::vector<vault::Backlink>>();
-    auto& memo = panel_cache.backlinks_memo;
-    const std::uint64_t versao = vault->version();
-    if (!memo || memo->path != note || memo->version != versao) {
-        memo = {{std::string(note), versao,
-                 std::make_shared<const std::vector<vault::Backlink>>(vault->backlinks(note))}};
-    }
-    return memo->list;
+    return lista_de(panel_cache.backlinks_memo, note, vault->version(),
+                    [&] { return vault->backlinks(note); });
 }
 
 std::shared_ptr<const std::vector<vault::Mention>> App::cached_mentions(std::string_view note) {
     if (!vault) return std::make_shared<const std::vector<vault::Mention>>();
-    auto& memo = panel_cache.mentions_memo;
-    const std::uint64_t versao = vault->version();
-    if (!memo || memo->path != note || memo->version != versao) {
-        memo = {
-            {std::string(note), versao,
-             std::make_shared<const std::vector<vault::Mention>>(vault->unlinked_mentions(note))}};
-    }
-    return memo->list;
+    return lista_de(panel_cache.mentions_memo, note, vault->version(),
+                    [&] { return vault->unlinked_mentions(note); });
 }
 
 namespace {
@@ -301,6 +310,22 @@ ui_panels::Cache::Contexto contexto_de(const vault::Vault& v, const vault::Backl
     const std::string_view corpo = doc ? frontmatter::split(doc->text).body : std::string_view();
     for (std::size_t n : numeros) novo.linhas.push_back(ui_panels::linha_do_corpo(corpo, n));
     return novo;
+}
+
+// Whether the kept context lines of every source still match its text.
+bool contextos_em_dia(
+    const vault::Vault* v, const ui_panels::Cache::VistaInversa& vista,
+    const std::unordered_map<std::string, ui_panels::Cache::Contexto>& contextos) {
+    if (vista.collapsed) return true;
+    for (const vault::Backlink& b : vista.kept) {
+        const vault::Doc* doc = v ? v->doc(b.path) : nullptr;
+        const auto it = contextos.find(b.path);
+        if (it == contextos.end() || it->second.stamp != (doc ? doc->stamp : 0) ||
+            it->second.gen != (doc ? doc->gen : 0)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool contem(std::string_view path, std::string_view filtro) {
@@ -323,7 +348,14 @@ const ui_panels::Cache::VistaInversa& App::vista_inversa(gui::Ui& ui,
         vista->full_context == c.backlinks_full_context &&
         vista->reversed == c.backlinks_reversed && vista->mentions_open == c.mentions_open &&
         vista->com_nota == note.has_value() && vista->largura == largura) {
-        return *vista;
+        // Typing elsewhere leaves both lists as they were; only a source's own text can
+        // change the lines its rows show.
+        const std::uint64_t versao = vault ? vault->version() : 0;
+        if (vista->versao == versao ||
+            contextos_em_dia(vault ? &*vault : nullptr, *vista, c.contextos)) {
+            vista->versao = versao;
+            return *vista;
+        }
     }
     ui_panels::Cache::VistaInversa nova{.backlinks = backlinks,
                                         .mentions = mentions,
@@ -333,7 +365,8 @@ const ui_panels::Cache::VistaInversa& App::vista_inversa(gui::Ui& ui,
                                         .reversed = c.backlinks_reversed,
                                         .mentions_open = c.mentions_open,
                                         .com_nota = note.has_value(),
-                                        .largura = largura};
+                                        .largura = largura,
+                                        .versao = vault ? vault->version() : 0};
     for (const vault::Backlink& b : *backlinks) {
         if (contem(b.path, nova.filtro)) nova.kept.push_back(b);
     }

@@ -153,6 +153,7 @@ struct FoundMentions {
 };
 struct MentionCache {
     std::string stem;
+    std::optional<MentionFinder> finder;  // compiled on the first note searched for the stem
     std::unordered_map<std::uint64_t, FoundMentions> by_gen;
 };
 

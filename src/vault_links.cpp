@@ -411,9 +411,8 @@ std::vector<Mention> Vault::unlinked_mentions(std::string_view note) const {
     const NoteTable& table = note_table();
     MentionCache& mentions = link_cache().mentions;
     if (mentions.stem != wanted || mentions.by_gen.size() > 2 * table.notes.size()) {
-        mentions = MentionCache{std::string(wanted), {}};
+        mentions = MentionCache{std::string(wanted), std::nullopt, {}};
     }
-    std::optional<MentionFinder> finder;
     std::vector<Mention> found;
     for (const NoteTargets& record : table.notes) {
         if (record.path == note) continue;
@@ -421,9 +420,10 @@ std::vector<Mention> Vault::unlinked_mentions(std::string_view note) const {
         if (fresh || cached->second.stamp != record.stamp) {
             const Doc* doc = this->doc(record.path);
             if (!doc) continue;
-            if (!finder) finder.emplace(wanted);
+            // Compiling the pattern costs more than searching the one note typed in.
+            if (!mentions.finder) mentions.finder.emplace(wanted);
             const std::string_view body = frontmatter::split(doc->text).body;
-            cached->second = {record.stamp, finder->lines(body, MAX_MENTION_LINES)};
+            cached->second = {record.stamp, mentions.finder->lines(body, MAX_MENTION_LINES)};
         }
         if (!cached->second.lines.empty()) found.push_back({record.path, cached->second.lines});
     }

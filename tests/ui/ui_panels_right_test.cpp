@@ -319,11 +319,33 @@ TEST_F(RightPanel, MentionsAreScannedOnlyWhileUnfoldedAndOncePerVersion) {
     EXPECT_EQ(app->vault->text("a.md"), "o [[Alvo|alvo]]");
 }
 
+// Typing elsewhere keeps the rows; typing in a source on its link's line shows the new line.
+TEST_F(RightPanel, ContextLinesFollowTheSourceWhileTheListsStayTheSame) {
+    open({{"a.md", "[[Alvo]] um"}, {"Alvo.md", ""}, {"c.md", "nada"}}, "Alvo.md");
+    app->panel_cache.mentions_open = true;
+    draw();
+    EXPECT_EQ(context_lines(), std::vector<std::string>{"[[Alvo]] um"});
+    const auto* linhas = view().linhas.data();
+    ASSERT_FALSE(app->vault->set_text("c.md", "nada mais"));
+    draw();
+    EXPECT_EQ(view().linhas.data(), linhas) << "nothing built again";
+    ASSERT_FALSE(app->vault->set_text("a.md", "[[Alvo]] dois"));
+    draw();
+    EXPECT_EQ(context_lines(), std::vector<std::string>{"[[Alvo]] dois"});
+    app->panel_cache.backlinks_full_context = true;
+    draw();
+    ASSERT_FALSE(app->vault->set_text("a.md", "[[Alvo]] tres"));
+    draw();
+    EXPECT_EQ(context_lines(), std::vector<std::string>{"[[Alvo]] tres"});
+}
+
 TEST_F(RightPanel, CachedBacklinksScanOncePerNoteAndVersion) {
     open({{"a.md", "[[b]]"}, {"b.md", ""}, {"c.md", "[[b]]"}});
     const auto first_list = app->cached_backlinks("b.md");
     EXPECT_EQ(app->cached_backlinks("b.md"), first_list);
     EXPECT_EQ(first_list->size(), 2u);
+    ASSERT_FALSE(app->vault->set_text("b.md", "digitado"));
+    EXPECT_EQ(app->cached_backlinks("b.md"), first_list) << "an equal answer keeps its list";
     ASSERT_FALSE(app->vault->set_text("c.md", "sem link"));
     EXPECT_EQ(app->cached_backlinks("b.md")->size(), 1u);
     EXPECT_TRUE(app->cached_backlinks("a.md")->empty());
