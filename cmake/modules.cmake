@@ -21,6 +21,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_note_input
   ui_note_props
   ui_note_margem
+  editor_dialogs
   realce_layout
   editor_live
   editor_tabela_layout

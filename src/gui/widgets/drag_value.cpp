@@ -40,8 +40,8 @@ ValueResponse drag_value(Ui& ui, double& value, const DragValueOptions& options)
     Context& ctx = ui.ctx();
     const Spacing& sp = ui.spacing();
     const float room = number_room(ui, value, options);
-    const GalleyRef sample = layout_widget_text(ui, number_text(value, options.decimals),
-                                                TextStyle::Button);
+    const GalleyRef sample =
+        layout_widget_text(ui, number_text(value, options.decimals), TextStyle::Button);
     Vec2 size{room + 2 * sp.button_padding.x,
               std::max(text_size(*sample).y + 2 * sp.button_padding.y, sp.interact_size.y)};
     size.x = std::max(size.x, options.min_size.x);
