@@ -1219,6 +1219,7 @@ private:
     void cenario_launcher(std::string_view base);
     void cenario_terminal(bool embaixo);
     void cenario_menu(std::string_view base);
+    void cenario_emoji();
     void cenario_nota(std::string_view nome);
     bool cofre_de_exemplo_aberto() const;
     void cenario_cores(std::string_view base);

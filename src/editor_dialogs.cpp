@@ -127,9 +127,9 @@ std::string_view titulo(Tipo tipo) {
 }
 
 platform::ChooserRequest pedido_de_imagem() {
-    return {.title = std::string(TITULO_DO_SELETOR),
-            .filter = platform::FileFilter{
-                "Imagens", {"png", "jpg", "jpeg", "gif", "webp", "bmp"}}};
+    return {
+        .title = std::string(TITULO_DO_SELETOR),
+        .filter = platform::FileFilter{"Imagens", {"png", "jpg", "jpeg", "gif", "webp", "bmp"}}};
 }
 
 // The file button: the picker is started and answers in a later frame.
@@ -160,7 +160,8 @@ void recebe_arquivo(Dialogo& d, const vault::Vault* cofre, platform::Chooser* se
         d.erro = "Abra um cofre para escolher um arquivo.";
         return;
     }
-    std::expected<std::string, std::string> caminho = caminho_da_imagem(*cofre, d.alvo.note, **resposta);
+    std::expected<std::string, std::string> caminho =
+        caminho_da_imagem(*cofre, d.alvo.note, **resposta);
     if (caminho) {
         d.destino = std::move(*caminho);
     } else {
@@ -170,8 +171,8 @@ void recebe_arquivo(Dialogo& d, const vault::Vault* cofre, platform::Chooser* se
 
 const std::vector<const emoji::Emoji*>& listados(gui::Context& ctx, Dialogo& d) {
     if (d.busca_listada != d.busca) {
-        d.listados = emoji_desenhaveis(ctx, gui::FontId{TAMANHO_DO_EMOJI, gui::FontFamily::proportional()},
-                                       d.busca);
+        d.listados = emoji_desenhaveis(
+            ctx, gui::FontId{TAMANHO_DO_EMOJI, gui::FontFamily::proportional()}, d.busca);
         d.busca_listada = d.busca;
     }
     return d.listados;
@@ -190,16 +191,17 @@ void grade_de_emoji(gui::Ui& ui, const theme::Palette& cores, Dialogo& d, Saida&
     if (lista.empty()) {
         gui::label(ui, gui::WidgetText("Nenhum emoji encontrado.").with_color(cores.text_muted));
     }
-    gui::ScrollArea{.id_salt = ID_EMOJI, .max_height = ALTURA_DA_GRADE}.show(ui, [&](gui::Ui& area) {
-        area.style_mut().spacing.item_spacing = {4, 4};
-        area.horizontal_wrapped([&](gui::Ui& grade) {
-            for (const emoji::Emoji* e : lista) {
-                const gui::Response r = botao_de_emoji(grade, *e);
-                gui::tooltip_on_hover(grade, r, gui::WidgetText(e->nome));
-                if (r.clicked) saida = Op{Op::InsertEmoji{std::string(e->emoji)}};
-            }
+    gui::ScrollArea{.id_salt = ID_EMOJI, .max_height = ALTURA_DA_GRADE}.show(
+        ui, [&](gui::Ui& area) {
+            area.style_mut().spacing.item_spacing = {4, 4};
+            area.horizontal_wrapped([&](gui::Ui& grade) {
+                for (const emoji::Emoji* e : lista) {
+                    const gui::Response r = botao_de_emoji(grade, *e);
+                    gui::tooltip_on_hover(grade, r, gui::WidgetText(e->nome));
+                    if (r.clicked) saida = Op{Op::InsertEmoji{std::string(e->emoji)}};
+                }
+            });
         });
-    });
 }
 
 void corpo(gui::Ui& ui, const theme::Palette& cores, Dialogo& d, const vault::Vault* cofre,
@@ -232,6 +234,10 @@ void corpo(gui::Ui& ui, const theme::Palette& cores, Dialogo& d, const vault::Va
             break;
         case Tipo::Tabela:
             ui.horizontal([&](gui::Ui& linha) {
+                // The labels are centred on the fields, which are as tall as a button.
+                const gui::Vec2 numero =
+                    gui::text_size(*gui::layout_widget_text(linha, "0", gui::TextStyle::Button));
+                linha.set_min_height(numero.y + 2 * linha.spacing().button_padding.y);
                 gui::label(linha, "Linhas (com o cabeçalho)");
                 gui::drag_value(linha, d.linhas,
                                 {.speed = VELOCIDADE_DA_TABELA, .min = 1, .max = MAX_LINHAS});
@@ -251,8 +257,8 @@ void corpo(gui::Ui& ui, const theme::Palette& cores, Dialogo& d, const vault::Va
 
 }  // namespace
 
-Saida desenha(gui::Context& ctx, const theme::Palette& cores, Dialogo& d,
-              const vault::Vault* cofre, platform::Chooser* seletor) {
+Saida desenha(gui::Context& ctx, const theme::Palette& cores, Dialogo& d, const vault::Vault* cofre,
+              platform::Chooser* seletor) {
     // While the picker is open the dialog only shows; the frame its answer comes in, too.
     const bool esperando = d.escolhendo;
     if (esperando) {
