@@ -63,8 +63,9 @@ TEST_F(DialogCapture, FieldsFillTheWidthAndTheMessageIsInTheDangerColourUnderThe
         const std::string suffix = dark ? "-escuro.png" : "-claro.png";
         Shown shown[] = {
             {"link", with(Tipo::Link, "Plano", "", "", "Informe o destino do link."), true},
-            {"externo", with(Tipo::LinkExterno, "", "Site", "exemplo.org",
-                             "Endereço inválido: use http://, https:// ou mailto:."),
+            {"externo",
+             with(Tipo::LinkExterno, "", "Site", "exemplo.org",
+                  "Endereço inválido: use http://, https:// ou mailto:."),
              true},
             {"imagem", with(Tipo::Imagem, "", "Um gato", "", "Escolha uma imagem dentro do cofre."),
              true},
