@@ -54,6 +54,8 @@ set(VELLUMARK_WINDOW_MODULES
   ui_chrome_frame
   ui_chrome_titlebar
   ui_chrome_centro
+  ui_chrome_paineis
+  ui_chrome_status
   ui_terminal
   ui_launcher
   ui_panels
@@ -174,11 +176,11 @@ endif()
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
 set(VELLUMARK_UI_BENCHES
     twemoji_bench editor_bench ui_note_bench ui_note_tab_bench ui_note_margem_bench reading_bench editor_live_bench
-    app_frame_bench ui_modals_bench editor_tabela_bench ui_panels_bench
+    app_frame_bench ui_modals_bench editor_dialogs_bench editor_tabela_bench ui_panels_bench
     app_templates_bench reading_view_bench ui_chrome_titlebar_bench ui_note_decoracoes_bench
     ui_chrome_centro_bench
-    ui_panels_favoritos_bench
-    editor_dialogs_bench)
+    ui_chrome_status_bench
+    ui_panels_favoritos_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)
