@@ -695,13 +695,19 @@ void App::cenario_terminal(bool embaixo) {
 }
 
 // The note of the editor's menus, in editing mode. The menu itself (its place, the highlighted
-// row and the open submenu) and the emoji insert dialog of "menu-emoji" are set here with the
-// editor's menu and its dialogs.
-void App::cenario_menu(std::string_view) {
+// row and the open submenu) is set here with the editor's menu.
+void App::cenario_menu(std::string_view base) {
     open("Projetos/Plano.md", false);
     if (active >= tabs.size()) return;
     tabs[active].reading = false;
     tabs[active].source = false;
+    if (base == "menu-emoji") cenario_emoji();
+}
+
+// The emoji insert dialog over the note, when it can be edited.
+void App::cenario_emoji() {
+    if (auto alvo = alvo_editavel())
+        abrir_dialogo(editor_menu::Dialogo::Emoji, std::move(*alvo), 0, 0);
 }
 
 void App::cenario_nota(std::string_view nome) {
