@@ -94,12 +94,21 @@ public:
     std::uint64_t buffer_hash() const { return buffer_hash_; }
     void set_buffer(std::string text);
     // Lets `edit` change the buffer in place (a widget editing it during the frame); the stamp
-    // is taken again only when `edit` says it changed it.
+    // is taken again only when `edit` says it changed it, and then only when `known` (the
+    // buffer's stamp as something that already took it gives it, if it did) gives none.
+    template <class F, class Known>
+    bool edit_buffer(F&& edit, Known&& known) {
+        const bool changed = edit(buffer_);
+        if (changed) {
+            const std::optional<std::uint64_t> stamp = known(std::string_view(buffer_));
+            buffer_hash_ = stamp ? *stamp : hash_de(buffer_);
+        }
+        return changed;
+    }
     template <class F>
     bool edit_buffer(F&& edit) {
-        const bool changed = edit(buffer_);
-        if (changed) buffer_hash_ = hash_de(buffer_);
-        return changed;
+        return edit_buffer(std::forward<F>(edit),
+                           [](std::string_view) { return std::optional<std::uint64_t>(); });
     }
 
     std::string synced;                        // the buffer as last handed to the vault
