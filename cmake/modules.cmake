@@ -20,6 +20,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_note_find
   ui_note_input
   ui_note_props
+  ui_note_props_panel
   ui_note_margem
   realce_layout
   editor_live
@@ -179,7 +180,8 @@ set(VELLUMARK_UI_BENCHES
     app_templates_bench reading_view_bench ui_chrome_titlebar_bench ui_note_decoracoes_bench
     ui_chrome_centro_bench
     ui_chrome_status_bench
-    ui_panels_favoritos_bench)
+    ui_panels_favoritos_bench
+    ui_note_props_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)
