@@ -154,8 +154,7 @@ public:
     // stamp of `text` when it is the last laid-out text and its stamp was taken, and the tables
     // read from the text of stamp `stamp` when the layout read them itself (none otherwise).
     std::optional<std::uint64_t> stamp_of(std::string_view text) const;
-    std::shared_ptr<const std::vector<markdown::Table>> tables_read_from(
-        std::uint64_t stamp) const;
+    std::shared_ptr<const std::vector<markdown::Table>> tables_read_from(std::uint64_t stamp) const;
 
     gui::GalleyRef layout(gui::Context& ctx, std::string_view text, float wrap);
     // `layout` for the text-edit widget's options; the layouter and `ctx` must outlive it.

@@ -48,10 +48,11 @@ TEST(EditorState, AnEditInPlaceTakesAKnownStampOrHashes) {
     EXPECT_TRUE(state.edit_buffer(append, [](std::string_view) { return std::nullopt; }));
     EXPECT_EQ(state.buffer_hash(), editor::hash_de("abb"));
     asked = false;
-    EXPECT_FALSE(state.edit_buffer([](std::string&) { return false; }, [&](std::string_view) {
-        asked = true;
-        return std::optional<std::uint64_t>(7);
-    }));
+    EXPECT_FALSE(state.edit_buffer([](std::string&) { return false; },
+                                   [&](std::string_view) {
+                                       asked = true;
+                                       return std::optional<std::uint64_t>(7);
+                                   }));
     EXPECT_FALSE(asked);
     EXPECT_EQ(state.buffer_hash(), editor::hash_de("abb"));
 }
