@@ -92,6 +92,8 @@ public:
     // text's stamp, so that readers never hash a long buffer again.
     const std::string& buffer() const { return buffer_; }
     std::uint64_t buffer_hash() const { return buffer_hash_; }
+    // How many times the stamp was taken: once per change of the buffer.
+    std::uint64_t stamps_taken() const { return stamps_taken_; }
     void set_buffer(std::string text);
     // Lets `edit` change the buffer in place (a widget editing it during the frame); the stamp
     // is taken again only when `edit` says it changed it, and then only when `known` (the
@@ -99,10 +101,7 @@ public:
     template <class F, class Known>
     bool edit_buffer(F&& edit, Known&& known) {
         const bool changed = edit(buffer_);
-        if (changed) {
-            const std::optional<std::uint64_t> stamp = known(std::string_view(buffer_));
-            buffer_hash_ = stamp ? *stamp : hash_de(buffer_);
-        }
+        if (changed) take_stamp(known(std::string_view(buffer_)));
         return changed;
     }
     template <class F>
@@ -160,8 +159,11 @@ public:
     void find_step(std::int32_t delta);
 
 private:
+    void take_stamp(std::optional<std::uint64_t> known = std::nullopt);  // else hashed
+
     std::string buffer_;
     std::uint64_t buffer_hash_ = hash_de("");
+    std::uint64_t stamps_taken_ = 0;
 };
 
 }  // namespace editor

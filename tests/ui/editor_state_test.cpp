@@ -45,6 +45,7 @@ TEST(EditorState, AnEditInPlaceTakesAKnownStampOrHashes) {
     }));
     EXPECT_TRUE(asked);
     EXPECT_EQ(state.buffer_hash(), 7u);
+    EXPECT_EQ(state.stamps_taken(), 2u) << "a change of the buffer, its stamp given";
     EXPECT_TRUE(state.edit_buffer(append, [](std::string_view) { return std::nullopt; }));
     EXPECT_EQ(state.buffer_hash(), editor::hash_de("abb"));
     asked = false;
