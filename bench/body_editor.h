@@ -1,7 +1,7 @@
 // The body editor in a fake window for benchmarks: the text-edit widget with the note view's
 // layouter, prepared from the selection before the widget runs, as the note view prepares it.
 // With tables, the note's pipe tables are read again whenever the buffer's stamp is new, as the
-// note view reads them.
+// note view reads them: the stamp and the tables taken from the layouter when it took them.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -103,9 +103,14 @@ private:
     void read_tables() {
         if (text == stamped) return;
         stamped = text;
-        const std::uint64_t stamp = editor::hash_de(text);
+        const std::optional<std::uint64_t> known = layouter.stamp_of(text);
+        const std::uint64_t stamp = known ? *known : editor::hash_de(text);
         if (!tables || stamp != tables_stamp) {
-            tables = std::make_shared<const std::vector<markdown::Table>>(markdown::tables(text));
+            tables = layouter.tables_read_from(stamp);
+            if (!tables) {
+                tables =
+                    std::make_shared<const std::vector<markdown::Table>>(markdown::tables(text));
+            }
             tables_stamp = stamp;
         }
     }

@@ -682,7 +682,19 @@ void BodyLayouter::prepare_tables(std::shared_ptr<const std::vector<markdown::Ta
                                   std::uint64_t stamp, editor_tabela::CachePlano& plans) {
     tables_ = std::move(tables);
     tables_stamp_ = stamp;
+    tables_read_here_ = false;
     plans_ = &plans;
+}
+
+std::optional<std::uint64_t> BodyLayouter::stamp_of(std::string_view text) const {
+    if (shows_source_ || !galley_ || !text_stamp_ || galley_->text() != text) return std::nullopt;
+    return text_stamp_;
+}
+
+std::shared_ptr<const std::vector<markdown::Table>> BodyLayouter::tables_read_from(
+    std::uint64_t stamp) const {
+    if (!tables_read_here_ || tables_stamp_ != stamp) return nullptr;
+    return tables_;
 }
 
 std::span<const editor_tabela::Grade> BodyLayouter::grades() const {
@@ -708,6 +720,7 @@ std::span<const markdown::Table> BodyLayouter::tables_of(std::string_view text) 
     if (!tables_ || stamp != tables_stamp_) {
         tables_ = std::make_shared<const std::vector<markdown::Table>>(markdown::tables(text));
         tables_stamp_ = stamp;
+        tables_read_here_ = true;
     }
     return *tables_;
 }

@@ -150,6 +150,12 @@ public:
     void prepare_tables(std::shared_ptr<const std::vector<markdown::Table>> tables,
                         std::uint64_t stamp, editor_tabela::CachePlano& plans);
 
+    // What the last layout read for itself, for a caller that would read the same again: the
+    // stamp of `text` when it is the last laid-out text and its stamp was taken, and the tables
+    // read from the text of stamp `stamp` when the layout read them itself (none otherwise).
+    std::optional<std::uint64_t> stamp_of(std::string_view text) const;
+    std::shared_ptr<const std::vector<markdown::Table>> tables_read_from(std::uint64_t stamp) const;
+
     gui::GalleyRef layout(gui::Context& ctx, std::string_view text, float wrap);
     // `layout` for the text-edit widget's options; the layouter and `ctx` must outlive it.
     gui::TextLayouter for_widget(gui::Context& ctx);
@@ -239,6 +245,7 @@ private:
     std::optional<std::uint64_t> text_stamp_;  // of the last laid-out text, once needed
     std::shared_ptr<const std::vector<markdown::Table>> tables_;
     std::uint64_t tables_stamp_ = 0;
+    bool tables_read_here_ = false;  // `tables_` are all the tables of their text, read here
     editor_tabela::CachePlano* plans_ = nullptr;
     editor_tabela::Resultado tabelas_;  // its laid-out text is `galley_`
     std::vector<LineDeco> decos_;

@@ -9,8 +9,8 @@ void EditorState::set_buffer(std::string text) {
     take_stamp();
 }
 
-void EditorState::take_stamp() {
-    buffer_hash_ = hash_de(buffer_);
+void EditorState::take_stamp(std::optional<std::uint64_t> known) {
+    buffer_hash_ = known ? *known : hash_de(buffer_);
     ++stamps_taken_;
 }
 

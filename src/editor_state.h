@@ -96,12 +96,18 @@ public:
     std::uint64_t stamps_taken() const { return stamps_taken_; }
     void set_buffer(std::string text);
     // Lets `edit` change the buffer in place (a widget editing it during the frame); the stamp
-    // is taken again only when `edit` says it changed it.
+    // is taken again only when `edit` says it changed it, and then only when `known` (the
+    // buffer's stamp as something that already took it gives it, if it did) gives none.
+    template <class F, class Known>
+    bool edit_buffer(F&& edit, Known&& known) {
+        const bool changed = edit(buffer_);
+        if (changed) take_stamp(known(std::string_view(buffer_)));
+        return changed;
+    }
     template <class F>
     bool edit_buffer(F&& edit) {
-        const bool changed = edit(buffer_);
-        if (changed) take_stamp();
-        return changed;
+        return edit_buffer(std::forward<F>(edit),
+                           [](std::string_view) { return std::optional<std::uint64_t>(); });
     }
 
     std::string synced;                        // the buffer as last handed to the vault
@@ -153,7 +159,7 @@ public:
     void find_step(std::int32_t delta);
 
 private:
-    void take_stamp();
+    void take_stamp(std::optional<std::uint64_t> known = std::nullopt);  // else hashed
 
     std::string buffer_;
     std::uint64_t buffer_hash_ = hash_de("");

@@ -632,7 +632,8 @@ Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::La
         out.galley = engine.layout(std::move(job));
         return out;
     }
-    const CachePlano::Chave key{stamp.value_or(editor::hash_de(text)), size, wrap, selecao,
+    // Not `value_or`: it would hash the whole note when the stamp is given.
+    const CachePlano::Chave key{stamp ? *stamp : editor::hash_de(text), size, wrap, selecao,
                                 palette.text};
     const bool hit = cache.chave && *cache.chave == key;
     const std::vector<TableChars> chars = table_chars(text, tables);

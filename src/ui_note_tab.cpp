@@ -110,9 +110,13 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
 
 std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_nota() {
     if (!editor.tables || editor.tables->hash != editor.buffer_hash()) {
-        editor.tables = editor::ParsedTables{editor.buffer_hash(),
-                                             std::make_shared<const std::vector<markdown::Table>>(
-                                                 markdown::tables(editor.buffer()))};
+        // After a keystroke the layouter has read the new text's tables already.
+        auto tables = corpo_layout.tables_read_from(editor.buffer_hash());
+        if (!tables) {
+            tables = std::make_shared<const std::vector<markdown::Table>>(
+                markdown::tables(editor.buffer()));
+        }
+        editor.tables = editor::ParsedTables{editor.buffer_hash(), std::move(tables)};
     }
     return editor.tables->tables;
 }
@@ -273,10 +277,15 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     options.blinking = !modo_captura;
     gui::TextEditOutput out;
     entrada.stamp_antes = editor.buffer_hash();
-    const bool changed = editor.edit_buffer([&](std::string& buffer) {
-        out = gui::text_edit(ui, id, buffer, options);
-        return out.changed;
-    });
+    // The layouter took the stamp of the text it laid out when it read that text's tables.
+    const bool changed = editor.edit_buffer(
+        [&](std::string& buffer) {
+            out = gui::text_edit(ui, id, buffer, options);
+            return out.changed;
+        },
+        [&](std::string_view buffer) {
+            return source ? std::nullopt : corpo_layout.stamp_of(buffer);
+        });
 
     if (!source) editor.table_too_wide = corpo_layout.larga_demais();
 

@@ -506,3 +506,47 @@ TEST(LayouterWithTables, DerivedJobsThroughTheTableLayoutMatchThePurePipeline) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the layouter read for itself (the stamp of the text it laid out, the tables it read from
+// it) is offered back for that text only; tables it was given are not offered as all of a text's.
+TEST(LayouterWithTables, OffersBackTheStampAndTablesItReadForTheTextItLaidOut) {
+    gui::testing::Harness h;
+    BodyLayouter layouter;
+    realce::Cache colouring;
+    editor_tabela::CachePlano plans;
+    const theme::Palette palette = theme::palette(true, 210);
+    const std::string text = "antes\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n| c |\n|---|\n| 3 |\n";
+    const std::uint64_t stamp = editor::hash_de(text);
+    const auto frame = [&](bool source, std::shared_ptr<const std::vector<markdown::Table>> given,
+                           std::uint64_t given_stamp) {
+        layouter.prepare(palette, 16, source, Selection{0, 0}, {}, 0, colouring);
+        layouter.prepare_tables(std::move(given), given_stamp, plans);
+        h.frame([&](gui::Context& ctx) { layouter.layout(ctx, text, 400); });
+    };
+
+    frame(false, nullptr, 0);
+    EXPECT_EQ(layouter.stamp_of(text), stamp);
+    EXPECT_EQ(layouter.stamp_of(text + "x"), std::nullopt);
+    const auto read = layouter.tables_read_from(stamp);
+    ASSERT_NE(read, nullptr);
+    const std::vector<markdown::Table> want = markdown::tables(text);
+    ASSERT_EQ(read->size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ((*read)[i].start, want[i].start);
+        EXPECT_EQ((*read)[i].end, want[i].end);
+    }
+    EXPECT_EQ(layouter.tables_read_from(stamp + 1), nullptr);
+
+    // Given for this text (the note view may leave a table out): not the layouter's own reading.
+    auto one = std::make_shared<const std::vector<markdown::Table>>(want.begin(), want.begin() + 1);
+    frame(false, one, stamp);
+    EXPECT_EQ(layouter.tables_read_from(stamp), nullptr);
+    EXPECT_EQ(layouter.stamp_of(text), stamp);
+
+    frame(true, one, stamp);
+    EXPECT_EQ(layouter.stamp_of(text), std::nullopt);
+}
+
+}  // namespace

@@ -28,6 +28,36 @@ TEST(EditorState, TheBufferSetterKeepsItsStamp) {
     EXPECT_EQ(state.buffer_hash(), editor::hash_de(""));
 }
 
+// An edit in place takes the stamp it is given for the edited text, else hashes it; no change
+// keeps the old stamp without asking.
+TEST(EditorState, AnEditInPlaceTakesAKnownStampOrHashes) {
+    EditorState state;
+    state.set_buffer("a");
+    const auto append = [](std::string& buffer) {
+        buffer += "b";
+        return true;
+    };
+    bool asked = false;
+    EXPECT_TRUE(state.edit_buffer(append, [&](std::string_view buffer) {
+        asked = true;
+        EXPECT_EQ(buffer, "ab");
+        return std::optional<std::uint64_t>(7);
+    }));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(state.buffer_hash(), 7u);
+    EXPECT_EQ(state.stamps_taken(), 2u) << "a change of the buffer, its stamp given";
+    EXPECT_TRUE(state.edit_buffer(append, [](std::string_view) { return std::nullopt; }));
+    EXPECT_EQ(state.buffer_hash(), editor::hash_de("abb"));
+    asked = false;
+    EXPECT_FALSE(state.edit_buffer([](std::string&) { return false; },
+                                   [&](std::string_view) {
+                                       asked = true;
+                                       return std::optional<std::uint64_t>(7);
+                                   }));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(state.buffer_hash(), editor::hash_de("abb"));
+}
+
 TEST(EditorState, SelectedTextIsOneTrimmedLine) {
     EditorState state;
     const std::pair<const char*, std::optional<std::string>> cases[] = {
