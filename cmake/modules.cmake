@@ -14,6 +14,7 @@ set(VELLUMARK_WINDOW_MODULES
   twemoji
   editor_format
   editor_state
+  editor_menu
   ui_note
   ui_note_tab
   ui_note_decoracoes
