@@ -22,6 +22,8 @@ set(VELLUMARK_WINDOW_MODULES
   ui_note_input
   ui_note_props
   ui_note_margem
+  ui_note_menu
+  ui_note_preview
   realce_layout
   editor_live
   editor_tabela_layout

@@ -694,14 +694,26 @@ void App::cenario_terminal(bool embaixo) {
     right_view = RightPanel::TerminalDock;
 }
 
-// The note of the editor's menus, in editing mode. The menu itself (its place, the highlighted
-// row and the open submenu) and the emoji insert dialog of "menu-emoji" are set here with the
-// editor's menu and its dialogs.
-void App::cenario_menu(std::string_view) {
+// The note of the editor's menus, in editing mode, with the menu held open at its place, the
+// row highlighted and the submenu open as each scenario has them. The emoji insert dialog of
+// "menu-emoji" is set here with the insert dialogs.
+void App::cenario_menu(std::string_view base) {
     open("Projetos/Plano.md", false);
     if (active >= tabs.size()) return;
     tabs[active].reading = false;
     tabs[active].source = false;
+    using editor_menu::MenuAberto;
+    using editor_menu::Submenu;
+    const auto com_submenu = [](gui::Vec2 em, std::size_t linha, Submenu submenu) {
+        MenuAberto menu = MenuAberto::em(em);
+        menu.destaque = linha;
+        menu.submenu = editor_menu::SubmenuAberto{submenu, linha};
+        return menu;
+    };
+    if (base == "menu") editor.menu = MenuAberto::em({300, 150});
+    if (base == "menu-formatar") editor.menu = com_submenu({300, 150}, 3, Submenu::Formatar);
+    if (base == "menu-inserir") editor.menu = com_submenu({300, 60}, 5, Submenu::Inserir);
+    if (base == "menu-borda") editor.menu = com_submenu({612, 384}, 5, Submenu::Inserir);
 }
 
 void App::cenario_nota(std::string_view nome) {

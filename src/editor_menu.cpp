@@ -74,8 +74,8 @@ std::vector<Linha> formatar(const editor_ops::Context& c) {
 
 std::vector<Linha> paragrafo(const editor_ops::Context& c) {
     using editor_ops::BlockKind;
-    static constexpr std::array<std::string_view, 6> TITULOS = {
-        "Título 1", "Título 2", "Título 3", "Título 4", "Título 5", "Título 6"};
+    static constexpr std::array<std::string_view, 6> TITULOS = {"Título 1", "Título 2", "Título 3",
+                                                                "Título 4", "Título 5", "Título 6"};
     std::vector<Linha> linhas{
         linha_op("Texto normal", {}, Icon::Lines, bloco(BlockKind::Paragraph), c),
         Linha::separador(),
@@ -230,7 +230,9 @@ void temporizador(gui::Context& ctx, MenuAberto& menu, double agora) {
         return;
     }
     const std::optional<gui::Vec2> p = ctx.pointer().hover;
-    const auto dentro = [&](const std::optional<gui::Rect>& r) { return p && r && r->contains(*p); };
+    const auto dentro = [&](const std::optional<gui::Rect>& r) {
+        return p && r && r->contains(*p);
+    };
     if (dentro(menu.ret_cabecalho) || dentro(menu.ret_submenu)) {
         menu.prazo.reset();
         menu.ponteiro_dentro = true;
@@ -413,7 +415,8 @@ Saida desenhar(gui::Ui& ui, const theme::Palette& palette, MenuAberto& menu,
         const std::optional<std::size_t> destaque_sub =
             menu.teclado_no_submenu ? menu.destaque_sub : std::nullopt;
         menu.ret_submenu = gui::menu_popup(
-            ui, id_do_submenu(menu.submenu->submenu), onde_sub, look, [&](gui::Ui& dentro) {
+            ui, id_do_submenu(menu.submenu->submenu), onde_sub, look,
+            [&](gui::Ui& dentro) {
                 coluna(dentro, palette, sub, destaque_sub, std::nullopt,
                        [&](std::size_t i, const Item& linha, gui::Rect, bool clicada, bool sob) {
                            if (sob && linha.habilitada()) {
@@ -422,7 +425,8 @@ Saida desenhar(gui::Ui& ui, const theme::Palette& palette, MenuAberto& menu,
                            }
                            if (clicada && linha.habilitada() && linha.acao) saida = *linha.acao;
                        });
-            });
+            },
+            ID_PRINCIPAL);
     } else {
         menu.ret_submenu.reset();
         menu.ret_cabecalho.reset();

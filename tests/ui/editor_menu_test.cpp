@@ -132,15 +132,15 @@ TEST(EditorMenuLines, Submenus) {
 TEST(EditorMenuLines, IconNumbersAreTheSetsOwn) {
     // The built-in set numbers its icons; the menu's are these.
     const std::pair<Icon, int> numeros[] = {
-        {Icon::Link, 63},       {Icon::LinkOut, 42},       {Icon::Bold, 52},
-        {Icon::Heading, 59},    {Icon::Plus, 29},          {Icon::Scissors, 68},
-        {Icon::Copy, 10},       {Icon::Clipboard, 69},     {Icon::ClipboardText, 70},
-        {Icon::SelectAll, 71},  {Icon::Italic, 53},        {Icon::Strike, 54},
-        {Icon::Marker, 55},     {Icon::Code, 26},          {Icon::Sigma, 56},
-        {Icon::Comment, 57},    {Icon::Eraser, 58},        {Icon::Lines, 36},
-        {Icon::Quote, 60},      {Icon::CodeBlock, 61},     {Icon::Image, 64},
-        {Icon::Table, 65},      {Icon::Smiley, 67},        {Icon::NumberedList, 62},
-        {Icon::BulletList, 40}, {Icon::CheckSquare, 38},   {Icon::Rule, 66},
+        {Icon::Link, 63},         {Icon::LinkOut, 42},     {Icon::Bold, 52},
+        {Icon::Heading, 59},      {Icon::Plus, 29},        {Icon::Scissors, 68},
+        {Icon::Copy, 10},         {Icon::Clipboard, 69},   {Icon::ClipboardText, 70},
+        {Icon::SelectAll, 71},    {Icon::Italic, 53},      {Icon::Strike, 54},
+        {Icon::Marker, 55},       {Icon::Code, 26},        {Icon::Sigma, 56},
+        {Icon::Comment, 57},      {Icon::Eraser, 58},      {Icon::Lines, 36},
+        {Icon::Quote, 60},        {Icon::CodeBlock, 61},   {Icon::Image, 64},
+        {Icon::Table, 65},        {Icon::Smiley, 67},      {Icon::NumberedList, 62},
+        {Icon::BulletList, 40},   {Icon::CheckSquare, 38}, {Icon::Rule, 66},
         {Icon::ChevronRight, 19},
     };
     for (const auto& [icone, numero] : numeros) EXPECT_EQ(static_cast<int>(icone), numero);
@@ -202,10 +202,10 @@ TEST(EditorMenuLines, EquationIsABlockWhenTheSelectionHoldsALineBreak) {
     };
     EXPECT_EQ(linha_de_equacao(0, 8).acao, Acao(Op(Op::Math{false})));
     EXPECT_EQ(linha_de_equacao(3, 20).acao, Acao(Op(Op::Math{true})));
-    EXPECT_EQ(por_rotulo(submenu_linhas(Submenu::Inserir, contexto(TEXTO, 0, 8)),
-                         "Equação em bloco")
-                  .acao,
-              Acao(Op(Op::Math{true})));
+    EXPECT_EQ(
+        por_rotulo(submenu_linhas(Submenu::Inserir, contexto(TEXTO, 0, 8)), "Equação em bloco")
+            .acao,
+        Acao(Op(Op::Math{true})));
 }
 
 TEST(EditorMenuLines, NavigableLinesAndEnabledActions) {
@@ -414,9 +414,9 @@ TEST(EditorMenuDrawing, PlacedFromThePointInsideTheWindow) {
     };
     const Caso casos[] = {
         {{1024, 800}, {300, 150}, {300, 150}},
-        {{1024, 800}, {900, 150}, {900 - 252, 150}},       // near the right edge: to the left
-        {{1024, 800}, {300, 700}, {300, 700 - ALTURA}},    // near the bottom: above
-        {{200, 250}, {100, 100}, {0, 0}},                  // a window smaller than the menu
+        {{1024, 800}, {900, 150}, {900 - 252, 150}},     // near the right edge: to the left
+        {{1024, 800}, {300, 700}, {300, 700 - ALTURA}},  // near the bottom: above
+        {{200, 250}, {100, 100}, {0, 0}},                // a window smaller than the menu
     };
     for (const Caso& caso : casos) {
         Desenho d(caso.tela);
@@ -497,8 +497,8 @@ TEST(EditorMenuDrawing, AClickedLineGivesItsAction) {
     s.h.click(s.linha(3).center());
     s.quadro();
     EXPECT_TRUE(s.menu.teclado_no_submenu);
-    const gui::Rect negrito = gui::Rect::from_size(s.menu.ret_submenu->min + gui::Vec2{4, 4},
-                                                   {244, 28});
+    const gui::Rect negrito =
+        gui::Rect::from_size(s.menu.ret_submenu->min + gui::Vec2{4, 4}, {244, 28});
     s.h.click(negrito.center());
     EXPECT_EQ(s.quadro(), Saida(Acao(Op(Op::Bold{}))));
 }

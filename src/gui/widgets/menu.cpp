@@ -87,13 +87,14 @@ Vec2 place_submenu(Rect screen, Rect header, Vec2 size, float overlap) {
     return keep_inside(screen, {x, y}, size);
 }
 
-Rect menu_popup(Ui& ui, Id id, Rect rect, const MenuLook& look, FunctionRef<void(Ui&)> content) {
+Rect menu_popup(Ui& ui, Id id, Rect rect, const MenuLook& look, FunctionRef<void(Ui&)> content,
+                std::optional<Id> above) {
     Context& ctx = ui.ctx();
     const Painter painter = ctx.begin_area(id, {.order = Order::Foreground,
                                                 .position = rect.min,
                                                 .size = rect.size(),
                                                 .keep_inside_screen = false,
-                                                .above = ui.area()});
+                                                .above = above.value_or(ui.area())});
     const Rounding rounding = Rounding::same(look.rounding);
     painter.rect_filled(rect, rounding, look.fill);
     painter.rect_stroke(rect, rounding, {look.border_width, look.border});

@@ -98,9 +98,11 @@ Vec2 place_menu(Rect screen, Vec2 point, Vec2 size);
 // with the header when it fits below it, else against the screen's bottom; then kept inside.
 Vec2 place_submenu(Rect screen, Rect header, Vec2 size, float overlap);
 
-// A floating area of the foreground layer at `rect`, above `ui`'s area, with the menu's fill and
-// border; `content` gets a top-down region inside the margin. Returns the area's rectangle.
-Rect menu_popup(Ui& ui, Id id, Rect rect, const MenuLook& look, FunctionRef<void(Ui&)> content);
+// A floating area of the foreground layer at `rect`, kept above `above` (by default `ui`'s area;
+// a submenu above its menu), with the menu's fill and border; `content` gets a top-down region
+// inside the margin. Returns the area's rectangle.
+Rect menu_popup(Ui& ui, Id id, Rect rect, const MenuLook& look, FunctionRef<void(Ui&)> content,
+                std::optional<Id> above = std::nullopt);
 
 // Lays `lines` out top to bottom in `ui` and paints them; `icon` paints each line's icon slot
 // and each chevron; `on_line` hears of every line that is not a separator. Returns the column's
