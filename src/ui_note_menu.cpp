@@ -35,8 +35,8 @@ App::SelecaoDoMenu App::selecao_do_menu(gui::Context& ctx, const ui_note::Entrad
                                         std::pair<std::size_t, std::size_t> sel,
                                         std::string& copia) {
     const std::string& buffer = editor.buffer();
-    const editor_ops::Context& c = editor.menu_contexto.de(buffer, editor.buffer_hash(),
-                                                           sel.first, sel.second, false, e.source);
+    const editor_ops::Context& c = editor.menu_contexto.de(buffer, editor.buffer_hash(), sel.first,
+                                                           sel.second, false, e.source);
     const auto* visto = ctx.find_memory<ui_note::CaretVisto>(ui_note::caret_id(e.id));
     if (visto && visto->stamp == editor.buffer_hash() && visto->range.start() == sel.first &&
         visto->range.end() == sel.second) {
@@ -67,8 +67,8 @@ void App::corpo_pedidos(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
         sel = {std::min(sel.first, length), std::min(sel.second, length)};
         if (const auto* op = std::get_if<editor_ops::Op>(&pedido.acao)) {
             ui_note::ponto_de_desfazer(*state, editor.buffer(), sel.first, sel.second);
-            auto applied = aplica_no_editor(e.path, e.source, *op, sel.first, sel.second,
-                                            e.not_editable);
+            auto applied =
+                aplica_no_editor(e.path, e.source, *op, sel.first, sel.second, e.not_editable);
             if (applied) {
                 working = *applied;
             } else {
@@ -135,7 +135,8 @@ void App::corpo_abre_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
     if (!e.shift_f10 || !out.galley) return;
     const std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, e.id);
     if (!state || !state->cursor) return;
-    const gui::Rect caret = out.galley->caret_rect(state->cursor->primary).translate(out.galley_pos);
+    const gui::Rect caret =
+        out.galley->caret_rect(state->cursor->primary).translate(out.galley_pos);
     editor.menu = editor_menu::MenuAberto::em({caret.min.x, caret.max.y});
     ctx.request_repaint();
 }
@@ -157,8 +158,8 @@ void App::corpo_menu(gui::Ui& ui, const ui_note::EntradaDoCorpo& e) {
     menu_resultado(saida, e.tab, e.path, e.source, sel.first, sel.second);
 }
 
-void App::menu_resultado(const editor_menu::Saida& saida, std::uint64_t tab,
-                         std::string_view path, bool source, std::size_t a, std::size_t b) {
+void App::menu_resultado(const editor_menu::Saida& saida, std::uint64_t tab, std::string_view path,
+                         bool source, std::size_t a, std::size_t b) {
     if (saida.is<editor_menu::Saida::Nada>()) return;
     if (const auto* acao = std::get_if<Acao>(&saida)) {
         actions.push_back(acoes::Editor{

@@ -61,7 +61,8 @@ void App::ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std:
     };
 
     if (p.cortada()) {
-        gui::label(ui, gui::WidgetText(ui_note::aviso_da_previa(t, p.u)).with_color(palette.text_muted));
+        gui::label(
+            ui, gui::WidgetText(ui_note::aviso_da_previa(t, p.u)).with_color(palette.text_muted));
     }
 
     // Select all and copy of a cut file act on the whole file.
@@ -112,15 +113,16 @@ void App::ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std:
         }
     });
     const auto no_menu = [&](gui::Vec2 at) {
-        return editor.menu && ((editor.menu->ret_principal && editor.menu->ret_principal->contains(at)) ||
-                               (editor.menu->ret_submenu && editor.menu->ret_submenu->contains(at)));
+        return editor.menu &&
+               ((editor.menu->ret_principal && editor.menu->ret_principal->contains(at)) ||
+                (editor.menu->ret_submenu && editor.menu->ret_submenu->contains(at)));
     };
     if (clique && !modal && out.response.hovered &&
         out.response.rect.intersect(ui.clip_rect()).contains(*clique) && !no_menu(*clique)) {
         state = gui::TextEditState::load(ctx, id);
         if (!state) state.emplace();
-        state->cursor =
-            ui_note::selecao_do_clique(state->cursor, gui::caret_at_point(out, p.mostrado, *clique));
+        state->cursor = ui_note::selecao_do_clique(state->cursor,
+                                                   gui::caret_at_point(out, p.mostrado, *clique));
         state->store(ctx, id);
         sel = ordenada(state->cursor);
         editor.menu = editor_menu::MenuAberto::em(*clique);
