@@ -20,22 +20,9 @@
 
 namespace {
 
-// The preferences of the benchmark go to a folder of its own.
-struct Preferences {
-    Preferences() : dir(std::filesystem::temp_directory_path() / "vellumark-bench-app-prefs") {
-        std::filesystem::create_directories(dir);
-        setenv("APPDATA", dir.c_str(), 1);
-    }
-    ~Preferences() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    std::filesystem::path dir;
-};
-
 void BM_IdleAppFrame(benchmark::State& state) {
     static const GeneratedVault vault("app-frame");
-    const Preferences preferences;
+    const BenchPreferences preferences("app");
     gui::FakeShell shell({1024, 800});
     gui::RecordingTextures textures;
     gui::Context context(textures);
@@ -52,8 +39,8 @@ BENCHMARK(BM_IdleAppFrame)->Unit(benchmark::kMicrosecond);
 // The stand-alone window on a note of about 1 MB, idle: its title bar, tool row, status bar and
 // the note view, and its periodic look at the file (not due in an idle frame).
 void BM_IdleStandAloneFrame(benchmark::State& state) {
-    const Preferences preferences;
-    const std::filesystem::path note = preferences.dir / "Grande.md";
+    const BenchPreferences preferences("app");
+    const std::filesystem::path note = preferences.dir() / "Grande.md";
     {
         std::string text;
         while (text.size() < 1'000'000) text += "Uma linha de texto com **negrito** e [[link]].\n";

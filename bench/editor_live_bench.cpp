@@ -5,17 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "editor_live.h"
-#include "gui/core/fake_shell.h"
-#include "gui/core/runner.h"
-#include "gui/widgets/scroll.h"
-#include "gui/widgets/text_edit.h"
-#include "gui/widgets/widgets_text.h"
-#include "realce_layout.h"
-#include "theme.h"
+#include "body_editor.h"
 
 namespace {
 
@@ -35,61 +27,8 @@ std::string note_of(std::size_t bytes) {
     return note;
 }
 
-// A window with the body editor: the layouter prepared as the note view prepares it, from the
-// selection before the widget runs.
-struct Editor {
-    explicit Editor(std::size_t bytes) : text(note_of(bytes)) {
-        options.multiline = true;
-        options.frame = false;
-        options.margin = gui::Margin{};
-        theme::install_fonts(ctx);
-    }
-
-    void frame() {
-        runner.frame([&](gui::Context& c) {
-            std::optional<editor::Selection> current;
-            if (const auto state = gui::TextEditState::load(c, id); state && state->cursor) {
-                current = editor::Selection{state->cursor->start(), state->cursor->end()};
-            }
-            layouter.prepare(palette, 16, false,
-                             editor::layout_selection(kept, current, c.pointer().primary_down()),
-                             {}, 0, colouring);
-            options.layouter = layouter.for_widget(c);
-            gui::show_area(c, gui::Id::make("bench-area"),
-                           {.position = {0, 0}, .size = gui::Vec2{1000, 800}}, [&](gui::Ui& ui) {
-                               gui::ScrollArea{}.salt("body").show(ui, [&](gui::Ui& inner) {
-                                   gui::text_edit(inner, id, text, options);
-                               });
-                           });
-        });
-    }
-
-    // The caret at a character, focused, and a few frames to warm the caches.
-    void warm(std::size_t caret) {
-        frame();
-        gui::TextEditState edit = gui::TextEditState::load(ctx, id).value_or(gui::TextEditState{});
-        edit.cursor = gui::CursorRange::caret(caret);
-        edit.store(ctx, id);
-        ctx.request_focus(id);
-        for (int i = 0; i < 3; ++i) frame();
-    }
-
-    void key(gui::Key key) {
-        shell.push(gui::event::Key{key, true, false, {}});
-        shell.push(gui::event::Key{key, false, false, {}});
-    }
-
-    gui::FakeShell shell{{1000, 800}};
-    gui::RecordingTextures textures;
-    gui::Context ctx{textures};
-    gui::Runner runner{shell, ctx};
-    theme::Palette palette = theme::palette(true, 210);
-    editor::BodyLayouter layouter;
-    realce::Cache colouring;
-    std::optional<editor::Selection> kept;
-    std::string text;
-    const gui::Id id = gui::Id::make("bench-body");
-    gui::TextEditOptions options;
+struct Editor : bench_editor::BodyEditor {
+    explicit Editor(std::size_t bytes) : BodyEditor(note_of(bytes), false) {}
 };
 
 // What the layouter did per frame of the run.
@@ -106,27 +45,14 @@ void report(benchmark::State& state, const editor::BodyLayouter::Counts& before,
 }
 
 std::size_t middle_of_a_paragraph(const Editor& e) {
-    const std::size_t at = e.text.find("Parágrafo", e.text.size() / 2);
-    return editor::chars_to(e.text, at) + 12;
+    return e.char_at("Parágrafo", 12);
 }
 
 void BM_KeystrokeFrameOneMiB(benchmark::State& state) {
     Editor e(1 << 20);
     e.warm(middle_of_a_paragraph(e));
     const auto before = e.layouter.counts();
-    bool type = true;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (type) {
-            e.shell.push(gui::event::Text{"x"});
-        } else {
-            e.key(gui::Key::Backspace);
-        }
-        e.shell.set_time(e.shell.now() + 0.1);
-        type = !type;
-        state.ResumeTiming();
-        e.frame();
-    }
+    bench_editor::alternating_frames(state, e, [&](bool type) { e.type_or_erase(type); });
     report(state, before, e.layouter.counts(), e.text.size());
 }
 BENCHMARK(BM_KeystrokeFrameOneMiB)->Unit(benchmark::kMillisecond);
@@ -147,14 +73,8 @@ void BM_CaretMoveWithinALineOneMiB(benchmark::State& state) {
     Editor e(1 << 20);
     e.warm(middle_of_a_paragraph(e));
     const auto before = e.layouter.counts();
-    bool right = true;
-    for (auto _ : state) {
-        state.PauseTiming();
-        e.key(right ? gui::Key::ArrowRight : gui::Key::ArrowLeft);
-        right = !right;
-        state.ResumeTiming();
-        e.frame();
-    }
+    bench_editor::alternating_frames(
+        state, e, [&](bool right) { e.key(right ? gui::Key::ArrowRight : gui::Key::ArrowLeft); });
     report(state, before, e.layouter.counts(), e.text.size());
 }
 BENCHMARK(BM_CaretMoveWithinALineOneMiB)->Unit(benchmark::kMillisecond);
@@ -164,14 +84,8 @@ void BM_CaretMoveToAnotherLineOneMiB(benchmark::State& state) {
     // From a list item to the task under it and back: short lines, one row each.
     e.warm(editor::chars_to(e.text, e.text.find("- item", e.text.size() / 2)) + 4);
     const auto before = e.layouter.counts();
-    bool down = true;
-    for (auto _ : state) {
-        state.PauseTiming();
-        e.key(down ? gui::Key::ArrowDown : gui::Key::ArrowUp);
-        down = !down;
-        state.ResumeTiming();
-        e.frame();
-    }
+    bench_editor::alternating_frames(
+        state, e, [&](bool down) { e.key(down ? gui::Key::ArrowDown : gui::Key::ArrowUp); });
     report(state, before, e.layouter.counts(), e.text.size());
 }
 BENCHMARK(BM_CaretMoveToAnotherLineOneMiB)->Unit(benchmark::kMillisecond);

@@ -10,38 +10,15 @@
 #include "editor_ops.h"
 #include "editor_tabela.h"
 #include "markdown.h"
+#include "mixed_note.h"
 
 namespace {
 
 constexpr std::size_t mebibyte = 1024 * 1024;
 
-std::string repeated(std::string_view piece, std::size_t size) {
-    std::string out;
-    out.reserve(size + piece.size());
-    while (out.size() < size) out += piece;
-    return out;
-}
-
 // A note of every kind of block, a table in every piece of 17 lines.
 const std::string& dense_note() {
-    static const std::string note = repeated(
-        "# Título da seção\n"
-        "Um parágrafo com palavras, números como 3.14 e 1,000, e acentuação.\n"
-        "uma segunda linha do parágrafo | com barra\n"
-        "- item de lista\n"
-        "  - [x] tarefa feita\n"
-        "1. numerado\n"
-        "> [!NOTE]- Atenção\n"
-        "> corpo da nota\n"
-        "| a | b | c |\n"
-        "|:--|:-:|--:|\n"
-        "| 1 | 2 | 3 |\n"
-        "```python\n"
-        "def f(x): return 'a' # c\n"
-        "```\n"
-        "![[imagem.png]]\n"
-        "---\n\n",
-        mebibyte);
+    static const std::string note = mixed_note(mebibyte);
     return note;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -138,4 +139,26 @@ private:
     std::vector<std::filesystem::path> files_;
     std::vector<std::string> note_paths_;
     std::size_t bytes_ = 0;
+};
+
+// The preferences of a benchmark go to a folder of its own, never the user's.
+class BenchPreferences {
+public:
+    explicit BenchPreferences(std::string_view label)
+        : dir_(std::filesystem::temp_directory_path() /
+               fmt::format("vellumark-bench-{}-prefs", label)) {
+        std::filesystem::create_directories(dir_);
+        setenv("APPDATA", dir_.c_str(), 1);
+    }
+    ~BenchPreferences() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    BenchPreferences(const BenchPreferences&) = delete;
+    BenchPreferences& operator=(const BenchPreferences&) = delete;
+
+    const std::filesystem::path& dir() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
 };

@@ -8,37 +8,14 @@
 
 #include "codigo.h"
 #include "markdown.h"
+#include "mixed_note.h"
 
 namespace {
 
 constexpr std::size_t note_limit = 4 * 1024 * 1024;
 
-std::string repeated(std::string_view piece, std::size_t size) {
-    std::string out;
-    out.reserve(size + piece.size());
-    while (out.size() < size) out += piece;
-    return out;
-}
-
-const std::string& mixed_note() {
-    static const std::string note = repeated(
-        "# Título da seção\n"
-        "Um parágrafo com palavras, números como 3.14 e 1,000, e acentuação.\n"
-        "uma segunda linha do parágrafo | com barra\n"
-        "- item de lista\n"
-        "  - [x] tarefa feita\n"
-        "1. numerado\n"
-        "> [!NOTE]- Atenção\n"
-        "> corpo da nota\n"
-        "| a | b | c |\n"
-        "|:--|:-:|--:|\n"
-        "| 1 | 2 | 3 |\n"
-        "```python\n"
-        "def f(x): return 'a' # c\n"
-        "```\n"
-        "![[imagem.png]]\n"
-        "---\n\n",
-        note_limit);
+const std::string& largest_mixed_note() {
+    static const std::string note = mixed_note(note_limit);
     return note;
 }
 
@@ -47,14 +24,14 @@ void report_bytes(benchmark::State& state, std::size_t bytes) {
 }
 
 void BM_BlocksOfMixedNote(benchmark::State& state) {
-    const std::string& note = mixed_note();
+    const std::string& note = largest_mixed_note();
     for (auto _ : state) benchmark::DoNotOptimize(markdown::blocks(note));
     report_bytes(state, note.size());
 }
 BENCHMARK(BM_BlocksOfMixedNote)->Unit(benchmark::kMillisecond);
 
 void BM_TablesOfMixedNote(benchmark::State& state) {
-    const std::string& note = mixed_note();
+    const std::string& note = largest_mixed_note();
     for (auto _ : state) benchmark::DoNotOptimize(markdown::tables(note));
     report_bytes(state, note.size());
 }
@@ -86,7 +63,7 @@ void BM_PrefixOfLongRuleLikeLine(benchmark::State& state) {
 BENCHMARK(BM_PrefixOfLongRuleLikeLine)->Unit(benchmark::kMillisecond);
 
 void BM_WordCount(benchmark::State& state) {
-    const std::string& note = mixed_note();
+    const std::string& note = largest_mixed_note();
     for (auto _ : state) benchmark::DoNotOptimize(markdown::word_count(note));
     report_bytes(state, note.size());
 }
@@ -104,7 +81,7 @@ BENCHMARK_CAPTURE(BM_TokensOfLongLine, bash, "bash", "echo $HOME | ls -la; ")
 BENCHMARK_CAPTURE(BM_TokensOfLongLine, words, "sql", "a ")->Unit(benchmark::kMillisecond);
 
 void BM_LineInBlockAtTheEnd(benchmark::State& state) {
-    const std::string& note = mixed_note();
+    const std::string& note = largest_mixed_note();
     for (auto _ : state) benchmark::DoNotOptimize(codigo::linha_em_bloco(note, note.size()));
     report_bytes(state, note.size());
 }

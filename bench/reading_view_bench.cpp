@@ -4,72 +4,38 @@
 // they had).
 #include <benchmark/benchmark.h>
 
-#include <fmt/format.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
-#include "app.h"
 #include "frontmatter.h"
-#include "gui/core/context.h"
-#include "gui/core/fake_shell.h"
-#include "gui/core/runner.h"
 #include "gui/widgets/scroll.h"
+#include "one_file_vault.h"
 #include "reading.h"
 
 namespace {
 
 std::string note_of(std::size_t bytes) {
-    const char* pieces[] = {
-        "## Seção {}\n\nTexto com **negrito**, *itálico* e um [[Link {}]] no meio da frase.\n\n",
-        "- item {} da lista\n- [ ] tarefa {} por fazer\n\n",
-        "> Citação {} de uma linha só, com `código` {}.\n\n",
-        "```py\nx = {}  # valor\nprint(x + {})\n```\n\n",
-        "| a | b |\n|---|---|\n| {} | {} |\n\n",
-    };
-    std::string text = "---\ntags: [bench]\n---\n";
-    for (int i = 0; text.size() < bytes; ++i) {
-        text += fmt::format(fmt::runtime(pieces[i % 5]), i, i);
-    }
-    return text;
+    return bench_vault::repeated(bytes,
+                                 {
+                                     "## Seção {}\n\nTexto com **negrito**, *itálico* e um [[Link "
+                                     "{}]] no meio da frase.\n\n",
+                                     "- item {} da lista\n- [ ] tarefa {} por fazer\n\n",
+                                     "> Citação {} de uma linha só, com `código` {}.\n\n",
+                                     "```py\nx = {}  # valor\nprint(x + {})\n```\n\n",
+                                     "| a | b |\n|---|---|\n| {} | {} |\n\n",
+                                 },
+                                 "---\ntags: [bench]\n---\n");
 }
 
-class Folder {
-public:
-    explicit Folder(std::size_t bytes) {
-        std::random_device device;
-        root_ = std::filesystem::temp_directory_path() /
-                fmt::format("vellumark-bench-leitura-{}", device());
-        std::filesystem::create_directories(root_ / "cofre");
-        std::filesystem::create_directories(root_ / "prefs");
-        setenv("APPDATA", (root_ / "prefs").c_str(), 1);
-        std::ofstream(root_ / "cofre" / "Nota.md", std::ios::binary) << note_of(bytes);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    std::filesystem::path vault() const { return root_ / "cofre"; }
-
-private:
-    std::filesystem::path root_;
+struct Folder : bench_vault::OneFile {
+    explicit Folder(std::size_t bytes) : OneFile("leitura", "Nota.md", note_of(bytes)) {}
 };
 
-struct Tab {
-    explicit Tab(const Folder& folder) : app(context, {.vault = folder.vault()}) {
-        app.splash.done = true;
-        app.tabs = {app::Tab{.view = app::FileView{"Nota.md"}, .id = 3, .reading = true}};
-        app.active = 0;
-    }
+struct Tab : bench_vault::Headless {
+    explicit Tab(const Folder& folder)
+        : Headless(folder, app::Tab{.view = app::FileView{"Nota.md"}, .id = 3, .reading = true}) {}
     void frame() {
-        runner.frame([this](gui::Context& ctx) {
-            gui::show_area(ctx, gui::Id::make("nota"),
-                           {.position = {0, 0}, .size = gui::Vec2{1024, 800}}, [&](gui::Ui& ui) {
-                               app.ui_note(ui, {{0, 0}, {1024, 800}}, "Nota.md");
-                           });
+        Headless::frame("nota", [this](gui::Ui& ui) {
+            app.ui_note(ui, {{0, 0}, bench_vault::WINDOW}, "Nota.md");
         });
     }
     // Scrolled to the middle of the body, once its heights are known.
@@ -87,11 +53,6 @@ struct Tab {
             {0, height / 2});
         for (int warm_up = 0; warm_up < 3; ++warm_up) frame();
     }
-    gui::FakeShell shell{{1024, 800}};
-    gui::RecordingTextures textures;
-    gui::Context context{textures};
-    gui::Runner runner{shell, context};
-    app::App app;
 };
 
 void BM_UnchangedReadingFrameOf1MBNote(benchmark::State& state) {

@@ -3,18 +3,11 @@
 // unchanged (the copy for the widget is not taken again, nothing is laid out again).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "app.h"
-#include "gui/core/context.h"
-#include "gui/core/fake_shell.h"
-#include "gui/core/runner.h"
+#include "one_file_vault.h"
 
 namespace {
 
@@ -27,47 +20,18 @@ std::string text_of(std::size_t bytes) {
 }
 
 // A vault folder holding "Registro.txt" just under the largest size loaded as text.
-class Folder {
-public:
-    Folder() {
-        std::random_device device;
-        root_ = std::filesystem::temp_directory_path() /
-                fmt::format("vellumark-bench-centro-{}", device());
-        std::filesystem::create_directories(root_ / "cofre");
-        std::filesystem::create_directories(root_ / "prefs");
-        setenv("APPDATA", (root_ / "prefs").c_str(), 1);
-        std::ofstream(root_ / "cofre" / "Registro.txt", std::ios::binary)
-            << text_of(vault::MAX_DOC_BYTES - 1024);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    std::filesystem::path vault() const { return root_ / "cofre"; }
-
-private:
-    std::filesystem::path root_;
+struct Folder : bench_vault::OneFile {
+    Folder() : OneFile("centro", "Registro.txt", text_of(vault::MAX_DOC_BYTES - 1024)) {}
 };
 
-struct Pane {
-    Pane(const Folder& folder, app::View view) : app(context, {.vault = folder.vault()}) {
-        app.splash.done = true;
-        app.tabs = {app::Tab{.view = std::move(view), .id = 3}};
-        app.active = 0;
-    }
+struct Pane : bench_vault::Headless {
+    Pane(const Folder& folder, app::View view)
+        : Headless(folder, app::Tab{.view = std::move(view), .id = 3}) {}
     void frame() {
-        runner.frame([this](gui::Context& ctx) {
-            gui::show_area(ctx, gui::Id::make("centro"),
-                           {.position = {0, 0}, .size = gui::Vec2{1024, 800}}, [&](gui::Ui& ui) {
-                               app.ui_center(ui, {{0, 0}, {1024, 800}});
-                           });
+        Headless::frame("centro", [this](gui::Ui& ui) {
+            app.ui_center(ui, {{0, 0}, bench_vault::WINDOW});
         });
     }
-    gui::FakeShell shell{{1024, 800}};
-    gui::RecordingTextures textures;
-    gui::Context context{textures};
-    gui::Runner runner{shell, context};
-    app::App app;
 };
 
 void BM_IdleFrameOfTheNewTabPage(benchmark::State& state) {

@@ -4,20 +4,16 @@
 // the lookup of the shown marks, the rows inside the clip, their numbers, bars and triangles.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "../tests/ui/margem_fakes.h"
-#include "app.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"
 #include "gui/widgets/widgets_text.h"
+#include "one_file_vault.h"
 
 namespace {
 
@@ -39,30 +35,9 @@ alteracoes::Diff marcas() {
     return diff;
 }
 
-class Folder {
-public:
-    explicit Folder(const std::string& text) {
-        std::random_device device;
-        root_ = std::filesystem::temp_directory_path() /
-                fmt::format("vellumark-bench-margem-{}", device());
-        std::filesystem::create_directories(root_ / "cofre");
-        std::filesystem::create_directories(root_ / "prefs");
-        setenv("APPDATA", (root_ / "prefs").c_str(), 1);
-        std::ofstream(root_ / "cofre" / "Nota.md", std::ios::binary) << text;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    std::filesystem::path vault() const { return root_ / "cofre"; }
-
-private:
-    std::filesystem::path root_;
-};
-
 void BM_MarginOfUnchangedSourceFrame(benchmark::State& state) {
     const std::string text = nota();
-    const Folder folder(text);
+    const bench_vault::OneFile folder("margem", "Nota.md", text);
     gui::FakeShell shell{{1024, 800}};
     gui::RecordingTextures textures;
     gui::Context context{textures};

@@ -6,75 +6,39 @@
 // search, shared by the bar's counter and the body's highlighting).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
-#include <fmt/format.h>
-
-#include "app.h"
-#include "gui/core/context.h"
-#include "gui/core/fake_shell.h"
-#include "gui/core/runner.h"
+#include "one_file_vault.h"
 
 namespace {
 
 std::string note_of(std::size_t bytes) {
-    const char* paragraphs[] = {
-        "## Seção {}\n\nTexto com **negrito**, *itálico* e um [[Link {}]] no meio da frase.\n\n",
-        "- item {} da lista\n- [ ] tarefa {} por fazer\n\n",
-        "> Citação {} de uma linha só, com `código` {}.\n\n",
-    };
-    std::string text = "---\ntags: [bench]\n---\n";
-    for (int i = 0; text.size() < bytes; ++i)
-        text += fmt::format(fmt::runtime(paragraphs[i % 3]), i, i);
-    return text;
+    return bench_vault::repeated(bytes,
+                                 {
+                                     "## Seção {}\n\nTexto com **negrito**, *itálico* e um [[Link "
+                                     "{}]] no meio da frase.\n\n",
+                                     "- item {} da lista\n- [ ] tarefa {} por fazer\n\n",
+                                     "> Citação {} de uma linha só, com `código` {}.\n\n",
+                                 },
+                                 "---\ntags: [bench]\n---\n");
 }
 
-// A vault folder holding "Nota.md" of `bytes`, and the preferences in a folder of their own.
-class Folder {
-public:
-    explicit Folder(std::size_t bytes, std::string_view tail = {}) {
-        std::random_device device;
-        root_ = std::filesystem::temp_directory_path() /
-                fmt::format("vellumark-bench-nota-{}", device());
-        std::filesystem::create_directories(root_ / "cofre");
-        std::filesystem::create_directories(root_ / "prefs");
-        setenv("APPDATA", (root_ / "prefs").c_str(), 1);
-        std::ofstream(root_ / "cofre" / "Nota.md", std::ios::binary) << note_of(bytes) << tail;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    std::filesystem::path vault() const { return root_ / "cofre"; }
-
-private:
-    std::filesystem::path root_;
+// A vault folder holding "Nota.md" of `bytes` followed by `tail`.
+struct Folder : bench_vault::OneFile {
+    explicit Folder(std::size_t bytes, std::string_view tail = {})
+        : OneFile("nota", "Nota.md", note_of(bytes).append(tail)) {}
 };
 
-struct Tab {
-    explicit Tab(const Folder& folder) : app(context, {.vault = folder.vault()}) {
-        app.splash.done = true;
-        app.tabs = {app::Tab{.view = app::FileView{"Nota.md"}, .id = 3}};
-        app.active = 0;
+struct Tab : bench_vault::Headless {
+    explicit Tab(const Folder& folder)
+        : Headless(folder, app::Tab{.view = app::FileView{"Nota.md"}, .id = 3}) {
         app.editor.focus_editor = true;
     }
     void frame() {
-        runner.frame([this](gui::Context& ctx) {
-            gui::show_area(ctx, gui::Id::make("nota"),
-                           {.position = {0, 0}, .size = gui::Vec2{1024, 800}}, [&](gui::Ui& ui) {
-                               app.ui_note(ui, {{0, 0}, {1024, 800}}, "Nota.md");
-                           });
+        Headless::frame("nota", [this](gui::Ui& ui) {
+            app.ui_note(ui, {{0, 0}, bench_vault::WINDOW}, "Nota.md");
         });
     }
-    gui::FakeShell shell{{1024, 800}};
-    gui::RecordingTextures textures;
-    gui::Context context{textures};
-    gui::Runner runner{shell, context};
-    app::App app;
 };
 
 void BM_UnchangedFrameOf4MBNote(benchmark::State& state) {

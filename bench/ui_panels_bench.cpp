@@ -87,22 +87,9 @@ void TreeRowsMemoHit(benchmark::State& state) {
 }
 BENCHMARK(TreeRowsMemoHit)->Unit(benchmark::kMicrosecond);
 
-// The preferences of the benchmark go to a folder of its own.
-struct Preferences {
-    Preferences() : dir(std::filesystem::temp_directory_path() / "vellumark-bench-tree-prefs") {
-        std::filesystem::create_directories(dir);
-        setenv("APPDATA", dir.c_str(), 1);
-    }
-    ~Preferences() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    std::filesystem::path dir;
-};
-
 void ExplorerFrame(benchmark::State& state) {
     static const GeneratedVault vault("explorer-frame");
-    const Preferences preferences;
+    const BenchPreferences preferences("tree");
     const bool typing = state.range(0) != 0;
     gui::FakeShell shell({1024, 800});
     gui::RecordingTextures textures;
@@ -137,7 +124,7 @@ BENCHMARK(ExplorerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // and the drawing); and a frame after the query changed.
 void SearchPanelFrame(benchmark::State& state) {
     static const GeneratedVault vault("search-frame");
-    const Preferences preferences;
+    const BenchPreferences preferences("tree");
     // 0 unchanged, 1 a keystroke, 2 a changed query, 3 the keystroke's `set_text` alone (the
     // part of 1 that is not the panel's).
     const int kind = static_cast<int>(state.range(0));
@@ -177,7 +164,7 @@ BENCHMARK(SearchPanelFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMi
 // unchanged; 4 it after a keystroke; 5 the keystroke's `set_text` alone.
 void RightPanelFrame(benchmark::State& state) {
     static const GeneratedVault vault("right-frame");
-    const Preferences preferences;
+    const BenchPreferences preferences("tree");
     const int kind = static_cast<int>(state.range(0));
     gui::FakeShell shell({1024, 800});
     gui::RecordingTextures textures;

@@ -326,18 +326,6 @@ namespace {
 
 constexpr float ALTURA_DO_SEGMENTO = 28;
 
-struct BotaoJanela {
-    float deslocamento;  // of the centre, leftwards from the right edge
-    icons::Icon icon;
-    float tamanho;
-};
-constexpr BotaoJanela BOTOES[] = {
-    {110, icons::Icon::Minus, 17},
-    {66, icons::Icon::Square, 15},
-    {22, icons::Icon::Cross, 17},
-};
-constexpr std::size_t FECHAR = 2;
-
 float arredonda_32(float x) {
     return std::round(x * 32) / 32;
 }
@@ -400,24 +388,9 @@ void App::barra_do_avulso(gui::Ui& ui, bool sujo, std::vector<ui_avulso::AcaoAvu
                          {lugar_do_titulo.max.x + 10, meio}, {0, 0.5f});
     }
 
-    for (std::size_t i = 0; i < std::size(BOTOES); ++i) {
-        const BotaoJanela& botao = BOTOES[i];
-        const gui::Vec2 centro{barra.max.x - botao.deslocamento, meio};
-        const gui::Rect caixa = gui::Rect::from_center(centro, {44, ui_avulso::ALTURA_DO_TITULO});
-        const gui::Response r =
-            ui.interact(caixa, gui::Id::make("avulso-janela", i), gui::Sense::clickable());
-        const bool fechar = i == FECHAR;
-        if (r.hovered) painter.rect_filled(caixa, {}, fechar ? palette.danger : palette.hover_tint);
-        const gui::Color cor = fechar && r.hovered ? palette.bg : palette.text;
-        icons::paint(painter, centro.x, centro.y, botao.tamanho, botao.icon, cor);
-        if (!r.clicked) continue;
-        if (i == 0) {
-            ctx.send(gui::command::Minimize{});
-        } else if (i == 1) {
-            ctx.send(gui::command::SetMaximized{!ctx.window().maximized});
-        } else {
-            pedidas.push_back(ui_avulso::acoes::PedirFechar{});
-        }
+    if (ui_chrome::window_buttons(ui, barra, "avulso-janela",
+                                  {palette.hover_tint, palette.text, palette.danger, palette.bg})) {
+        pedidas.push_back(ui_avulso::acoes::PedirFechar{});
     }
 }
 

@@ -75,19 +75,22 @@ void drag_area(gui::Ui& ui, gui::Rect rect) {
     }
 }
 
-void window_controls(gui::Ui& ui, const theme::Palette& palette, gui::Rect rect) {
+bool window_buttons(gui::Ui& ui, gui::Rect strip, std::string_view id,
+                    const ControlColours& colours) {
     gui::Context& ctx = ui.ctx();
     const gui::Painter painter = ui.painter();
+    bool close = false;
     for (std::size_t i = 0; i < std::size(BOTOES); ++i) {
         const BotaoJanela& botao = BOTOES[i];
-        const gui::Vec2 centre{rect.max.x - botao.deslocamento, rect.min.y + BAND / 2};
-        const gui::Rect box = gui::Rect::from_center(centre, {44, BAND});
+        const gui::Vec2 centre{strip.max.x - botao.deslocamento, strip.center().y};
+        const gui::Rect box = gui::Rect::from_center(centre, {44, strip.height()});
         const gui::Response response =
-            ui.interact(box, gui::Id::make("window-button", i), gui::Sense::clickable());
+            ui.interact(box, gui::Id::make(id, i), gui::Sense::clickable());
         const bool fechar = i == FECHAR;
         if (response.hovered)
-            painter.rect_filled(box, {}, fechar ? CLOSE_HOVER : palette.hover_tint);
-        const gui::Color cor = fechar && response.hovered ? gui::Color::white() : palette.text;
+            painter.rect_filled(box, {}, fechar ? colours.close_hover : colours.hover);
+        const gui::Color cor =
+            fechar && response.hovered ? colours.close_icon_hovered : colours.icon;
         icons::paint(painter, centre.x, centre.y, botao.tamanho, botao.icon, cor);
         if (!response.clicked) continue;
         if (i == 0) {
@@ -95,8 +98,17 @@ void window_controls(gui::Ui& ui, const theme::Palette& palette, gui::Rect rect)
         } else if (i == 1) {
             alternar_maximizado(ctx);
         } else {
-            ctx.send(gui::command::Close{});
+            close = true;
         }
+    }
+    return close;
+}
+
+void window_controls(gui::Ui& ui, const theme::Palette& palette, gui::Rect rect) {
+    const gui::Rect strip{rect.min, {rect.max.x, rect.min.y + BAND}};
+    if (window_buttons(ui, strip, "window-button",
+                       {palette.hover_tint, palette.text, CLOSE_HOVER, gui::Color::white()})) {
+        ui.ctx().send(gui::command::Close{});
     }
 }
 

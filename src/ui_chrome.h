@@ -53,8 +53,21 @@ gui::Response icon_button(gui::Ui& ui, const theme::Palette& palette, gui::Vec2 
 // the strip's other widgets, which then take the pointer first.
 void drag_area(gui::Ui& ui, gui::Rect rect);
 
-// Minimise, maximise or restore, and close, at the right end of a 40-point strip along the top
-// of `rect`.
+struct ControlColours {
+    gui::Color hover;
+    gui::Color icon;
+    gui::Color close_hover;
+    gui::Color close_icon_hovered;
+};
+
+// Minimise, maximise or restore, and close, at the right end of `strip`, each box 44 points wide
+// and as high as the strip, under ids salted with `id`. Minimising and maximising happen here;
+// the close click is returned, as each window closes its own way.
+bool window_buttons(gui::Ui& ui, gui::Rect strip, std::string_view id,
+                    const ControlColours& colours);
+
+// The vault window's and the starter's buttons, at the right end of a 40-point strip along the
+// top of `rect`; closing asks the system to close the window.
 void window_controls(gui::Ui& ui, const theme::Palette& palette, gui::Rect rect);
 
 // The width of the starter's left column for a window `largura` wide.

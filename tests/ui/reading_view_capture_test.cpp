@@ -7,10 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
-#include "demo.h"
+#include "app_capture.h"
 
 namespace {
 
@@ -55,34 +52,15 @@ struct Shot {
 };
 
 Shot shoot(std::string_view file, bool dark, const char* name) {
-    TempDir dir;
-    Environment environment{dir};
-    for (const demo::Arquivo& arquivo : demo::arquivos()) {
-        const std::string rel = "cofre/" + std::string(arquivo.caminho);
-        std::filesystem::create_directories((dir / rel).parent_path());
-        dir.write(rel, arquivo.conteudo);
-    }
-    dir.write("cofre/Blocos.md", BLOCOS);
-    dir.write("cofre/Embutida.md", EMBUTIDA);
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = {800, 1000}, .decorated = false, .below_others = true});
-    EXPECT_TRUE(window) << window.error();
-    if (!window) return {};
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.config.settings.dark = dark;
-    a.tabs = {app::Tab{.view = app::FileView{std::string(file)}, .id = 3, .reading = true}};
-    a.active = 0;
+    ui_testing::AppWindow w;
+    w.write_sample();
+    w.write("Blocos.md", BLOCOS);
+    w.write("Embutida.md", EMBUTIDA);
+    if (!w.open({800, 1000}, dark)) return {};
+    w.show(file, true);
     Shot shot;
-    shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
-        a.aplicar_aparencia(ctx);
-        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg);
-        gui::show_area(ctx, gui::Id::make("nota"),
-                       {.position = {0, 0}, .size = ctx.screen().size()},
-                       [&](gui::Ui& ui) { a.ui_note(ui, ctx.screen(), file); });
-    });
-    shot.palette = a.palette;
+    shot.picture = w.note_picture(file);
+    shot.palette = w.app->palette;
     if (shot.picture) ui_testing::keep(*shot.picture, name);
     return shot;
 }

@@ -10,9 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
+#include "app_capture.h"
 #include "margem_fakes.h"
 
 namespace {
@@ -32,31 +30,16 @@ struct Shot {
 
 Shot shoot(const char* file, std::string_view text, bool dark, bool source, const char* name,
            const std::function<void(app::App&)>& prepare = {}) {
-    TempDir dir;
-    Environment environment{dir};
-    std::filesystem::create_directories(dir / "cofre");
-    dir.write(std::string("cofre/") + file, text);
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = {800, 520}, .decorated = false, .below_others = true});
-    EXPECT_TRUE(window) << window.error();
-    if (!window) return {};
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.config.settings.dark = dark;
-    a.tabs = {app::Tab{.view = app::FileView{file}, .id = 3}};
+    ui_testing::AppWindow w;
+    w.write(file, text);
+    if (!w.open({800, 520}, dark)) return {};
+    app::App& a = *w.app;
+    w.show(file);
     a.tabs[0].source = source;
-    a.active = 0;
     a.editor.pending_selection = std::pair<std::size_t, std::size_t>{3, 3};
     if (prepare) prepare(a);
     Shot shot;
-    shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
-        a.aplicar_aparencia(ctx);
-        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg);
-        gui::show_area(ctx, gui::Id::make("nota"),
-                       {.position = {0, 0}, .size = ctx.screen().size()},
-                       [&](gui::Ui& ui) { a.ui_note(ui, ctx.screen(), file); });
-    });
+    shot.picture = w.note_picture(file);
     const ui_note::Coluna c = ui_note::coluna(800, true, 0);
     shot.body = {{c.left, 31}, {c.left + c.col, 200}};
     if (shot.picture) ui_testing::keep(*shot.picture, name);

@@ -8,10 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
-#include "demo.h"
+#include "app_capture.h"
 #include "gui/widgets/scroll.h"
 
 namespace {
@@ -54,24 +51,12 @@ struct Shot {
 constexpr gui::Vec2 SIZE{800, 900};
 
 Shot shoot(std::string_view file, bool dark, const char* name, float scroll = 0) {
-    TempDir dir;
-    Environment environment{dir};
-    for (const demo::Arquivo& arquivo : demo::arquivos()) {
-        const std::string rel = "cofre/" + std::string(arquivo.caminho);
-        std::filesystem::create_directories((dir / rel).parent_path());
-        dir.write(rel, arquivo.conteudo);
-    }
-    dir.write("cofre/Decorada.md", DECORADA);
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = SIZE, .decorated = false, .below_others = true});
-    EXPECT_TRUE(window) << window.error();
-    if (!window) return {};
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.config.settings.dark = dark;
-    a.tabs = {app::Tab{.view = app::FileView{std::string(file)}, .id = 3}};
-    a.active = 0;
+    ui_testing::AppWindow w;
+    w.write_sample();
+    w.write("Decorada.md", DECORADA);
+    if (!w.open(SIZE, dark)) return {};
+    app::App& a = *w.app;
+    w.show(file);
     // The caret at the start of the first line, away from what the decorations paint.
     a.editor.pending_selection = std::pair<std::size_t, std::size_t>{0, 0};
     const gui::Id scroll_id =
@@ -79,13 +64,8 @@ Shot shoot(std::string_view file, bool dark, const char* name, float scroll = 0)
             .with(gui::Id::make("nota"))
             .with(gui::Id::make("scroll").with(3).with(std::string_view(file)));
     Shot shot;
-    shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
+    shot.picture = w.note_picture(file, [&](gui::Context& ctx) {
         if (scroll > 0) gui::set_scroll_offset(ctx, scroll_id, {0, scroll});
-        a.aplicar_aparencia(ctx);
-        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg);
-        gui::show_area(ctx, gui::Id::make("nota"),
-                       {.position = {0, 0}, .size = ctx.screen().size()},
-                       [&](gui::Ui& ui) { a.ui_note(ui, ctx.screen(), file); });
     });
     shot.palette = a.palette;
     if (shot.picture && name) ui_testing::keep(*shot.picture, name);

@@ -4,9 +4,7 @@
 
 #include <filesystem>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
+#include "app_capture.h"
 
 namespace {
 
@@ -22,33 +20,19 @@ struct Shot {
 };
 
 Shot shoot(bool dark, const char* name) {
-    TempDir dir;
-    Environment environment{dir};
+    ui_testing::AppWindow w;
     for (const char* file :
          {"Plano.md", "Projetos/Plano de aula.md", "Planilha.csv", "Outra.md", "Reuniao.md"}) {
-        std::filesystem::create_directories((dir / "cofre" / file).parent_path());
-        dir.write(std::string("cofre/") + file, file == std::string("Reuniao.md") ? note : "");
+        w.write(file, file == std::string("Reuniao.md") ? note : "");
     }
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = {800, 420}, .decorated = false, .below_others = true});
-    EXPECT_TRUE(window) << window.error();
-    if (!window) return {};
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.config.settings.dark = dark;
-    a.tabs = {app::Tab{.view = app::FileView{"Reuniao.md"}, .id = 3}};
-    a.active = 0;
+    if (!w.open({800, 420}, dark)) return {};
+    w.show("Reuniao.md");
     const std::size_t end = gui::char_count(note);
-    a.editor.pending_selection = std::pair<std::size_t, std::size_t>{end, end};
+    w.app->editor.pending_selection = std::pair<std::size_t, std::size_t>{end, end};
     Shot shot;
-    shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
-        a.aplicar_aparencia(ctx);
-        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg);
-        gui::show_area(ctx, gui::Id::make("nota"),
-                       {.position = {0, 0}, .size = ctx.screen().size()},
-                       [&](gui::Ui& ui) { a.ui_note(ui, ctx.screen(), "Reuniao.md"); });
-        shot.list = ctx.area_rect(ui_note::ID_SUGESTOES);
+    shot.picture = w.picture("nota", std::nullopt, &theme::Palette::bg, [&](gui::Ui& ui) {
+        w.app->ui_note(ui, ui.ctx().screen(), "Reuniao.md");
+        shot.list = ui.ctx().area_rect(ui_note::ID_SUGESTOES);
     });
     if (shot.picture) ui_testing::keep(*shot.picture, name);
     return shot;

@@ -9,10 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
-#include "demo.h"
+#include "app_capture.h"
 
 namespace {
 
@@ -35,31 +32,18 @@ struct Shot {
 };
 
 Shot shoot(bool dark, app::RightPanel view, const std::string& name) {
-    TempDir dir;
-    Environment environment{dir};
-    EXPECT_TRUE(demo::create(dir / "cofre"));
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = WINDOW, .decorated = false, .below_others = true});
-    EXPECT_TRUE(window) << window.error();
-    if (!window) return {};
-    theme::install_fonts((*window)->context());
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.config.settings.dark = dark;
+    ui_testing::AppWindow w;
+    w.write_sample();
+    if (!w.open(WINDOW, dark, true)) return {};
+    app::App& a = *w.app;
     a.right_view = view;
     a.panel_cache.mentions_open = true;
     const std::optional<std::string> note = "Projetos/Plano.md";
     Shot shot;
     shot.top = a.right_body_top();
-    shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
-        a.aplicar_aparencia(ctx);
-        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg_side);
-        gui::show_area(ctx, gui::Id::make("painel"), {.position = PANEL.min, .size = PANEL.size()},
-                       [&](gui::Ui& ui) {
-                           if (view == app::RightPanel::Backlinks) a.backlinks_toolbar(ui, PANEL);
-                           a.ui_right_sidebar(ui, {{0, a.right_body_top()}, PANEL.max}, note);
-                       });
+    shot.picture = w.picture("painel", PANEL, &theme::Palette::bg_side, [&](gui::Ui& ui) {
+        if (view == app::RightPanel::Backlinks) a.backlinks_toolbar(ui, PANEL);
+        a.ui_right_sidebar(ui, {{0, a.right_body_top()}, PANEL.max}, note);
     });
     shot.palette = a.palette;
     if (shot.picture) ui_testing::keep(*shot.picture, name.c_str());

@@ -7,10 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
-#include "demo.h"
+#include "app_capture.h"
 
 namespace {
 
@@ -32,27 +29,14 @@ struct Shot {
 };
 
 Shot shoot(bool dark, std::string query, const char* name) {
-    TempDir dir;
-    Environment environment{dir};
-    EXPECT_TRUE(demo::create(dir / "cofre"));
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = WINDOW, .decorated = false, .below_others = true});
-    EXPECT_TRUE(window) << window.error();
-    if (!window) return {};
-    theme::install_fonts((*window)->context());
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.config.settings.dark = dark;
-    a.search_query = std::move(query);
+    ui_testing::AppWindow w;
+    w.write_sample();
+    if (!w.open(WINDOW, dark, true)) return {};
+    w.app->search_query = std::move(query);
     Shot shot;
-    shot.picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
-        a.aplicar_aparencia(ctx);
-        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg_side);
-        gui::show_area(ctx, gui::Id::make("painel"), {.position = PANEL.min, .size = PANEL.size()},
-                       [&](gui::Ui& ui) { a.ui_search(ui, PANEL); });
-    });
-    shot.palette = a.palette;
+    shot.picture = w.picture("painel", PANEL, &theme::Palette::bg_side,
+                             [&](gui::Ui& ui) { w.app->ui_search(ui, PANEL); });
+    shot.palette = w.app->palette;
     if (shot.picture) ui_testing::keep(*shot.picture, name);
     return shot;
 }

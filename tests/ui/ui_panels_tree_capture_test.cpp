@@ -11,10 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
-#include "demo.h"
+#include "app_capture.h"
 #include "folder_colors.h"
 #include "ui_panels.h"
 
@@ -68,21 +65,10 @@ struct Shot {
 };
 
 Shot shoot(bool dark, bool sample, const char* name) {
-    TempDir dir;
-    Environment environment{dir};
-    std::filesystem::create_directories(dir / "cofre");
-    if (sample) {
-        EXPECT_TRUE(demo::create(dir / "cofre"));
-    }
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = WINDOW, .decorated = false, .below_others = true});
-    EXPECT_TRUE(window) << window.error();
-    if (!window) return {};
-    theme::install_fonts((*window)->context());
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.config.settings.dark = dark;
+    ui_testing::AppWindow w;
+    if (sample) w.write_sample();
+    if (!w.open(WINDOW, dark, true)) return {};
+    app::App& a = *w.app;
     Shot shot;
     if (sample) {
         a.cores.mostradas.mapa = {{"Projetos", RED}, {"Notas", DARK_BLUE}};
@@ -118,7 +104,7 @@ Shot shoot(bool dark, bool sample, const char* name) {
         }
         ctx.request_repaint();
     };
-    for (int i = 0; i < 16 && !shot.picture; ++i) (*window)->runner().frame(paint);
+    for (int i = 0; i < 16 && !shot.picture; ++i) w.window->runner().frame(paint);
     shot.palette = a.palette;
     if (shot.picture) ui_testing::keep(*shot.picture, name);
     if (sample) push_button(shot.pointer, false);
