@@ -44,9 +44,8 @@ protected:
         runner.frame([this](gui::Context& ctx) {
             app->clock = ctx.time();
             gui::show_area(ctx, gui::Id::make("tab"),
-                           {.position = {0, 0}, .size = gui::Vec2{800, 600}}, [&](gui::Ui& ui) {
-                               app->ui_note(ui, note_area, shown);
-                           });
+                           {.position = {0, 0}, .size = gui::Vec2{800, 600}},
+                           [&](gui::Ui& ui) { app->ui_note(ui, note_area, shown); });
             if (over) over(ctx);
             app->run_actions(ctx);
         });
@@ -57,7 +56,8 @@ protected:
         return s ? s->cursor : std::nullopt;
     }
     void place(CursorRange range) {
-        gui::TextEditState s = gui::TextEditState::load(context, body()).value_or(gui::TextEditState{});
+        gui::TextEditState s =
+            gui::TextEditState::load(context, body()).value_or(gui::TextEditState{});
         s.cursor = range;
         s.store(context, body());
         draw();
@@ -94,7 +94,8 @@ protected:
     std::vector<std::string> clipboard() const {
         std::vector<std::string> copied;
         for (const gui::WindowCommand& c : shell.commands()) {
-            if (const auto* copy = std::get_if<gui::command::CopyText>(&c)) copied.push_back(copy->text);
+            if (const auto* copy = std::get_if<gui::command::CopyText>(&c))
+                copied.push_back(copy->text);
         }
         return copied;
     }
@@ -135,8 +136,8 @@ TEST_F(NoteMenu, TwoRequestsAgainstOneTextPassInOneDrain) {
         request(Acao(c.first), c.first_sel);
         request(Acao(Op(Op::Italic{})), c.second_sel);
         draw();
-        const std::string after_first = applied("abc def", c.first, c.first_sel.first,
-                                                c.first_sel.second);
+        const std::string after_first =
+            applied("abc def", c.first, c.first_sel.first, c.first_sel.second);
         const std::size_t capped = std::min<std::size_t>(c.second_sel.second, 7);
         EXPECT_EQ(text(), applied(after_first, Op::Italic{}, c.second_sel.first, capped));
         EXPECT_TRUE(app->toasts.empty());
@@ -308,11 +309,12 @@ TEST_F(NoteMenu, APressWhereTheFieldDoesNotShowOpensNoMenu) {
     EXPECT_FALSE(app->editor.menu);
     // A backdrop over the note.
     over = [](gui::Context& ctx) {
-        gui::show_area(ctx, gui::Id::make("fundo"),
-                       {.order = gui::Order::Middle, .position = {0, 0}, .size = gui::Vec2{800, 600}},
-                       [](gui::Ui& ui) {
-                           ui.interact(ui.max_rect(), ui.make_id("fundo"), gui::Sense::clickable());
-                       });
+        gui::show_area(
+            ctx, gui::Id::make("fundo"),
+            {.order = gui::Order::Middle, .position = {0, 0}, .size = gui::Vec2{800, 600}},
+            [](gui::Ui& ui) {
+                ui.interact(ui.max_rect(), ui.make_id("fundo"), gui::Sense::clickable());
+            });
     };
     draw();
     right_click({300, 300});
@@ -350,9 +352,8 @@ protected:
         runner.frame([this](gui::Context& ctx) {
             app->clock = ctx.time();
             gui::show_area(ctx, gui::Id::make("tab"),
-                           {.position = {0, 0}, .size = gui::Vec2{800, 600}}, [&](gui::Ui& ui) {
-                               app->ui_preview(ui, TAB, shown, full, 77, 700);
-                           });
+                           {.position = {0, 0}, .size = gui::Vec2{800, 600}},
+                           [&](gui::Ui& ui) { app->ui_preview(ui, TAB, shown, full, 77, 700); });
             app->run_actions(ctx);
         });
     }
@@ -367,7 +368,8 @@ protected:
     }
     gui::Id field() const { return ui_note::preview_id(TAB, shown); }
     void select(CursorRange range) {
-        gui::TextEditState s = gui::TextEditState::load(context, field()).value_or(gui::TextEditState{});
+        gui::TextEditState s =
+            gui::TextEditState::load(context, field()).value_or(gui::TextEditState{});
         s.cursor = range;
         s.store(context, field());
         preview_frame();
