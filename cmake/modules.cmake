@@ -64,6 +64,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_panels_search
   ui_panels_right
   ui_panels_menus
+  ui_panels_favoritos
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
@@ -177,7 +178,9 @@ set(VELLUMARK_UI_BENCHES
     twemoji_bench editor_bench ui_note_bench ui_note_tab_bench ui_note_margem_bench reading_bench editor_live_bench
     app_frame_bench ui_modals_bench editor_tabela_bench ui_panels_bench
     app_templates_bench reading_view_bench ui_chrome_titlebar_bench ui_note_decoracoes_bench
-    ui_chrome_centro_bench ui_note_menu_bench)
+    ui_chrome_centro_bench
+    ui_panels_favoritos_bench
+    ui_note_menu_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

@@ -397,7 +397,7 @@ void App::sobreposicoes(gui::Context& ctx) {
     ui_confirma_integracao(ctx);
     ui_modals(ctx);
     ui_cor_pasta(ctx);
-    // Then the favourite item menu shown open (`App::ui_previa_favorito`), with the side panels.
+    ui_previa_favorito(ctx);
     ui_toasts(ctx);
     window_resize(ctx);
     if (arrasto.arrastando) ui_launcher::desenhar_arrasto(ctx, palette, arrasto.caminho);
@@ -786,11 +786,12 @@ void App::cenario_favoritos(std::string_view base) {
     for (const Op& op : ops) (void)gravar_favoritos(op, false);
     // A favourite whose file does not exist, shown but never written.
     favoritos.mostrados.soltos.emplace_back("Arquivo sumido.md");
+    ++favoritos.versao;
     left_open = true;
     left_view = 2;
     open("Projetos/Plano.md", false);
-    // "favoritos-editar" starts editing the group "Trabalho" with the favourites panel's group
-    // editing, which comes with the panel.
+    if (base == "favoritos-editar")
+        edicao_grupo = EdicaoGrupo{.texto = "Trabalho", .atual = "Trabalho"};
     if (base == "favoritos-menu") favorito_menu_aberto = "Projetos/Plano.md";
 }
 

@@ -145,6 +145,13 @@ struct Rename {
     std::string text;
     bool focus = true;
 };
+// The favourites panel's group name being typed: a new group's, or the renaming of the group
+// `atual`. `focar` is one-shot: the field takes the keyboard with its whole text selected.
+struct EdicaoGrupo {
+    std::string texto;
+    std::optional<std::string> atual;
+    bool focar = true;
+};
 struct RenameAba {
     std::string path;
     std::string text;
@@ -488,6 +495,7 @@ bool arquivo_sumiu(const std::filesystem::path& raiz, std::string_view arquivo);
 // fresh read of the file at the next try, only ever in the vault it was made in.
 struct LojaFavoritos {
     favoritos::Favoritos mostrados;
+    std::uint64_t versao = 0;   // moves whenever `mostrados` changes, also across vaults
     favoritos::Favoritos base;  // as last read or written
     std::vector<favoritos::Op> pendentes;
     std::optional<std::filesystem::path> cofre_pendente;
@@ -795,6 +803,28 @@ struct App {
     LojaFavoritos favoritos;
     LojaCores cores;
 
+    // ---- The favourites panel (ui_panels_favoritos.cpp)
+    // The list under the panel's header, laid out in `ui` from its next item down; `area` is
+    // the part of the panel the list is seen in (the scroll area's view): rows outside it only
+    // take their room.
+    void ui_bookmarks(gui::Ui& ui, gui::Rect area);
+    // One favourite's row: `grupo` none for a loose one, `recuo` 0 loose and 14 in a group.
+    void fav_item(gui::Ui& ui, const std::string& path, const std::optional<std::string>& grupo,
+                  float recuo);
+    // A group's header row with its menu; the group-name field over it while it is renamed.
+    void fav_grupo(gui::Ui& ui, const std::string& nome, bool recolhido, std::size_t contagem);
+    // The group-name field of `edicao_grupo` over `linha`, or in a row of its own.
+    void fav_campo_grupo(gui::Ui& ui, std::optional<gui::Rect> linha);
+    // A favourite's menu lines, for its row's context menu and for the preview.
+    void menu_favorito(gui::Ui& menu, const std::string& path,
+                       const std::optional<std::string>& grupo);
+    // Among the overlays: the menu of `favorito_menu_aberto` held open by a scenario.
+    void ui_previa_favorito(gui::Context& ctx);
+    // The favourites as this frame began, shared with what draws them, and the list's rows.
+    const ui_panels::ListaFavoritos& lista_de_favoritos();
+    ui_panels::ListaFavoritos ui_favoritos_lista;
+    std::optional<EdicaoGrupo> edicao_grupo;
+
     // ---- Editor and views (ui_note_tab.cpp)
     editor::EditorState editor;
     editor::BodyLayouter corpo_layout;  // the body editor's, kept between frames for its memo
@@ -1004,6 +1034,19 @@ struct App {
     void linha_do_menu(gui::Ui& menu, ui_panels::Entrada entrada, std::string_view path);
     void corpo_cor_pasta(gui::Ui& ui, CorPastaDialogo& d, bool primeiro, bool& aberto,
                          bool& aplicar);
+
+    // ---- The favourites panel's pieces (ui_panels_favoritos.cpp)
+    void linha_da_lista(gui::Ui& ui, const favoritos::Favoritos& favs,
+                        const ui_panels::LinhaFavorito& linha);
+    void clique_no_favorito(const std::string& path, bool existe, bool pasta);
+    void queda_no_favorito(gui::Ui& ui, const gui::Response& r, const std::string& path,
+                           const std::optional<std::string>& grupo);
+    void queda_no_grupo(gui::Ui& ui, const gui::Response& r, const std::string& nome,
+                        gui::Rect interno);
+    void menu_do_grupo(gui::Ui& menu, const std::string& nome, std::size_t contagem);
+    void mover_para_grupo(gui::Ui& menu, const std::string& path,
+                          const std::optional<std::string>& grupo);
+    void enfileira_favoritos(favoritos::Op op);
 
     // ---- The search panel's pieces (ui_panels_search.cpp)
     void ajuda_da_busca(gui::Ui& ui);

@@ -104,11 +104,12 @@ std::optional<std::string> App::tentar_abrir_cofre(fs::path pasta) {
             "descartadas.");
     }
     favoritos = LojaFavoritos{.mostrados = std::move(favs.atuais),
+                              .versao = favoritos.versao + 1,
                               .base = std::move(favs.base),
                               .arquivo_conhecido = favs.existe,
                               .legado_absorvido = favs.leitura_ok,
                               .legado = std::move(favs.legado)};
-    // The favourites group editor closes here with the favourites panel's state.
+    edicao_grupo.reset();
     rename_aba.reset();
     favorito_menu_aberto.reset();
 

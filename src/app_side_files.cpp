@@ -73,6 +73,7 @@ std::optional<std::string> App::gravar_favoritos(std::optional<favoritos::Op> op
 
     if (alterado) {
         loja.mostrados = alterado->dados;
+        ++loja.versao;
         loja.base = std::move(alterado->dados);
         if (alterado->gravou) {
             loja.arquivo_conhecido = true;
@@ -108,6 +109,7 @@ std::optional<std::string> App::gravar_favoritos(std::optional<favoritos::Op> op
         if (forcar && !op) return falha.mensagem;
         if (op) {
             (void)op->aplicar(loja.mostrados);
+            ++loja.versao;
             loja.pendentes.push_back(std::move(*op));
         }
         loja.cofre_pendente = vault->root();

@@ -17,8 +17,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
+#include "favoritos.h"
 #include "folder_colors.h"
 #include "gui/core/color.h"
 #include "gui/core/context.h"
@@ -160,6 +162,61 @@ struct DraggedPath {
 // typed name exactly.
 std::expected<std::optional<std::string>, std::string> novo_caminho_renomear(
     std::string_view path, std::string_view digitado, bool manter_extensao);
+
+// ---- The favourites list
+
+// What a favourites row carries while it is dragged: a favourite (its vault path) or a group
+// (its name).
+struct ArrastoFavorito {
+    struct Item {
+        std::string caminho;
+    };
+    struct Grupo {
+        std::string nome;
+    };
+    std::variant<Item, Grupo> arrastado;
+};
+
+// One row of the favourites list, every one 26 points high: a favourite (`item` of group
+// `grupo`, or of the loose list when `grupo` is `SOLTOS`), a group's header, the "Grupo vazio"
+// line of an expanded empty group, or the name field of a group being created.
+struct LinhaFavorito {
+    static constexpr std::size_t SOLTOS = static_cast<std::size_t>(-1);
+    enum Tipo : std::uint8_t { Item, Grupo, Vazio, Campo } tipo = Item;
+    std::size_t grupo = SOLTOS;
+    std::size_t item = 0;
+    bool operator==(const LinhaFavorito&) const = default;
+};
+inline constexpr float ALTURA_FAVORITO = 26;
+
+// The rows in order: the loose favourites, then each group's header followed, unless it is
+// collapsed, by its favourites or by "Grupo vazio"; the new group's field last when `campo`.
+std::vector<LinhaFavorito> linhas_dos_favoritos(const favoritos::Favoritos& favs, bool campo);
+
+// The favourites as a frame began and their rows, kept until the favourites' version or the
+// presence of the new group's field changes; shared, so that what draws holds them whole.
+struct ListaFavoritos {
+    std::optional<std::uint64_t> versao;
+    bool campo = false;
+    std::shared_ptr<const favoritos::Favoritos> favs;
+    std::shared_ptr<const std::vector<LinhaFavorito>> linhas;
+};
+
+// Where a favourite dropped on the row of `alvo` (in `grupo`, none for the loose list) goes:
+// that list, before `alvo` when `antes`, else before the favourite after it there, or at the
+// end when it is the last (or its group is gone).
+favoritos::Destino destino_da_queda(const favoritos::Favoritos& favs, std::string_view alvo,
+                                    const std::optional<std::string>& grupo, bool antes);
+// The move of the group `arrastado` dropped on the header of `alvo`: before it when `antes`,
+// else before the group after it, or to the end; none for a group dropped on itself.
+std::optional<favoritos::Op> queda_de_grupo(const favoritos::Favoritos& favs,
+                                            std::string_view arrastado, std::string_view alvo,
+                                            bool antes);
+// The lines of a favourite's "Mover para grupo", in order: the loose list (none) when the
+// favourite is in a group, then every group but its own, by name; empty exactly when there are
+// no groups.
+std::vector<std::optional<std::string>> destinos_do_menu(const favoritos::Favoritos& favs,
+                                                         const std::optional<std::string>& grupo);
 
 // ---- What the panels keep between frames
 

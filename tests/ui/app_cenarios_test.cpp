@@ -125,7 +125,12 @@ TEST_F(Scenarios, FavouritesAreWrittenToTheSampleOnly) {
     EXPECT_EQ(a.left_view, 2);
     EXPECT_EQ(active_view(), file("Projetos/Plano.md"));
     EXPECT_FALSE(a.favorito_menu_aberto);
+    EXPECT_FALSE(a.edicao_grupo);
     EXPECT_EQ(shot("favoritos-menu").favorito_menu_aberto, "Projetos/Plano.md");
+    const App& editar = shot("favoritos-editar");
+    ASSERT_TRUE(editar.edicao_grupo) << "the group \"Trabalho\" being renamed";
+    EXPECT_EQ(editar.edicao_grupo->texto, "Trabalho");
+    EXPECT_EQ(editar.edicao_grupo->atual, "Trabalho");
 
     // Given a vault of the user's, nothing is written into it.
     fs::create_directories(dir / "meu");

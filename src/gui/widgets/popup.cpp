@@ -261,11 +261,13 @@ bool submenu(Ui& ui, const WidgetText& text, FunctionRef<void(Ui&)> content) {
     const std::size_t depth = menu_depth(slot(ctx), ui.area());
     const auto is_open = [&] {
         const PopupSlot& s = slot(ctx);
-        return depth != NOT_IN_MENU && s.submenus.size() > depth && s.submenus[depth] == id;
+        if (depth == NOT_IN_MENU) return s.open == id;
+        return s.submenus.size() > depth && s.submenus[depth] == id;
     };
     const Response header = menu_line(ui, text, is_open(), true);
-    if (depth == NOT_IN_MENU) return false;
-    if ((header.hovered || header.clicked) && !is_open()) {
+    if (depth == NOT_IN_MENU) {
+        if (header.clicked) toggle_popup(ctx, id);
+    } else if ((header.hovered || header.clicked) && !is_open()) {
         PopupSlot& s = slot(ctx);
         s.submenus.resize(depth);
         s.submenus.push_back(id);
@@ -278,6 +280,7 @@ bool submenu(Ui& ui, const WidgetText& text, FunctionRef<void(Ui&)> content) {
     const bool fits_right = parent.max.x + width <= ctx.screen().max.x;
     const Vec2 position = fits_right ? Vec2{parent.max.x, top} : Vec2{parent.min.x, top};
     const Vec2 pivot = fits_right ? Vec2{0, 0} : Vec2{1, 0};
+    if (depth == NOT_IN_MENU) return show_popup(ui, id, position, pivot, {}, 0, content);
     show_floating(ui, id, position, pivot, 0, ctx.screen().width(), Sizing::ToContent,
                   Order::Foreground, content);
     return true;

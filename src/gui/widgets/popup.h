@@ -50,7 +50,8 @@ bool context_menu(Ui& ui, const Response& response, FunctionRef<void(Ui&)> conte
 // A line of a menu: the whole width, framed only while hovered.
 Response menu_item(Ui& ui, const WidgetText& text);
 // A line that opens `content` beside the menu while it is hovered or after a click; hovering
-// another line of the same menu closes it.
+// another line of the same menu closes it. Outside a menu the line is a menu button: a click
+// opens `content` beside the region's area as a pop-up, and a second click closes it.
 bool submenu(Ui& ui, const WidgetText& text, FunctionRef<void(Ui&)> content);
 
 // [Tooltips]
