@@ -56,6 +56,8 @@ set(VELLUMARK_WINDOW_MODULES
   ui_chrome_frame
   ui_chrome_titlebar
   ui_chrome_centro
+  ui_chrome_paineis
+  ui_chrome_status
   ui_terminal
   ui_launcher
   ui_panels
@@ -179,6 +181,7 @@ set(VELLUMARK_UI_BENCHES
     app_frame_bench ui_modals_bench editor_tabela_bench ui_panels_bench
     app_templates_bench reading_view_bench ui_chrome_titlebar_bench ui_note_decoracoes_bench
     ui_chrome_centro_bench
+    ui_chrome_status_bench
     ui_panels_favoritos_bench
     ui_note_menu_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)

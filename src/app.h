@@ -778,6 +778,7 @@ struct App {
     bool search_focus_request = false;
     bool search_case_sensitive = false;
     ui_panels::Cache panel_cache;
+    ui_chrome::ItensDaBarra barra_de_status;
     bool left_open = true;
     bool right_open = false;
     float left_width = 299;
@@ -1129,10 +1130,20 @@ struct App {
     // the rename on Escape, when the tab is no longer the active one showing the file, or once
     // the name is taken or given up.
     void ui_campo_aba(gui::Ui& ui, std::size_t index, gui::Rect aba);
-    void ui_left_panel(gui::Ui& ui, gui::Rect area);
-    void ui_right_panel(gui::Ui& ui, gui::Rect area);
+    // [Panels] (ui_chrome_paineis.cpp) The left panel's body by its mode in the whole panel,
+    // whose bottom 43 points are the frame's strip; the right panel's toolbar by its view and
+    // its content from where the toolbar leaves it down to 30 points above the window's bottom.
+    void ui_left_panel(gui::Ui& ui, gui::Rect painel);
+    void ui_right_panel(gui::Ui& ui, gui::Rect painel);
+    // The favourites' header, the free area that takes a favourite dropped on no row, and the
+    // list's scroll area.
+    void ui_favoritos(gui::Ui& ui, gui::Rect painel);
     void ui_center(gui::Ui& ui, gui::Rect area);
+    // [Status bar] (ui_chrome_status.cpp) Drawn last, over whatever lies under the box.
     void ui_status_bar(gui::Ui& ui, const ui_chrome::Regioes& regioes);
+    // What the status bar counts and numbers for the current note; none without one.
+    std::optional<ui_chrome::ItensDaBarra::Nota> nota_da_barra(
+        const std::optional<std::string>& caminho);
     // The terminal's body (ui_terminal.cpp); `abaixo` when it sits below the centre pane.
     void ui_terminal_corpo(gui::Ui& ui, gui::Rect area, bool abaixo);
     void screenshot_step(gui::Context& ctx);

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "favoritos.h"
 #include "gui/core/context.h"
+#include "gui/core/function_ref.h"
 #include "gui/core/layout.h"
 #include "gui/text/text.h"
 #include "icons.h"
@@ -319,6 +321,109 @@ private:
     std::uint64_t stamp_ = 0;
     std::string texto_;
     std::optional<Disposto> disposto_;
+};
+
+// ---- The side panels' contents
+
+// Where the left panel's bottom strip starts above the panel's bottom edge.
+inline constexpr float FAIXA_DO_PAINEL = 43;
+// The right panel's content stops this far above the window's bottom, clear of the status bar.
+inline constexpr float FOLGA_DA_BARRA = 30;
+
+// The name a new favourites group is offered: "Novo grupo" while no group bears it, else
+// "Novo grupo 2", "Novo grupo 3", ... the first that none bears, compared in any ASCII case.
+std::string nome_do_grupo_novo(std::span<const favoritos::Grupo> grupos);
+
+// ---- The status bar
+
+enum class TipoDoItem : std::uint8_t { Simples, Modo, LinksInversos, Propriedades };
+
+struct ItemDaBarra {
+    std::string texto;                 // empty for an icon
+    std::optional<icons::Icon> icone;  // an icon item
+    TipoDoItem tipo = TipoDoItem::Simples;
+    float largura = 0;
+    bool operator==(const ItemDaBarra&) const = default;
+};
+
+inline constexpr float ALTURA_DA_BARRA = 27;
+inline constexpr float LARGURA_DO_ICONE = 16;
+inline constexpr float TAMANHO_DO_TEXTO_DA_BARRA = 12;
+inline constexpr std::size_t MAX_ITENS_DA_BARRA = 6;
+inline constexpr gui::Id ID_BARRA_DE_STATUS = gui::Id::make("status-bar");
+
+struct Contagem {
+    std::size_t caracteres = 0;  // Unicode scalar values
+    std::size_t palavras = 0;
+    bool operator==(const Contagem&) const = default;
+};
+// The counts of a note's body, or of the selection instead when, trimmed, it is not empty and
+// stays on one line.
+Contagem contar(std::string_view corpo, std::string_view selecao);
+
+std::string texto_de_caracteres(std::size_t n);
+std::string texto_de_palavras(std::size_t n);
+std::string texto_de_propriedades(std::size_t n);
+std::string texto_de_links_inversos(std::size_t n);
+// The save state's tooltip.
+std::string_view texto_do_salvamento(bool pendente);
+// The mode item's icon for a tab's flags: reading, else source, else the live editor.
+icons::Icon icone_do_modo(bool reading, bool source);
+
+// The box of items of these widths in the window's bottom-right corner.
+gui::Rect caixa_da_barra(gui::Rect janela, std::span<const ItemDaBarra> itens);
+// Item `i`'s right edge `e` and its active area: the items stand from the right, 16 apart.
+struct LugarDoItem {
+    float direita = 0;
+    gui::Rect area;
+};
+LugarDoItem lugar_do_item(gui::Rect janela, std::span<const ItemDaBarra> itens, std::size_t i);
+
+// The status bar's items kept by what they depend on: the counts by the note, its document's
+// stamp, the count switch and the selection that may count; the texts and their widths by the
+// counts, the mode, the numbers and the scale. An unchanged frame splits, counts and measures
+// nothing.
+class ItensDaBarra {
+public:
+    struct Nota {
+        std::string_view caminho;
+        const std::string* texto = nullptr;  // the loaded document's; none when not loaded
+        std::uint64_t stamp = 0, gen = 0;
+        bool contar = true;        // "wordcount" is not switched off
+        std::string_view selecao;  // the editor's selected text where it may count, else empty
+        icons::Icon modo = icons::Icon::Pencil;
+        std::size_t propriedades = 0;
+        std::size_t links = 0;
+    };
+    using Medida = gui::FunctionRef<float(std::string_view)>;
+
+    // The save-state icon alone without a note; else the note's items. `medir` gives a text's
+    // width at the status bar's size.
+    std::span<const ItemDaBarra> itens(const std::optional<Nota>& nota, float escala, Medida medir);
+    // How many times a text was counted, for the tests of the memo.
+    std::uint64_t contagens() const { return contagens_; }
+
+private:
+    struct ChaveDaContagem {
+        std::string caminho;
+        std::uint64_t stamp = 0, gen = 0;
+        bool carregada = false;
+        std::string selecao;
+    };
+    struct ChaveDosItens {
+        std::optional<Contagem> contagem;
+        icons::Icon modo = icons::Icon::Pencil;
+        std::size_t propriedades = 0, links = 0;
+        float escala = 0;
+        bool operator==(const ChaveDosItens&) const = default;
+    };
+    std::optional<Contagem> contagem_da(const Nota& nota);
+
+    std::optional<ChaveDaContagem> chave_contagem_;
+    Contagem contagem_;
+    std::optional<ChaveDosItens> chave_itens_;
+    std::vector<ItemDaBarra> itens_;
+    std::uint64_t contagens_ = 0;
 };
 
 }  // namespace ui_chrome

@@ -156,7 +156,7 @@ namespace app {
 
 namespace {
 
-constexpr float FAIXA_INFERIOR = 43;
+constexpr float FAIXA_INFERIOR = ui_chrome::FAIXA_DO_PAINEL;
 
 void linha(const gui::Painter& painter, gui::Vec2 a, gui::Vec2 b, gui::Color cor) {
     painter.line_segment(a, b, gui::Stroke{1, cor});
@@ -189,8 +189,7 @@ void App::ui_workspace(gui::Ui& ui) {
 
     if (left_open) {
         painter.rect_filled(g.esquerda, {}, palette.bg_side);
-        const float S = g.janela.max.y - FAIXA_INFERIOR;
-        ui_left_panel(ui, {g.esquerda.min, {g.esquerda.max.x, std::max(S, g.esquerda.min.y)}});
+        ui_left_panel(ui, g.esquerda);
         faixa_inferior(ui, g.esquerda);
     }
     if (right_open) {
@@ -292,11 +291,6 @@ void App::separadores(gui::Ui& ui, const ui_chrome::Regioes& g) {
         }
     }
 }
-
-// The panels' headers and bodies come with the side panels.
-void App::ui_left_panel(gui::Ui&, gui::Rect) {}
-void App::ui_right_panel(gui::Ui&, gui::Rect) {}
-void App::ui_status_bar(gui::Ui&, const ui_chrome::Regioes&) {}
 
 void App::ui_toasts(gui::Context& ctx) {
     std::erase_if(toasts, [&](const Toast& t) { return t.expira <= clock; });

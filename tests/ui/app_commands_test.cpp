@@ -213,7 +213,9 @@ TEST_F(Commands, ShortcutsRunInTableOrderAndAreConsumed) {
     // Ctrl+Shift+F is the vault search, not the note's find: the chord with Shift comes first.
     keys({press(Key::F, ctrl_shift)});
     EXPECT_EQ(app->left_view, 1);
-    EXPECT_TRUE(app->search_focus_request);
+    // The search field, drawn in the same frame, took the focus the shortcut asked for.
+    EXPECT_FALSE(app->search_focus_request);
+    EXPECT_TRUE(context.has_focus(gui::Id::make("search-query")));
     EXPECT_FALSE(app->editor.find);
     // Ctrl+F3 is no F3.
     keys({press(Key::F3, ctrl)});

@@ -1,0 +1,358 @@
+// The status bar: its counts, texts and geometry without a window; the memo that keeps an
+// unchanged frame from counting again; and in the vault window the items of a note, the
+// selection as the editor of that note left it (and not of another note), the clicks, the box
+// that takes the pointer from what lies under it, and the save state.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "gui/widgets/text_edit.h"
+#include "ui_chrome.h"
+#include "ui_note.h"
+
+namespace {
+
+using gui::Rect;
+using gui::Vec2;
+using ui_chrome::ItemDaBarra;
+using ui_chrome::ItensDaBarra;
+using ui_chrome::TipoDoItem;
+
+// ---- Pure pieces
+
+TEST(StatusCounts, TheBodyOrAOneLineSelectionTrimmed) {
+    struct Caso {
+        std::string corpo, selecao;
+        std::size_t caracteres, palavras;
+    };
+    const Caso casos[] = {
+        {"a b", "", 3, 2},
+        {"", "", 0, 0},
+        {"ação é", "", 6, 2},
+        {"um dois três", "  dois ", 4, 1},
+        {"um dois\ntrês", "dois\ntrês", 12, 3},
+        {"um dois", " \n ", 7, 2},
+        {"um\ndois", "\ndois\n", 4, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.corpo + " | " + c.selecao);
+        EXPECT_EQ(ui_chrome::contar(c.corpo, c.selecao),
+                  (ui_chrome::Contagem{c.caracteres, c.palavras}));
+    }
+}
+
+TEST(StatusTexts, OneAndOtherNumbers) {
+    EXPECT_EQ(ui_chrome::texto_de_caracteres(3), "3 caracteres");
+    EXPECT_EQ(ui_chrome::texto_de_palavras(2), "2 palavras");
+    for (const auto& [n, propriedades, links] :
+         std::vector<std::tuple<std::size_t, std::string, std::string>>{
+             {0, "0 propriedades", "0 links inversos"},
+             {1, "1 propriedade", "1 link inverso"},
+             {12, "12 propriedades", "12 links inversos"}}) {
+        EXPECT_EQ(ui_chrome::texto_de_propriedades(n), propriedades);
+        EXPECT_EQ(ui_chrome::texto_de_links_inversos(n), links);
+    }
+    EXPECT_EQ(ui_chrome::icone_do_modo(true, true), icons::Icon::Book);
+    EXPECT_EQ(ui_chrome::icone_do_modo(false, true), icons::Icon::Code);
+    EXPECT_EQ(ui_chrome::icone_do_modo(false, false), icons::Icon::Pencil);
+}
+
+TEST(StatusGeometry, TheBoxIsAsWideAsItsItemsAndTheyStandFromTheRight) {
+    const Rect janela{{0, 0}, {800, 600}};
+    const std::vector<ItemDaBarra> itens = {
+        {{}, icons::Icon::CheckCircle, TipoDoItem::Simples, 16},
+        {"10 caracteres", std::nullopt, TipoDoItem::Simples, 70},
+        {{}, icons::Icon::Pencil, TipoDoItem::Modo, 16},
+    };
+    EXPECT_EQ(ui_chrome::caixa_da_barra(janela, itens),
+              (Rect{{800 - (102 + 16 * 2 + 20), 573}, {800, 600}}));
+    EXPECT_EQ(ui_chrome::caixa_da_barra(janela, std::span(itens).first(1)),
+              (Rect{{800 - 36, 573}, {800, 600}}));
+    const float direitas[] = {788, 788 - 32, 788 - 32 - 86};
+    for (std::size_t i = 0; i < itens.size(); ++i) {
+        const ui_chrome::LugarDoItem lugar = ui_chrome::lugar_do_item(janela, itens, i);
+        EXPECT_EQ(lugar.direita, direitas[i]);
+        EXPECT_EQ(lugar.area,
+                  (Rect{{direitas[i] - itens[i].largura - 4, 573}, {direitas[i] + 4, 600}}));
+    }
+}
+
+TEST(NewGroupName, TheFirstFreeNumberInAnyAsciiCase) {
+    const auto grupos = [](std::vector<std::string> nomes) {
+        std::vector<favoritos::Grupo> g;
+        for (std::string& n : nomes) g.push_back({std::move(n), {}, false});
+        return g;
+    };
+    struct Caso {
+        std::vector<std::string> nomes;
+        std::string esperado;
+    };
+    const Caso casos[] = {
+        {{}, "Novo grupo"},
+        {{"Trabalho"}, "Novo grupo"},
+        {{"Novo grupo"}, "Novo grupo 2"},
+        {{"Novo grupo", "novo grupo 2"}, "Novo grupo 3"},
+        {{"NOVO GRUPO", "Novo grupo 3"}, "Novo grupo 2"},
+        {{"novo grupo 2"}, "Novo grupo"},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(ui_chrome::nome_do_grupo_novo(grupos(c.nomes)), c.esperado);
+    }
+}
+
+// ---- The memo
+
+class StatusMemo : public ::testing::Test {
+protected:
+    std::vector<std::string> textos(const std::optional<ItensDaBarra::Nota>& nota) {
+        std::vector<std::string> t;
+        for (const ItemDaBarra& item : itens.itens(nota, 1, medir)) {
+            t.push_back(item.icone ? "icon" : item.texto);
+        }
+        return t;
+    }
+    ItensDaBarra::Nota nota() const {
+        return {.caminho = "Nota.md",
+                .texto = &texto,
+                .stamp = 4,
+                .gen = 1,
+                .propriedades = 1,
+                .links = 0};
+    }
+    std::string texto = "---\nx: 1\n---\num dois";
+    int medidas = 0;
+    std::function<float(std::string_view)> medir_ = [this](std::string_view t) {
+        ++medidas;
+        return float(t.size());
+    };
+    ItensDaBarra::Medida medir{medir_};
+    ItensDaBarra itens;
+};
+
+TEST_F(StatusMemo, AnUnchangedFrameCountsAndMeasuresNothing) {
+    EXPECT_EQ(textos(nota()),
+              (std::vector<std::string>{"icon", "7 caracteres", "2 palavras", "icon",
+                                        "1 propriedade", "0 links inversos"}));
+    EXPECT_EQ(itens.contagens(), 1u);
+    const int medidas_antes = medidas;
+    for (int i = 0; i < 3; ++i) textos(nota());
+    EXPECT_EQ(itens.contagens(), 1u);
+    EXPECT_EQ(medidas, medidas_antes);
+}
+
+TEST_F(StatusMemo, EachThingCountedIsPartOfTheKey) {
+    textos(nota());
+    ItensDaBarra::Nota outra = nota();
+    outra.stamp = 5;
+    textos(outra);
+    EXPECT_EQ(itens.contagens(), 2u) << "the document changed";
+    outra.selecao = "dois";
+    EXPECT_EQ(textos(outra)[1], "4 caracteres");
+    EXPECT_EQ(itens.contagens(), 3u);
+    outra.caminho = "Outra.md";
+    textos(outra);
+    EXPECT_EQ(itens.contagens(), 4u);
+    outra.texto = nullptr;
+    EXPECT_EQ(textos(outra)[1], "4 caracteres") << "an unloaded note, the selection alone";
+    outra.selecao = "";
+    EXPECT_EQ(textos(outra)[1], "0 caracteres");
+    EXPECT_EQ(itens.contagens(), 6u);
+}
+
+TEST_F(StatusMemo, WithoutCountsOrPropertiesTheirItemsGoAndWithoutANoteOnlyTheSaveState) {
+    ItensDaBarra::Nota n = nota();
+    n.contar = false;
+    n.propriedades = 0;
+    n.links = 1;
+    n.modo = icons::Icon::Book;
+    EXPECT_EQ(textos(n), (std::vector<std::string>{"icon", "icon", "1 link inverso"}));
+    EXPECT_EQ(itens.contagens(), 0u);
+    const auto so = itens.itens(std::nullopt, 1, medir);
+    ASSERT_EQ(so.size(), 1u);
+    EXPECT_EQ(so[0].icone, icons::Icon::CheckCircle);
+    EXPECT_EQ(so[0].largura, 16);
+}
+
+// ---- In the vault window
+
+class StatusBar : public AppFixture {
+protected:
+    void open(std::string_view path, bool reading = false) {
+        app->tabs = {app::Tab{.view = app::FileView{std::string(path)}, .id = 5}};
+        app->tabs[0].reading = reading;
+        app->active = 0;
+        frame();
+        frame();
+    }
+    std::vector<std::string> textos() {
+        std::vector<std::string> t;
+        for (const ItemDaBarra& item : shown()) t.push_back(item.icone ? "icon" : item.texto);
+        return t;
+    }
+    std::vector<ItemDaBarra> shown() {
+        const auto nota = app->nota_da_barra(app->current_note());
+        const auto itens = app->barra_de_status.itens(
+            nota, 1, [](std::string_view t) { return 6 * float(t.size()); });
+        return {itens.begin(), itens.end()};
+    }
+    void select(std::string_view path, std::size_t from, std::size_t to) {
+        const gui::Id body = ui_note::body_id(5, path, app->editor.rebuilds);
+        gui::TextEditState state = *gui::TextEditState::load(context, body);
+        state.cursor = gui::CursorRange::select(from, to);
+        state.store(context, body);
+        frame();
+    }
+    void click(Vec2 p) {
+        shell.push(gui::event::PointerMoved{p});
+        frame();
+        shell.push(gui::event::PointerButton{p, gui::PointerButton::Primary, true, {}});
+        shell.push(gui::event::PointerButton{p, gui::PointerButton::Primary, false, {}});
+        // The body alone, so that the queued actions stay queued.
+        runner.frame([&](gui::Context& ctx) {
+            app->clock = ctx.time();
+            app->corpo(ctx);
+        });
+    }
+    std::vector<app::Cmd> commands() const {
+        std::vector<app::Cmd> cmds;
+        for (const app::Action& a : app->actions) {
+            if (const auto* c = std::get_if<app::acoes::Command>(&a)) cmds.push_back(c->cmd);
+        }
+        return cmds;
+    }
+    const Rect janela{{0, 0}, {800, 600}};
+};
+
+TEST_F(StatusBar, ANoteShowsItsCountsModePropertiesAndBacklinks) {
+    put("Nota.md", "---\ntags: [a]\nx: 1\n---\na b");
+    put("Outra.md", "[[Nota]]");
+    start_in_vault();
+    open("Nota.md");
+    EXPECT_EQ(textos(), (std::vector<std::string>{"icon", "3 caracteres", "2 palavras", "icon",
+                                                  "2 propriedades", "1 link inverso"}));
+    EXPECT_EQ(shown()[3].icone, icons::Icon::Pencil);
+    app->tabs[0].source = true;
+    EXPECT_EQ(shown()[3].icone, icons::Icon::Code);
+    app->tabs[0].reading = true;
+    EXPECT_EQ(shown()[3].icone, icons::Icon::Book);
+}
+
+TEST_F(StatusBar, NoPropertiesNoBacklinksAndTheCountsSwitchedOff) {
+    put("Nota.md", "a b");
+    write_config(R"({"plugins_off": ["wordcount"]})");
+    start_in_vault();
+    open("Nota.md");
+    EXPECT_EQ(textos(), (std::vector<std::string>{"icon", "icon", "0 links inversos"}));
+}
+
+TEST_F(StatusBar, WithoutACurrentNoteOnlyTheSaveState) {
+    put("Mapa.canvas", "{}");
+    start_in_vault();
+    for (const app::View& view :
+         std::vector<app::View>{app::NewTabPage{}, app::FileView{"Mapa.canvas"}, app::Graph{}}) {
+        app->tabs = {app::Tab{.view = view, .id = 5}};
+        frame();
+        EXPECT_FALSE(app->nota_da_barra(app->current_note()));
+        EXPECT_EQ(textos(), std::vector<std::string>{"icon"});
+    }
+}
+
+TEST_F(StatusBar, ASelectionOnOneLineCountsItselfAcrossLinesTheBody) {
+    put("Nota.md", "um dois\ntrês");
+    start_in_vault();
+    open("Nota.md");
+    select("Nota.md", 3, 7);
+    ASSERT_EQ(app->editor.selection_text, "dois");
+    EXPECT_EQ(textos()[1], "4 caracteres");
+    EXPECT_EQ(textos()[2], "1 palavras");
+    select("Nota.md", 3, 10);
+    EXPECT_EQ(textos()[1], "12 caracteres");
+    EXPECT_EQ(textos()[2], "3 palavras");
+}
+
+TEST_F(StatusBar, ReadingModeIgnoresALeftoverSelection) {
+    put("Nota.md", "um dois\ntrês");
+    start_in_vault();
+    open("Nota.md");
+    select("Nota.md", 3, 7);
+    app->tabs[0].reading = true;
+    frame();
+    EXPECT_EQ(app->editor.selection_text, "dois") << "kept while no editor is drawn";
+    EXPECT_EQ(textos()[1], "12 caracteres");
+}
+
+// A note shown without the body editor keeps the editor's buffer, and its selection, of the
+// note edited before: its counts are its own body's.
+TEST_F(StatusBar, ANoteWithoutTheEditorIgnoresTheSelectionOfAnotherNote) {
+    put("Nota.md", "um dois\ntrês");
+    put("Latin1.md", "caf\xe9 com leite");
+    start_in_vault();
+    open("Nota.md");
+    select("Nota.md", 3, 7);
+    ASSERT_TRUE(app->vault->doc("Latin1.md")->not_utf8);
+    app->tabs[0].view = app::FileView{"Latin1.md"};
+    frame();
+    ASSERT_EQ(app->editor.selection_text, "dois");
+    EXPECT_EQ(textos()[1], "14 caracteres");
+    EXPECT_EQ(textos()[2], "3 palavras");
+}
+
+TEST_F(StatusBar, TheButtonsQueueTheirCommandsAndTheBoxTakesTheRestOfTheClicks) {
+    put("Nota.md", "---\nx: 1\n---\ncorpo");
+    put("Outra.md", "[[Nota]]");
+    start_in_vault();
+    open("Nota.md");
+    const std::vector<ItemDaBarra> itens = shown();
+    ASSERT_EQ(itens.size(), 6u);
+    for (const auto& [i, cmd] :
+         std::vector<std::pair<std::size_t, app::Cmd>>{{3, app::Cmd::ToggleReading},
+                                                       {4, app::Cmd::ShowProperties},
+                                                       {5, app::Cmd::ShowBacklinks}}) {
+        SCOPED_TRACE(i);
+        app->actions.clear();
+        click(ui_chrome::lugar_do_item(janela, itens, i).area.center());
+        EXPECT_EQ(commands(), std::vector<app::Cmd>{cmd});
+    }
+    app->actions.clear();
+    for (std::size_t i : {0u, 1u, 2u})
+        click(ui_chrome::lugar_do_item(janela, itens, i).area.center());
+    EXPECT_TRUE(app->actions.empty());
+}
+
+// The centre pane runs on under the box: a click on the box's edge, over the note's text, does
+// not reach the editor, while one just above the box does.
+TEST_F(StatusBar, AClickOnTheBoxNeverReachesTheEditorBeneath) {
+    std::string longa;
+    for (int i = 0; i < 80; ++i) longa += "palavra palavra palavra palavra palavra palavra\n";
+    put("Nota.md", longa);
+    start_in_vault();
+    open("Nota.md");
+    const gui::Id body = ui_note::body_id(5, "Nota.md", app->editor.rebuilds);
+    const Rect caixa = ui_chrome::caixa_da_barra(janela, shown());
+    click({caixa.min.x + 2, caixa.center().y});
+    frame();
+    EXPECT_FALSE(context.has_focus(body));
+    click({caixa.min.x + 2, caixa.min.y - 6});
+    frame();
+    EXPECT_TRUE(context.has_focus(body));
+}
+
+TEST_F(StatusBar, TheSaveStateTellsOfUnsavedChangesUntilTheAutosave) {
+    put("Nota.md", "corpo");
+    start_in_vault();
+    open("Nota.md");
+    EXPECT_EQ(ui_chrome::texto_do_salvamento(app->vault->has_pending()),
+              "Tudo salvo neste computador");
+    app->vault->set_text("Nota.md", "corpo novo");
+    frame_at(10);
+    EXPECT_EQ(ui_chrome::texto_do_salvamento(app->vault->has_pending()), "Salvando...");
+    frame_at(12.5);
+    EXPECT_EQ(read("Nota.md"), "corpo novo");
+    EXPECT_EQ(ui_chrome::texto_do_salvamento(app->vault->has_pending()),
+              "Tudo salvo neste computador");
+    EXPECT_EQ(ui_chrome::texto_do_salvamento(false), "Tudo salvo neste computador");
+}
+
+}  // namespace
