@@ -291,6 +291,21 @@ TEST_F(NoteMenu, WhileOpenTypingDoesNothingAndDismissalGivesTheFocusBack) {
     EXPECT_FALSE(app->editor.menu);
 }
 
+TEST_F(NoteMenu, ASelectionChangeWhileOpenChangesTheLinesInTheNextFrame) {
+    open("nota.md", "palavra outra");
+    place(CursorRange::caret(3));
+    key(Key::F10, gui::SHIFT_KEY);
+    ASSERT_TRUE(app->editor.menu);
+    app->editor.menu->destaque = 8;  // "Copiar", disabled without a selection
+    key(Key::Enter);
+    EXPECT_TRUE(app->editor.menu);
+    place(CursorRange::select(0, 7));
+    shell.clear_commands();
+    key(Key::Enter);
+    EXPECT_FALSE(app->editor.menu);
+    EXPECT_EQ(clipboard(), std::vector<std::string>{"palavra"});
+}
+
 // The fault: the field runs on under what covers it; a press there is not the editor's.
 TEST_F(NoteMenu, APressWhereTheFieldDoesNotShowOpensNoMenu) {
     std::string longa;
