@@ -21,6 +21,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_note_find
   ui_note_input
   ui_note_props
+  ui_note_props_panel
   ui_note_margem
   ui_note_menu
   ui_note_preview
@@ -183,7 +184,8 @@ set(VELLUMARK_UI_BENCHES
     ui_chrome_centro_bench
     ui_chrome_status_bench
     ui_panels_favoritos_bench
-    ui_note_menu_bench)
+    ui_note_menu_bench
+    ui_note_props_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

@@ -846,6 +846,11 @@ struct App {
                      bool reading, std::uint64_t tab);
     // The note's name as its large editable title; leaving it with a new name renames the note.
     void ui_title(gui::Ui& ui, std::string_view path, float width, bool reading);
+    // The note's front-matter properties above its body (ui_note_props_panel.cpp), `text` being
+    // the document's text; read-only in reading mode. Clicks are written at once, typed edits
+    // after the rows.
+    void ui_properties(gui::Ui& ui, std::string_view path, std::string_view text, float width,
+                       bool read_only);
     // The decorations around and over the body's laid-out text (ui_note_decoracoes.cpp): the
     // shapes behind the text into `fundo`, begun before the text editor; the first character of
     // the line whose task box was clicked.
@@ -1071,7 +1076,7 @@ struct App {
     const ui_panels::Cache::Saidas& saidas_da_nota(const std::optional<std::string>& note);
     void ui_outgoing(gui::Ui& ui, const std::optional<std::string>& note);
     const std::map<std::string, std::size_t, std::less<>>& contagem_de_propriedades();
-    void ui_properties(gui::Ui& ui);
+    void ui_all_properties(gui::Ui& ui);
 
     // ---- Steps of the frame, in order (the empty ones belong to later parts of the window)
     void aplicar_aparencia(gui::Context& ctx);

@@ -223,21 +223,21 @@ std::vector<std::string> prop_suggestions(
     return found;
 }
 
-const KeyCounts& PropKeys::of(const vault::Vault& vault) {
-    if (version_ != vault.version()) {
-        keys_ = vault.all_properties();
-        version_ = vault.version();
+ChipClick chip_click(std::string_view key, std::string_view item, bool on_remove_mark) {
+    if (on_remove_mark) return RemoveItem{};
+    if (item.size() >= 4 && item.starts_with("[[") && item.ends_with("]]")) {
+        const std::string_view inner = item.substr(2, item.size() - 4);
+        return FollowLink{std::string(inner.substr(0, inner.find('|')))};
     }
-    return keys_;
+    if (is_tag_key(key)) return SearchTag{fmt::format("tag:#{}", item)};
+    return std::monostate{};
 }
 
-const std::vector<frontmatter::Prop>& PropCache::props(const vault::Vault& vault,
-                                                       std::string_view note) {
-    const vault::Doc* doc = vault.doc(note);
-    const std::optional<std::uint64_t> stamp = doc ? std::optional(doc->stamp) : std::nullopt;
-    if (props_note_ != note || props_stamp_ != stamp) {
-        const frontmatter::Split split =
-            frontmatter::split(doc ? std::string_view(doc->text) : std::string_view());
+const std::vector<frontmatter::Prop>& PropCache::props(std::string_view note,
+                                                       std::optional<std::uint64_t> stamp,
+                                                       std::string_view text) {
+    if (!stamp || props_note_ != note || props_stamp_ != stamp) {
+        const frontmatter::Split split = frontmatter::split(text);
         props_ = split.front ? frontmatter::parse(*split.front) : std::vector<frontmatter::Prop>{};
         props_note_ = note;
         props_stamp_ = stamp;
@@ -245,13 +245,13 @@ const std::vector<frontmatter::Prop>& PropCache::props(const vault::Vault& vault
     return props_;
 }
 
-const std::vector<std::string>& PropCache::suggestions(const vault::Vault& vault,
-                                                       std::string_view note,
+const std::vector<std::string>& PropCache::suggestions(const KeyCounts& all_keys,
+                                                       std::uint64_t version, std::string_view note,
+                                                       const std::vector<frontmatter::Prop>& props,
                                                        std::string_view typed) {
-    if (suggested_version_ != vault.version() || suggested_note_ != note ||
-        suggested_for_ != typed) {
-        suggestions_ = prop_suggestions(keys_.of(vault), props(vault, note), typed);
-        suggested_version_ = vault.version();
+    if (suggested_version_ != version || suggested_note_ != note || suggested_for_ != typed) {
+        suggestions_ = prop_suggestions(all_keys, props, typed);
+        suggested_version_ = version;
         suggested_note_ = note;
         suggested_for_ = typed;
     }

@@ -83,6 +83,9 @@ using PropBases = std::map<std::string, PropBase, std::less<>>;
 
 PropBase take_base(const vault::Vault& vault, std::string_view note);
 
+// How long the refusal of a typed edit shows; a click's refusal shows as long as any other.
+inline constexpr double TYPED_REFUSAL_SECONDS = 8;
+
 struct QueuedEdit {
     std::string edit_key;
     Deferred edit;
@@ -118,31 +121,43 @@ std::vector<std::string> prop_suggestions(
     const std::map<std::string, std::size_t, std::less<>>& all_keys,
     const std::vector<frontmatter::Prop>& props, std::string_view typed);
 
+// [SECTION] Chips
+
+// What a click on a list's chip does: the item removed (a click on its remove mark), a wiki
+// link followed, the tag searched, or nothing.
+struct RemoveItem {
+    bool operator==(const RemoveItem&) const = default;
+};
+struct FollowLink {
+    std::string target;  // written before the alias
+    bool operator==(const FollowLink&) const = default;
+};
+struct SearchTag {
+    std::string query;
+    bool operator==(const SearchTag&) const = default;
+};
+using ChipClick = std::variant<std::monostate, RemoveItem, FollowLink, SearchTag>;
+
+ChipClick chip_click(std::string_view key, std::string_view item, bool on_remove_mark);
+
 // [SECTION] Kept between frames
 
 using KeyCounts = std::map<std::string, std::size_t, std::less<>>;
 
-// `Vault::all_properties`, counted again only when the vault's version moves: it walks every
-// document, far too much for each frame of an open new-property row.
-class PropKeys {
-public:
-    const KeyCounts& of(const vault::Vault& vault);
-
-private:
-    std::optional<std::uint64_t> version_;
-    KeyCounts keys_;
-};
-
 // What the panel derives from the note each frame, kept while what it is made from stays: the
-// parsed list by the document's stamp, the suggestions by the typed name, the note and the
-// vault's version.
+// parsed list by the note and its document's stamp, the suggestions by the typed name, the
+// note and the vault's version (which every change of any note moves).
 class PropCache {
 public:
-    // The note's properties as the vault holds it (none when it is not loaded).
-    const std::vector<frontmatter::Prop>& props(const vault::Vault& vault, std::string_view note);
-    const std::vector<std::string>& suggestions(const vault::Vault& vault, std::string_view note,
+    // The properties of `text`, the note's text at `stamp`; parsed on every call without one.
+    const std::vector<frontmatter::Prop>& props(std::string_view note,
+                                                std::optional<std::uint64_t> stamp,
+                                                std::string_view text);
+    // `all_keys` is the vault's key map at `version`; `props` the note's list.
+    const std::vector<std::string>& suggestions(const KeyCounts& all_keys, std::uint64_t version,
+                                                std::string_view note,
+                                                const std::vector<frontmatter::Prop>& props,
                                                 std::string_view typed);
-    PropKeys& keys() { return keys_; }
 
 private:
     std::string props_note_;
@@ -152,8 +167,6 @@ private:
     std::string suggested_note_, suggested_for_;
     std::optional<std::uint64_t> suggested_version_;
     std::vector<std::string> suggestions_;
-
-    PropKeys keys_;
 };
 
 }  // namespace ui_note

@@ -93,8 +93,12 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
                                doc ? doc->stamp : 0, coluna.content);
                     return;
                 }
-                // The properties panel (outside the stand-alone window and source mode) comes
-                // with its part.
+                if (!avulso && !source) {
+                    ui_properties(column, path, doc->text, coluna.content, reading);
+                    // Its writes replace the text, and a conflict's rescan may drop the note.
+                    doc = vault ? vault->doc(path) : nullptr;
+                    if (!doc) return;
+                }
                 if (reading) {
                     render_markdown(column, path, frontmatter::split(doc->text).body,
                                     coluna.content, 0, tab_id);

@@ -202,7 +202,7 @@ void App::ui_right_sidebar(gui::Ui& ui, gui::Rect area, const std::optional<std:
             ui_outgoing(corpo, note);
             break;
         case RightPanel::Properties:
-            ui_properties(corpo);
+            ui_all_properties(corpo);
             break;
         // The tag tree and the outline are drawn by their own views; the terminal is no body.
         case RightPanel::Tags:
@@ -606,7 +606,7 @@ const std::map<std::string, std::size_t, std::less<>>& App::contagem_de_propried
     return p.counts;
 }
 
-void App::ui_properties(gui::Ui& ui) {
+void App::ui_all_properties(gui::Ui& ui) {
     const auto& contagem = contagem_de_propriedades();
     // The rows of an unchanged map are laid out once per width.
     const std::vector<float> topos =

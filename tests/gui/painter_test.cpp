@@ -69,6 +69,24 @@ TEST_F(PainterTest, PerCornerRoundingLeavesSquareCornersSharp) {
     EXPECT_FALSE(has_nw_corner);
 }
 
+TEST_F(PainterTest, APillsFillCoversEachPointOnce) {
+    // The radius is half the height: the arcs of each end meet with no straight side between.
+    // A point given twice would turn a triangle over, and a translucent fill would show the
+    // overlap as a dark line.
+    painter().rect_filled({{10, 10}, {110, 32}}, Rounding::same(11), Color::white());
+    const ImDrawList& l = list.list();
+    int forward = 0, backward = 0;
+    for (int i = 0; i + 2 < l.IdxBuffer.Size; i += 3) {
+        const ImVec2 a = l.VtxBuffer[l.IdxBuffer[i]].pos;
+        const ImVec2 b = l.VtxBuffer[l.IdxBuffer[i + 1]].pos;
+        const ImVec2 c = l.VtxBuffer[l.IdxBuffer[i + 2]].pos;
+        const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        if (area > 1e-3f) ++forward;
+        if (area < -1e-3f) ++backward;
+    }
+    EXPECT_TRUE(forward == 0 || backward == 0) << forward << " and " << backward;
+}
+
 TEST_F(PainterTest, ReservedSlotIsPaintedBehindLaterShapes) {
     Painter p = painter();
     Slot slot = p.reserve_slot();

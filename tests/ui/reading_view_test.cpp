@@ -178,10 +178,12 @@ using app::acoes::Open;
 using app::acoes::SendBlock;
 
 constexpr float WIDTH = 600;
+// The column's top space, then the properties panel's gap for a note without front matter.
+constexpr float BODY_TOP = 31 + 6;
 
 class ReadingView : public AppFixture {
 protected:
-    // The note in a reading tab (id 5), drawn by the note tab; the body 31 points below the
+    // The note in a reading tab (id 5), drawn by the note tab; the body `BODY_TOP` below the
     // scroll area's top, without the inline title.
     void open(std::string_view path) {
         app->config.settings.inline_title = false;
@@ -467,7 +469,7 @@ TEST_F(ReadingView, AHeadingsLineIsBroughtToTheTopAndCleared) {
     draw_tab();
     EXPECT_FALSE(app->editor.jump_line);
     draw_tab();
-    EXPECT_FLOAT_EQ(scroll_of_tab().y, 31 + top("Longa.md", 60));
+    EXPECT_FLOAT_EQ(scroll_of_tab().y, BODY_TOP + top("Longa.md", 60));
 }
 
 TEST_F(ReadingView, ALineInsideCodeOpensAtTheBlockBeforeAndIsCleared) {
@@ -482,7 +484,7 @@ TEST_F(ReadingView, ALineInsideCodeOpensAtTheBlockBeforeAndIsCleared) {
     draw_tab();
     EXPECT_FALSE(app->editor.jump_line);
     draw_tab();
-    EXPECT_FLOAT_EQ(scroll_of_tab().y, 31 + top("Longa.md", 59));
+    EXPECT_FLOAT_EQ(scroll_of_tab().y, BODY_TOP + top("Longa.md", 59));
 }
 
 TEST_F(ReadingView, ARequestForOneNoteMovesNoOtherNoteTabOrSidePane) {
@@ -557,7 +559,7 @@ TEST_F(ReadingView, ScrolledFarIntoALongNoteTheBoxUnderThePointerTicks) {
     draw_tab();
     draw_tab();
     // Item 300's top, on the screen, once the tab is scrolled to it.
-    const float at = 31 + top("Longa.md", 300);
+    const float at = BODY_TOP + top("Longa.md", 300);
     gui::set_scroll_offset(context,
                            gui::Id::make("gui.scroll")
                                .with(gui::Id::make("tab"))

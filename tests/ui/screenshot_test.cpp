@@ -140,6 +140,8 @@ const Scenario scenarios[] = {
     {"cores-light", "", 1024, 800},
     {"cor-menu-light", "", 1024, 800},
     {"cor-pasta", "", 1024, 800},
+    {"nota:Notas/Propriedades.md", "", 1024, 800},
+    {"nota+leitura+light:Projetos/Plano.md", "", 1024, 800},
 };
 
 // One test per scenario, so that they run side by side.

@@ -278,19 +278,58 @@ TEST_F(PropCaches, FollowTheDocumentAndTheVault) {
     put("m.md", "---\nprazo: 1\nstatus: b\n---\n");
     vault::Vault vault = open();
     ui_note::PropCache cache;
+    const auto props = [&](std::string_view note) -> const std::vector<frontmatter::Prop>& {
+        const vault::Doc* doc = vault.doc(note);
+        return cache.props(note, doc ? std::optional(doc->stamp) : std::nullopt,
+                           doc ? std::string_view(doc->text) : std::string_view());
+    };
+    const auto suggestions = [&](std::string_view note, std::string_view typed) {
+        return cache.suggestions(vault.all_properties(), vault.version(), note, props(note), typed);
+    };
 
-    const auto* first = &cache.props(vault, "n.md");
-    ASSERT_EQ(first->size(), 1u);
-    EXPECT_EQ(&cache.props(vault, "n.md"), first);
-    EXPECT_EQ(cache.suggestions(vault, "n.md", ""), (std::vector<std::string>{"prazo"}));
+    ASSERT_EQ(props("n.md").size(), 1u);
+    const std::uint64_t stamp = vault.doc("n.md")->stamp;
+    EXPECT_EQ(cache.props("n.md", stamp, "---\nother: text\n---\n").at(0).key, "status")
+        << "kept while the stamp stays";
+    EXPECT_EQ(suggestions("n.md", ""), (std::vector<std::string>{"prazo"}));
 
     ASSERT_FALSE(vault.set_text("n.md", "---\nstatus: a\nprazo: 2\ntipo: x\n---\ncorpo\n"));
-    EXPECT_EQ(cache.props(vault, "n.md").size(), 3u);
-    EXPECT_TRUE(cache.suggestions(vault, "n.md", "").empty());
-    EXPECT_EQ(cache.suggestions(vault, "m.md", "t"), (std::vector<std::string>{"tipo"}));
-    EXPECT_EQ(cache.keys().of(vault), vault.all_properties());
+    EXPECT_EQ(props("n.md").size(), 3u);
+    EXPECT_TRUE(suggestions("n.md", "").empty());
+    EXPECT_EQ(suggestions("m.md", "t"), (std::vector<std::string>{"tipo"}));
 
-    EXPECT_TRUE(cache.props(vault, "falta.md").empty());
+    EXPECT_TRUE(props("falta.md").empty());
+    EXPECT_EQ(cache.props("x.md", std::nullopt, "---\na: 1\n---\n").size(), 1u)
+        << "without a stamp, parsed on every call";
+    EXPECT_EQ(cache.props("x.md", std::nullopt, "---\na: 1\nb: 2\n---\n").size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChipClick, RemoveMarkThenLinkThenTag) {
+    using ui_note::ChipClick;
+    const struct {
+        std::string_view key, item;
+        bool on_mark;
+        ChipClick want;
+    } cases[] = {
+        {"tags", "x", true, ui_note::RemoveItem{}},
+        {"tags", "x", false, ui_note::SearchTag{"tag:#x"}},
+        {"tag", "a/b", false, ui_note::SearchTag{"tag:#a/b"}},
+        {"links", "[[Projeto|alias]]", false, ui_note::FollowLink{"Projeto"}},
+        {"tags", "[[Projeto]]", false, ui_note::FollowLink{"Projeto"}},
+        {"links", "[[Plano#Etapas|x|y]]", false, ui_note::FollowLink{"Plano#Etapas"}},
+        {"links", "[[]]", false, ui_note::FollowLink{""}},
+        {"links", "[[x]", false, std::monostate{}},
+        {"links", "[[]", false, std::monostate{}},
+        {"aliases", "Metadados", false, std::monostate{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(ui_note::chip_click(c.key, c.item, c.on_mark), c.want);
+    }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ protected:
         start_in_vault();
         show(std::move(favs));
     }
+    gui::Id scroll_id;
     void show(Favoritos favs) {
         app->favoritos.mostrados = std::move(favs);
         ++app->favoritos.versao;
@@ -50,10 +51,12 @@ protected:
                            {.position = {0, 0}, .size = gui::Vec2{300, 600}}, [&](gui::Ui& ui) {
                                gui::Ui lista = ui.child_at(AREA, gui::Layout::top_down());
                                lista.style_mut().spacing.item_spacing.y = 0;
-                               gui::ScrollArea{.id_salt = gui::Id::make("fav-scroll"),
-                                               .shrink_width = false,
-                                               .shrink_height = false}
-                                   .show(lista, [&](gui::Ui& d) { app->ui_bookmarks(d, AREA); });
+                               scroll_id =
+                                   gui::ScrollArea{.id_salt = gui::Id::make("fav-scroll"),
+                                                   .shrink_width = false,
+                                                   .shrink_height = false}
+                                       .show(lista, [&](gui::Ui& d) { app->ui_bookmarks(d, AREA); })
+                                       .id;
                            });
             app->ui_previa_favorito(ctx);
         });
@@ -309,6 +312,39 @@ TEST_F(Favourites, ALongNameStopsShortOfTheRowsEnd) {
     const auto [m_from, m_to] = extent(
         {{0, row_rect(1).min.y}, {300 - 92 - 9 - 1, row_rect(1).max.y}}, app->palette.text_faint);
     EXPECT_LE(m_to, 300 - 9 - 92 + 0.5f) << "a missing one leaves room for \"não encontrado\"";
+}
+
+TEST_F(Favourites, ScrolledDownTheRowsInViewAreTheOnesAtTheirPlace) {
+    std::vector<std::string> files;
+    Favoritos favs;
+    for (int i = 0; i < 60; ++i) {
+        files.push_back(fmt::format("n{:02}.md", i));
+        favs.soltos.push_back(files.back());
+    }
+    favs.grupos = {Grupo{"G", {"g.md"}}};
+    files.push_back("g.md");
+    open(files, favs);
+    draw();
+    // Half a row past row 40: row 40 shows cut at the top, row 41 whole under it.
+    const float offset = ROW * 40 + ROW / 2;
+    gui::set_scroll_offset(context, scroll_id, {0, offset});
+    draw();
+    const auto opened_at = [&](float y) -> std::string {
+        forget_queue();
+        draw();
+        click({150, y});
+        if (app->actions.empty()) return "";
+        const auto* o = std::get_if<app::acoes::Open>(&app->actions[0]);
+        return o ? o->path : "";
+    };
+    const float top = AREA.min.y;
+    // What lies under a point is the row at that place in the whole list.
+    for (const float y :
+         {top + 2, top + ROW, top + 5 * ROW + 3, top + 19 * ROW, top + 19.7f * ROW}) {
+        const auto i = static_cast<std::size_t>((y - top + offset) / ROW);
+        const std::string expected = i < 60 ? fmt::format("n{:02}.md", i) : (i == 61 ? "g.md" : "");
+        EXPECT_EQ(opened_at(y), expected) << y;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -73,6 +73,18 @@ void Painter::path_rounded_rect(Rect rect, Rounding rounding) const {
     list_->PathArcTo({rect.max.x - ne, rect.min.y + ne}, ne, PI * 1.5f, PI * 2);
     list_->PathArcTo({rect.max.x - se, rect.max.y - se}, se, 0, PI * 0.5f);
     list_->PathArcTo({rect.min.x + sw, rect.max.y - sw}, sw, PI * 0.5f, PI);
+    // Arcs that meet (a radius of half a side) give their common point twice, and a point given
+    // twice turns triangles over, which a translucent fill shows as a dark line.
+    ImVector<ImVec2>& path = list_->_Path;
+    const auto same = [](ImVec2 a, ImVec2 b) {
+        return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f;
+    };
+    int kept = 0;
+    for (int i = 0; i < path.Size; ++i) {
+        if (kept == 0 || !same(path[i], path[kept - 1])) path[kept++] = path[i];
+    }
+    while (kept > 1 && same(path[kept - 1], path[0])) --kept;
+    path.resize(kept);
 }
 
 void Painter::rect_filled(Rect rect, Rounding rounding, Color fill) const {
