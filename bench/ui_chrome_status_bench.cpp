@@ -83,7 +83,8 @@ const GeneratedVault& generated() {
 }
 
 // 0 unchanged, 1 after one keystroke in the note, 2 the keystroke's `set_text` alone (the part
-// of 1 that is not the bar's).
+// of 1 that is not the bar's), 3 that and the backlinks memo brought up to date (the part of
+// the bar's share that is not its counting).
 void StatusBarOfA4MiBNote(benchmark::State& state) {
     const Preferences preferences;
     Window w(generated());
@@ -93,21 +94,24 @@ void StatusBarOfA4MiBNote(benchmark::State& state) {
         return;
     }
     const int kind = static_cast<int>(state.range(0));
-    const bool typing = kind != 0;
     for (int warm_up = 0; warm_up < 3; ++warm_up) w.status_bar();
+    if (kind == 0) {
+        for (auto _ : state) w.status_bar();
+        state.SetLabel(fmt::format("counted {} times", w.app->barra_de_status.contagens()));
+        return;
+    }
     std::string text = std::string(*w.app->vault->text(GRANDE));
     const std::uint64_t antes = w.app->barra_de_status.contagens();
     for (auto _ : state) {
-        if (typing) {
-            text += "a";
-            w.app->vault->set_text(GRANDE, text);
-        }
-        if (kind != 2) w.status_bar();
+        text += "a";
+        w.app->vault->set_text(GRANDE, text);
+        if (kind == 1) w.status_bar();
+        if (kind == 3) benchmark::DoNotOptimize(w.app->cached_backlinks(GRANDE));
     }
     state.SetLabel(fmt::format("{} bytes, counted {} times", text.size(),
                                w.app->barra_de_status.contagens() - antes));
 }
-BENCHMARK(StatusBarOfA4MiBNote)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StatusBarOfA4MiBNote)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // The whole frame: 0 the explorer, nothing changed; 1 the search panel's results for "equipe"
 // after one keystroke in the open note.

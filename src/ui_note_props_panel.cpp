@@ -261,9 +261,13 @@ void PropPanel::add_field(gui::Ui& cell, const frontmatter::Prop& prop) {
     const std::string key = ui_note::edit_key(path_, prop.key);
     const gui::Id id = gui::Id::make(key);
     std::string& text = app_.editor.prop_edits[key];
+    // An idle add field holds nothing typed: what its edit key holds then is the value a text
+    // field showed under the same key before the property became a list.
+    if (!ctx.has_focus(id) && !had_focus_before(ctx, id)) text.clear();
     gui::TextEditOptions options = field_options(app_.modo_captura);
     options.desired_width = ctx.has_focus(id) || !text.empty() ? 90 : 14;
     const gui::TextEditOutput out = gui::text_edit(cell, id, text, options);
+    remember_focus(ctx, out, id);
     if (out.response.gained_focus && app_.vault) {
         app_.editor.prop_bases[key] = ui_note::take_base(*app_.vault, path_);
     }

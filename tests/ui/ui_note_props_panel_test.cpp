@@ -148,10 +148,11 @@ TEST_F(PropPanel, WithoutFrontMatterTheOpenRowShowsUnderTheHeader) {
 // [SECTION] Direct edits
 
 TEST_F(PropPanel, TogglingABooleanRewritesOnlyIt) {
-    open("---\nativo: false\nlista:   [a,  b]   # mantida\nprazo: 'x'\n---\ncorpo\n");
+    // The leading comment is a property with an empty key: no row, kept in the text.
+    open("---\n# nota\nativo: false\nlista:   [a,  b]   # mantida\nprazo: 'x'\n---\ncorpo\n");
     click(value(0));
     EXPECT_EQ(text_of(),
-              "---\nativo: true\nlista:   [a,  b]   # mantida\nprazo: 'x'\n---\ncorpo\n");
+              "---\n# nota\nativo: true\nlista:   [a,  b]   # mantida\nprazo: 'x'\n---\ncorpo\n");
     EXPECT_TRUE(app->toasts.empty());
 }
 
@@ -240,6 +241,15 @@ TEST_F(PropPanel, ItemsTypedOneAfterAnotherAreAllAdded) {
               (std::vector<std::string>{"um", "dois", "tres"}));
     EXPECT_TRUE(app->toasts.empty());
     EXPECT_FALSE(conflict_copy_made());
+}
+
+TEST_F(PropPanel, AListsAddFieldStartsEmptyAfterTheValueWasAText) {
+    open("---\nalias: velho\n---\n");
+    ASSERT_FALSE(app->vault->set_text(NOTE, "---\nalias: [novo]\n---\n"));
+    draw();
+    click(value(0, chip_text_width("novo") + 33 + 8 + 4));
+    click(nowhere());
+    EXPECT_EQ(text_of(), "---\nalias: [novo]\n---\n") << "nothing added";
 }
 
 // [SECTION] Text fields
