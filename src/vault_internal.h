@@ -156,11 +156,25 @@ struct MentionCache {
     std::unordered_map<std::uint64_t, FoundMentions> by_gen;
 };
 
+// The lines of each note that link to the note last asked about, by the note's generation, as of
+// its text at `stamp`. Resolution reads only the path index, so the lines hold while the entry
+// table is unchanged: typing in one note resolves that note's links alone again.
+struct FoundLinks {
+    std::uint64_t stamp = 0;
+    std::vector<std::size_t> lines;
+};
+struct BacklinkCache {
+    std::string note;
+    std::uint64_t table_version = 0;
+    std::unordered_map<std::uint64_t, FoundLinks> by_gen;
+};
+
 struct Vault::LinkCache {
     std::optional<PathIndex> path_index;
     std::uint64_t path_index_version = 0;
     std::optional<NoteTable> note_table;
     MentionCache mentions;
+    BacklinkCache backlinks;
     std::vector<std::string> edited;  // texts changed since the note table last looked
 };
 

@@ -348,31 +348,60 @@ std::optional<std::string> Vault::resolve(std::string_view target, std::string_v
     return std::string(*found);
 }
 
+namespace {
+
+// The lines of `record`'s note whose links name `note`; `wanted` is the note's lower-cased stem.
+std::vector<std::size_t> lines_linking(const NoteTargets& record, const Doc& doc,
+                                       std::string_view note, std::string_view wanted,
+                                       const PathIndex& index) {
+    std::vector<std::size_t> lines;
+    // Only a target that holds the note's stem can name it; most are never resolved.
+    if (record.path == note || !contains(record.joined, wanted)) return lines;
+    const std::vector<Link>& links = doc.meta.links;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const std::string_view target(record.joined.data() + start, record.ends[i] - start);
+        start = record.ends[i] + 1;
+        if (contains(target, wanted) && index.resolve(links[i].target, record.path) == note) {
+            lines.push_back(links[i].line);
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
 std::vector<Backlink> Vault::backlinks(std::string_view note) const {
     const std::string wanted = lower(stem(note));
     const PathIndex& index = path_index();
+    const NoteTable& table = note_table();
+    BacklinkCache& cache = link_cache().backlinks;
+    if (cache.note != note || cache.table_version != table_version_ ||
+        cache.by_gen.size() > 2 * table.notes.size()) {
+        cache = BacklinkCache{std::string(note), table_version_, {}};
+    }
     std::vector<Backlink> found;
-    for (const NoteTargets& record : note_table().notes) {
-        // Only a target that holds the note's stem can name it; most are never resolved.
-        if (record.path == note || !contains(record.joined, wanted)) continue;
-        const Doc* doc = this->doc(record.path);
-        if (!doc) continue;
-        // A text changed behind the table's back is read afresh rather than trusted.
-        NoteTargets afresh;
-        const bool current = record.gen == doc->gen && record.stamp == doc->stamp;
-        if (!current) fill_targets(afresh, *doc);
-        const NoteTargets& targets = current ? record : afresh;
-        const std::vector<Link>& links = doc->meta.links;
-        std::vector<std::size_t> lines;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < links.size(); ++i) {
-            const std::string_view target(targets.joined.data() + start, targets.ends[i] - start);
-            start = targets.ends[i] + 1;
-            if (contains(target, wanted) && index.resolve(links[i].target, record.path) == note) {
-                lines.push_back(links[i].line);
+    for (const NoteTargets& record : table.notes) {
+        auto [cached, fresh] = cache.by_gen.try_emplace(record.gen);
+        if (fresh || cached->second.stamp != record.stamp) {
+            const Doc* doc = this->doc(record.path);
+            if (!doc) {
+                cache.by_gen.erase(cached);
+                continue;
             }
+            // A text changed behind the table's back is read afresh rather than trusted, and
+            // not kept.
+            if (record.gen != doc->gen || record.stamp != doc->stamp) {
+                NoteTargets afresh{record.path, 0, 0, {}, {}};
+                fill_targets(afresh, *doc);
+                cache.by_gen.erase(cached);
+                auto lines = lines_linking(afresh, *doc, note, wanted, index);
+                if (!lines.empty()) found.push_back({record.path, std::move(lines)});
+                continue;
+            }
+            cached->second = {record.stamp, lines_linking(record, *doc, note, wanted, index)};
         }
-        if (!lines.empty()) found.push_back({record.path, std::move(lines)});
+        if (!cached->second.lines.empty()) found.push_back({record.path, cached->second.lines});
     }
     return found;
 }

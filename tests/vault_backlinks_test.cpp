@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,60 @@ TEST_F(VaultLinks, AnswersFollowEditsReloadsNewNotesAndDeletions) {
     ASSERT_FALSE(vault.remove("m.md", "permanent"));
     EXPECT_THAT(vault.backlinks("alvo.md"), IsEmpty());
     EXPECT_THAT(vault.unlinked_mentions("alvo.md"), IsEmpty());
+}
+
+// The answer kept between calls equals a fresh scan of the same files after every kind of
+// change: edits, notes added inside and outside the program, deletions and renames, among
+// them one that gives a name another candidate and one of the note asked about.
+TEST_F(VaultLinks, BacklinksKeptBetweenCallsEqualAFreshScan) {
+    put("alvo.md", "");
+    put("m.md", "[[alvo]]\n[[sub/alvo]]\n");
+    put("n.md", "nada\n");
+    put("sub/p.md", "um\n[[alvo]] e [[Alvo|a]]\n");
+    Vault vault = open();
+    struct Step {
+        std::string_view what;
+        std::function<void()> make;
+    };
+    const std::vector<Step> steps = {
+        {"nothing changed", [] {}},
+        {"a link added", [&] { ASSERT_FALSE(vault.set_text("n.md", "nada\n[[ALVO]]\n")); }},
+        {"another note edited", [&] { ASSERT_FALSE(vault.set_text("m.md", "[[alvo]]\n")); }},
+        {"a link removed", [&] { ASSERT_FALSE(vault.set_text("n.md", "nada\n")); }},
+        {"a note created", [&] { ASSERT_FALSE(vault.create_file("novo.md", "\n\n[[alvo]]\n")); }},
+        {"a nearer candidate created",
+         [&] { ASSERT_FALSE(vault.create_file("sub/alvo.md", "[[alvo]]\n")); }},
+        {"a note written outside",
+         [&] {
+             put("fora.md", "[[alvo]]\n");
+             ASSERT_TRUE(vault.rescan());
+         }},
+        {"a linking note edited outside",
+         [&] {
+             put("m.md", "x\n[[alvo]]\n");
+             ASSERT_TRUE(vault.rescan());
+         }},
+        {"the nearer candidate deleted",
+         [&] { ASSERT_FALSE(vault.remove("sub/alvo.md", "permanent")); }},
+        {"a linking note deleted", [&] { ASSERT_FALSE(vault.remove("novo.md", "permanent")); }},
+        {"a linking note moved", [&] { ASSERT_TRUE(vault.rename("m.md", "sub/m.md", false)); }},
+        {"the note renamed with its links",
+         [&] { ASSERT_TRUE(vault.rename("alvo.md", "outro.md", true)); }},
+        {"a note renamed to its old name",
+         [&] { ASSERT_TRUE(vault.rename("n.md", "alvo.md", false)); }},
+        {"a link to it typed",
+         [&] { ASSERT_FALSE(vault.set_text("fora.md", "[[alvo]]\n[[outro]]\n")); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.make();
+        const std::vector<Backlink> kept = vault.backlinks("alvo.md");
+        ASSERT_FALSE(vault.flush());
+        EXPECT_EQ(kept, open().backlinks("alvo.md"));
+        // Another note asked in between is answered afresh, and then this one again.
+        EXPECT_EQ(vault.backlinks("outro.md"), open().backlinks("outro.md"));
+        EXPECT_EQ(vault.backlinks("alvo.md"), kept);
+    }
 }
 
 TEST_F(VaultLinks, UnlinkedMentionsOfOtherMarkdownNotes) {
