@@ -57,6 +57,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_chrome_frame
   ui_chrome_titlebar
   ui_chrome_centro
+  ui_chrome_barra
   ui_chrome_paineis
   ui_chrome_status
   ui_terminal
@@ -185,7 +186,8 @@ set(VELLUMARK_UI_BENCHES
     ui_chrome_status_bench
     ui_panels_favoritos_bench
     ui_note_menu_bench
-    ui_note_props_bench)
+    ui_note_props_bench
+    ui_chrome_barra_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

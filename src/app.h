@@ -962,6 +962,22 @@ struct App {
     void ui_canvas(gui::Ui& ui, gui::Rect rect, std::string_view path);
     void ui_base(gui::Ui& ui, gui::Rect rect, std::string_view path);
     void ui_graph(gui::Ui& ui, gui::Rect rect, const std::optional<std::string>& centre);
+    // [File menu and toolbar] (ui_chrome_barra.cpp) The file menu of `path` below its button
+    // `botao` while its pop-up is open: a choice is queued and closes it, as do Escape and a
+    // press outside it, which reaches nothing else.
+    void menu_do_arquivo(gui::Ui& ui, std::string_view path, bool nota, gui::Rect botao,
+                         const theme::Palette& paleta);
+    // The formatting toolbar: `vagas.botoes` of `botoes` from `x0` on the line `meio`, then the
+    // overflow button when `vagas` says so, and their menus; a click queues at most one editor
+    // action for the note `path` of tab `tab` in its mode.
+    void ui_barra_formatacao(gui::Ui& ui, std::span<const ui_chrome::Botao> botoes,
+                             ui_chrome::VagasDaBarra vagas, float x0, float meio, std::uint64_t tab,
+                             std::string_view path, bool source);
+    // What the toolbar's buttons can do: the context of the buffer's selection, kept in
+    // `ui_chrome::CacheCtx` while note, tab, stamp, selection and mode stay, or the refusal of
+    // an open dialog, reading mode or the editor's menu, which wins over it.
+    ui_chrome::EstadoDosBotoes contexto_barra(gui::Context& ctx, std::uint64_t tab,
+                                              std::string_view path, bool source);
 
     // ---- Terminal
     ui_terminal::Terminal terminal;
@@ -1284,6 +1300,7 @@ private:
                 std::span<const std::string_view> segmentos, bool pastas);
     void mostrar_pasta_na_arvore(const std::string& pasta);
     void alternadores_da_nota(gui::Ui& ui, const ui_chrome::Cabecalho& h, const Tab& tab);
+    void barra_da_nota(gui::Ui& ui, const ui_chrome::Centro& c, const Tab& tab);
     void faixa_inferior(gui::Ui& ui, gui::Rect painel);
     void terminal_abaixo(gui::Ui& ui, const ui_chrome::Regioes& regioes);
     void separadores(gui::Ui& ui, const ui_chrome::Regioes& regioes);
@@ -1317,11 +1334,20 @@ private:
     void rescan_com_foco(gui::Context& ctx);
     void barra_do_avulso(gui::Ui& ui, bool sujo, std::vector<ui_avulso::AcaoAvulso>& pedidas);
     void seletor_de_modo(gui::Ui& ui, gui::Rect linha, std::vector<ui_avulso::AcaoAvulso>& pedidas);
+    void barra_do_avulso_na_linha(gui::Ui& ui, gui::Rect linha, std::string_view nome);
     void barra_de_status_do_avulso(gui::Ui& ui, gui::Rect barra,
                                    const ui_avulso::Situacao& situacao,
                                    std::vector<ui_avulso::AcaoAvulso>& pedidas);
     void substituir(std::string_view path, editor::FindState& find, bool all, std::string_view full,
                     std::string_view searched);
+    ui_chrome::EstadoDosBotoes contexto_do_texto(gui::Context& ctx, std::uint64_t tab,
+                                                 std::string_view path, bool source);
+    void escolher_na_barra(gui::Context& ctx, editor_menu::Acao acao);
+    // The open toolbar menu, and whether a press outside or a chosen row closes it.
+    ui_chrome::DesfechoDoMenu menu_da_barra(gui::Ui& ui, std::span<const ui_chrome::Botao> botoes,
+                                            ui_chrome::VagasDaBarra vagas, float x0, float meio,
+                                            ui_chrome::MenuDaBarra menu,
+                                            const ui_chrome::EstadoDosBotoes& estado, bool abrindo);
 };
 
 }  // namespace app

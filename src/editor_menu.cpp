@@ -415,7 +415,7 @@ Saida desenhar(gui::Ui& ui, const theme::Palette& palette, MenuAberto& menu,
         const std::optional<std::size_t> destaque_sub =
             menu.teclado_no_submenu ? menu.destaque_sub : std::nullopt;
         menu.ret_submenu = gui::menu_popup(
-            ui, id_do_submenu(menu.submenu->submenu), onde_sub, look,
+            ui, id_do_submenu(menu.submenu->submenu), onde_sub, look, {.above = ID_PRINCIPAL},
             [&](gui::Ui& dentro) {
                 coluna(dentro, palette, sub, destaque_sub, std::nullopt,
                        [&](std::size_t i, const Item& linha, gui::Rect, bool clicada, bool sob) {
@@ -425,8 +425,7 @@ Saida desenhar(gui::Ui& ui, const theme::Palette& palette, MenuAberto& menu,
                            }
                            if (clicada && linha.habilitada() && linha.acao) saida = *linha.acao;
                        });
-            },
-            ID_PRINCIPAL);
+            });
     } else {
         menu.ret_submenu.reset();
         menu.ret_cabecalho.reset();

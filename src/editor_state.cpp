@@ -6,7 +6,12 @@ namespace editor {
 
 void EditorState::set_buffer(std::string text) {
     buffer_ = std::move(text);
+    take_stamp();
+}
+
+void EditorState::take_stamp() {
     buffer_hash_ = hash_de(buffer_);
+    ++stamps_taken_;
 }
 
 std::optional<std::size_t> EditorState::cursor_byte(std::string_view path) const {

@@ -92,13 +92,15 @@ public:
     // text's stamp, so that readers never hash a long buffer again.
     const std::string& buffer() const { return buffer_; }
     std::uint64_t buffer_hash() const { return buffer_hash_; }
+    // How many times the stamp was taken: once per change of the buffer.
+    std::uint64_t stamps_taken() const { return stamps_taken_; }
     void set_buffer(std::string text);
     // Lets `edit` change the buffer in place (a widget editing it during the frame); the stamp
     // is taken again only when `edit` says it changed it.
     template <class F>
     bool edit_buffer(F&& edit) {
         const bool changed = edit(buffer_);
-        if (changed) buffer_hash_ = hash_de(buffer_);
+        if (changed) take_stamp();
         return changed;
     }
 
@@ -153,8 +155,11 @@ public:
     void find_step(std::int32_t delta);
 
 private:
+    void take_stamp();
+
     std::string buffer_;
     std::uint64_t buffer_hash_ = hash_de("");
+    std::uint64_t stamps_taken_ = 0;
 };
 
 }  // namespace editor

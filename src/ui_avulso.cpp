@@ -404,10 +404,7 @@ void App::ui_avulso_aberto(gui::Ui& ui, const ui_avulso::Situacao& situacao,
     const gui::Rect linha{{x0, topo_da_linha}, {x1, topo_da_linha + ui_avulso::ALTURA_DA_LINHA}};
     painter.rect_filled(linha, {}, palette.bg);
     seletor_de_modo(ui, linha, pedidas);
-    // The formatting toolbar (`App::ui_barra_formatacao` over `ui_chrome::botoes_da_barra`)
-    // fills the row from x0 + 12 to 8 before the toggle, in `ui_avulso::vagas_da_barra` slots
-    // on the row's centre line less 2, with the active tab's source flag; it comes with the
-    // toolbar's part.
+    barra_do_avulso_na_linha(ui, linha, situacao.nome);
 
     float y = linha.max.y;
     if (const std::optional<ui_avulso::Faixa> faixa = ui_avulso::faixa_de(situacao)) {
@@ -434,6 +431,19 @@ void App::ui_avulso_aberto(gui::Ui& ui, const ui_avulso::Situacao& situacao,
     if (situacao.dialogo) {
         ui_avulso::ui_dialogo_fechar(ctx, situacao.nome, situacao.aviso, palette, pedidas);
     }
+}
+
+// The formatting toolbar from 12 after the row's left edge to 8 before the mode toggle, on the
+// row's centre line less 2.
+void App::barra_do_avulso_na_linha(gui::Ui& ui, gui::Rect linha, std::string_view nome) {
+    if (active >= tabs.size()) return;
+    const auto botoes = ui_chrome::botoes_da_barra();
+    const ui_chrome::VagasDaBarra vagas = ui_chrome::dividir_vagas(
+        ui_avulso::vagas_da_barra(linha.min.x, linha.max.x), botoes.size());
+    if (vagas.botoes == 0 && !vagas.transborda) return;
+    const Tab& tab = tabs[active];
+    ui_barra_formatacao(ui, botoes, vagas, linha.min.x + 12, linha.center().y - 2, tab.id, nome,
+                        tab.source);
 }
 
 void App::seletor_de_modo(gui::Ui& ui, gui::Rect linha,

@@ -3,14 +3,17 @@
 // window shows while no vault is open.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "editor_menu.h"
 #include "favoritos.h"
 #include "gui/core/context.h"
 #include "gui/core/function_ref.h"
@@ -425,5 +428,117 @@ private:
     std::vector<ItemDaBarra> itens_;
     std::uint64_t contagens_ = 0;
 };
+
+// ---- The file menu and the formatting toolbar (ui_chrome_barra.cpp)
+
+// One entry of the file menu; a dangerous one is drawn in the danger colour.
+struct ItemArquivo {
+    std::string_view rotulo;
+    icons::Icon icon;
+    app::Cmd cmd;
+    bool perigo = false;
+    bool operator==(const ItemArquivo&) const = default;
+};
+using GrupoArquivo = std::vector<ItemArquivo>;
+
+// The file menu's groups, none empty: a note's (`nota`) six, any other file's four; `barra`,
+// the preference `show_toolbar`, chooses the toolbar entry's label.
+std::vector<GrupoArquivo> grupos_do_menu_arquivo(bool nota, bool barra);
+
+// The file menu's height before the screen caps it: 28 a row, 9 a separator, 8 of frame.
+float altura_do_menu_arquivo(std::span<const GrupoArquivo> grupos);
+
+// What a toolbar button does: one operation, an insert dialog, or the headings' menu.
+namespace gestos {
+struct Titulos {
+    bool operator==(const Titulos&) const = default;
+};
+}  // namespace gestos
+using Gesto = std::variant<editor_ops::Op, editor_menu::Dialogo, gestos::Titulos>;
+
+struct Botao {
+    Gesto gesto;
+    std::string_view rotulo;  // in menus
+    std::string_view dica;
+    icons::Icon icon;
+};
+
+inline constexpr std::size_t BOTOES_DA_BARRA = 14;
+inline constexpr std::size_t BOTAO_DOS_TITULOS = 3;
+
+// The fourteen buttons from the left, each index its slot and part of its id.
+std::array<Botao, BOTOES_DA_BARRA> botoes_da_barra();
+
+// The toolbar's state for one drawing: the editing context, or the refusal that disables every
+// button.
+using EstadoDosBotoes = std::variant<editor_ops::Context, std::string_view>;
+
+// Why `op` cannot apply under `estado`; none when it can.
+std::optional<std::string_view> habilitado(const editor_ops::Op& op, const EstadoDosBotoes& estado);
+// Why `botao` is disabled: its operation's reason, or that of the operation its dialog or its
+// menu stands for.
+std::optional<std::string_view> status(const Botao& botao, const EstadoDosBotoes& estado);
+// What choosing the gesture asks of the editor; none for the headings, which open their menu.
+std::optional<editor_menu::Acao> acao_do_gesto(const Gesto& gesto);
+
+// One row of a toolbar menu; `motivo` says why it is disabled.
+struct ItemBarra {
+    std::string rotulo;
+    std::optional<std::string_view> motivo;
+    editor_menu::Acao acao;
+    icons::Icon icon;
+};
+// The headings' six levels, or the button itself as one row.
+std::vector<ItemBarra> itens_do_botao(const Botao& botao, const EstadoDosBotoes& estado);
+
+enum class MenuDaBarra : std::uint8_t { Nenhum, Titulos, Mais };
+
+// The rows of a toolbar menu: the headings' six, or, for the overflow menu, those of every
+// button from the first hidden one (`visiveis` show) to the last.
+std::vector<ItemBarra> itens_do_menu(std::span<const Botao> botoes, MenuDaBarra menu,
+                                     std::size_t visiveis, const EstadoDosBotoes& estado);
+
+// A button's tooltip, followed by " · " and the reason when it is disabled.
+std::string dica_do_botao(const Botao& botao, std::optional<std::string_view> motivo);
+
+// The slots `vagas` split among `n` buttons: all of them when they fit, else one slot fewer
+// and the overflow button in the last.
+VagasDaBarra dividir_vagas(std::size_t vagas, std::size_t n);
+
+// What the toolbar remembers between drawings, one per window: the menu open for that note in
+// that tab; another note or tab finds it closed.
+struct EstadoBarra {
+    std::string nota;
+    std::uint64_t aba = 0;
+    MenuDaBarra menu = MenuDaBarra::Nenhum;
+    std::uint64_t aberto_no_quadro = 0;  // the frame the menu opened in
+};
+// What became of an open toolbar menu in one frame: closed by a press outside it, or by the
+// chosen row's action.
+struct DesfechoDoMenu {
+    bool fechado = false;
+    std::optional<editor_menu::Acao> acao;
+};
+
+inline constexpr gui::Id ID_ESTADO_BARRA = gui::Id::make("barra-formatacao-estado");
+
+// The toolbar's one editing context, kept while its key stays: the note, the tab, the buffer's
+// stamp, the selection and the mode. `calculos` counts the contexts computed.
+struct CacheCtx {
+    std::string nota;
+    std::uint64_t aba = 0;
+    std::uint64_t stamp = 0;
+    std::size_t inicio = 0, fim = 0;
+    bool source = false;
+    editor_ops::Context contexto;
+    std::uint64_t calculos = 0;
+};
+inline constexpr gui::Id ID_CACHE_CTX = gui::Id::make("barra-formatacao-contexto");
+
+// The refusals that disable the whole toolbar.
+inline constexpr std::string_view BARRA_COM_DIALOGO = "Feche o diálogo aberto para usar a barra.";
+inline constexpr std::string_view BARRA_LENDO = "Saia do modo de leitura para editar.";
+inline constexpr std::string_view BARRA_COM_MENU = "Feche o menu de contexto para usar a barra.";
+inline constexpr std::string_view BARRA_CARREGANDO = "O texto da nota ainda está carregando.";
 
 }  // namespace ui_chrome

@@ -178,6 +178,7 @@ constexpr float ESPACO_ANTES_DA_NOTA = 16;
 constexpr float ESPACO_DEPOIS_DA_NOTA = 80;
 constexpr float RAIO_DA_PILULA = 19;
 constexpr gui::Vec2 MARGEM_DO_ARQUIVO{24, 24};
+constexpr float INICIO_DA_BARRA = 76;
 
 gui::FontId regular(float size) {
     return {size, gui::FontFamily::proportional()};
@@ -258,8 +259,10 @@ void App::ui_view_header(gui::Ui& ui, const ui_chrome::Centro& c) {
     const Tab& tab = tabs[active];
     const float x0 = c.cabecalho.min.x, y0 = c.cabecalho.min.y;
     const ui_chrome::Cabecalho h = ui_chrome::cabecalho(x0, y0, c.xr);
-    // The formatting toolbar's remembered state is dropped here while `show_toolbar` is off;
-    // both come with the toolbar.
+    // A toolbar switched off forgets its menus: shown again, it starts with none open.
+    if (!config.settings.show_toolbar) {
+        ui.ctx().forget<ui_chrome::EstadoBarra>(ui_chrome::ID_ESTADO_BARRA);
+    }
     const bool voltar = seta_do_historico(ui, h.voltar, icons::Icon::ArrowLeft,
                                           "Voltar (Ctrl+Alt+←)", !tab.back.empty(), "history-back");
     const bool avancar =
@@ -277,16 +280,16 @@ void App::ui_view_header(gui::Ui& ui, const ui_chrome::Centro& c) {
         trilha(ui, h, c.cy, ui_chrome::segmentos_da_trilha(file->path), true);
     } else {
         alternadores_da_nota(ui, h, tab);
+        barra_da_nota(ui, c, tab);
     }
 
     const gui::Response mais = ui_chrome::icon_button(
         ui, palette, h.mais_opcoes, icons::Icon::DotsVertical, "Mais opções", {"view-menu"}, false);
-    if (!mais.clicked) return;
-    if (file) {
-        // The menu itself is drawn while its popup is open; it comes with the file menu.
-        gui::toggle_popup(ui.ctx(), ui_chrome::ID_MENU_DO_ARQUIVO);
-    } else {
-        actions.push_back(acoes::Command{Cmd::CommandPalette});
+    if (mais.clicked && !file) actions.push_back(acoes::Command{Cmd::CommandPalette});
+    if (!file) return;
+    if (mais.clicked) gui::toggle_popup(ui.ctx(), ui_chrome::ID_MENU_DO_ARQUIVO);
+    if (gui::is_popup_open(ui.ctx(), ui_chrome::ID_MENU_DO_ARQUIVO)) {
+        menu_do_arquivo(ui, file->path, na_trilha_da_nota(tab), mais.rect, palette);
     }
 }
 
@@ -363,9 +366,16 @@ void App::alternadores_da_nota(gui::Ui& ui, const ui_chrome::Cabecalho& h, const
             .clicked) {
         actions.push_back(acoes::Command{Cmd::ToggleSource});
     }
-    // While editing with `show_toolbar` on, the formatting toolbar goes here from x0 + 76, as
-    // many of its buttons as `ui_chrome::vagas_da_barra` gives room for; it comes with the
-    // toolbar.
+}
+
+void App::barra_da_nota(gui::Ui& ui, const ui_chrome::Centro& c, const Tab& tab) {
+    if (tab.reading || !config.settings.show_toolbar) return;
+    const auto botoes = ui_chrome::botoes_da_barra();
+    const float x0 = c.cabecalho.min.x;
+    const ui_chrome::VagasDaBarra vagas = ui_chrome::vagas_da_barra(x0, c.xr, botoes.size());
+    if (vagas.botoes == 0 && !vagas.transborda) return;
+    ui_barra_formatacao(ui, botoes, vagas, x0 + INICIO_DA_BARRA, c.cy, tab.id,
+                        std::get<FileView>(tab.view).path, tab.source);
 }
 
 void App::ui_tab_body(gui::Ui& ui, gui::Rect corpo) {

@@ -142,6 +142,7 @@ const Scenario scenarios[] = {
     {"cor-pasta", "", 1024, 800},
     {"nota:Notas/Propriedades.md", "", 1024, 800},
     {"nota+leitura+light:Projetos/Plano.md", "", 1024, 800},
+    {"nota+sembarra:Inicio.md", "", 1024, 800},
 };
 
 // One test per scenario, so that they run side by side.

@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "gui/widgets/popup.h"
+#include "gui/widgets/scroll.h"
 #include "gui/widgets/widgets_text.h"
 
 namespace gui {
 
 namespace {
+
+// A menu keeps this far from the screen's top and bottom together.
+constexpr float SCREEN_MARGIN = 8;
 
 float clamp_into(float at, float low, float high) {
     return std::max(low, std::min(at, high));
@@ -87,23 +91,55 @@ Vec2 place_submenu(Rect screen, Rect header, Vec2 size, float overlap) {
     return keep_inside(screen, {x, y}, size);
 }
 
-Rect menu_popup(Ui& ui, Id id, Rect rect, const MenuLook& look, FunctionRef<void(Ui&)> content,
-                std::optional<Id> above) {
+Rect menu_popup(Ui& ui, Id id, Rect rect, const MenuLook& look, FunctionRef<void(Ui&)> content) {
+    return menu_popup(ui, id, rect, look, {}, content);
+}
+
+Rect menu_popup(Ui& ui, Id id, Rect rect, const MenuLook& look, const MenuPopupOptions& options,
+                FunctionRef<void(Ui&)> content) {
     Context& ctx = ui.ctx();
     const Painter painter = ctx.begin_area(id, {.order = Order::Foreground,
                                                 .position = rect.min,
                                                 .size = rect.size(),
                                                 .keep_inside_screen = false,
-                                                .above = above.value_or(ui.area())});
+                                                .above = options.above.value_or(ui.area())});
     const Rounding rounding = Rounding::same(look.rounding);
     painter.rect_filled(rect, rounding, look.fill);
     painter.rect_stroke(rect, rounding, {look.border_width, look.border});
-    Ui inner(ctx, id, id.with("ui"), painter.with_clip(rect), rect.shrink(look.margin),
-             Layout::top_down());
+    const Rect room = rect.shrink(look.margin);
+    Ui inner(ctx, id, id.with("ui"), painter.with_clip(rect), room, Layout::top_down());
     inner.set_style(ui.style_ptr());
-    content(inner);
+    if (options.scroll) {
+        inner.style_mut().spacing.item_spacing.y = 0;
+        ScrollArea{.max_width = room.width(), .max_height = room.height()}.salt(id).show(inner,
+                                                                                         content);
+    } else {
+        content(inner);
+    }
     ctx.end_area(rect);
     return rect;
+}
+
+Vec2 cap_menu_size(Rect screen, Vec2 size) {
+    return {size.x, std::min(size.y, screen.height() - SCREEN_MARGIN)};
+}
+
+void menu_catch_layer(Ui& ui, Id layer) {
+    Context& ctx = ui.ctx();
+    const Rect screen = ctx.screen();
+    ctx.begin_area(layer, {.order = Order::Foreground,
+                           .position = screen.min,
+                           .size = screen.size(),
+                           .keep_inside_screen = false,
+                           .above = ui.area()});
+    ctx.interact(screen, layer.with("catch"), Sense::click_and_drag());
+    ctx.end_area(screen);
+}
+
+bool take_press_outside_menu(Context& ctx, Id menu, bool opening_frame) {
+    if (opening_frame || !ctx.clicked_elsewhere(menu)) return false;
+    ctx.input().events.take<event::PointerButton>();
+    return true;
 }
 
 Rect menu_column(Ui& ui, const MenuLook& look, std::span<const MenuLine> lines,
@@ -136,7 +172,8 @@ Rect menu_column(Ui& ui, const MenuLook& look, std::span<const MenuLine> lines,
                             .center = {strip.min.x + look.icon_center, strip.center().y},
                             .size = look.icon_size,
                             .color = active ? look.text : look.faint});
-        paint_text(ui, line.label, look.label_size, active ? look.text : look.secondary, strip,
+        paint_text(ui, line.label, look.label_size,
+                   active ? line.color.value_or(look.text) : look.secondary, strip,
                    strip.min.x + look.label_left, Align::Min);
         if (line.submenu) {
             icon(ui.painter(), {.line = i,

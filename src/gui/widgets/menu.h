@@ -57,6 +57,8 @@ struct MenuLine {
     bool enabled = true;
     bool submenu = false;  // a chevron in place of the shortcut
     bool separator = false;
+    // The label's colour on an active line in place of the look's (a destructive entry's).
+    std::optional<Color> color;
 
     static constexpr MenuLine separator_line() { return {.separator = true}; }
     constexpr bool active() const { return !separator && (enabled || submenu); }
@@ -98,11 +100,36 @@ Vec2 place_menu(Rect screen, Vec2 point, Vec2 size);
 // with the header when it fits below it, else against the screen's bottom; then kept inside.
 Vec2 place_submenu(Rect screen, Rect header, Vec2 size, float overlap);
 
-// A floating area of the foreground layer at `rect`, kept above `above` (by default `ui`'s area;
-// a submenu above its menu), with the menu's fill and border; `content` gets a top-down region
-// inside the margin. Returns the area's rectangle.
-Rect menu_popup(Ui& ui, Id id, Rect rect, const MenuLook& look, FunctionRef<void(Ui&)> content,
-                std::optional<Id> above = std::nullopt);
+// A floating area of the foreground layer at `rect`, above `ui`'s area, with the menu's fill and
+// border; `content` gets a top-down region inside the margin. Returns the area's rectangle.
+Rect menu_popup(Ui& ui, Id id, Rect rect, const MenuLook& look, FunctionRef<void(Ui&)> content);
+
+// [Menus that hold the window] A menu of the window's own (a file menu, a toolbar's) that keeps
+// everything beneath it from reacting while it is open: its height capped by the screen, its
+// lines scrolling inside it, a catching layer under it, and a press outside that closes it
+// without reaching anything else.
+
+// `size` no higher than the screen less 8 points.
+Vec2 cap_menu_size(Rect screen, Vec2 size);
+
+struct MenuPopupOptions {
+    // The area the menu is kept directly above, such as its catching layer; `ui`'s area when
+    // none.
+    std::optional<Id> above;
+    // The content scrolls within the menu's height less its margins.
+    bool scroll = false;
+};
+Rect menu_popup(Ui& ui, Id id, Rect rect, const MenuLook& look, const MenuPopupOptions& options,
+                FunctionRef<void(Ui&)> content);
+
+// An invisible area `layer` over the whole screen, above `ui`'s area, that takes every click and
+// drag: shown under an open menu (the menu `above` it), nothing beneath reacts.
+void menu_catch_layer(Ui& ui, Id layer);
+
+// Whether any pointer button went down outside the menu area `menu` in this frame; never in
+// `opening_frame`, whose press opened it. When one did, every pointer-button event of the frame
+// is taken out of the input, so that nothing drawn after sees the press.
+bool take_press_outside_menu(Context& ctx, Id menu, bool opening_frame);
 
 // Lays `lines` out top to bottom in `ui` and paints them; `icon` paints each line's icon slot
 // and each chevron; `on_line` hears of every line that is not a separator. Returns the column's

@@ -216,6 +216,11 @@ bool any_popup_open(Context& ctx) {
     return slot(ctx).open.has_value();
 }
 
+bool popup_opened_now(Context& ctx, Id id) {
+    const PopupSlot& s = slot(ctx);
+    return s.open == id && s.opened_frame == ctx.frame_number();
+}
+
 // [SECTION] Pop-ups
 
 bool popup_for(Ui& ui, Id id, const Response& opener, const PopupOptions& options,

@@ -19,6 +19,8 @@ void close_popup(Context& ctx);
 void toggle_popup(Context& ctx, Id id);
 bool is_popup_open(Context& ctx, Id id);
 bool any_popup_open(Context& ctx);
+// Whether `id` took the slot in this frame: the press that opened it is not a press outside it.
+bool popup_opened_now(Context& ctx, Id id);
 
 enum class PopupClose {
     OnClickOutside,  // a click anywhere but on the pop-up (or its submenus)
