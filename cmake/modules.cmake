@@ -50,6 +50,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_modals_pages
   ui_modals_cores
   ui_modals_integracao
+  ui_modals_dialogos
   reading_images
   reading
   reading_view

@@ -1119,6 +1119,25 @@ struct App {
     // The one open modal over its dimmed backdrop: taken out while it draws, then put back,
     // dropped, or left replaced by one its body opened.
     void ui_modals(gui::Context& ctx);
+    // [Dialogs] (ui_modals_dialogos.cpp) What a dialog says above its buttons (its code, its
+    // rows), read from the state as it is now; nothing for a kind that is no such dialog.
+    std::vector<ui_modals::Linha> texto_do_dialogo(const Modal& qual, const theme::Palette& paleta);
+    // The dialogs in their frames, each drawn by the host once per frame while its modal is
+    // open, `texto` worked out before; one clears `manter` when it closes. They queue actions
+    // and change nothing structural themselves.
+    void dialogo_excluir(gui::Context& ctx, const modais::ConfirmDelete& m,
+                         std::span<const ui_modals::Linha> texto, bool& manter);
+    void dialogo_excluir_grupo(gui::Context& ctx, const modais::DeleteGroup& m,
+                               std::span<const ui_modals::Linha> texto, bool& manter);
+    void dialogo_cofres(gui::Context& ctx, bool& manter);
+    void dialogo_ajuda(gui::Context& ctx, std::span<const ui_modals::Linha> texto,
+                       const theme::Palette& paleta, bool& manter);
+    void dialogo_enviar(gui::Context& ctx, std::span<const ui_modals::Linha> texto,
+                        const theme::Palette& paleta, bool& manter);
+    void dialogo_terminal(gui::Context& ctx, modais::TerminalRunning& m,
+                          std::span<const ui_modals::Linha> texto, bool& manter);
+    void dialogo_sem_salvar(gui::Context& ctx, modais::SaveFailed& m,
+                            std::span<const ui_modals::Linha> texto, bool& manter);
     // The settings window over the backdrop (ui_modals_settings.cpp): the page list changes
     // `page`, the close button clears `open`; every control edits `config.settings` in place.
     void ui_settings(gui::Context& ctx, std::size_t& page, bool& open);
@@ -1192,6 +1211,8 @@ struct App {
     // Whether a terminal session runs that the user typed into: closing or switching vaults
     // then asks first.
     bool terminal_em_uso() const;
+    // The shell kind of the running terminal session; none without a session or a shell.
+    std::optional<shells::TipoShell> shell_da_sessao() const;
     // The vault path of the active tab's file (a graph's centre note); none for the new-tab page.
     std::optional<std::string> current_file() const;
     // The current file when it is a Markdown note.

@@ -29,9 +29,13 @@ void App::run_actions(gui::Context& ctx) {
     }
 }
 
-// A session exists once the terminal's part starts one; until then none runs.
+// A session exists once the terminal's part starts one; until then none runs, and no shell.
 bool App::terminal_em_uso() const {
     return false;
+}
+
+std::optional<shells::TipoShell> App::shell_da_sessao() const {
+    return std::nullopt;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 //
 // Index
 //   [SECTION] Frame and backdrop  `backdrop`, `dialog`
+//   [SECTION] Dialogs             the texts and rules of the program's confirmations and cards
 //   [SECTION] Picker              rows, results, keys and drawing
 //   [SECTION] Rows of the modes   the four builders and the memo that keeps their rows
 //   [SECTION] The Explorer integration
@@ -35,11 +36,13 @@
 #include <variant>
 #include <vector>
 
+#include "favoritos.h"
 #include "gui/core/color.h"
 #include "gui/core/function_ref.h"
 #include "gui/core/layout.h"
 #include "integracao.h"
 #include "realce.h"
+#include "shells.h"
 #include "theme.h"
 #include "vault.h"
 
@@ -64,6 +67,58 @@ bool backdrop(gui::Context& ctx);
 // by its content; the title, then `body` at the given content width.
 void dialog(gui::Context& ctx, std::string_view title, float width,
             gui::FunctionRef<void(gui::Ui&)> body);
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Dialogs
+//
+// The dialogs' bodies are App's (ui_modals_dialogos.cpp); what they say and count is here.
+
+// One line of a dialog's text, in its colour.
+struct Linha {
+    std::string texto;
+    gui::Color cor;
+    bool operator==(const Linha&) const = default;
+};
+
+// The fill of a button whose action cannot be undone; its text is white.
+inline constexpr gui::Color COR_DESTRUTIVA = gui::Color::rgb(196, 43, 43);
+gui::Response botao_destrutivo(gui::Ui& ui, std::string_view texto);
+
+// "Excluir o arquivo "Plano.md"?" or "Excluir a pasta "Notas"?", with the path's last component.
+std::string pergunta_de_exclusao(std::string_view path, bool pasta);
+// Where a deletion sends the item, by the preference `delete_mode` (an unknown value is the
+// system's recycle bin, as the deletion itself treats it).
+std::string_view destino_da_exclusao(std::string_view modo);
+
+// The items of the first group named exactly `grupo`; 0 when there is none.
+std::size_t favoritos_do_grupo(const favoritos::Favoritos& favoritos, std::string_view grupo);
+
+// The lines a block sends, each followed by Enter: a final line feed starts no further line.
+std::size_t linhas_do_envio(std::string_view texto);
+// The running session's shell as the confirmation names it; "nenhum" without one.
+std::string_view nome_do_shell(std::optional<shells::TipoShell> tipo);
+
+// What "Não foi possível salvar" says after the message: what became of the unsaved text.
+std::string_view situacao_sem_salvar(std::string_view mensagem, bool documento_sujo);
+
+// The help card's rows: what to type, and what it does.
+struct LinhaDaAjuda {
+    std::string_view tecla;
+    std::string_view descricao;
+};
+inline constexpr std::array<LinhaDaAjuda, 9> LINHAS_DA_AJUDA{{
+    {"[[Nome da nota]]", "link entre notas (digite [[ para ver sugestões)"},
+    {"#etiqueta", "etiqueta"},
+    {"- [ ] item", "tarefa"},
+    {"> [!tip] Título", "bloco de destaque"},
+    {"![[imagem.png]]", "incorporar imagem ou nota (no modo de leitura)"},
+    {"Ctrl+P", "todos os comandos"},
+    {"Ctrl+O", "abrir ou criar nota"},
+    {"Ctrl+E", "alternar leitura e edição"},
+    {"Ctrl+clique", "abrir link em nova aba"},
+}};
+// The cell every key of the card takes, so that the descriptions line up.
+inline constexpr gui::Vec2 CELULA_DA_TECLA{160, 18};
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Picker

@@ -33,20 +33,25 @@ bool backdrop(gui::Context& ctx) {
 void dialog(gui::Context& ctx, std::string_view title, float width,
             gui::FunctionRef<void(gui::Ui&)> body) {
     const gui::Vec2 centre = ctx.screen().center();
-    gui::show_area(ctx, ID_DIALOGO,
-                   {.order = gui::Order::Foreground,
-                    .position = {centre.x, centre.y - 40},
-                    .pivot = {0.5f, 0.5f}},
-                   [&](gui::Ui& ui) {
-                       gui::Frame frame = gui::Frame::window(ui.style());
-                       frame.inner_margin = gui::Margin::same(20);
-                       frame.show(ui, [&](gui::Ui& inner) {
-                           inner.set_width(width);
-                           gui::label(inner, gui::WidgetText(title).with_font(theme::semi(18)));
-                           inner.add_space(8);
-                           body(inner);
+    const std::optional<gui::Rect> antes = ctx.area_rect(ID_DIALOGO);
+    const gui::Rect usado =
+        gui::show_area(ctx, ID_DIALOGO,
+                       {.order = gui::Order::Foreground,
+                        .position = {centre.x, centre.y - 40},
+                        .pivot = {0.5f, 0.5f}},
+                       [&](gui::Ui& ui) {
+                           gui::Frame frame = gui::Frame::window(ui.style());
+                           frame.inner_margin = gui::Margin::same(20);
+                           frame.show(ui, [&](gui::Ui& inner) {
+                               inner.set_width(width);
+                               gui::label(inner, gui::WidgetText(title).with_font(theme::semi(18)));
+                               inner.add_space(8);
+                               body(inner);
+                           });
                        });
-                   });
+    // The frame is centred by the size it had last: one that appeared or changed size is placed
+    // anew in the next frame, which must not wait for input.
+    if (!antes || antes->size() != usado.size()) ctx.request_repaint();
 }
 
 }  // namespace ui_modals
@@ -82,6 +87,8 @@ void App::ui_modals(gui::Context& ctx) {
     }
     const theme::Palette cores = palette;
     bool manter = ::ui_modals::backdrop(ctx) ? acabou_de_abrir : true;
+    // What a dialog says, worked out from the state before it draws.
+    const std::vector<::ui_modals::Linha> texto = texto_do_dialogo(aberto, cores);
 
     // A picker's answer for this frame; Cancel closes it.
     const auto escolher = [&](PickerState& estado, const ::ui_modals::Modo& modo,
@@ -96,11 +103,6 @@ void App::ui_modals(gui::Context& ctx) {
         if (std::holds_alternative<PickResult::Cancel>(r.kind)) manter = false;
         return r;
     };
-    const auto dialogo = [&](std::string_view titulo, float largura) {
-        // The bodies of the dialogs, with their buttons and Escape, come with the dialogs.
-        ::ui_modals::dialog(ctx, titulo, largura, [](gui::Ui&) {});
-    };
-
     std::visit(
         Overloaded{
             [&](modais::Switcher& m) {
@@ -151,29 +153,29 @@ void App::ui_modals(gui::Context& ctx) {
                     manter = false;
                 }
             },
-            [&](modais::ConfirmDelete&) { dialogo("Excluir", 420); },
+            [&](modais::ConfirmDelete& m) { dialogo_excluir(ctx, m, texto, manter); },
             [&](modais::SettingsWindow& m) {
                 // Still drawn in the frame of its Escape, gone in the next.
                 bool aberta = !ctx.input().events.consume_key({}, gui::Key::Escape);
                 ui_settings(ctx, m.page, aberta);
                 if (!aberta) manter = false;
             },
-            [&](modais::Vaults&) { dialogo("Cofres", 480); },
-            [&](modais::Help&) { dialogo("Ajuda do Vellumark", 520); },
-            [&](modais::SaveFailed&) { dialogo("Não foi possível salvar", 480); },
-            [&](modais::DeleteGroup&) { dialogo("Excluir grupo", 420); },
+            [&](modais::Vaults&) { dialogo_cofres(ctx, manter); },
+            [&](modais::Help&) { dialogo_ajuda(ctx, texto, cores, manter); },
+            [&](modais::SaveFailed& m) { dialogo_sem_salvar(ctx, m, texto, manter); },
+            [&](modais::DeleteGroup& m) { dialogo_excluir_grupo(ctx, m, texto, manter); },
             [&](modais::EditorDialog&) {
                 // The insert dialog (`editor_dialogs::desenha`), titled by its kind, comes with
                 // the note editor's dialogs.
             },
-            [&](modais::TerminalRunning&) { dialogo("Terminal em execução", 460); },
+            [&](modais::TerminalRunning& m) { dialogo_terminal(ctx, m, texto, manter); },
             [&](modais::SendToTerminal&) {
                 // Nothing to confirm once the pending block is gone.
                 if (!terminal.comando) {
                     manter = false;
                     return;
                 }
-                dialogo("Enviar ao terminal", 560);
+                dialogo_enviar(ctx, texto, cores, manter);
             },
         },
         aberto);

@@ -599,6 +599,13 @@ TEST_F(Barra, AMenuClosesWithAnotherTabOrNoteAndWithTheToolbarSwitchedOff) {
     EXPECT_EQ(toolbar_menu(), MenuDaBarra::Nenhum) << "another tab closed it";
 
     click(button(3));
+    a.tabs[0].view = FileView{"Outra.md"};
+    pane();
+    a.tabs[0].view = FileView{"Inicio.md"};
+    pane();
+    EXPECT_EQ(toolbar_menu(), MenuDaBarra::Nenhum) << "another note closed it";
+
+    click(button(3));
     a.config.settings.show_toolbar = false;
     pane();
     EXPECT_EQ(context.find_memory<ui_chrome::EstadoBarra>(ui_chrome::ID_ESTADO_BARRA), nullptr);
