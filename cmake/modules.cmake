@@ -25,6 +25,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_note_margem
   ui_note_menu
   ui_note_preview
+  editor_dialogs
   realce_layout
   editor_live
   editor_tabela_layout
@@ -181,7 +182,7 @@ endif()
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
 set(VELLUMARK_UI_BENCHES
     twemoji_bench editor_bench ui_note_bench ui_note_tab_bench ui_note_margem_bench reading_bench editor_live_bench
-    app_frame_bench ui_modals_bench editor_tabela_bench ui_panels_bench
+    app_frame_bench ui_modals_bench editor_dialogs_bench editor_tabela_bench ui_panels_bench
     app_templates_bench reading_view_bench ui_chrome_titlebar_bench ui_note_decoracoes_bench
     ui_chrome_centro_bench
     ui_chrome_status_bench

@@ -695,8 +695,7 @@ void App::cenario_terminal(bool embaixo) {
 }
 
 // The note of the editor's menus, in editing mode, with the menu held open at its place, the
-// row highlighted and the submenu open as each scenario has them. The emoji insert dialog of
-// "menu-emoji" is set here with the insert dialogs.
+// row highlighted and the submenu open as each scenario has them, or the emoji insert dialog.
 void App::cenario_menu(std::string_view base) {
     open("Projetos/Plano.md", false);
     if (active >= tabs.size()) return;
@@ -714,6 +713,13 @@ void App::cenario_menu(std::string_view base) {
     if (base == "menu-formatar") editor.menu = com_submenu({300, 150}, 3, Submenu::Formatar);
     if (base == "menu-inserir") editor.menu = com_submenu({300, 60}, 5, Submenu::Inserir);
     if (base == "menu-borda") editor.menu = com_submenu({612, 384}, 5, Submenu::Inserir);
+    if (base == "menu-emoji") cenario_emoji();
+}
+
+// The emoji insert dialog over the note, when it can be edited.
+void App::cenario_emoji() {
+    if (auto alvo = alvo_editavel())
+        abrir_dialogo(editor_menu::Dialogo::Emoji, std::move(*alvo), 0, 0);
 }
 
 void App::cenario_nota(std::string_view nome) {

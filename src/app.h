@@ -1259,6 +1259,9 @@ struct App {
     // The `Editor` action: cut and copy reach the clipboard here, an insert dialog opens, the
     // rest waits in the queue for the body editor.
     void run_editor(gui::Context& ctx, editor::Pedido pedido);
+    // Opens the insert dialog `tipo` over the selection `a`, `b` (characters) of the target's
+    // text as the editor holds it.
+    void abrir_dialogo(editor_menu::Dialogo tipo, editor::Alvo alvo, std::size_t a, std::size_t b);
 
     // ---- Daily notes and templates (app_templates.cpp)
     // Opens today's note, creating it (from its template, when one is named) the first time.
@@ -1339,6 +1342,7 @@ private:
     void cenario_launcher(std::string_view base);
     void cenario_terminal(bool embaixo);
     void cenario_menu(std::string_view base);
+    void cenario_emoji();
     void cenario_nota(std::string_view nome);
     bool cofre_de_exemplo_aberto() const;
     void cenario_cores(std::string_view base);

@@ -439,9 +439,12 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             enfileira_op(Op::InlineCode{});
             break;
         case Cmd::InsertLink:
-            if (auto alvo = alvo_editavel(); !alvo) toast(std::move(alvo.error()));
-            // Otherwise the insert-link dialog opens over the editor's selection
-            // (`App::sel_do_editor`, `App::corpo_da_nota`) with the insert dialogs.
+            if (auto alvo = alvo_editavel(); !alvo) {
+                toast(std::move(alvo.error()));
+            } else {
+                const auto [a, b] = sel_do_editor(editor.rebuilds, ctx, alvo->tab, alvo->note);
+                abrir_dialogo(editor_menu::Dialogo::Link, std::move(*alvo), a, b);
+            }
             break;
         case Cmd::InsertWikiLink:
             enfileira_op(Op::Wikilink{});

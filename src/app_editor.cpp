@@ -2,6 +2,7 @@
 // editor, aimed at the note, tab, mode, document generation and text it was made for, so that a
 // request drained a frame later never lands on another note or another text.
 #include "app.h"
+#include "editor_dialogs.h"
 #include "frontmatter.h"
 #include "gui/core/context.h"
 #include "gui/widgets/text_edit_state.h"
@@ -80,13 +81,19 @@ void App::run_editor(gui::Context& ctx, editor::Pedido pedido) {
         editor.pedidos.push_back(std::move(pedido));
     } else if (auto* copiar = std::get_if<Acao::Copiar>(&pedido.acao)) {
         ctx.send(gui::command::CopyText{std::move(copiar->texto)});
-    } else if (pedido.acao.is<Acao::Dialogo>()) {
-        // The insert dialog (`editor_dialogs::Dialogo::novo` with the target, the selection and
-        // its characters of `corpo_da_nota`) opens as the modal `EditorDialog` with the insert
-        // dialogs themselves.
+    } else if (const auto* dialogo = std::get_if<Acao::Dialogo>(&pedido.acao)) {
+        const auto [a, b] = pedido.selection.value_or(std::pair<std::size_t, std::size_t>{0, 0});
+        abrir_dialogo(dialogo->dialogo, std::move(pedido.alvo), a, b);
     } else {
         editor.pedidos.push_back(std::move(pedido));
     }
+}
+
+void App::abrir_dialogo(editor_menu::Dialogo tipo, editor::Alvo alvo, std::size_t a,
+                        std::size_t b) {
+    std::string selecionado = editor_dialogs::trecho(corpo_da_nota(alvo.note, alvo.source), a, b);
+    set_modal(modais::EditorDialog{fazer_dono<editor_dialogs::Dialogo>(
+        editor_dialogs::Dialogo::novo(tipo, std::move(alvo), a, b, std::move(selecionado)))});
 }
 
 }  // namespace app

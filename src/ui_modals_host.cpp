@@ -5,6 +5,7 @@
 //   [SECTION] Frame and backdrop  the two overlay areas every modal shares
 //   [SECTION] The host            `App::ui_modals`: the open modal drawn, answered, kept or closed
 #include "app.h"
+#include "editor_dialogs.h"
 #include "gui/core/layout_frame.h"
 #include "gui/widgets/popup.h"
 #include "gui/widgets/widgets.h"
@@ -164,9 +165,21 @@ void App::ui_modals(gui::Context& ctx) {
             [&](modais::Help&) { dialogo_ajuda(ctx, texto, cores, manter); },
             [&](modais::SaveFailed& m) { dialogo_sem_salvar(ctx, m, texto, manter); },
             [&](modais::DeleteGroup& m) { dialogo_excluir_grupo(ctx, m, texto, manter); },
-            [&](modais::EditorDialog&) {
-                // The insert dialog (`editor_dialogs::desenha`), titled by its kind, comes with
-                // the note editor's dialogs.
+            [&](modais::EditorDialog& m) {
+                editor_dialogs::Dialogo& d = *m.dialogo;
+                // While the image picker is open the dialog takes no input, the backdrop's
+                // click included.
+                if (d.escolhendo) manter = true;
+                editor_dialogs::Saida saida = editor_dialogs::desenha(
+                    ctx, cores, d, vault ? &*vault : nullptr, seletor.get());
+                if (std::holds_alternative<editor_dialogs::saidas::Cancelado>(saida)) {
+                    manter = false;
+                } else if (auto* op = std::get_if<editor_ops::Op>(&saida)) {
+                    actions.push_back(d.pedido(std::move(*op)));
+                    manter = false;
+                }
+                // The body takes the keys back however the dialog closed.
+                if (!manter) editor.focus_editor = true;
             },
             [&](modais::TerminalRunning& m) { dialogo_terminal(ctx, m, texto, manter); },
             [&](modais::SendToTerminal&) {

@@ -1,6 +1,9 @@
-// Widgets: sizes from their text and the style, values changed by clicks, drags and keys,
-// and the colour conversions of the picker.
+// Widgets: sizes from their text (or image) and the style, values changed by clicks, drags and
+// keys, and the colour conversions of the picker.
 #include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <optional>
 
 #include "gui/widgets/widgets.h"
 #include "harness.h"
@@ -154,6 +157,51 @@ TEST(Widgets, SelectableAndImageTakeTheClick) {
     h.click(picture.rect.center());
     frame();
     EXPECT_TRUE(picture.clicked);
+}
+
+// The bounds of what the frame drew with `texture`; none when nothing was.
+std::optional<Rect> drawn_with(const FrameOutput& out, TextureId texture) {
+    std::optional<Rect> bounds;
+    for (const ImDrawList* list : out.draw_lists) {
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (reinterpret_cast<std::uintptr_t>(cmd.TextureId) !=
+                static_cast<std::uintptr_t>(texture)) {
+                continue;
+            }
+            for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                const ImDrawIdx index = list->IdxBuffer[int(cmd.IdxOffset + i)];
+                const ImVec2 p = list->VtxBuffer[int(cmd.VtxOffset + index)].pos;
+                const Rect point{{p.x, p.y}, {p.x, p.y}};
+                bounds = bounds ? bounds->union_with(point) : point;
+            }
+        }
+    }
+    return bounds;
+}
+
+TEST(Widgets, AnImageButtonIsItsImagePaddedAndDrawsItInTheMiddle) {
+    Harness h;
+    const TextureId texture = h.textures.create(Image::filled(4, 4, 255, 0, 0, 255), {});
+    const Spacing sp;
+    Response plain, roomy;
+    in_area(h, [&](Ui& ui) { plain = image_button(ui, texture, {24, 24}); });
+    EXPECT_EQ(plain.rect.size(),
+              (Vec2{24 + 2 * sp.button_padding.x,
+                    std::max(24 + 2 * sp.button_padding.y, sp.interact_size.y)}));
+    auto frame = [&] {
+        in_area(h, [&](Ui& ui) {
+            roomy = image_button(ui, texture, {24, 24}, {.min_size = {60, 50}});
+        });
+    };
+    frame();
+    EXPECT_EQ(roomy.rect.size(), (Vec2{60, 50}));
+    const std::optional<Rect> drawn = drawn_with(h.runner.last_output(), texture);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->size(), (Vec2{24, 24}));
+    EXPECT_EQ(drawn->center(), roomy.rect.center());
+    h.click(roomy.rect.center());
+    frame();
+    EXPECT_TRUE(roomy.clicked);
 }
 
 TEST(Widgets, ASelectableOfAGivenSizeTakesExactlyThatRoomAndItsClicks) {

@@ -109,6 +109,7 @@ const Scenario scenarios[] = {
     {"menu-inserir-light", "", 1024, 800},
     {"menu-borda", "", 1024, 800},
     {"menu-emoji", "", 1024, 800},
+    {"menu-emoji-light", "", 1024, 800},
     {"nota+sel=5-12:Inicio.md", "", 1024, 800},
     {"nota+codigo+margem:Projetos/Plano.md", "", 1024, 800},
     {"nota+leitura+light:Inicio.md", "", 1024, 800},

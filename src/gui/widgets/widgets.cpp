@@ -40,18 +40,20 @@ Response label(Ui& ui, const WidgetText& text, const LabelOptions& options) {
 
 // [SECTION] Buttons
 
-Response button(Ui& ui, const WidgetText& text, const ButtonOptions& options) {
-    const Spacing& sp = ui.spacing();
-    const GalleyRef galley = layout_widget_text(ui, text, TextStyle::Button);
-    const Vec2 text_box = text_size(*galley);
-    const Vec2 padding{sp.button_padding.x, options.small ? 0 : sp.button_padding.y};
-    Vec2 size = text_box + padding * 2;
-    if (!options.small) size.y = std::max(size.y, sp.interact_size.y);
-    size.x = std::max(size.x, options.min_size.x);
-    size.y = std::max(size.y, options.min_size.y);
+namespace {
 
-    const Response r = ui.allocate_response(size, Sense::clickable());
-    if (!ui.is_visible(r.rect)) return r;
+// A button's room for content of `content` size: the padding around it, the least height of an
+// interactive widget unless small, then the caller's least size.
+Vec2 button_size(const Ui& ui, Vec2 content, const ButtonOptions& options) {
+    const Spacing& sp = ui.spacing();
+    const Vec2 padding{sp.button_padding.x, options.small ? 0 : sp.button_padding.y};
+    Vec2 size = content + padding * 2;
+    if (!options.small) size.y = std::max(size.y, sp.interact_size.y);
+    return {std::max(size.x, options.min_size.x), std::max(size.y, options.min_size.y)};
+}
+
+// The fill and outline of a button in its state; its visuals, for the content's colour.
+const WidgetVisuals& paint_button_frame(Ui& ui, const Response& r, const ButtonOptions& options) {
     const WidgetVisuals& v = ui.style().interact(r.enabled, r.hovered, r.held);
     const Rect frame = r.rect.expand(v.expansion);
     const Rounding rounding = Rounding::same(v.rounding);
@@ -63,7 +65,29 @@ Response button(Ui& ui, const WidgetText& text, const ButtonOptions& options) {
         ui.painter().rect_filled(frame, rounding, options.fill.value_or(v.button_fill));
         ui.painter().rect_stroke(frame, rounding, options.stroke.value_or(v.bg_stroke));
     }
+    return v;
+}
+
+}  // namespace
+
+Response button(Ui& ui, const WidgetText& text, const ButtonOptions& options) {
+    const GalleyRef galley = layout_widget_text(ui, text, TextStyle::Button);
+    const Vec2 text_box = text_size(*galley);
+    const Response r = ui.allocate_response(button_size(ui, text_box, options), Sense::clickable());
+    if (!ui.is_visible(r.rect)) return r;
+    const WidgetVisuals& v = paint_button_frame(ui, r, options);
     paint_galley(ui, *galley, centred(r.rect, text_box), text_color(ui, v, r.enabled));
+    return r;
+}
+
+Response image_button(Ui& ui, TextureId texture, Vec2 image_size, const ButtonOptions& options) {
+    const Response r =
+        ui.allocate_response(button_size(ui, image_size, options), Sense::clickable());
+    if (!ui.is_visible(r.rect)) return r;
+    paint_button_frame(ui, r, options);
+    const Color tint = r.enabled ? Color::white() : Color::white().gamma_multiply(0.5f);
+    ui.painter().image(texture, Rect::from_size(centred(r.rect, image_size), image_size),
+                       {{0, 0}, {1, 1}}, tint, 0);
     return r;
 }
 

@@ -37,6 +37,10 @@ Response button(Ui& ui, const WidgetText& text, const ButtonOptions& options = {
 inline Response small_button(Ui& ui, const WidgetText& text) {
     return button(ui, text, {.small = true});
 }
+// A button whose content is an image of `image_size` (an emoji, a picture), padded as a text
+// button is; a disabled one shows the image faded.
+Response image_button(Ui& ui, TextureId texture, Vec2 image_size,
+                      const ButtonOptions& options = {});
 
 // A label that shows whether it is the chosen one; a click is the caller's to act on.
 struct SelectableOptions {
