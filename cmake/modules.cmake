@@ -14,6 +14,7 @@ set(VELLUMARK_WINDOW_MODULES
   twemoji
   editor_format
   editor_state
+  editor_menu
   ui_note
   ui_note_tab
   ui_note_decoracoes
@@ -22,6 +23,8 @@ set(VELLUMARK_WINDOW_MODULES
   ui_note_props
   ui_note_props_panel
   ui_note_margem
+  ui_note_menu
+  ui_note_preview
   editor_dialogs
   realce_layout
   editor_live
@@ -186,6 +189,7 @@ set(VELLUMARK_UI_BENCHES
     ui_chrome_centro_bench
     ui_chrome_status_bench
     ui_panels_favoritos_bench
+    ui_note_menu_bench
     ui_note_props_bench
     ui_chrome_barra_bench
     side_trees_bench)

@@ -694,13 +694,25 @@ void App::cenario_terminal(bool embaixo) {
     right_view = RightPanel::TerminalDock;
 }
 
-// The note of the editor's menus, in editing mode. The menu itself (its place, the highlighted
-// row and the open submenu) is set here with the editor's menu.
+// The note of the editor's menus, in editing mode, with the menu held open at its place, the
+// row highlighted and the submenu open as each scenario has them, or the emoji insert dialog.
 void App::cenario_menu(std::string_view base) {
     open("Projetos/Plano.md", false);
     if (active >= tabs.size()) return;
     tabs[active].reading = false;
     tabs[active].source = false;
+    using editor_menu::MenuAberto;
+    using editor_menu::Submenu;
+    const auto com_submenu = [](gui::Vec2 em, std::size_t linha, Submenu submenu) {
+        MenuAberto menu = MenuAberto::em(em);
+        menu.destaque = linha;
+        menu.submenu = editor_menu::SubmenuAberto{submenu, linha};
+        return menu;
+    };
+    if (base == "menu") editor.menu = MenuAberto::em({300, 150});
+    if (base == "menu-formatar") editor.menu = com_submenu({300, 150}, 3, Submenu::Formatar);
+    if (base == "menu-inserir") editor.menu = com_submenu({300, 60}, 5, Submenu::Inserir);
+    if (base == "menu-borda") editor.menu = com_submenu({612, 384}, 5, Submenu::Inserir);
     if (base == "menu-emoji") cenario_emoji();
 }
 

@@ -917,6 +917,32 @@ struct App {
                      const gui::TextEditOutput& out);
     // The suggestion list under the caret; a press on a row inserts it.
     void corpo_popup(gui::Ui& ui, const ui_note::EntradaDoCorpo& e, gui::TextEditOutput& out);
+    // ---- Requests and the context menu (ui_note_menu.cpp)
+    // The queued requests, each checked against the buffer as the drain began.
+    void corpo_pedidos(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                       std::optional<gui::TextEditState>& state);
+    // The open menu's keys, before the text editor.
+    void corpo_teclas_do_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                              const std::optional<gui::TextEditState>& state);
+    // A right click on the shown text, or Shift+F10, opens the menu.
+    void corpo_abre_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                         const gui::TextEditOutput& out);
+    // The menu's selection context (kept) and selected text (`copia` holds it when the body has
+    // not read it yet) for the selection `sel`.
+    struct SelecaoDoMenu;
+    SelecaoDoMenu selecao_do_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                                  std::pair<std::size_t, std::size_t> sel, std::string& copia);
+    // The open menu drawn at the end of the body's frame, and its result.
+    void corpo_menu(gui::Ui& ui, const ui_note::EntradaDoCorpo& e);
+    // What the menu yielded for the note: nothing; closed (the body gets the focus back); or an
+    // action queued as an editor request with the selection, then closed.
+    void menu_resultado(const editor_menu::Saida& saida, std::uint64_t tab, std::string_view path,
+                        bool source, std::size_t a, std::size_t b);
+    // A file that cannot be edited (ui_note_preview.cpp): the start of its text read-only and
+    // selectable, with the editor's menu; select all and copy act on the whole text.
+    void ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std::string_view text,
+                    std::uint64_t stamp, float width);
+    ui_note::CachePrevia previa_do_arquivo;
 
     // ---- Images (reading.cpp)
     // Vault path to texture or remembered failure, for the whole life of a vault.

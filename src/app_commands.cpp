@@ -638,10 +638,8 @@ bool App::canvas_has_no_selection() const {
     return !file || !file->ends_with(".canvas");
 }
 
-// The editor's context menu keeps its state with the note view's menu; it cannot be open
-// before that part exists.
 bool App::editor_menu_aberto() const {
-    return false;
+    return editor.menu.has_value();
 }
 bool App::cor_personalizada_aberta() const {
     return cor_dialogo.has_value();

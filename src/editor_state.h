@@ -143,6 +143,8 @@ public:
     ui_note::PropCache prop_cache;
     bool focus_editor = false;
     std::optional<PendingPaste> pending_paste;
+    std::optional<editor_menu::MenuAberto> menu;  // the open context menu
+    editor_menu::CacheContexto menu_contexto;     // its selection context, kept
     bool table_too_wide = false;
     std::size_t suggestion_row = 0;
     std::optional<std::size_t> suggestion_closed;  // byte position of the closed "[["

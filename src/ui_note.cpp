@@ -28,6 +28,8 @@
 // [SECTION] Table editing
 // [SECTION] The note tab
 // [SECTION] The body editor
+// [SECTION] Requests and the context menu
+// [SECTION] The read-only preview
 // [SECTION] The find bar
 // [SECTION] The inline title
 // [SECTION] Undo across modes
@@ -753,6 +755,58 @@ void leva_historico_ao_modo(gui::Context& ctx, gui::Id id, bool to_source, std::
     if (!state) return;
     converte_historico(*state, to_source, prefix, buffer);
     state->store(ctx, id);
+}
+
+// [SECTION] Requests and the context menu
+
+std::optional<gui::Vec2> clique_secundario(std::span<const gui::Event> eventos) {
+    for (const gui::Event& event : eventos) {
+        const auto* b = std::get_if<gui::event::PointerButton>(&event);
+        if (b && b->pressed && b->button == gui::PointerButton::Secondary) return b->position;
+    }
+    return std::nullopt;
+}
+
+gui::CursorRange selecao_do_clique(std::optional<gui::CursorRange> atual, std::size_t sob) {
+    if (atual && !atual->is_empty() && sob >= atual->start() && sob <= atual->end()) {
+        return *atual;
+    }
+    return gui::CursorRange::caret(sob);
+}
+
+// [SECTION] The read-only preview
+
+Previa previa_de(std::string_view text) {
+    const std::size_t corte = editor::byte_of(text, LIMITE_DA_PREVIA);
+    Previa p{.mostrado = std::string(text.substr(0, corte))};
+    p.t = editor::chars_to(text, corte);
+    p.u = p.t + editor::chars_to(text.substr(corte), text.size() - corte);
+    return p;
+}
+
+std::string aviso_da_previa(std::size_t t, std::size_t u) {
+    return fmt::format(
+        "Mostrando só o começo do arquivo ({} de {} caracteres). Selecionar tudo e copiar valem "
+        "para o arquivo inteiro.",
+        t, u);
+}
+
+Previa& CachePrevia::de(std::string_view path, std::uint64_t stamp, std::string_view text) {
+    if (stamp_ != stamp || path_ != path) {
+        previa_ = previa_de(text);
+        path_ = std::string(path);
+        stamp_ = stamp;
+        ++contagens_;
+    }
+    return previa_;
+}
+
+gui::Id preview_id(std::uint64_t tab, std::string_view path) {
+    return gui::Id::make("preview").with(tab).with(path);
+}
+
+gui::Id preview_tudo_id(std::uint64_t tab, std::string_view path) {
+    return gui::Id::make("preview-tudo").with(tab).with(path);
 }
 
 }  // namespace ui_note

@@ -547,7 +547,57 @@ struct EntradaDoCorpo {
     // The buffer's stamp and the unconsumed events just before the text editor ran.
     std::uint64_t stamp_antes = 0;
     std::vector<gui::Event> eventos;
+    // Shift+F10 taken before the text editor, to open the menu at the caret; the region's clip,
+    // the part of the editor that shows.
+    bool shift_f10 = false;
+    gui::Rect recorte;
 };
+
+// [SECTION] Requests and the context menu
+
+inline constexpr std::string_view MSG_NOTA_MUDOU = "A nota mudou antes da ação; nada foi alterado.";
+inline constexpr double PRAZO_DA_COLAGEM = 3;  // seconds the clipboard has to answer
+
+// The first secondary-button press among `eventos`.
+std::optional<gui::Vec2> clique_secundario(std::span<const gui::Event> eventos);
+// Where a right click at character `sob` leaves the selection `atual`: kept when `sob` lies
+// within a selection, else a caret there.
+gui::CursorRange selecao_do_clique(std::optional<gui::CursorRange> atual, std::size_t sob);
+
+// [SECTION] The read-only preview
+
+inline constexpr std::size_t LIMITE_DA_PREVIA = 20000;  // characters shown
+
+// The start of a file shown read-only: at most its first 20,000 characters (`t` of them) out of
+// its `u`.
+struct Previa {
+    std::string mostrado;
+    std::size_t t = 0;
+    std::size_t u = 0;
+    bool cortada() const { return t < u; }
+    bool operator==(const Previa&) const = default;
+};
+Previa previa_de(std::string_view text);
+// "Mostrando só o começo do arquivo (t de u caracteres). ..."
+std::string aviso_da_previa(std::size_t t, std::size_t u);
+
+// The last file's preview, cut and counted again only for another path or document stamp.
+class CachePrevia {
+public:
+    // The field needs the shown text as its own string; it is never changed there.
+    Previa& de(std::string_view path, std::uint64_t stamp, std::string_view text);
+    std::uint64_t contagens() const { return contagens_; }
+
+private:
+    std::string path_;
+    std::optional<std::uint64_t> stamp_;
+    Previa previa_;
+    std::uint64_t contagens_ = 0;
+};
+
+gui::Id preview_id(std::uint64_t tab, std::string_view path);
+// Where the preview remembers that the user selected all of a cut text.
+gui::Id preview_tudo_id(std::uint64_t tab, std::string_view path);
 
 // [SECTION] Undo across modes
 

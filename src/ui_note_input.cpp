@@ -359,8 +359,6 @@ void App::corpo_depois_da_edicao(gui::Context& ctx, const ui_note::EntradaDoCorp
         }
     }
 
-    // Opening the context menu comes here with the menu.
-
     const config::Settings& settings = config.settings;
     if (out.changed && bare) {
         const std::size_t caret = out.cursor->primary;

@@ -43,7 +43,6 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
     const bool reading = tab && tab->reading;
     const bool source = tab && !reading && tab->source;
     const std::uint64_t tab_id = tab ? tab->id : 0;
-    // Reading mode closes the editor's context menu, which comes with the menu's drawing.
     drop_stale_jump(editor, tabs);
 
     gui::Rect area = rect;
@@ -58,6 +57,9 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
     const config::Settings& settings = config.settings;
     const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
     const bool editable = doc && !doc->not_utf8;
+    // Reading mode closes the editor's context menu, which only the body editor or the preview
+    // draws; the preview shows in reading mode too and keeps it.
+    if (reading && editable) editor.menu.reset();
     float gutter = 0;
     if (source && editable) {
         const std::size_t n = margem.linhas(path, doc->stamp, doc->text);
@@ -87,7 +89,8 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
                     gui::label(
                         column,
                         gui::WidgetText(ui_note::MSG_NAO_EDITAVEL).with_color(palette.danger));
-                    // The read-only preview of the document's text comes here with its part.
+                    ui_preview(column, tab_id, path, doc ? std::string_view(doc->text) : "",
+                               doc ? doc->stamp : 0, coluna.content);
                     return;
                 }
                 if (!avulso && !source) {
@@ -203,10 +206,12 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         entrada.caret_anterior = seen->byte;
     }
 
-    // 3.2. Queued requests come here with the editor's menu.
+    // 3.2. Queued requests.
+    corpo_pedidos(ctx, entrada, state);
     // 3.3. The paste.
     corpo_colagem(ctx, entrada, state);
-    // 3.4. The menu's keys come here with the menu.
+    // 3.4. The menu's keys.
+    corpo_teclas_do_menu(ctx, entrada, state);
     // 3.5. The link suggestions, else list indentation.
     corpo_sugestoes(ctx, entrada, state);
 
@@ -242,6 +247,10 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     // 3.10. What the decorations paint behind the text goes in beneath from here; the copy of
     // the frame's events for the steps after the editor.
     gui::Underlay fundo = ui.painter().underlay();
+    if (had_focus && !menu_open) {
+        entrada.shift_f10 = ctx.input().events.consume_key(gui::SHIFT_KEY, gui::Key::F10);
+    }
+    entrada.recorte = ui.clip_rect();
     ctx.input().events.for_each(
         [&](gui::EventRef, const gui::Event& event) { entrada.eventos.push_back(event); });
 
@@ -273,7 +282,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     options.desired_rows = static_cast<std::size_t>(std::max(area.height() - 360, 100.0f) /
                                                     (settings.font_size * 1.5f));
     options.tab_inserts = true;
-    options.interactive = !modal && !menu_open;
+    options.interactive = !modal && !editor.menu;
     options.blinking = !modo_captura;
     gui::TextEditOutput out;
     entrada.stamp_antes = editor.buffer_hash();
@@ -295,8 +304,9 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         ctx.request_focus(id);
     }
 
-    // 3.15. The after-edit handling.
+    // 3.15. The after-edit handling, then the menu opened by a right click or Shift+F10.
     corpo_depois_da_edicao(ctx, entrada, out);
+    corpo_abre_menu(ctx, entrada, out);
 
     // 3.16. The selection remembered, read again only when the caret or the buffer moved.
     if (out.cursor) {
@@ -379,7 +389,8 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
 
     // 3.21. The suggestion popup.
     corpo_popup(ui, entrada, out);
-    // 3.22. The context menu comes here with its part.
+    // 3.22. The context menu and its result.
+    corpo_menu(ui, entrada);
 }
 
 }  // namespace app

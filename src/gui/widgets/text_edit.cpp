@@ -117,13 +117,16 @@ void Editor::finish_layout() {
     shown_ = {galley_, wrap_width_};
 }
 
-std::size_t Editor::snapped(std::size_t index, float x) {
-    const CursorRange cluster = cluster_around(text_, index);
+std::size_t snapped_in(const Galley& g, std::string_view text, std::size_t index, float x) {
+    const CursorRange cluster = cluster_around(text, index);
     if (cluster.is_empty()) return index;
-    const Galley& g = galley();
     const float to_start = std::abs(g.caret_rect(cluster.start()).min.x - x);
     const float to_end = std::abs(g.caret_rect(cluster.end()).min.x - x);
     return to_start <= to_end ? cluster.start() : cluster.end();
+}
+
+std::size_t Editor::snapped(std::size_t index, float x) {
+    return snapped_in(galley(), text_, index, x);
 }
 
 // [SECTION] Frame
@@ -542,6 +545,12 @@ void Editor::paint_composition(const Painter& painter, Rect caret) {
 
 TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions& options) {
     return Editor(ui, id, text, options).run();
+}
+
+std::size_t caret_at_point(const TextEditOutput& out, std::string_view text, Vec2 screen) {
+    if (!out.galley) return 0;
+    const Vec2 at = screen - out.galley_pos;
+    return snapped_in(*out.galley, text, out.galley->nearest_index(at.x, at.y), at.x);
 }
 
 }  // namespace gui

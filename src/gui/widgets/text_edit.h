@@ -58,4 +58,8 @@ struct TextEditOutput {
 
 TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions& options = {});
 
+// Where a primary press at `screen` would put the caret in the editor that gave `out` over
+// `text`: the nearest place, never inside a cluster (an emoji sequence) that it would split.
+std::size_t caret_at_point(const TextEditOutput& out, std::string_view text, Vec2 screen);
+
 }  // namespace gui
