@@ -1,6 +1,8 @@
 // One keystroke in a 1 MiB note: a whole frame of the multi-line text-edit widget (input,
 // layout through a layouter that styles every line, undo bookkeeping, painting what is in
-// view), typing a character and deleting it again in turn, once the caches are warm.
+// view), typing a character and deleting it again in turn, once the caches are warm. And a
+// frame of the focused editor in which nothing happens, at 0.4 and 4 MiB, with and without the
+// caller's stamp of the text.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -131,6 +133,57 @@ void BM_KeystrokeInOneMiBNote(benchmark::State& state) {
     state.counters["note_bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_KeystrokeInOneMiBNote)->Unit(benchmark::kMillisecond);
+
+// A frame of the focused multi-line editor over a note of `range(0)` KiB in which nothing
+// happens, with (`range(1)` 1) or without the caller's stamp of the text. The layouter hands
+// back the galley it made of the text, which never changes here, as a layouter that remembers
+// it by the text's stamp does: what is left is the widget's own work, which with the stamp
+// must not grow with the note.
+void BM_IdleFrameOfFocusedEditor(benchmark::State& state) {
+    FakeShell shell({1000, 800});
+    RecordingTextures textures;
+    Context ctx(textures);
+    Runner runner(shell, ctx);
+    std::string text = note_of(static_cast<std::size_t>(state.range(0)) << 10);
+    const Id id = Id::make("bench-body");
+    TextEditOptions options;
+    options.multiline = true;
+    options.frame = false;
+    options.margin = Margin{};
+    if (state.range(1) != 0) options.text_stamp = 1;
+    GalleyRef laid;
+    options.layouter = [&](std::string_view t, float wrap) {
+        if (!laid) {
+            TextEngine& engine = text_engine(ctx);
+            laid = engine.layout(style_every_line(t, wrap, engine.recycled_job()));
+        }
+        return laid;
+    };
+    auto frame = [&] {
+        runner.frame([&](Context& c) {
+            show_area(c, Id::make("bench-area"), {.position = {0, 0}, .size = Vec2{1000, 800}},
+                      [&](Ui& ui) {
+                          ScrollArea{}.salt("body").show(
+                              ui, [&](Ui& inner) { text_edit(inner, id, text, options); });
+                      });
+        });
+    };
+    frame();
+    TextEditState edit = TextEditState::load(ctx, id).value_or(TextEditState{});
+    edit.cursor = CursorRange::caret(char_count(text) / 2);
+    edit.store(ctx, id);
+    ctx.request_focus(id);
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) {
+        shell.set_time(shell.now() + 0.1);
+        frame();
+    }
+    state.counters["note_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_IdleFrameOfFocusedEditor)
+    ->ArgsProduct({{410, 4096}, {0, 1}})
+    ->ArgNames({"KiB", "stamped"})
+    ->Unit(benchmark::kMicrosecond);
 
 // The layouter alone on the same note, typed into in turn the same way: what a frame costs
 // before the widget does anything, so that the widget's own share is the difference.

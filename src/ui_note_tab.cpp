@@ -287,6 +287,8 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     options.tab_inserts = true;
     options.interactive = !modal && !editor.menu;
     options.blinking = !modo_captura;
+    // Every write to the buffer takes its stamp again, so the widget may trust it.
+    options.text_stamp = editor.buffer_hash();
     gui::TextEditOutput out;
     entrada.stamp_antes = editor.buffer_hash();
     // The layouter took the stamp of the text it laid out when it read that text's tables.

@@ -9,6 +9,7 @@
 // consumed earlier in the frame never reaches the widget.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,10 @@ struct TextEditOptions {
     bool editable = true;     // false: read-only, the text can still be selected and copied
     bool blinking = true;
     bool tab_inserts = false;  // multi-line: Tab types a tab character instead of moving on
+    // The caller's stamp of the text as it is handed over, which changes whenever the text
+    // does. With it, a frame that changes nothing costs nothing proportional to the text: the
+    // widget knows by the stamp what it already laid out, counted and kept for undo.
+    std::optional<std::uint64_t> text_stamp;
 };
 
 struct TextEditOutput {
