@@ -17,8 +17,8 @@ struct PanelShot : Shot {
     float top = 0;
 };
 
-// The picture once `body` has drawn the panel, after `setup` readied the window and its app; `before` runs at
-// the start of every frame. Kept as `name` under VELLUMARK_KEEP_CAPTURE.
+// The picture once `body` has drawn the panel, after `setup` readied the window and its app;
+// `before` runs at the start of every frame. Kept as `name` under VELLUMARK_KEEP_CAPTURE.
 inline PanelShot shoot_panel(bool dark, const std::string& name,
                              const std::function<void(AppWindow&)>& setup,
                              const std::function<void(app::App&, gui::Ui&)>& body,
