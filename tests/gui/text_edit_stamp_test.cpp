@@ -28,11 +28,21 @@ struct Step {
     CursorRange range;
 };
 
-Step typing(std::string text) { return {.kind = Step::Type, .text = std::move(text)}; }
-Step press(Key key, Modifiers m = {}) { return {.kind = Step::Press, .key = key, .modifiers = m}; }
-Step wait(double seconds) { return {.kind = Step::Wait, .seconds = seconds}; }
-Step replaced(std::string text) { return {.kind = Step::Replace, .text = std::move(text)}; }
-Step restamped() { return {.kind = Step::Restamp}; }
+Step typing(std::string text) {
+    return {.kind = Step::Type, .text = std::move(text)};
+}
+Step press(Key key, Modifiers m = {}) {
+    return {.kind = Step::Press, .key = key, .modifiers = m};
+}
+Step wait(double seconds) {
+    return {.kind = Step::Wait, .seconds = seconds};
+}
+Step replaced(std::string text) {
+    return {.kind = Step::Replace, .text = std::move(text)};
+}
+Step restamped() {
+    return {.kind = Step::Restamp};
+}
 Step selected(std::size_t from, std::size_t to) {
     return {.kind = Step::Select, .range = CursorRange::select(from, to)};
 }
@@ -87,15 +97,25 @@ struct Session {
     }
     void run(const Step& s) {
         switch (s.kind) {
-            case Step::Type: h.text(s.text); break;
-            case Step::Press: h.key(s.key, s.modifiers); break;
-            case Step::Wait: h.advance(s.seconds); break;
+            case Step::Type:
+                h.text(s.text);
+                break;
+            case Step::Press:
+                h.key(s.key, s.modifiers);
+                break;
+            case Step::Wait:
+                h.advance(s.seconds);
+                break;
             case Step::Replace:
                 text = s.text;
                 ++stamp;
                 break;
-            case Step::Restamp: ++stamp; break;
-            case Step::Select: selection = s.range; break;
+            case Step::Restamp:
+                ++stamp;
+                break;
+            case Step::Select:
+                selection = s.range;
+                break;
         }
         frame();
         // A key or text takes a tenth of a second.
@@ -152,9 +172,9 @@ const std::vector<Sequence> sequences = {
      "abc"},
     {"the same text stamped anew",
      "",
-     {typing("abc"), wait(1.5), typing("d"), restamped(), wait(0.5), restamped(), wait(1.0),
-      undo, restamped(), redo, replaced("abcd"), wait(1.5), restamped(), undo, restamped(),
-      wait(1.5), redo},
+     {typing("abc"), wait(1.5), typing("d"), restamped(), wait(0.5), restamped(), wait(1.0), undo,
+      restamped(), redo, replaced("abcd"), wait(1.5), restamped(), undo, restamped(), wait(1.5),
+      redo},
      "abcd"},
     {"typing past the longest change", "", long_typing(), std::string(61, 'x')},
 };
