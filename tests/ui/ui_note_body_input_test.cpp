@@ -263,6 +263,21 @@ TEST_F(BodyInput, OneTypedCharacterIsPairedInBothModesTheCaretUnmoved) {
     }
 }
 
+// Keys coming faster than frames put two characters into one frame: nothing is paired then, so
+// no closer lands after the second character.
+TEST_F(BodyInput, TwoCharactersTypedInOneFrameAreNotPaired) {
+    const char* cases[][3] = {{"(", "x", "(x"}, {"[", "[", "[["}, {"\"", "a", "\"a"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[2]);
+        open(fmt::format("q{}.md", &c - cases), "");
+        shell.push(gui::event::Text{c[0]});
+        shell.push(gui::event::Text{c[1]});
+        draw();
+        EXPECT_EQ(text(), c[2]);
+        EXPECT_EQ(caret(), CursorRange::caret(2));
+    }
+}
+
 // [SECTION] Links
 
 class BodyLinks : public BodyInput {
