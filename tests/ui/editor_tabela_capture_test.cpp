@@ -15,29 +15,14 @@
 #include "gui/widgets/shapes.h"
 #include "gui/widgets/text_edit.h"
 #include "gui/widgets/widgets_text.h"
+#include "guia_note.h"
 #include "markdown.h"
 #include "theme.h"
 #include "twemoji.h"
 
 namespace {
 
-constexpr std::string_view guia =
-    "# Guia rápido\n"
-    "\n"
-    "| Ação | Atalho |\n"
-    "| --- | --- |\n"
-    "| Nova nota | Ctrl+N |\n"
-    "| Abrir arquivo | Ctrl+O |\n"
-    "| Comandos | Ctrl+P |\n"
-    "| Grafo | Ctrl+G |\n"
-    "\n"
-    "Use **negrito**, *itálico*, ~~riscado~~, ==destaque== e `código`.\n"
-    "\n"
-    "```cpp\n"
-    "int main() {}\n"
-    "```\n"
-    "\n"
-    "Volte para [[Inicio]].";
+using ui_testing::GUIA;
 
 constexpr std::string_view ricas =
     "Células ricas:\n"
@@ -64,7 +49,7 @@ struct Case {
     float width;
 };
 constexpr Case cases[] = {
-    {guia, "Volte", 440}, {guia, "Volte", 150}, {guia, "Nova nota", 150},
+    {GUIA, "Volte", 440}, {GUIA, "Volte", 150}, {GUIA, "Nova nota", 150},
     {ricas, "fim", 440},  {ricas, "fim", 200},  {largas, "fim", 300},
 };
 constexpr gui::Vec2 panel{470, 400};
@@ -120,13 +105,9 @@ void draw(gui::Context& ctx, const theme::Palette& palette, Panel& p) {
 
 void capture(bool dark, const char* name) {
     const theme::Palette palette = theme::palette(dark, 210);
-    auto window = gui::NativeWindow::open({.title = "Vellumark",
-                                           .size = {3 * panel.x, 2 * panel.y},
-                                           .decorated = false,
-                                           .below_others = true});
-    ASSERT_TRUE(window) << window.error();
-    theme::install_fonts((*window)->context());
-    theme::apply_style((*window)->context(), palette);
+    const auto window = ui_testing::open_window({3 * panel.x, 2 * panel.y}, true);
+    ASSERT_TRUE(window);
+    theme::apply_style(window->context(), palette);
     std::vector<std::unique_ptr<Panel>> panels;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         auto p = std::make_unique<Panel>();
@@ -137,7 +118,7 @@ void capture(bool dark, const char* name) {
         p->id = gui::Id::make("tabela").with(static_cast<std::uint64_t>(i));
         panels.push_back(std::move(p));
     }
-    const auto picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
+    const auto picture = ui_testing::capture(*window, [&](gui::Context& ctx) {
         for (auto& p : panels) draw(ctx, palette, *p);
     });
     ASSERT_TRUE(picture);
