@@ -197,6 +197,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     const gui::Id id = ui_note::body_id(tab, path, editor.rebuilds);
     const bool had_focus = ctx.has_focus(id) || ui_note::foco_nas_sugestoes(ctx);
     std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, id);
+    fechar_menu_de_outra_vista(id);
     const bool menu_open = editor_menu_aberto();
     ui_note::EntradaDoCorpo entrada{.id = id,
                                     .path = path,
