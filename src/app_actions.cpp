@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "base.h"
 #include "demo.h"
 #include "gui/core/context.h"
 #include "launcher.h"
@@ -153,6 +154,9 @@ void App::executar_acao(gui::Context& ctx, Action action) {
             } else if constexpr (std::is_same_v<A, acoes::NewCanvas>) {
                 create_and_open(a.folder ? *a.folder : new_note_dir(), "canvas",
                                 R"({"nodes":[],"edges":[]})", false);
+            } else if constexpr (std::is_same_v<A, acoes::NewBase>) {
+                create_and_open(a.folder ? *a.folder : new_note_dir(), "base",
+                                base::Base::defaults().serialize(), false);
             } else if constexpr (std::is_same_v<A, acoes::Editor>) {
                 run_editor(ctx, std::move(a.pedido));
             } else if constexpr (std::is_same_v<A, acoes::SetFolderColour>) {
@@ -170,8 +174,8 @@ void App::executar_acao(gui::Context& ctx, Action action) {
             } else if constexpr (std::is_same_v<A, acoes::StandAlone>) {
                 run_avulso(ctx, a.acao);
             } else {
-                // A new base (`Base::serialize` gives its text) and the terminal run through
-                // their parts' operations (`App::run_terminal`, `App::enviar_bloco`).
+                // The terminal's actions run through its part's operations
+                // (`App::run_terminal`, `App::enviar_bloco`).
             }
         },
         action);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "base.h"
 #include "platform/fs.h"
 
 namespace {
@@ -122,6 +123,40 @@ TEST_F(Actions, DuplicateOpensTheCopyInTheActiveTab) {
     EXPECT_NE(*copy, "a.md");
     EXPECT_TRUE(on_disk(*copy));
     EXPECT_EQ(a.tabs[0].back, std::vector{file("a.md")});
+}
+
+// ---- New files
+
+TEST_F(Actions, NewBaseWritesTheDefaultBaseAndOpensIt) {
+    App& a = start_with_notes();
+    a.editor.focus_title = false;
+    const std::string text = base::Base::defaults().serialize();
+    cmd(Cmd::CreateBase);
+    ASSERT_EQ(a.actions.size(), 1u) << "the command queues the action";
+    frame();
+    EXPECT_EQ(a.current_file(), "Sem título.base");
+    EXPECT_EQ(read("Sem título.base"), text);
+    EXPECT_EQ(a.vault->text("Sem título.base"), text);
+    EXPECT_EQ(base::Base::parse(text), base::Base::defaults());
+    EXPECT_EQ(a.tree_selection, "Sem título.base");
+    EXPECT_FALSE(a.editor.focus_title) << "a base has no title to type";
+
+    run(acoes::NewBase{"Projetos"});
+    EXPECT_EQ(a.current_file(), "Projetos/Sem título.base");
+    EXPECT_EQ(read("Projetos/Sem título.base"), text);
+    run(acoes::NewBase{});
+    EXPECT_EQ(a.current_file(), "Sem título 1.base") << "the next free name";
+    EXPECT_EQ(a.tabs.size(), 1u);
+    EXPECT_TRUE(toasts().empty());
+
+    a.config.settings.plugins_off = {"bases"};
+    cmd(Cmd::CreateBase);
+    EXPECT_TRUE(a.actions.empty());
+    EXPECT_EQ(toasts(), std::vector<std::string>{
+                            "Esse recurso está desligado em Configurações → Plugins nativos."});
+    frame();
+    EXPECT_FALSE(on_disk("Sem título 2.base"));
+    EXPECT_EQ(a.current_file(), "Sem título 1.base") << "the base tab draws";
 }
 
 // ---- Tabs

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 #include "emoji.h"
 #include "gui/widgets/text_edit_state.h"
 #include "platform/desktop.h"
+#include "platform/unicode.h"
 #include "temp_dir.h"
 #include "twemoji.h"
 #include "ui_modals.h"
@@ -618,6 +620,107 @@ TEST_F(Host, TheInsertLinkCommandOpensTheLinkDialogOverTheEditorsSelection) {
     app->run_cmd(context, app::Cmd::InsertLink);
     EXPECT_FALSE(app->modal);
     EXPECT_EQ(toasts(), std::vector<std::string>{"Saia do modo de leitura para editar."});
+}
+
+// End to end, in whole frames of the application: the request reaches the body editor.
+
+class EndToEnd : public AppTest {
+protected:
+    static constexpr std::string_view TEXTO = "---\na: 1\n---\nveja o plano aqui\n";
+    void SetUp() override {
+        start_in_vault();
+        put("Nota.md", TEXTO);
+        put("Plano.md", "# Plano\n");
+        app->vault = vault::Vault::open(vault_dir()).value();
+        app->open("Nota.md", false);
+        frame();
+        frame();
+    }
+    app::Tab& tab() { return app->tabs[app->active]; }
+    gui::Id body() { return ui_note::body_id(tab().id, "Nota.md", app->editor.rebuilds); }
+    // Selects the characters of `word` in the text the editor holds.
+    void select(std::string_view word) {
+        const std::string_view texto = app->corpo_da_nota("Nota.md", tab().source);
+        const std::size_t a = platform::unicode::char_of_byte(texto, texto.find(word));
+        gui::TextEditState s =
+            gui::TextEditState::load(context, body()).value_or(gui::TextEditState{});
+        s.cursor = gui::CursorRange::select(a, a + platform::unicode::count_chars(word));
+        s.store(context, body());
+    }
+    void frame_with(std::initializer_list<gui::Event> events) {
+        for (const gui::Event& e : events) shell.push(e);
+        frame();
+    }
+    std::string note() const { return std::string(*app->vault->text("Nota.md")); }
+    Dialogo& dialogo() { return *std::get<app::modais::EditorDialog>(*app->modal).dialogo; }
+    bool dialog_open() const {
+        return app->modal && std::holds_alternative<app::modais::EditorDialog>(*app->modal);
+    }
+};
+
+TEST_F(EndToEnd, ALinkLandsAtTheSelectionTheDialogOpenedWithInEitherMode) {
+    for (const bool source : {false, true}) {
+        app->vault->set_text("Nota.md", std::string(TEXTO));
+        tab().source = source;
+        frame();
+        frame();
+        select("plano");
+        app->run_cmd(context, app::Cmd::InsertLink);
+        ASSERT_TRUE(dialog_open());
+        frame();
+        frame_with({letters("Plano")});
+        frame_with({press(gui::Key::Enter)});
+        EXPECT_FALSE(app->modal);
+        frame();
+        EXPECT_EQ(note(), "---\na: 1\n---\nveja o [plano](Plano) aqui\n") << source;
+        frame();
+        EXPECT_EQ(context.focused(), body()) << "the body has the keys again";
+    }
+}
+
+TEST_F(EndToEnd, AnEditWhileTheDialogIsOpenDropsTheInsertion) {
+    select("plano");
+    app->run_cmd(context, app::Cmd::InsertLink);
+    frame();
+    frame_with({letters("Plano")});
+    app->vault->set_text("Nota.md", "---\na: 1\n---\noutro texto\n");
+    frame_with({press(gui::Key::Enter)});
+    frame();
+    EXPECT_EQ(note(), "---\na: 1\n---\noutro texto\n");
+    EXPECT_TRUE(has_toast("A nota mudou antes da ação; nada foi alterado."));
+}
+
+TEST_F(EndToEnd, AfterAnyCloseTheBodyHasTheFocus) {
+    const gui::Vec2 corner{10, 590};
+    struct Case {
+        const char* why;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Escape", [&] { frame_with({press(gui::Key::Escape)}); }},
+        {"the backdrop",
+         [&] {
+             frame_with({gui::event::PointerMoved{corner},
+                         gui::event::PointerButton{corner, gui::PointerButton::Primary, true},
+                         gui::event::PointerButton{corner, gui::PointerButton::Primary, false}});
+         }},
+        {"an insertion",
+         [&] {
+             dialogo().linhas = 3;
+             frame_with({press(gui::Key::Enter)});
+         }},
+    };
+    for (const Case& c : cases) {
+        app->abrir_dialogo(Tipo::Tabela, app->alvo_editavel().value(), 0, 0);
+        frame();
+        ASSERT_TRUE(dialog_open()) << c.why;
+        EXPECT_NE(context.focused(), body()) << c.why;
+        c.close();
+        EXPECT_FALSE(app->modal) << c.why;
+        frame();
+        frame();
+        EXPECT_EQ(context.focused(), body()) << c.why;
+    }
 }
 
 }  // namespace

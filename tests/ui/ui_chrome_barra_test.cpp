@@ -465,6 +465,10 @@ TEST_F(Barra, TheStateSaysWhyTheToolbarCannotAct) {
     EXPECT_EQ(estado(), ui_chrome::EstadoDosBotoes(ui_chrome::BARRA_COM_DIALOGO)) << "wins";
     a.modal.reset();
     a.tabs[0].reading = false;
+    a.editor.menu = editor_menu::MenuAberto::em({100, 100});
+    EXPECT_EQ(estado(), ui_chrome::EstadoDosBotoes(ui_chrome::BARRA_COM_MENU));
+    a.editor.menu.reset();
+    EXPECT_TRUE(std::holds_alternative<editor_ops::Context>(estado())) << "the menu closed";
     ui_chrome::EstadoDosBotoes outra;
     runner.frame([&](gui::Context& ctx) { outra = a.contexto_barra(ctx, 4, "Inicio.md", false); });
     EXPECT_EQ(outra, ui_chrome::EstadoDosBotoes(ui_chrome::BARRA_CARREGANDO))
