@@ -321,6 +321,36 @@ TEST(TextEdit, OneLineFieldsReportEnterEscapeAndTab) {
     }
 }
 
+// Read before anything is drawn (as a window's shortcuts are), the keys are still known to be
+// a one-line field's, a multi-line editor's, or nobody's.
+TEST(TextEdit, AFocusedFieldSaysWhetherItIsOneLine) {
+    struct Case {
+        bool multiline;
+        bool focused;
+        bool wants_keys;
+        bool one_line;
+    };
+    const Case cases[] = {
+        {false, true, true, true},
+        {true, true, true, false},
+        {false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.options.multiline = c.multiline;
+        f.frame();
+        if (c.focused) f.focus();
+        f.frame();
+        bool wants_keys = false, one_line = false;
+        f.h.frame([&](Context& ctx) {
+            wants_keys = ctx.wants_keyboard_input();
+            one_line = ctx.one_line_field_wants_keyboard();
+        });
+        EXPECT_EQ(wants_keys, c.wants_keys) << c.multiline << c.focused;
+        EXPECT_EQ(one_line, c.one_line) << c.multiline << c.focused;
+    }
+}
+
 TEST(TextEdit, MultiLineEditorsTypeEnterAndTabWhenAsked) {
     Fixture f;
     f.options.multiline = true;
