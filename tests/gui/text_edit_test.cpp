@@ -424,6 +424,43 @@ TEST(TextEdit, EnterInTheFirstFrameOfFocusIsTypedAndAFocusedButtonIsStillActivat
     }
 }
 
+// The program moves the focus to a field after the field was drawn (as a note's body takes it
+// when Enter leaves the title): the idle loop draws the next frame at once, so text input is on
+// before the user's next key, whose text would otherwise never be sent.
+TEST(TextEdit, AFieldFocusedAfterItWasDrawnTurnsTextInputOnWithoutWaitingForAKey) {
+    Fixture f;
+    bool ask = false;
+    f.after = [&](Ui& ui) {
+        if (ask) ui.ctx().request_focus(f.id);
+        ask = false;
+    };
+    const auto ui = [&](Context& ctx) {
+        show_area(ctx, area_id, {.position = {0, 0}, .size = Vec2{400, 600}}, [&](Ui& ui) {
+            f.out = text_edit(ui, f.id, f.text, f.options);
+            f.after(ui);
+        });
+    };
+    f.frame();
+    while (f.h.runner.step(ui)) {
+    }
+    f.h.shell.schedule(5.0, event::Text{"Q"});
+    ask = true;
+    f.frame();
+    f.h.shell.clear_commands();
+    ASSERT_TRUE(f.h.runner.step(ui));
+    EXPECT_LT(f.h.shell.now(), 5.0) << "a frame of its own, before the key";
+    bool on = false;
+    for (const WindowCommand& c : f.h.shell.commands()) {
+        if (const auto* t = std::get_if<command::SetTextInput>(&c)) on = t->enabled;
+    }
+    EXPECT_TRUE(on);
+    f.frame();
+    ask = true;
+    f.frame();
+    const auto due = f.h.context.repaint_requests()->peek();
+    EXPECT_TRUE(!due || *due > f.h.shell.now()) << "asked again for the focused field: no frame";
+}
+
 TEST(TextEdit, UndoPointsFollowTheClock) {
     Fixture f;
     f.frame();

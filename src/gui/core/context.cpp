@@ -343,6 +343,9 @@ void Context::mark_duplicate([[maybe_unused]] const Rect& rect) {
 // [SECTION] Focus
 
 void Context::request_focus(Id id) {
+    // A widget given the focus after it was drawn in this frame takes the keyboard only in the
+    // next one: that frame comes at once, so text input is on before the user's next key.
+    if (focus_ != id && seen_now_.contains(id)) request_repaint();
     focus_ = id;
     focus_set_now_ = true;
 }
