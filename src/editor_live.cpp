@@ -730,17 +730,24 @@ const std::vector<gui::LayoutSection>& BodyLayouter::last_sections() const {
 }
 
 // The live job, through the table layout when the text holds tables and a plan cache was given.
-void BodyLayouter::lay_out(gui::Context& ctx, gui::LayoutJob job, std::string_view text,
-                           float wrap) {
+// A derived job comes with what it shares with the last one, which spares the engine comparing
+// them; the last laid-out text must then have been laid out from the last live job as this one
+// is (without the table layout here, through it there, which checks its own part).
+void BodyLayouter::lay_out(gui::Context& ctx, gui::LayoutJob job, std::string_view text, float wrap,
+                           std::optional<gui::JobChange> change) {
     job.wrap.max_width = wrap;
     built_sections_ = job.sections.size();
     ++counts_.layouts;
+    if (change) change->base = galley_;
     const std::span<const markdown::Table> tables =
         plans_ ? tables_of(text) : std::span<const markdown::Table>{};
     if (tables.empty()) {
+        gui::TextEngine& engine = gui::text_engine(ctx);
+        const bool from_live = change && live_sections_.empty();
         live_sections_.clear();
         tabelas_ = {};
-        galley_ = gui::text_engine(ctx).layout(std::move(job));
+        galley_ =
+            from_live ? engine.layout(std::move(job), *change) : engine.layout(std::move(job));
         return;
     }
     // The live sections stay here for the next job; the job's room takes the restyled ones.
@@ -752,7 +759,7 @@ void BodyLayouter::lay_out(gui::Context& ctx, gui::LayoutJob job, std::string_vi
     }
     tabelas_ =
         editor_tabela::layout_sobre(ctx, *palette_, std::move(job), live_sections_, text, tables,
-                                    params_.size, wrap, *plans_, caret, tables_stamp_);
+                                    params_.size, wrap, *plans_, caret, tables_stamp_, change);
     galley_ = tabelas_.galley;
 }
 
@@ -805,6 +812,7 @@ struct Painted {
 struct Reach {
     std::size_t first = 0, last = 0, count = 0;
     std::ptrdiff_t bytes = 0, chars = 0;
+    std::size_t same_start = 0, same_end = 0;  // bytes both texts begin and end with
 
     std::size_t after() const { return first + count; }  // the first new line after the edit
     bool moved(std::size_t line) const { return line >= after(); }
@@ -824,11 +832,14 @@ Reach rescan(std::string_view before, std::string_view text, std::span<const Lin
     lines.clear();
     if (before == text) {
         lines.assign(old.begin(), old.end());
+        reach.same_start = reach.same_end = text.size();
         return reach;
     }
     const std::size_t same_start = platform::common_prefix(before, text);
     const std::size_t same_end =
         platform::common_suffix(before, text, std::min(before.size(), text.size()) - same_start);
+    reach.same_start = same_start;
+    reach.same_end = same_end;
     reach.first = line_at<&LineRecord::byte_start>(old, same_start);
     reach.last = line_at<&LineRecord::byte_start>(old, before.size() - same_end);
     reach.bytes =
@@ -906,7 +917,28 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
     spare_lines_ = std::move(old);
     ++counts_.jobs_derived;
     counts_.lines_built += built;
-    lay_out(ctx, composer.take(), text, wrap);
+    const gui::JobChange change = change_of(reach, fresh, composer.job().sections.size());
+    lay_out(ctx, composer.take(), text, wrap, change);
+}
+
+// The derived job against the last live job: the lines before the first one built again keep
+// their sections, and so do the lines after the last one, moved by the change in length. Lines
+// the edit moved are taken over moved, so with a change in length the stretch holds the edit.
+gui::JobChange BodyLayouter::change_of(const Reach& reach, const std::vector<bool>& fresh,
+                                       std::size_t sections) const {
+    const std::size_t n = lines_.size();
+    const auto first_fresh = std::find(fresh.begin(), fresh.end(), true);
+    std::size_t from = static_cast<std::size_t>(first_fresh - fresh.begin());
+    std::size_t to = static_cast<std::size_t>(std::find(fresh.rbegin(), fresh.rend(), true).base() -
+                                              fresh.begin());
+    if (reach.bytes != 0) {
+        from = std::min(from, reach.first);
+        to = std::max(to, reach.after());
+    }
+    return {.same_start = reach.same_start,
+            .same_end = reach.same_end,
+            .first_sections = from < n ? lines_[from].first_section : sections,
+            .last_sections = to < n ? sections - lines_[to].first_section : 0};
 }
 
 // The decorations take their new lines' places: those of the lines the edit reached make room
