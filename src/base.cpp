@@ -171,8 +171,7 @@ std::string property_text(const frontmatter::Value& value) {
 }
 
 // The first property of that key: a key written twice is shown as the note first gives it.
-std::string property_cell(const vault::Vault& vault, std::string_view path,
-                          std::string_view key) {
+std::string property_cell(const vault::Vault& vault, std::string_view path, std::string_view key) {
     const vault::Doc* doc = vault.doc(path);
     if (!doc) return {};
     for (const auto& [name, value] : doc->meta.props) {

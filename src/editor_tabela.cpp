@@ -43,6 +43,13 @@ bool in_content(const Cell& cell, std::size_t p) {  // end included
     return cell.start <= p && p <= cell.end;
 }
 
+// A space typed after a cell's text lies outside its trimmed content, up to the pipe that closes
+// the cell; text typed there next must stay in that cell, after the space.
+bool in_content_or_trailing_blank(const Row& row, const Cell& cell, std::size_t p) {
+    const auto closing = std::ranges::lower_bound(row.pipes, cell.end);
+    return cell.start <= p && p <= (closing == row.pipes.end() ? row.end : *closing);
+}
+
 bool strictly_in_content(const Cell& cell, std::size_t p) {  // end excluded
     return cell.start <= p && p < cell.end;
 }
@@ -548,13 +555,14 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> first_cells_;
 };
 
-// Where text inserted into a table goes: into the cell holding `lo`, else the next cell.
+// Where text inserted into a table goes: into the cell holding `lo` (its trailing blanks
+// included), else the next cell.
 std::size_t insertion_point(const Table& table, std::size_t lo) {
     const Cell* next = nullptr;
     const Cell* last = nullptr;
     for (const Row& row : table.rows) {
         for (const Cell& cell : row.cells) {
-            if (in_content(cell, lo)) return lo;
+            if (in_content_or_trailing_blank(row, cell, lo)) return lo;
             if (!next && cell.end >= lo) next = &cell;
             last = &cell;
         }
@@ -578,7 +586,8 @@ bool declined_as_plain_cell_edit(std::string_view text, std::span<const Table* c
     for (const Table* table : touched) {
         for (const Row& row : table->rows) {
             if (no_backslash && std::ranges::any_of(row.cells, [&](const Cell& c) {
-                    return c.start <= lo && hi <= c.end;
+                    return (c.start <= lo && hi <= c.end) ||
+                           (lo == hi && in_content_or_trailing_blank(row, c, lo));
                 })) {
                 return true;
             }

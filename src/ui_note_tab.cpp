@@ -193,6 +193,9 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
             ui_note::leva_historico_ao_modo(ctx, ui_note::body_id(tab, path, editor.rebuilds),
                                             source, source ? old_prefix : editor.front_matter,
                                             editor.buffer());
+        } else {
+            // A fresh widget state has no caret, so nothing of this note is selected yet.
+            editor.selection_text.clear();
         }
     }
 

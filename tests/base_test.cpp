@@ -73,8 +73,7 @@ TEST(BaseSerialize, ReadingTheWrittenFormGivesTheSameRecord) {
         Base::defaults(),
         record("", {}, "nome", false),
         record("  ", {"tags", "tags", "pasta"}, "modificado", true),
-        record("path:\"Projetos/Ano 2024\" -tag:#feito", {"prioridade", "status"}, "status",
-               true),
+        record("path:\"Projetos/Ano 2024\" -tag:#feito", {"prioridade", "status"}, "status", true),
         record("linha\num\r\ndois", {"a: b", "[x]", "\"", "\\", ""}, "a: b", false),
         record("\x1f\x7f ação 中文 😀", {"# Vellumark base", "descending: true"}, "\b\f", true),
     };

@@ -240,6 +240,10 @@ TEST(TableTyping, PipesAreEscapedInCellsAndPlainElsewhere) {
         {"| a | b |\n| - | - |\n\n@", "|", "none"},  // not the line right below
         {"@| a |\n| - |", "|", "|@\n| a |\n| - |"},  // at the table's start: a line above it
         {"| a@ | b |\n| - | - |", "x", "none"},      // the ordinary editor types in a cell
+        // after a space typed at the end of a cell's text, the ordinary editor still types there
+        {"| a @ | b |\n| - | - |", "x", "none"},
+        {"| a  @| b |\n| - | - |", "x", "none"},
+        {"|  @|  |\n| - | - |", "x", "none"},
         {"| a | b |@\n| - | - |", "x", "none"},
         {"text@\n\n| a |\n| - |", "|", "none"},
     };
@@ -256,8 +260,11 @@ TEST(TableTyping, PastedTextIsMadeSafeForOneCell) {
         {"| a@ | b |\n| - | - |", "end\\", "none"},
         // a backslash that would escape the pipe after it is followed by a space
         {"| a@| b |\n| - | - |", "end\\", "| aend\\@ | b |\n| - | - |"},
-        // on a pipe: into the next cell
-        {"| a @| b |\n| - | - |", "x\ny", "| a | x y@b |\n| - | - |"},
+        // in the blanks after a cell's text, up to its closing pipe: that cell, where the caret is
+        {"| a @| b |\n| - | - |", "x\ny", "| a x y@| b |\n| - | - |"},
+        {"| a @ | b |\n| - | - |", "x\ny", "| a x y@ | b |\n| - | - |"},
+        // in the blanks before a cell's text: at its start
+        {"| a |@ b |\n| - | - |", "x\ny", "| a | x y@b |\n| - | - |"},
         // after the last cell of the table: at its end
         {"| a | b |@\n| - | - |", "x\ny", "| a | bx y@ |\n| - | - |"},
         // at the table's start, unchanged, on a line of its own above it

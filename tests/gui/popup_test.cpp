@@ -247,6 +247,40 @@ TEST(ContextMenu, OpensAtThePointerAndASubmenuOpensOnHover) {
     EXPECT_FALSE(m.menu_shown);
 }
 
+// Content that grows past the width the menu had (as a menu whose lines keep their width
+// from frame to frame does when it first opens) asks for the frame that shows it whole.
+TEST(ContextMenu, ContentWiderThanItsRoomAsksForAnotherFrame) {
+    Harness h;
+    Response field;
+    float min_width = 0;
+    auto frame = [&] {
+        in_area(h, [&](Ui& ui) {
+            field = ui.allocate_response({400, 300}, Sense::clickable(), Id::make("field"));
+            context_menu(ui, field, [&](Ui& menu) {
+                menu.set_min_width(min_width);
+                menu_item(menu, "Copiar");
+            });
+        });
+    };
+    const auto frame_due = [&] {
+        const auto due = h.context.repaint_requests()->peek();
+        return due && *due <= h.shell.now();
+    };
+    frame();
+    h.click({120, 80}, PointerButton::Secondary);
+    frame();
+    frame();
+    frame();
+    ASSERT_FALSE(frame_due()) << "settled";
+    const float settled = h.context.area_rect(field.id.with("gui.context_menu"))->width();
+    min_width = 300;
+    frame();
+    EXPECT_TRUE(frame_due());
+    frame();
+    EXPECT_GT(h.context.area_rect(field.id.with("gui.context_menu"))->width(), settled + 100);
+    EXPECT_FALSE(frame_due());
+}
+
 TEST(ContextMenu, HoveringAnotherLineClosesTheSubmenu) {
     Menu m;
     m.frame();

@@ -299,6 +299,22 @@ TEST_F(StatusBar, ANoteWithoutTheEditorIgnoresTheSelectionOfAnotherNote) {
     EXPECT_EQ(textos()[2], "3 palavras");
 }
 
+// A note newly bound to the editor has no caret yet: the words selected in the note edited
+// before are not its selection.
+TEST_F(StatusBar, ANoteOpenedInTheEditorStartsWithoutTheSelectionOfTheNoteBefore) {
+    put("Nota.md", "um dois\ntrês");
+    put("Outra.md", "quatro cinco seis sete");
+    start_in_vault();
+    open("Nota.md");
+    select("Nota.md", 3, 7);
+    ASSERT_EQ(textos()[2], "1 palavras");
+    app->tabs.push_back(app::Tab{.view = app::FileView{"Outra.md"}, .id = 6});
+    app->active = 1;
+    frame();
+    EXPECT_EQ(textos()[1], "22 caracteres");
+    EXPECT_EQ(textos()[2], "4 palavras");
+}
+
 TEST_F(StatusBar, TheButtonsQueueTheirCommandsAndTheBoxTakesTheRestOfTheClicks) {
     put("Nota.md", "---\nx: 1\n---\ncorpo");
     put("Outra.md", "[[Nota]]");

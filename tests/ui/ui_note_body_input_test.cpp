@@ -514,3 +514,25 @@ TEST_F(BodyInput, ATableTypedByHandShowsAsTextWhileTheCaretIsOnItsSeparator) {
 }
 
 }  // namespace
+
+TEST_F(BodyInput, WordsTypedInACellKeepTheirSpaces) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t caret;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"a filled cell", TABELA, 4, "| ab x y | cd |\n|----|----|\n| 1 | 2 |\n"},
+        {"a new empty row", "| a | b |\n|---|---|\n|  |  |\n", 21,
+         "| a | b |\n|---|---|\n| x y  |  |\n"},
+        {"the last cell of the table", TABELA, 31, "| ab | cd |\n|----|----|\n| 1 | 2 x y |\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(fmt::format("w{}.md", &c - cases), c.text);
+        place(CursorRange::caret(c.caret));
+        for (const char* typed : {" ", "x", " ", "y"}) type(typed);
+        EXPECT_EQ(text(), c.want);
+    }
+}

@@ -99,6 +99,7 @@ void show_floating(Ui& ui, Id id, Vec2 position, Vec2 pivot, float min_width, fl
     // The width the content took last frame; it may have been wider than the room it had.
     float& last_width = ctx.memory<float>(id.with("width"), 0.0f);
     if (!known) last_width = 0;
+    const float width_before = last_width;
     const float inner_min = std::max(0.0f, min_width - margins.x);
     const float inner_width = sizing == Sizing::ToContent
                                   ? std::min(std::max(inner_min, last_width), max_width - margins.x)
@@ -118,8 +119,10 @@ void show_floating(Ui& ui, Id id, Vec2 position, Vec2 pivot, float min_width, fl
     });
     last_width = content_width;
     ctx.end_area(used);
-    // Placement against the pivot needs the size, known from the second frame on.
-    if (!known) ctx.request_repaint();
+    // Placement against the pivot needs the size, known from the second frame on; content that
+    // came out wider or narrower than the room it had is drawn again at its own width at once,
+    // not left cut until the next input.
+    if (!known || content_width != width_before) ctx.request_repaint();
 }
 
 bool show_popup(Ui& ui, Id id, Vec2 position, Vec2 pivot, const PopupOptions& options,
