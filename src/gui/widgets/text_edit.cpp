@@ -26,6 +26,7 @@ struct ShownText {
     // it, and that text's character count.
     std::optional<std::uint64_t> stamp;
     std::size_t chars = 0;
+    bool fed = false;  // the text went to the undo history
 };
 
 // One frame of one widget: lays the text out, turns the pointer and the frame's events into
@@ -98,6 +99,7 @@ private:
     bool focused_ = false;
     bool changed_ = false;
     bool known_ = false;  // by the caller's stamp, the text is the one of the last frame
+    bool fed_ = false;
     std::optional<Key> ended_by_;
 };
 
@@ -123,7 +125,7 @@ void Editor::finish_layout() {
     galley();
     const std::optional<std::uint64_t> stamp = changed_ ? std::nullopt : o_.text_stamp;
     const std::size_t chars = !stamp ? 0 : known_ ? shown_.chars : char_count(text_);
-    shown_ = {galley_, wrap_width_, stamp, chars};
+    shown_ = {galley_, wrap_width_, stamp, chars, fed_};
 }
 
 std::size_t snapped_in(const Galley& g, std::string_view text, std::size_t index, float x) {
@@ -191,7 +193,8 @@ TextEditOutput Editor::run() {
         take_pointer(out.response);
         take_events();
         if (o_.editable) {
-            state_.history.feed(ctx_.time(), cursor(), text_);
+            state_.history.feed(ctx_.time(), cursor(), text_, known_ && shown_.fed && !changed_);
+            fed_ = true;
             if (auto due = state_.history.next_point_time()) {
                 ctx_.request_repaint_after(std::max(0.0, *due - ctx_.time()));
             }
