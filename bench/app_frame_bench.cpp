@@ -12,27 +12,18 @@
 #include <memory>
 #include <string>
 
-#include "app.h"
 #include "generated_vault.h"
-#include "gui/core/context.h"
-#include "gui/core/fake_shell.h"
-#include "gui/core/runner.h"
+#include "one_file_vault.h"
 
 namespace {
 
 void BM_IdleAppFrame(benchmark::State& state) {
     static const GeneratedVault vault("app-frame");
     const BenchPreferences preferences("app");
-    gui::FakeShell shell({1024, 800});
-    gui::RecordingTextures textures;
-    gui::Context context(textures);
-    gui::Runner runner(shell, context);
-    app::App a(context, {.vault = vault.root()});
-    a.splash.done = true;
-    const auto frame = [&a](gui::Context& ctx) { a.frame(ctx); };
-    for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame(frame);
-    for (auto _ : state) runner.frame(frame);
-    state.counters["entries"] = double(a.vault->entries().size());
+    bench_vault::Headless window(vault.root());
+    for (int warm_up = 0; warm_up < 3; ++warm_up) window.app_frame();
+    for (auto _ : state) window.app_frame();
+    state.counters["entries"] = double(window.app.vault->entries().size());
 }
 BENCHMARK(BM_IdleAppFrame)->Unit(benchmark::kMicrosecond);
 

@@ -2,15 +2,12 @@
 // under the lock (disk flushes included) and writing the workspace file.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <random>
 #include <string>
 
 #include "config.h"
+#include "temp_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 config::AppConfig tipica() {
     config::AppConfig c;
@@ -63,17 +60,14 @@ void BM_MergeTypicalSave(benchmark::State& state) {
 BENCHMARK(BM_MergeTypicalSave)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveUnderLock(benchmark::State& state) {
-    std::random_device random;
-    const fs::path dir =
-        fs::temp_directory_path() / ("vellumark-bench-" + std::to_string(random()));
-    auto aberto = config::Prefs::abrir(dir);
+    const bench_vault::TempFolder dir("config");
+    auto aberto = config::Prefs::abrir(dir.root());
     config::AppConfig atual = tipica();
     bool escuro = false;
     for (auto _ : state) {
         atual.settings.dark = escuro = !escuro;
         benchmark::DoNotOptimize(aberto.prefs.salvar(atual));
     }
-    fs::remove_all(dir);
 }
 BENCHMARK(BM_SaveUnderLock)->Unit(benchmark::kMicrosecond);
 

@@ -16,27 +16,17 @@
 
 #include <fmt/format.h>
 
+#include "temp_folder.h"
+
 class GeneratedVault {
 public:
     static constexpr std::size_t folder_count = 50;
     static constexpr std::size_t notes_per_folder = 200;
     static constexpr std::size_t note_count = folder_count * notes_per_folder;
 
-    explicit GeneratedVault(std::string_view label) {
-        std::random_device device;
-        root_ = std::filesystem::temp_directory_path() /
-                fmt::format("vellumark-bench-{}-{}", label, device());
-        std::filesystem::create_directories(root_);
-        write_all();
-    }
-    ~GeneratedVault() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    GeneratedVault(const GeneratedVault&) = delete;
-    GeneratedVault& operator=(const GeneratedVault&) = delete;
+    explicit GeneratedVault(std::string_view label) : folder_(label) { write_all(); }
 
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return folder_.root(); }
     // Every file written, as absolute paths.
     const std::vector<std::filesystem::path>& files() const { return files_; }
     // The vault path of every note.
@@ -68,7 +58,7 @@ public:
 
 private:
     void write_file(std::string_view path, std::string_view text) {
-        const std::filesystem::path file = root_ / std::filesystem::path(std::string(path));
+        const std::filesystem::path file = folder_ / std::filesystem::path(std::string(path));
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << text;
         files_.push_back(file);
@@ -135,7 +125,7 @@ private:
         return text;
     }
 
-    std::filesystem::path root_;
+    bench_vault::TempFolder folder_;
     std::vector<std::filesystem::path> files_;
     std::vector<std::string> note_paths_;
     std::size_t bytes_ = 0;
@@ -145,20 +135,12 @@ private:
 class BenchPreferences {
 public:
     explicit BenchPreferences(std::string_view label)
-        : dir_(std::filesystem::temp_directory_path() /
-               fmt::format("vellumark-bench-{}-prefs", label)) {
-        std::filesystem::create_directories(dir_);
-        setenv("APPDATA", dir_.c_str(), 1);
+        : folder_(fmt::format("{}-prefs", label)) {
+        setenv("APPDATA", folder_.root().c_str(), 1);
     }
-    ~BenchPreferences() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    BenchPreferences(const BenchPreferences&) = delete;
-    BenchPreferences& operator=(const BenchPreferences&) = delete;
 
-    const std::filesystem::path& dir() const { return dir_; }
+    const std::filesystem::path& dir() const { return folder_.root(); }
 
 private:
-    std::filesystem::path dir_;
+    bench_vault::TempFolder folder_;
 };

@@ -30,14 +30,8 @@ struct Folder : bench_vault::OneFile {
     explicit Folder(std::size_t bytes) : OneFile("leitura", "Nota.md", note_of(bytes)) {}
 };
 
-struct Tab : bench_vault::Headless {
-    explicit Tab(const Folder& folder)
-        : Headless(folder, app::Tab{.view = app::FileView{"Nota.md"}, .id = 3, .reading = true}) {}
-    void frame() {
-        Headless::frame("nota", [this](gui::Ui& ui) {
-            app.ui_note(ui, {{0, 0}, bench_vault::WINDOW}, "Nota.md");
-        });
-    }
+struct Tab : bench_vault::NoteTab {
+    explicit Tab(const Folder& folder) : NoteTab(folder, "nota", true) {}
     // Scrolled to the middle of the body, once its heights are known.
     void to_the_middle() {
         frame();

@@ -4,18 +4,11 @@
 // with and without the note's tables read for the new text before it.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "app.h"
-#include "gui/core/context.h"
-#include "gui/core/fake_shell.h"
-#include "gui/core/runner.h"
+#include "one_file_vault.h"
 
 namespace {
 
@@ -31,67 +24,37 @@ std::string note_of(std::size_t bytes) {
     return text;
 }
 
-class Folder {
-public:
-    Folder() {
-        std::random_device device;
-        root_ = std::filesystem::temp_directory_path() /
-                fmt::format("vellumark-bench-barra-{}", device());
-        std::filesystem::create_directories(root_ / "cofre");
-        std::filesystem::create_directories(root_ / "prefs");
-        setenv("APPDATA", (root_ / "prefs").c_str(), 1);
-        std::ofstream(root_ / "cofre" / "Longa.md", std::ios::binary)
-            << note_of(vault::MAX_DOC_BYTES - 1024);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    std::filesystem::path vault() const { return root_ / "cofre"; }
-
-private:
-    std::filesystem::path root_;
+struct Folder : bench_vault::OneFile {
+    Folder() : OneFile("barra", "Longa.md", note_of(vault::MAX_DOC_BYTES - 1024)) {}
 };
 
-struct Toolbar {
-    explicit Toolbar(const Folder& folder) : app(context, {.vault = folder.vault()}) {
-        app.splash.done = true;
-        app.tabs = {app::Tab{.view = app::FileView{"Longa.md"}, .id = 3}};
-        app.active = 0;
+struct Toolbar : bench_vault::Headless {
+    explicit Toolbar(const Folder& folder)
+        : Headless(folder, app::Tab{.view = app::FileView{"Longa.md"}, .id = 3}) {
         // The note's view binds the editor's buffer to the note once.
-        runner.frame([this](gui::Context& ctx) {
-            gui::show_area(ctx, gui::Id::make("centro"),
-                           {.position = {0, 0}, .size = gui::Vec2{1024, 800}}, [&](gui::Ui& ui) {
-                               app.ui_center(ui, {{0, 0}, {1024, 800}});
-                           });
-        });
+        Headless::frame("centro", [this](gui::Ui& ui) { app.ui_center(ui, {{0, 0}, size}); });
     }
     void frame() {
-        runner.frame([this](gui::Context& ctx) {
-            gui::show_area(ctx, gui::Id::make("centro"),
-                           {.position = {0, 0}, .size = gui::Vec2{1024, 800}}, [&](gui::Ui& ui) {
-                               app.ui_barra_formatacao(ui, ui_chrome::botoes_da_barra(),
-                                                       {14, false}, 76, 18, 3, "Longa.md", false);
-                           });
+        Headless::frame("centro", [this](gui::Ui& ui) {
+            app.ui_barra_formatacao(ui, ui_chrome::botoes_da_barra(), {14, false}, 76, 18, 3,
+                                    "Longa.md", false);
         });
     }
-    bool bound() const { return app.editor.note && app.editor.buffer().size() > (1u << 21); }
-
-    gui::FakeShell shell{{1024, 800}};
-    gui::RecordingTextures textures;
-    gui::Context context{textures};
-    gui::Runner runner{shell, context};
-    app::App app;
+    // A few frames over the note the editor holds; false, the run skipped, if it holds none.
+    bool warmed_up(benchmark::State& state) {
+        if (!app.editor.note || app.editor.buffer().size() <= (1u << 21)) {
+            state.SkipWithError("the note did not reach the editor");
+            return false;
+        }
+        for (int warm_up = 0; warm_up < 3; ++warm_up) frame();
+        return true;
+    }
 };
 
 void BM_ToolbarFrameUnchanged(benchmark::State& state) {
     const Folder folder;
     Toolbar toolbar(folder);
-    if (!toolbar.bound()) {
-        state.SkipWithError("the note did not reach the editor");
-        return;
-    }
-    for (int warm_up = 0; warm_up < 3; ++warm_up) toolbar.frame();
+    if (!toolbar.warmed_up(state)) return;
     for (auto _ : state) toolbar.frame();
 }
 BENCHMARK(BM_ToolbarFrameUnchanged)->Unit(benchmark::kMicrosecond);
@@ -101,11 +64,7 @@ BENCHMARK(BM_ToolbarFrameUnchanged)->Unit(benchmark::kMicrosecond);
 void keystrokes(benchmark::State& state, bool tables_read) {
     const Folder folder;
     Toolbar toolbar(folder);
-    if (!toolbar.bound()) {
-        state.SkipWithError("the note did not reach the editor");
-        return;
-    }
-    for (int warm_up = 0; warm_up < 3; ++warm_up) toolbar.frame();
+    if (!toolbar.warmed_up(state)) return;
     bool typed = false;
     for (auto _ : state) {
         state.PauseTiming();

@@ -7,47 +7,34 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app.h"
-#include "gui/core/context.h"
-#include "gui/core/fake_shell.h"
-#include "gui/core/runner.h"
+#include "one_file_vault.h"
+#include "temp_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // A vault of two notes and the preferences, in a folder of the benchmark's own.
 struct Folder {
-    Folder() : dir(fs::temp_directory_path() / "vellumark-bench-titlebar") {
-        fs::create_directories(dir / "cofre");
+    Folder() {
+        std::filesystem::create_directories(dir / "cofre");
         std::ofstream(dir / "cofre/Inicio.md") << "# Início\n";
         std::ofstream(dir / "cofre/Plano \xF0\x9F\x93\x85 semanal.md") << "# Plano\n";
-        setenv("APPDATA", dir.c_str(), 1);
+        setenv("APPDATA", dir.root().c_str(), 1);
     }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    fs::path dir;
+    bench_vault::TempFolder dir{"titlebar"};
 };
 
 void BM_IdleFrameWithTabs(benchmark::State& state) {
     const Folder folder;
-    gui::FakeShell shell({1920, 800});
-    gui::RecordingTextures textures;
-    gui::Context context(textures);
-    gui::Runner runner(shell, context);
-    app::App a(context, {.vault = folder.dir / "cofre"});
-    a.splash.done = true;
+    bench_vault::Headless window(folder.dir / "cofre", {1920, 800});
+    app::App& a = window.app;
     a.tabs.clear();
     for (std::int64_t i = 0; i < state.range(0); ++i) {
         a.push_tab(app::FileView{i % 2 == 0 ? "Inicio.md" : "Plano \xF0\x9F\x93\x85 semanal.md"});
         a.tabs.back().reading = i % 3 != 0;
     }
     a.active = 0;
-    const auto frame = [&a](gui::Context& ctx) { a.frame(ctx); };
-    for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame(frame);
-    for (auto _ : state) runner.frame(frame);
+    for (int warm_up = 0; warm_up < 3; ++warm_up) window.app_frame();
+    for (auto _ : state) window.app_frame();
     state.counters["tabs"] = double(a.tabs.size());
 }
 BENCHMARK(BM_IdleFrameWithTabs)->Arg(1)->Arg(40)->Unit(benchmark::kMicrosecond);

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 
 #include "app.h"
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"
+#include "temp_folder.h"
 #include "ui_modals.h"
 
 namespace {
@@ -30,28 +30,22 @@ constexpr const char* extensions[] = {"md", "png", "pdf", "jpg"};
 class BigVault {
 public:
     BigVault() {
-        std::random_device device;
-        root_ = fs::temp_directory_path() / fmt::format("vellumark-bench-switcher-{}", device());
         for (int folder = 0; folder < 400; ++folder) {
-            const fs::path dir = root_ / "cofre" / fmt::format("Pasta {:03}", folder);
+            const fs::path dir = folder_ / "cofre" / fmt::format("Pasta {:03}", folder);
             fs::create_directories(dir);
             for (int file = 0; file < 99; ++file) {
                 const int n = folder * 99 + file;
                 std::ofstream(dir / fmt::format("{} {:05}.{}", kinds[n % 8], n, extensions[n % 4]));
             }
         }
-        fs::create_directories(root_ / "tmp");
-        setenv("APPDATA", root_.c_str(), 1);
-        setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+        fs::create_directories(folder_ / "tmp");
+        setenv("APPDATA", folder_.root().c_str(), 1);
+        setenv("TMPDIR", (folder_ / "tmp").c_str(), 1);
     }
-    ~BigVault() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    fs::path cofre() const { return root_ / "cofre"; }
+    fs::path cofre() const { return folder_ / "cofre"; }
 
 private:
-    fs::path root_;
+    bench_vault::TempFolder folder_{"switcher"};
 };
 
 struct Switcher {

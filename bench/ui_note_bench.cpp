@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "temp_folder.h"
 #include "ui_note.h"
 #include "vault.h"
 
@@ -18,14 +19,11 @@ namespace {
 class ManyEntries {
 public:
     ManyEntries() {
-        std::random_device device;
-        root_ = std::filesystem::temp_directory_path() /
-                fmt::format("vellumark-bench-sugestoes-{}", device());
         const char* words[] = {"reunião", "projeto", "diário", "ideias", "leitura",
                                "tarefas", "plano",   "notas",  "viagem", "orçamento"};
         std::mt19937 random(47);
         for (int folder = 0; folder < 400; ++folder) {
-            const std::filesystem::path dir = root_ / fmt::format("pasta {:03}", folder);
+            const std::filesystem::path dir = folder_ / fmt::format("pasta {:03}", folder);
             std::filesystem::create_directories(dir);
             for (int k = 0; k < 99; ++k) {
                 std::ofstream(dir / fmt::format("{} {} {}.md", words[random() % 10],
@@ -33,14 +31,10 @@ public:
             }
         }
     }
-    ~ManyEntries() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return folder_.root(); }
 
 private:
-    std::filesystem::path root_;
+    bench_vault::TempFolder folder_{"sugestoes"};
 };
 
 const vault::Vault& large_vault() {

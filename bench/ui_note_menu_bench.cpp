@@ -3,37 +3,16 @@
 // is kept from the frame it was first asked for.
 #include <benchmark/benchmark.h>
 
-#include <string>
-
 #include "one_file_vault.h"
 
 namespace {
 
-std::string note_of(std::size_t bytes) {
-    return bench_vault::repeated(bytes,
-                                 {
-                                     "## Seção {}\n\nTexto com **negrito**, *itálico* e um [[Link "
-                                     "{}]] no meio da frase.\n\n",
-                                     "- item {} da lista\n- [ ] tarefa {} por fazer\n\n",
-                                     "> Citação {} de uma linha só, com `código` {}.\n\n",
-                                 },
-                                 "---\ntags: [bench]\n---\n");
-}
-
 struct Folder : bench_vault::OneFile {
-    Folder() : OneFile("menu", "Nota.md", note_of(4 * 1024 * 1024 - 4096)) {}
+    Folder() : OneFile("menu", "Nota.md", bench_vault::sections_note(4 * 1024 * 1024 - 4096)) {}
 };
 
-struct Tab : bench_vault::Headless {
-    explicit Tab(const Folder& folder)
-        : Headless(folder, app::Tab{.view = app::FileView{"Nota.md"}, .id = 3}) {
-        app.editor.focus_editor = true;
-    }
-    void frame() {
-        Headless::frame("menu", [this](gui::Ui& ui) {
-            app.ui_note(ui, {{0, 0}, bench_vault::WINDOW}, "Nota.md");
-        });
-    }
+struct Tab : bench_vault::NoteTab {
+    explicit Tab(const Folder& folder) : NoteTab(folder, "menu") {}
 };
 
 void BM_MenuOpenOver4MiBNote(benchmark::State& state) {

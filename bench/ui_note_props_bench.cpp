@@ -7,11 +7,8 @@
 
 #include <string>
 
-#include "app.h"
 #include "generated_vault.h"
-#include "gui/core/context.h"
-#include "gui/core/fake_shell.h"
-#include "gui/core/runner.h"
+#include "one_file_vault.h"
 
 namespace {
 
@@ -19,20 +16,17 @@ void PropertiesPanelFrame(benchmark::State& state) {
     static const GeneratedVault vault("props-frame");
     const BenchPreferences preferences("props-frame");
     const bool typing = state.range(0) != 0;
-    gui::FakeShell shell({1024, 800});
-    gui::RecordingTextures textures;
-    gui::Context context(textures);
-    gui::Runner runner(shell, context);
-    app::App a(context, {.vault = vault.root()});
-    a.splash.done = true;
+    bench_vault::Headless window(vault.root());
+    app::App& a = window.app;
     const std::string note = vault.note_paths().front();
     a.editor.new_property = std::string();
-    const auto frame = [&](gui::Context& ctx) {
-        gui::show_area(
-            ctx, gui::Id::make("painel"), {.position = {0, 0}, .size = gui::Vec2{700, 800}},
-            [&](gui::Ui& ui) { a.ui_properties(ui, note, a.vault->doc(note)->text, 700, false); });
+    const auto frame = [&] {
+        window.frame(
+            "painel",
+            [&](gui::Ui& ui) { a.ui_properties(ui, note, a.vault->doc(note)->text, 700, false); },
+            gui::Rect{{0, 0}, {700, 800}});
     };
-    for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame(frame);
+    for (int warm_up = 0; warm_up < 3; ++warm_up) frame();
     std::string text = std::string(*a.vault->text(note));
     for (auto _ : state) {
         if (typing) {
@@ -41,7 +35,7 @@ void PropertiesPanelFrame(benchmark::State& state) {
             a.vault->set_text(note, text);
             state.ResumeTiming();
         }
-        runner.frame(frame);
+        frame();
     }
     state.SetLabel(
         fmt::format("{} notes, {} keys", vault.note_count, a.contagem_de_propriedades().size()));

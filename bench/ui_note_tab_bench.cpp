@@ -12,33 +12,14 @@
 
 namespace {
 
-std::string note_of(std::size_t bytes) {
-    return bench_vault::repeated(bytes,
-                                 {
-                                     "## Seção {}\n\nTexto com **negrito**, *itálico* e um [[Link "
-                                     "{}]] no meio da frase.\n\n",
-                                     "- item {} da lista\n- [ ] tarefa {} por fazer\n\n",
-                                     "> Citação {} de uma linha só, com `código` {}.\n\n",
-                                 },
-                                 "---\ntags: [bench]\n---\n");
-}
-
 // A vault folder holding "Nota.md" of `bytes` followed by `tail`.
 struct Folder : bench_vault::OneFile {
     explicit Folder(std::size_t bytes, std::string_view tail = {})
-        : OneFile("nota", "Nota.md", note_of(bytes).append(tail)) {}
+        : OneFile("nota", "Nota.md", bench_vault::sections_note(bytes).append(tail)) {}
 };
 
-struct Tab : bench_vault::Headless {
-    explicit Tab(const Folder& folder)
-        : Headless(folder, app::Tab{.view = app::FileView{"Nota.md"}, .id = 3}) {
-        app.editor.focus_editor = true;
-    }
-    void frame() {
-        Headless::frame("nota", [this](gui::Ui& ui) {
-            app.ui_note(ui, {{0, 0}, bench_vault::WINDOW}, "Nota.md");
-        });
-    }
+struct Tab : bench_vault::NoteTab {
+    explicit Tab(const Folder& folder) : NoteTab(folder, "nota") {}
 };
 
 void BM_UnchangedFrameOf4MBNote(benchmark::State& state) {

@@ -18,6 +18,7 @@
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"
+#include "one_file_vault.h"
 #include "ui_panels.h"
 #include "vault.h"
 
@@ -91,20 +92,16 @@ void ExplorerFrame(benchmark::State& state) {
     static const GeneratedVault vault("explorer-frame");
     const BenchPreferences preferences("tree");
     const bool typing = state.range(0) != 0;
-    gui::FakeShell shell({1024, 800});
-    gui::RecordingTextures textures;
-    gui::Context context(textures);
-    gui::Runner runner(shell, context);
-    app::App a(context, {.vault = vault.root()});
-    a.splash.done = true;
+    bench_vault::Headless window(vault.root());
+    app::App& a = window.app;
     a.expanded.clear();
     a.toggle_collapse_all();
     const gui::Rect panel{{0, 0}, {300, 800}};
-    const auto frame = [&](gui::Context& ctx) {
-        gui::show_area(ctx, gui::Id::make("painel"), {.position = panel.min, .size = panel.size()},
-                       [&](gui::Ui& ui) { a.ui_explorer(ui, panel); });
+    const auto frame = [&] {
+        window.frame(
+            "painel", [&](gui::Ui& ui) { a.ui_explorer(ui, panel); }, panel);
     };
-    for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame(frame);
+    for (int warm_up = 0; warm_up < 3; ++warm_up) frame();
     const std::string note = a.vault->docs().begin()->first;
     std::string text = std::string(*a.vault->text(note));
     for (auto _ : state) {
@@ -112,7 +109,7 @@ void ExplorerFrame(benchmark::State& state) {
             text += "a";
             a.vault->set_text(note, text);
         }
-        runner.frame(frame);
+        frame();
     }
     state.SetLabel(fmt::format("{} entries, {} folders expanded{}", a.vault->entries().size(),
                                a.expanded.size(), typing ? ", a note typed into" : ""));
@@ -128,19 +125,15 @@ void SearchPanelFrame(benchmark::State& state) {
     // 0 unchanged, 1 a keystroke, 2 a changed query, 3 the keystroke's `set_text` alone (the
     // part of 1 that is not the panel's).
     const int kind = static_cast<int>(state.range(0));
-    gui::FakeShell shell({1024, 800});
-    gui::RecordingTextures textures;
-    gui::Context context(textures);
-    gui::Runner runner(shell, context);
-    app::App a(context, {.vault = vault.root()});
-    a.splash.done = true;
+    bench_vault::Headless window(vault.root());
+    app::App& a = window.app;
     a.search_query = "equipe";
     const gui::Rect panel{{0, 0}, {300, 800}};
-    const auto frame = [&](gui::Context& ctx) {
-        gui::show_area(ctx, gui::Id::make("painel"), {.position = panel.min, .size = panel.size()},
-                       [&](gui::Ui& ui) { a.ui_search(ui, panel); });
+    const auto frame = [&] {
+        window.frame(
+            "painel", [&](gui::Ui& ui) { a.ui_search(ui, panel); }, panel);
     };
-    for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame(frame);
+    for (int warm_up = 0; warm_up < 3; ++warm_up) frame();
     const std::string note = a.vault->docs().begin()->first;
     std::string text = std::string(*a.vault->text(note));
     bool other = false;
@@ -152,7 +145,7 @@ void SearchPanelFrame(benchmark::State& state) {
             other = !other;
             a.search_query = other ? "equipes" : "equipe";
         }
-        if (kind != 3) runner.frame(frame);
+        if (kind != 3) frame();
     }
     state.SetLabel(fmt::format("{} files found", a.panel_cache.busca->hits->size()));
 }

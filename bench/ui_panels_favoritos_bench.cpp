@@ -9,12 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app.h"
-#include "gui/core/context.h"
-#include "gui/core/fake_shell.h"
 #include "gui/core/layout.h"
-#include "gui/core/runner.h"
 #include "gui/widgets/scroll.h"
+#include "one_file_vault.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -23,8 +21,7 @@ constexpr int POR_GRUPO = 10;
 
 // A vault of 2,000 notes and the preferences, in a folder of the benchmark's own.
 struct Pasta {
-    Pasta() : dir(std::filesystem::temp_directory_path() / "vellumark-bench-favoritos") {
-        std::filesystem::remove_all(dir);
+    Pasta() {
         std::filesystem::create_directories(dir / "prefs");
         setenv("APPDATA", (dir / "prefs").c_str(), 1);
         for (int g = 0; g < GRUPOS; ++g) {
@@ -35,15 +32,11 @@ struct Pasta {
             }
         }
     }
-    ~Pasta() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
     std::string caminho(int g, int i) const { return (dir / "cofre" / nota(g, i)).string(); }
     static std::string nota(int g, int i) {
         return fmt::format("Pasta {}/Uma nota de nome longo número {} do grupo {}.md", g, i, g);
     }
-    std::filesystem::path dir;
+    bench_vault::TempFolder dir{"favoritos"};
 };
 
 favoritos::Favoritos dois_mil() {
@@ -59,32 +52,30 @@ favoritos::Favoritos dois_mil() {
 void FavouritesFrame(benchmark::State& state) {
     const Pasta pasta;
     const bool mover = state.range(0) != 0;
-    gui::FakeShell shell({1024, 800});
-    gui::RecordingTextures textures;
-    gui::Context context(textures);
-    gui::Runner runner(shell, context);
-    app::App a(context, {.vault = pasta.dir / "cofre"});
-    a.splash.done = true;
+    bench_vault::Headless window(pasta.dir / "cofre");
+    app::App& a = window.app;
     a.favoritos.mostrados = dois_mil();
     ++a.favoritos.versao;
     const gui::Rect area{{0, 44}, {300, 644}};
     const gui::Id rolagem = gui::Id::make("fav-bench-scroll");
     gui::ScrollOutput saida;
-    const auto frame = [&](gui::Context& ctx) {
-        gui::show_area(ctx, gui::Id::make("painel"),
-                       {.position = {0, 0}, .size = gui::Vec2{300, 800}}, [&](gui::Ui& ui) {
-                           gui::Ui lista = ui.child_at(area, gui::Layout::top_down());
-                           lista.style_mut().spacing.item_spacing.y = 0;
-                           saida = gui::ScrollArea{.id_salt = rolagem,
-                                                   .shrink_width = false,
-                                                   .shrink_height = false}
-                                       .show(lista, [&](gui::Ui& d) { a.ui_bookmarks(d, area); });
-                       });
+    const auto frame = [&] {
+        window.frame(
+            "painel",
+            [&](gui::Ui& ui) {
+                gui::Ui lista = ui.child_at(area, gui::Layout::top_down());
+                lista.style_mut().spacing.item_spacing.y = 0;
+                saida =
+                    gui::ScrollArea{
+                        .id_salt = rolagem, .shrink_width = false, .shrink_height = false}
+                        .show(lista, [&](gui::Ui& d) { a.ui_bookmarks(d, area); });
+            },
+            gui::Rect{{0, 0}, {300, 800}});
     };
-    runner.frame(frame);
+    frame();
     // Half-way down the 2,200 rows.
-    gui::set_scroll_offset(context, saida.id, {0, 28'000});
-    for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame(frame);
+    gui::set_scroll_offset(window.context, saida.id, {0, 28'000});
+    for (int warm_up = 0; warm_up < 3; ++warm_up) frame();
     using Op = favoritos::Op;
     const std::string movido = Pasta::nota(100, 0);
     bool ida = false;
@@ -97,7 +88,7 @@ void FavouritesFrame(benchmark::State& state) {
             (void)op.aplicar(a.favoritos.mostrados);
             ++a.favoritos.versao;
         }
-        runner.frame(frame);
+        frame();
     }
     state.SetLabel(fmt::format("{} favourites, {} rows, scrolled to {}{}",
                                a.favoritos.mostrados.total(), a.ui_favoritos_lista.linhas->size(),

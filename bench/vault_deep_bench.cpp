@@ -8,9 +8,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 
+#include "temp_folder.h"
 #include "vault.h"
 
 namespace {
@@ -20,23 +20,17 @@ namespace fs = std::filesystem;
 class Chain {
 public:
     Chain(int levels, bool notes) {
-        std::random_device random;
-        root_ = fs::temp_directory_path() / ("vellumark-deep-" + std::to_string(random()));
-        fs::create_directory(root_);
-        fs::path folder = root_;
+        fs::path folder = folder_.root();
         for (int level = 0; level < levels; ++level) {
             folder /= "d";
             fs::create_directory(folder);
             if (notes) std::ofstream(folder / "n.md") << "# Nível\n[[n]] #fundo\n";
         }
     }
-    ~Chain() { fs::remove_all(root_); }
-    Chain(const Chain&) = delete;
-    Chain& operator=(const Chain&) = delete;
-    const fs::path& root() const { return root_; }
+    const fs::path& root() const { return folder_.root(); }
 
 private:
-    fs::path root_;
+    bench_vault::TempFolder folder_{"deep"};
 };
 
 // Made once per shape, before any clock runs.

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "temp_folder.h"
 #include "vault.h"
 
 namespace {
@@ -37,12 +37,9 @@ std::string note_body(int folder, int note) {
 class Fixture {
 public:
     Fixture() {
-        std::random_device random;
-        root_ = fs::temp_directory_path() / ("vellumark-bench-" + std::to_string(random()));
-        fs::create_directories(root_);
-        std::ofstream(root_ / "Alvo.md") << "# Alvo\n";
+        std::ofstream(folder_ / "Alvo.md") << "# Alvo\n";
         for (int folder = 0; folder < folders; ++folder) {
-            const fs::path path = root_ / ("Pasta " + std::to_string(folder));
+            const fs::path path = folder_ / ("Pasta " + std::to_string(folder));
             fs::create_directories(path);
             for (int note = 0; note < notes_per_folder; ++note) {
                 std::ofstream(path / ("Nota " + std::to_string(note) + ".md"))
@@ -50,13 +47,10 @@ public:
             }
         }
     }
-    ~Fixture() { fs::remove_all(root_); }
-    Fixture(const Fixture&) = delete;
-    Fixture& operator=(const Fixture&) = delete;
-    const fs::path& root() const { return root_; }
+    const fs::path& root() const { return folder_.root(); }
 
 private:
-    fs::path root_;
+    bench_vault::TempFolder folder_{"links"};
 };
 
 vault::Vault open_fresh_vault() {

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "temp_folder.h"
 #include "vault.h"
 
 namespace {
@@ -21,24 +21,21 @@ constexpr int notes_per_folder = 100;
 class Fixture {
 public:
     Fixture() {
-        std::random_device random;
-        root_ = fs::temp_directory_path() / ("vellumark-bench-" + std::to_string(random()));
         const std::string body =
             "---\ntags: [projeto]\n---\n# Título\nTexto com [[Outra nota]] e #tag.\n"
             "Mais uma linha de prosa para dar corpo à nota, com [um link](Pasta/x.md).\n";
         for (int folder = 0; folder < folders; ++folder) {
-            const fs::path path = root_ / ("Pasta " + std::to_string(folder));
+            const fs::path path = folder_ / ("Pasta " + std::to_string(folder));
             fs::create_directories(path);
             for (int note = 0; note < notes_per_folder; ++note) {
                 std::ofstream(path / ("Nota " + std::to_string(note) + ".md")) << body;
             }
         }
     }
-    ~Fixture() { fs::remove_all(root_); }
-    const fs::path& root() const { return root_; }
+    const fs::path& root() const { return folder_.root(); }
 
 private:
-    fs::path root_;
+    bench_vault::TempFolder folder_{"rescan"};
 };
 
 Fixture& fixture() {

@@ -259,6 +259,7 @@ void App::frame(gui::Context& ctx) {
     margem_atualizar(ctx);
     corpo(ctx);
     sobreposicoes(ctx);
+    fechar_menu_sem_nota(ctx);
     run_actions(ctx);
     periodic(ctx);
     screenshot_step(ctx);

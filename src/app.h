@@ -1126,6 +1126,9 @@ struct App {
     void tratar_arrasto(gui::Context& ctx);
     void corpo(gui::Context& ctx);
     void sobreposicoes(gui::Context& ctx);
+    // The editor's menu closes when no note view drew it in this frame (its tab was closed or
+    // now shows another view): nothing else would close it, and it holds the shortcuts back.
+    void fechar_menu_sem_nota(gui::Context& ctx);
     // The resize edges along the border (not in the launcher, not while maximised).
     void window_resize(gui::Context& ctx);
 

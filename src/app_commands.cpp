@@ -178,18 +178,9 @@ constexpr std::string_view SO_ESTE_ARQUIVO =
 constexpr std::string_view RECURSO_DESLIGADO =
     "Esse recurso está desligado em Configurações → Plugins nativos.";
 
-// The commands of the stand-alone window: find, dates, modes, the path and the editor.
-bool roda_no_avulso(Cmd cmd) {
+// The editor's commands, which act on the active note's text and selection.
+bool edita_a_nota(Cmd cmd) {
     switch (cmd) {
-        case Cmd::Find:
-        case Cmd::FindNext:
-        case Cmd::FindPrevious:
-        case Cmd::FindReplace:
-        case Cmd::InsertDate:
-        case Cmd::InsertTime:
-        case Cmd::ToggleReading:
-        case Cmd::ToggleSource:
-        case Cmd::CopyPath:
         case Cmd::FormatBold:
         case Cmd::FormatItalic:
         case Cmd::FormatStrike:
@@ -200,6 +191,25 @@ bool roda_no_avulso(Cmd cmd) {
         case Cmd::ToggleTask:
         case Cmd::ToggleComment:
         case Cmd::DeleteParagraph:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The commands of the stand-alone window: find, dates, modes, the path and the editor.
+bool roda_no_avulso(Cmd cmd) {
+    if (edita_a_nota(cmd)) return true;
+    switch (cmd) {
+        case Cmd::Find:
+        case Cmd::FindNext:
+        case Cmd::FindPrevious:
+        case Cmd::FindReplace:
+        case Cmd::InsertDate:
+        case Cmd::InsertTime:
+        case Cmd::ToggleReading:
+        case Cmd::ToggleSource:
+        case Cmd::CopyPath:
         case Cmd::CloseWindow:
             return true;
         default:
@@ -591,9 +601,14 @@ void App::shortcuts(gui::Context& ctx) {
         for (Cmd cmd : lidos) run_cmd(ctx, cmd);
         return;
     }
-    for (const Atalho& atalho : ATALHOS) ler(atalho.mods, atalho.key, atalho.cmd);
+    // A name or query being typed keeps the chords that would edit the note behind it or start
+    // renaming a file; those that go elsewhere (a tab, a panel, a modal) run as anywhere.
+    const bool campo_de_linha = ctx.one_line_field_wants_keyboard();
+    for (const Atalho& atalho : ATALHOS) {
+        if (!campo_de_linha || !edita_a_nota(atalho.cmd)) ler(atalho.mods, atalho.key, atalho.cmd);
+    }
     ler_digitos(events);
-    if (!renomeando_arvore()) ler(NONE, Key::F2, Cmd::RenameFile);
+    if (!renomeando_arvore() && !campo_de_linha) ler(NONE, Key::F2, Cmd::RenameFile);
     if (avulso) {
         for (Cmd cmd : lidos) {
             if (cmd == Cmd::CloseActiveTab) cmd = Cmd::CloseWindow;

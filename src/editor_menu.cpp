@@ -369,6 +369,7 @@ gui::Rect coluna(gui::Ui& ui, const theme::Palette& palette, std::span<const Lin
 Saida desenhar(gui::Ui& ui, const theme::Palette& palette, MenuAberto& menu,
                const editor_ops::Context& c, std::string_view selecionado, double agora) {
     gui::Context& ctx = ui.ctx();
+    menu.desenhado_no_quadro = ctx.frame_number();
     const gui::Rect tela = ctx.screen();
     const gui::MenuLook look = moldura(palette);
     Saida saida = Saida::Nada{};

@@ -158,9 +158,10 @@ struct MenuAberto {
     std::optional<SubmenuAberto> submenu;
     gui::Vec2 posicao;                                                   // where it was opened
     std::optional<gui::Rect> ret_principal, ret_submenu, ret_cabecalho;  // as last drawn
-    bool teclado_no_submenu = false;  // the arrow keys act on the submenu
-    bool primeiro_quadro = true;      // cleared by the first drawing
-    bool ponteiro_dentro = false;     // the pointer was over the header or the submenu
+    bool teclado_no_submenu = false;        // the arrow keys act on the submenu
+    bool primeiro_quadro = true;            // cleared by the first drawing
+    bool ponteiro_dentro = false;           // the pointer was over the header or the submenu
+    std::uint64_t desenhado_no_quadro = 0;  // the context's frame that drew it last
 
     static MenuAberto em(gui::Vec2 posicao) { return {.posicao = posicao}; }
 };

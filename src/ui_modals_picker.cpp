@@ -156,11 +156,15 @@ PickResult picker(gui::Context& ctx, const theme::Palette& palette, std::string_
 
     const gui::Rect screen = ctx.screen();
     const float width = std::min(screen.width() - 60, 700.0f);
+    // Hung from the middle of its top edge by the width it has now: a centre-top pivot would
+    // place it by last frame's size, off centre in the first frame after the window is
+    // resized (and the first frame ever). It always fits, so it is not pushed back inside by
+    // that stale size either.
     gui::show_area(
         ctx, ID_PICKER,
         {.order = gui::Order::Foreground,
-         .position = {screen.center().x, screen.min.y + 80},
-         .pivot = {0.5f, 0}},
+         .position = {screen.center().x - width / 2, screen.min.y + 80},
+         .keep_inside_screen = false},
         [&](gui::Ui& ui) {
             gui::Frame frame = gui::Frame::window(ui.style());
             frame.inner_margin = {};

@@ -85,15 +85,18 @@ bool plain_enter(std::span<const gui::Event> events) {
     });
 }
 
-// The one character of the frame's first typed text, when it holds exactly one.
+// The character typed in this frame, when exactly one was.
 std::optional<std::string_view> one_typed_character(std::span<const gui::Event> events) {
+    // Keys faster than frames bring several texts into one frame; the caret then stands after
+    // the last of them, where a closer for the first does not belong.
+    std::optional<std::string_view> one;
     for (const gui::Event& event : events) {
         if (const auto* typed = std::get_if<gui::event::Text>(&event)) {
-            if (gui::char_count(typed->text) != 1) return std::nullopt;
-            return std::string_view(typed->text);
+            if (one || gui::char_count(typed->text) != 1) return std::nullopt;
+            one = typed->text;
         }
     }
-    return std::nullopt;
+    return one;
 }
 
 // Takes every press of `key` with exactly `modifiers`; how many there were.

@@ -158,6 +158,10 @@ void App::corpo_menu(gui::Ui& ui, const ui_note::EntradaDoCorpo& e) {
     menu_resultado(saida, e.tab, e.path, e.source, sel.first, sel.second);
 }
 
+void App::fechar_menu_sem_nota(gui::Context& ctx) {
+    if (editor.menu && editor.menu->desenhado_no_quadro != ctx.frame_number()) editor.menu.reset();
+}
+
 void App::menu_resultado(const editor_menu::Saida& saida, std::uint64_t tab, std::string_view path,
                          bool source, std::size_t a, std::size_t b) {
     if (saida.is<editor_menu::Saida::Nada>()) return;

@@ -352,6 +352,12 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
             if (vault::Outcome refused = vault->set_text(path, whole)) {
                 toast(std::move(*refused));
             } else {
+                // A buffer that held the whole note (it had no front-matter block) and now
+                // begins with a complete one is the whole text, as in source mode: the next
+                // binding splits it into properties and body, carrying the caret and history.
+                if (!source && editor.front_matter.empty() && !prefix_of(whole).empty()) {
+                    editor.note->whole = true;
+                }
                 editor.loaded_stamp = vault->doc(path)->stamp;
                 editor.loaded_text = std::move(whole);
             }

@@ -321,6 +321,36 @@ TEST(TextEdit, OneLineFieldsReportEnterEscapeAndTab) {
     }
 }
 
+// Read before anything is drawn (as a window's shortcuts are), the keys are still known to be
+// a one-line field's, a multi-line editor's, or nobody's.
+TEST(TextEdit, AFocusedFieldSaysWhetherItIsOneLine) {
+    struct Case {
+        bool multiline;
+        bool focused;
+        bool wants_keys;
+        bool one_line;
+    };
+    const Case cases[] = {
+        {false, true, true, true},
+        {true, true, true, false},
+        {false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.options.multiline = c.multiline;
+        f.frame();
+        if (c.focused) f.focus();
+        f.frame();
+        bool wants_keys = false, one_line = false;
+        f.h.frame([&](Context& ctx) {
+            wants_keys = ctx.wants_keyboard_input();
+            one_line = ctx.one_line_field_wants_keyboard();
+        });
+        EXPECT_EQ(wants_keys, c.wants_keys) << c.multiline << c.focused;
+        EXPECT_EQ(one_line, c.one_line) << c.multiline << c.focused;
+    }
+}
+
 TEST(TextEdit, MultiLineEditorsTypeEnterAndTabWhenAsked) {
     Fixture f;
     f.options.multiline = true;
@@ -392,6 +422,43 @@ TEST(TextEdit, EnterInTheFirstFrameOfFocusIsTypedAndAFocusedButtonIsStillActivat
         }
         EXPECT_EQ(f.text, "\n") << c.focused_by;
     }
+}
+
+// The program moves the focus to a field after the field was drawn (as a note's body takes it
+// when Enter leaves the title): the idle loop draws the next frame at once, so text input is on
+// before the user's next key, whose text would otherwise never be sent.
+TEST(TextEdit, AFieldFocusedAfterItWasDrawnTurnsTextInputOnWithoutWaitingForAKey) {
+    Fixture f;
+    bool ask = false;
+    f.after = [&](Ui& ui) {
+        if (ask) ui.ctx().request_focus(f.id);
+        ask = false;
+    };
+    const auto ui = [&](Context& ctx) {
+        show_area(ctx, area_id, {.position = {0, 0}, .size = Vec2{400, 600}}, [&](Ui& ui) {
+            f.out = text_edit(ui, f.id, f.text, f.options);
+            f.after(ui);
+        });
+    };
+    f.frame();
+    while (f.h.runner.step(ui)) {
+    }
+    f.h.shell.schedule(5.0, event::Text{"Q"});
+    ask = true;
+    f.frame();
+    f.h.shell.clear_commands();
+    ASSERT_TRUE(f.h.runner.step(ui));
+    EXPECT_LT(f.h.shell.now(), 5.0) << "a frame of its own, before the key";
+    bool on = false;
+    for (const WindowCommand& c : f.h.shell.commands()) {
+        if (const auto* t = std::get_if<command::SetTextInput>(&c)) on = t->enabled;
+    }
+    EXPECT_TRUE(on);
+    f.frame();
+    ask = true;
+    f.frame();
+    const auto due = f.h.context.repaint_requests()->peek();
+    EXPECT_TRUE(!due || *due > f.h.shell.now()) << "asked again for the focused field: no frame";
 }
 
 TEST(TextEdit, UndoPointsFollowTheClock) {

@@ -21,6 +21,19 @@
 
 namespace ui_testing {
 
+// A picture of the app and the palette it was drawn in.
+struct Shot {
+    std::optional<gui::Image> picture;
+    theme::Palette palette;
+
+    // The pixels of `where` within `tolerance` of `colour` in every channel.
+    int pixels_near(gui::Rect where, gui::Color colour, int tolerance) const {
+        return count_pixels(*picture, where, [&](const std::uint8_t* px) {
+            return channel_distance(px, colour) <= tolerance;
+        });
+    }
+};
+
 class AppWindow {
 public:
     AppWindow() { std::filesystem::create_directories(dir / "cofre"); }
@@ -39,12 +52,8 @@ public:
     // The window and the app over the vault as written so far; false, with the failure
     // reported to the test, when no window opens.
     bool open(gui::Vec2 size, bool dark, bool fonts = false) {
-        auto opened = gui::NativeWindow::open(
-            {.title = "Vellumark", .size = size, .decorated = false, .below_others = true});
-        EXPECT_TRUE(opened) << opened.error();
-        if (!opened) return false;
-        window = std::move(*opened);
-        if (fonts) theme::install_fonts(window->context());
+        window = open_window(size, fonts);
+        if (!window) return false;
         app = std::make_unique<app::App>(window->context(), app::Partida{.vault = dir / "cofre"});
         app->splash.done = true;
         app->modo_captura = true;
@@ -74,6 +83,29 @@ public:
             gui::show_area(ctx, gui::Id::make(area), {.position = where.min, .size = where.size()},
                            body);
         });
+    }
+
+    // The picture asked at the frame `capture_at` of `paint`, which is given each frame's number
+    // from 1, over the palette's `background`; every frame asks for the next, so that events
+    // pushed to the window arrive, for at most 16 frames.
+    std::optional<gui::Image> scripted_picture(
+        gui::Color theme::Palette::*background, int capture_at,
+        const std::function<void(gui::Context&, int frame)>& paint) {
+        std::optional<gui::Image> picture;
+        int frame = 0;
+        const auto ui = [&](gui::Context& ctx) {
+            app->aplicar_aparencia(ctx);
+            ctx.layer_painter(gui::Order::Background)
+                .rect_filled(ctx.screen(), {}, app->palette.*background);
+            paint(ctx, ++frame);
+            if (frame == capture_at) ctx.request_capture();
+            for (auto& taken : ctx.input().events.of_kind<gui::event::Picture>()) {
+                picture = taken.image;
+            }
+            ctx.request_repaint();
+        };
+        for (int i = 0; i < 16 && !picture; ++i) window->runner().frame(ui);
+        return picture;
     }
 
     // The note view of `file` filling the window.

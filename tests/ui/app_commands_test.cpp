@@ -16,6 +16,7 @@
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"
 #include "temp_dir.h"
+#include "ui_chrome.h"
 
 namespace {
 
@@ -365,6 +366,155 @@ TEST_F(Commands, DeleteAsksForTheTreeSelectionUnlessACanvasIsInFront) {
     ASSERT_TRUE(app->modal);
     EXPECT_EQ(std::get<modais::ConfirmDelete>(*app->modal).path, "b.md");
 }
+
+// ---- A one-line field with the keys
+
+// A name or query typed in a field of the window (not the note's body) keeps the chords that
+// would edit the note behind it or rename a file; the others go where they go from anywhere.
+class FieldKeys : public Commands {
+protected:
+    static constexpr std::string_view NOTE = "um\n\ndois\n";
+    struct Field {
+        std::string_view name;
+        gui::Id id;
+        std::function<void(App&)> start;
+        std::function<std::string(const App&)> text;
+    };
+    static std::vector<Field> fields() {
+        return {
+            {"group name", gui::Id::make("fav-campo-grupo"),
+             [](App& a) {
+                 a.left_view = 2;
+                 a.edicao_grupo = app::EdicaoGrupo{.texto = "Grupo"};
+             },
+             [](const App& a) { return a.edicao_grupo ? a.edicao_grupo->texto : "<closed>"; }},
+            {"tree rename", gui::Id::make("explorer-rename-field"),
+             [](App& a) {
+                 a.left_view = 0;
+                 a.rename = app::Rename{.path = "b.md", .text = "b"};
+             },
+             [](const App& a) { return a.rename ? a.rename->text : "<closed>"; }},
+            {"search", gui::Id::make("search-query"),
+             [](App& a) {
+                 a.left_view = 1;
+                 a.search_focus_request = true;
+             },
+             [](const App& a) { return a.search_query; }},
+        };
+    }
+    // The note "a.md" shown, the field drawn with the keys.
+    void show(const Field& field) {
+        open_vault();
+        dir.write("cofre/a.md", std::string(NOTE));
+        app->vault = vault::Vault::open(dir / "cofre").value();
+        show_file("a.md");
+        app->left_open = true;
+        app->tree_selection = "b.md";
+        field.start(*app);
+        frame();
+        frame();
+        ASSERT_TRUE(context.has_focus(field.id)) << field.name;
+    }
+    std::string note() const { return std::string(app->vault->text("a.md").value_or("<none>")); }
+};
+
+class OneLineField : public FieldKeys, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(OneLineField, ChordsOnTheNoteAndF2AndDeleteAreTheFields) {
+    const Field field = fields()[GetParam()];
+    show(field);
+    const std::string before = field.text(*app);
+    const bool renaming = app->rename.has_value();
+    // F2 renames nothing else; bold, italic, link, task, comment and delete paragraph leave
+    // the note alone.
+    keys({press(Key::F2, {})});
+    EXPECT_EQ(app->rename.has_value(), renaming) << field.name;
+    keys({press(Key::D, ctrl), press(Key::B, ctrl), press(Key::I, ctrl), press(Key::K, ctrl),
+          press(Key::L, ctrl), press(Key::Slash, ctrl)});
+    frame();
+    EXPECT_EQ(note(), NOTE) << field.name;
+    EXPECT_FALSE(app->modal) << field.name;
+    EXPECT_TRUE(app->toasts.empty()) << field.name;
+    EXPECT_TRUE(context.has_focus(field.id)) << field.name;
+    EXPECT_EQ(field.text(*app), before) << field.name;
+    // Delete is the field's, not a deletion of the tree's selection.
+    keys({press(Key::Delete, {})});
+    EXPECT_FALSE(app->modal) << field.name;
+    // Select all and type: the field's own keys edit it.
+    keys({press(Key::A, ctrl)});
+    shell.push(gui::event::Text{"novo"});
+    frame();
+    EXPECT_EQ(field.text(*app), "novo") << field.name;
+    // A chord that goes elsewhere still runs.
+    keys({press(Key::P, ctrl)});
+    ASSERT_TRUE(app->modal) << field.name;
+    EXPECT_TRUE(std::holds_alternative<modais::CommandPicker>(*app->modal)) << field.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupNameTreeRenameAndSearch, OneLineField, ::testing::Range(0uz, 3uz));
+
+TEST_F(FieldKeys, TheNotesBodyKeepsTheEditorsChords) {
+    show(fields()[0]);
+    app->edicao_grupo.reset();
+    app->editor.focus_editor = true;
+    frame();
+    frame();
+    ASSERT_FALSE(context.has_focus(gui::Id::make("fav-campo-grupo")));
+    ASSERT_TRUE(context.wants_keyboard_input()) << "the body has the keys";
+    keys({press(Key::D, ctrl)});
+    frame();
+    EXPECT_NE(note(), NOTE) << "a paragraph deleted";
+    keys({press(Key::F2, {})});
+    ASSERT_TRUE(app->rename);
+    EXPECT_EQ(app->rename->path, "b.md");
+}
+
+// ---- The editor's menu
+
+// A middle click closes a tab without dismissing the menu its note holds open; once no view
+// draws the menu it closes, and the shortcuts it held back work again.
+class StrayMenu : public Commands, public ::testing::WithParamInterface<bool> {
+protected:
+    // The view of the tab left once the note's closes: a canvas or the new-tab page.
+    app::View next() const {
+        if (GetParam()) return app::FileView{"Mapa.canvas"};
+        return app::NewTabPage{};
+    }
+    void middle_click_first_tab() {
+        const auto g = ui_chrome::regioes({{0, 0}, {800, 600}}, app->paineis());
+        const auto barra =
+            ui_chrome::barra_de_titulo(g, app->left_open, app->right_open, app->tabs.size());
+        const gui::Vec2 at{barra.inicio + 0.5f * barra.largura_aba, 22.5f};
+        shell.push(gui::event::PointerMoved{at});
+        shell.push(gui::event::PointerButton{at, gui::PointerButton::Middle, true, {}});
+        shell.push(gui::event::PointerButton{at, gui::PointerButton::Middle, false, {}});
+        frame();
+    }
+};
+
+TEST_P(StrayMenu, AMenuNoLongerDrawnClosesAndTheShortcutsWorkAgain) {
+    open_vault();
+    dir.write("cofre/Mapa.canvas", "{}");
+    show_file("a.md");
+    add_tab(next());
+    app->editor.focus_editor = true;
+    frame();
+    frame();
+    keys({press(Key::F10, {.shift = true})});
+    ASSERT_TRUE(app->editor.menu);
+    keys({press(Key::P, ctrl)});
+    EXPECT_FALSE(app->modal) << "held back while the menu shows";
+
+    middle_click_first_tab();
+    frame();
+    ASSERT_EQ(app->tabs.size(), 1u);
+    EXPECT_FALSE(app->editor.menu);
+    keys({press(Key::P, ctrl)});
+    ASSERT_TRUE(app->modal);
+    EXPECT_TRUE(std::holds_alternative<modais::CommandPicker>(*app->modal));
+}
+
+INSTANTIATE_TEST_SUITE_P(NewTabPageOrCanvas, StrayMenu, ::testing::Bool());
 
 // ---- Actions
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app.h"
 #include "gui/core/context.h"
@@ -74,6 +75,16 @@ protected:
         dir.write((std::filesystem::path("cofre") / rel).string(), bytes);
         return file;
     }
+    // Writes each of `files` with "texto", and makes each that ends in "/" an empty folder.
+    void put_all(const std::vector<std::string>& files) const {
+        for (const std::string& f : files) {
+            if (f.ends_with('/')) {
+                std::filesystem::create_directories(vault_dir() / f);
+            } else {
+                put(f, "texto");
+            }
+        }
+    }
     std::string read(std::string_view rel) const { return TempDir::read_file(vault_dir() / rel); }
     bool on_disk(std::string_view rel) const {
         return std::filesystem::exists(std::filesystem::symlink_status(vault_dir() / rel));
@@ -86,6 +97,23 @@ protected:
     void frame_at(double time) {
         shell.set_time(time);
         frame();
+    }
+    // The actions of the kind `A` queued so far, in order.
+    template <class A>
+    std::vector<A> queued() const {
+        std::vector<A> found;
+        for (const app::Action& a : app->actions) {
+            if (const A* x = std::get_if<A>(&a)) found.push_back(*x);
+        }
+        return found;
+    }
+    // The commands queued so far, in order.
+    std::vector<app::Cmd> commands() const {
+        std::vector<app::Cmd> cmds;
+        for (const auto& queued_command : queued<app::acoes::Command>()) {
+            cmds.push_back(queued_command.cmd);
+        }
+        return cmds;
     }
     // The texts of the toasts shown so far, oldest first.
     std::vector<std::string> toasts() const {

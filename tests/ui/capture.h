@@ -2,16 +2,30 @@
 // them in, as PNG files.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stb_image_write.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "gui/backend/native_window.h"
+#include "theme.h"
 
 namespace ui_testing {
+
+// An undecorated window of `size` kept below the others, with the app's fonts if `fonts`; none,
+// with the failure reported to the test, when it does not open.
+inline std::unique_ptr<gui::NativeWindow> open_window(gui::Vec2 size, bool fonts) {
+    auto opened = gui::NativeWindow::open(
+        {.title = "Vellumark", .size = size, .decorated = false, .below_others = true});
+    EXPECT_TRUE(opened) << opened.error();
+    if (!opened) return nullptr;
+    if (fonts) theme::install_fonts((*opened)->context());
+    return std::move(*opened);
+}
 
 // The picture of the window once `paint` has drawn a few frames.
 inline std::optional<gui::Image> capture(gui::NativeWindow& window,

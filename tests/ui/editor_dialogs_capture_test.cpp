@@ -47,11 +47,8 @@ void paint(gui::Context& ctx, const theme::Palette& p, Dialogo& d) {
 class DialogCapture : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto opened = gui::NativeWindow::open(
-            {.title = "Vellumark", .size = WINDOW, .decorated = false, .below_others = true});
-        ASSERT_TRUE(opened) << opened.error();
-        window = std::move(*opened);
-        theme::install_fonts(window->context());
+        window = ui_testing::open_window(WINDOW, true);
+        ASSERT_TRUE(window);
     }
     std::unique_ptr<gui::NativeWindow> window;
 };

@@ -122,15 +122,11 @@ bool coloured(const std::uint8_t* p) {
 
 void capture(bool dark, const char* name) {
     const theme::Palette palette = theme::palette(dark, 210);
-    auto window = gui::NativeWindow::open({.title = "Vellumark",
-                                           .size = {3 * panel.x, 2 * panel.y},
-                                           .decorated = false,
-                                           .below_others = true});
-    ASSERT_TRUE(window) << window.error();
-    theme::install_fonts((*window)->context());
-    theme::apply_style((*window)->context(), palette);
+    const auto window = ui_testing::open_window({3 * panel.x, 2 * panel.y}, true);
+    ASSERT_TRUE(window);
+    theme::apply_style(window->context(), palette);
     std::vector<std::unique_ptr<Panel>> all = panels();
-    const auto picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
+    const auto picture = ui_testing::capture(*window, [&](gui::Context& ctx) {
         for (auto& p : all) draw(ctx, palette, *p);
     });
     ASSERT_TRUE(picture);

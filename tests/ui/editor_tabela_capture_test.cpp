@@ -120,13 +120,9 @@ void draw(gui::Context& ctx, const theme::Palette& palette, Panel& p) {
 
 void capture(bool dark, const char* name) {
     const theme::Palette palette = theme::palette(dark, 210);
-    auto window = gui::NativeWindow::open({.title = "Vellumark",
-                                           .size = {3 * panel.x, 2 * panel.y},
-                                           .decorated = false,
-                                           .below_others = true});
-    ASSERT_TRUE(window) << window.error();
-    theme::install_fonts((*window)->context());
-    theme::apply_style((*window)->context(), palette);
+    const auto window = ui_testing::open_window({3 * panel.x, 2 * panel.y}, true);
+    ASSERT_TRUE(window);
+    theme::apply_style(window->context(), palette);
     std::vector<std::unique_ptr<Panel>> panels;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         auto p = std::make_unique<Panel>();
@@ -137,7 +133,7 @@ void capture(bool dark, const char* name) {
         p->id = gui::Id::make("tabela").with(static_cast<std::uint64_t>(i));
         panels.push_back(std::move(p));
     }
-    const auto picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
+    const auto picture = ui_testing::capture(*window, [&](gui::Context& ctx) {
         for (auto& p : panels) draw(ctx, palette, *p);
     });
     ASSERT_TRUE(picture);

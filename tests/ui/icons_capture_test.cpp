@@ -52,10 +52,9 @@ gui::Rect square(gui::Vec2 c, float side) {
 }
 
 TEST(IconsCapture, EveryIconAtTwoSizesOnDarkAndLight) {
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = {1000, 900}, .decorated = false, .below_others = true});
-    ASSERT_TRUE(window) << window.error();
-    const auto picture = ui_testing::capture(**window, paint_panels);
+    const auto window = ui_testing::open_window({1000, 900}, false);
+    ASSERT_TRUE(window);
+    const auto picture = ui_testing::capture(*window, paint_panels);
     ASSERT_TRUE(picture);
     ui_testing::keep(*picture, "icones.png");
 

@@ -94,13 +94,11 @@ TEST(ReadingCapture, RichTextTableAndImageOnDarkAndLight) {
     ASSERT_TRUE(vault);
     const markdown::Table table = markdown::tables(table_source).at(0);
 
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = {900, 620}, .decorated = false, .below_others = true});
-    ASSERT_TRUE(window) << window.error();
-    theme::install_fonts((*window)->context());
+    const auto window = ui_testing::open_window({900, 620}, true);
+    ASSERT_TRUE(window);
     TextureCache cache;
     Panel panels[2] = {{theme::palette(true, 210)}, {theme::palette(false, 210)}};
-    const auto picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
+    const auto picture = ui_testing::capture(*window, [&](gui::Context& ctx) {
         for (int i = 0; i < 2; ++i)
             paint_panel(ctx, panels[i], i * panel_width, *vault, cache, table);
     });

@@ -244,14 +244,6 @@ protected:
         shell.push(gui::event::PointerButton{at, gui::PointerButton::Primary, true, {}});
         shell.push(gui::event::PointerButton{at, gui::PointerButton::Primary, false, {}});
     }
-    template <class A>
-    std::vector<A> queued() const {
-        std::vector<A> found;
-        for (const app::Action& action : app->actions) {
-            if (const A* a = std::get_if<A>(&action)) found.push_back(*a);
-        }
-        return found;
-    }
     std::string text_of(std::string_view path) const { return app->vault->doc(path)->text; }
     gui::Vec2 scroll_of_tab() {
         return gui::scroll_offset(context, gui::Id::make("gui.scroll")

@@ -9,41 +9,22 @@
 
 #include <fmt/format.h>
 
-#include "app_capture.h"
 #include "editor_format.h"
+#include "panel_capture.h"
 
 namespace {
 
-using ui_testing::channel_distance;
-using ui_testing::count_pixels;
-
-constexpr gui::Vec2 WINDOW{400, 480};
-constexpr gui::Rect PANEL{{0, 0}, {300, 480}};
-
-struct Shot {
-    std::optional<gui::Image> picture;
-    theme::Palette palette;
-    float top = 0;
-
-    int pixels_near(gui::Rect where, gui::Color colour, int tolerance) const {
-        return count_pixels(*picture, where, [&](const std::uint8_t* px) {
-            return channel_distance(px, colour) <= tolerance;
-        });
-    }
-};
+using ui_testing::PANEL;
+using Shot = ui_testing::PanelShot;
 
 Shot shoot(bool dark, app::RightPanel view, const std::string& name) {
-    ui_testing::AppWindow w;
-    w.write_sample();
-    if (!w.open(WINDOW, dark, true)) return {};
-    app::App& a = *w.app;
-    a.right_view = view;
-    w.show("Projetos/Plano.md");
-    Shot shot;
-    shot.top = a.right_body_top();
-    shot.picture = w.picture(
-        "painel", PANEL, &theme::Palette::bg_side,
-        [&](gui::Ui& ui) {
+    return ui_testing::shoot_panel(
+        dark, name,
+        [&](ui_testing::AppWindow& w) {
+            w.app->right_view = view;
+            w.show("Projetos/Plano.md");
+        },
+        [&](app::App& a, gui::Ui& ui) {
             if (view == app::RightPanel::Tags) {
                 a.tags_toolbar(ui, PANEL);
             } else {
@@ -51,10 +32,7 @@ Shot shoot(bool dark, app::RightPanel view, const std::string& name) {
             }
             a.ui_right_sidebar(ui, {{0, a.right_body_top()}, PANEL.max}, a.current_note());
         },
-        [&](gui::Context&) { a.resolver_cores(); });
-    shot.palette = a.palette;
-    if (shot.picture) ui_testing::keep(*shot.picture, name.c_str());
-    return shot;
+        [](app::App& a) { a.resolver_cores(); });
 }
 
 // The buttons in the header row, the labels 35 points in (more below a parent) and nothing in

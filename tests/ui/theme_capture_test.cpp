@@ -2,12 +2,10 @@
 // the light and the dark palette, captured and checked at a few pixels. VELLUMARK_KEEP_CAPTURE
 // names a folder to keep the two pictures in ("tema-claro.png", "tema-escuro.png").
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include <cstdlib>
-#include <filesystem>
 
-#include "gui/backend/native_window.h"
+#include "capture.h"
 #include "gui/core/layout_frame.h"
 #include "gui/widgets/text_edit.h"
 #include "gui/widgets/widgets.h"
@@ -78,29 +76,6 @@ void sample_dialog(gui::Context& ctx, Sample& s, const theme::Palette& p) {
         });
 }
 
-std::optional<gui::Image> capture(gui::NativeWindow& w, Sample& s, const theme::Palette& p) {
-    std::optional<gui::Image> picture;
-    int frame = 0;
-    auto ui = [&](gui::Context& ctx) {
-        sample_dialog(ctx, s, p);
-        if (++frame == 3) ctx.request_capture();
-        for (auto& shot : ctx.input().events.of_kind<gui::event::Picture>()) picture = shot.image;
-    };
-    for (int i = 0; i < 10 && !picture; ++i) w.runner().frame(ui);
-    return picture;
-}
-
-void keep(const gui::Image& picture, const char* name) {
-    const char* folder = std::getenv("VELLUMARK_KEEP_CAPTURE");
-    if (folder == nullptr) return;
-    std::filesystem::create_directories(folder);
-    gui::Image opaque = picture;
-    for (std::size_t i = 3; i < opaque.rgba.size(); i += 4) opaque.rgba[i] = 255;
-    const std::string path = (std::filesystem::path(folder) / name).string();
-    stbi_write_png(path.c_str(), opaque.width, opaque.height, 4, opaque.rgba.data(),
-                   opaque.width * 4);
-}
-
 bool near(const gui::Image& image, gui::Vec2 p, Color want, int tolerance = 3) {
     const std::uint8_t* got = image.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
     return std::abs(got[0] - want.r) <= tolerance && std::abs(got[1] - want.g) <= tolerance &&
@@ -108,20 +83,19 @@ bool near(const gui::Image& image, gui::Vec2 p, Color want, int tolerance = 3) {
 }
 
 TEST(ThemeCapture, TheDialogTakesThePaletteInBothModes) {
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = {540, 520}, .decorated = false, .below_others = true});
-    ASSERT_TRUE(window) << window.error();
-    gui::NativeWindow& w = **window;
-    theme::install_fonts(w.context());
+    const auto window = ui_testing::open_window({540, 520}, true);
+    ASSERT_TRUE(window);
+    gui::NativeWindow& w = *window;
 
     for (bool dark : {false, true}) {
         const theme::Palette p = theme::palette(dark, 210);
         theme::apply_style(w.context(), p);
         Sample sample;
-        const auto picture = capture(w, sample, p);
+        const auto picture =
+            ui_testing::capture(w, [&](gui::Context& ctx) { sample_dialog(ctx, sample, p); });
         const char* name = dark ? "tema-escuro.png" : "tema-claro.png";
         ASSERT_TRUE(picture) << name;
-        keep(*picture, name);
+        ui_testing::keep(*picture, name);
         EXPECT_TRUE(
             near(*picture, {sample.dialog.min.x + 6, sample.dialog.center().y}, p.window_bg))
             << name;

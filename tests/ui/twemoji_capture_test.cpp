@@ -61,12 +61,11 @@ bool coloured(const std::uint8_t* p) {
 }
 
 TEST(TwemojiCapture, NamesWithEmojiOnDarkAndLight) {
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = {600, 420}, .decorated = false, .below_others = true});
-    ASSERT_TRUE(window) << window.error();
+    const auto window = ui_testing::open_window({600, 420}, false);
+    ASSERT_TRUE(window);
     std::vector<Shown> shown;
     const auto picture =
-        ui_testing::capture(**window, [&](gui::Context& ctx) { shown = paint_names(ctx); });
+        ui_testing::capture(*window, [&](gui::Context& ctx) { shown = paint_names(ctx); });
     ASSERT_TRUE(picture);
     ui_testing::keep(*picture, "emoji.png");
 

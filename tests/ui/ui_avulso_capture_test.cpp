@@ -34,17 +34,16 @@ TEST(StandAloneCapture, ARemovedFileShowsItsBannerAndTheCloseDialog) {
     TempDir dir;
     Environment environment{dir};
     dir.write("Reunião.md", "# Reunião\n\nTexto.\n");
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = SIZE, .decorated = false, .below_others = true});
-    ASSERT_TRUE(window) << window.error();
-    app::App a((*window)->context(), {});
+    const auto window = ui_testing::open_window(SIZE, false);
+    ASSERT_TRUE(window);
+    app::App a(window->context(), {});
     a.aplicar_inicio(launch::Janela::editor(dir / "Reunião.md"), {});
     ASSERT_TRUE(a.vault);
     ASSERT_FALSE(a.vault->set_text("Reunião.md", "# Reunião\n\nTexto novo.\n"));
     std::filesystem::remove(dir / "Reunião.md");
     (void)a.vault->rescan();
     a.dialogo_fechar = true;
-    const auto picture = shoot(a, **window, "avulso-removido.png");
+    const auto picture = shoot(a, *window, "avulso-removido.png");
     ASSERT_TRUE(picture);
     const theme::Palette p = theme::palette(true, a.config.settings.accent_hue);
     EXPECT_GT(pixels_of(*picture, {{0, 80}, {30, 110}}, p.bg_side), 500) << "the banner";
@@ -56,14 +55,13 @@ TEST(StandAloneCapture, ARemovedFileShowsItsBannerAndTheCloseDialog) {
 TEST(StandAloneCapture, ANetworkPathWaitsForTheUser) {
     TempDir dir;
     Environment environment{dir};
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = SIZE, .decorated = false, .below_others = true});
-    ASSERT_TRUE(window) << window.error();
-    app::App a((*window)->context(), {});
+    const auto window = ui_testing::open_window(SIZE, false);
+    ASSERT_TRUE(window);
+    app::App a(window->context(), {});
     a.splash.done = true;
     a.config.settings.dark = false;
     a.avulso = ui_avulso::NaRede{R"(\\arquivos\Projetos\Ata.md)"};
-    const auto picture = shoot(a, **window, "avulso-rede-light.png");
+    const auto picture = shoot(a, *window, "avulso-rede-light.png");
     ASSERT_TRUE(picture);
     const theme::Palette p = theme::palette(false, a.config.settings.accent_hue);
     EXPECT_GT(pixels_of(*picture, {{0, 0}, {SIZE.x, 40}}, p.bg_title), 10000);

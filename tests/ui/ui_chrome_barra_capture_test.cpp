@@ -8,9 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
+#include "app_capture.h"
 #include "gui/widgets/popup.h"
 
 namespace {
@@ -31,23 +29,14 @@ struct Shot {
 std::optional<Shot> shoot(bool dark, float largura, gui::Id id,
                           const std::function<void(app::App&, gui::Context&)>& abrir,
                           const char* nome) {
-    TempDir dir;
-    Environment environment{dir};
-    std::filesystem::create_directories(dir / "cofre");
-    dir.write("cofre/Inicio.md", "# Início\n\nA nota, com um parágrafo de texto.\n");
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = SIZE, .decorated = false, .below_others = true});
-    EXPECT_TRUE(window) << window.error();
-    if (!window) return std::nullopt;
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.config.settings.dark = dark;
-    a.tabs = {app::Tab{.view = app::FileView{"Inicio.md"}, .id = 3}};
-    a.active = 0;
+    ui_testing::AppWindow w;
+    w.write("Inicio.md", "# Início\n\nA nota, com um parágrafo de texto.\n");
+    if (!w.open(SIZE, dark)) return std::nullopt;
+    app::App& a = *w.app;
+    w.show("Inicio.md");
     bool aberto = false;
     std::optional<gui::Rect> menu;
-    const auto picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
+    const auto picture = ui_testing::capture(*w.window, [&](gui::Context& ctx) {
         a.aplicar_aparencia(ctx);
         if (!aberto) abrir(a, ctx);
         aberto = true;

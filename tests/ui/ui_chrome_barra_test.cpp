@@ -270,13 +270,6 @@ protected:
     void run_actions() {
         runner.frame([&](gui::Context& ctx) { app->run_actions(ctx); });
     }
-    std::vector<Cmd> commands() const {
-        std::vector<Cmd> cmds;
-        for (const app::Action& a : app->actions) {
-            if (const auto* c = std::get_if<app::acoes::Command>(&a)) cmds.push_back(c->cmd);
-        }
-        return cmds;
-    }
     bool body_focused() const {
         return context.has_focus(ui_note::body_id(3, "Inicio.md", app->editor.rebuilds));
     }

@@ -6,9 +6,7 @@
 
 #include <filesystem>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
+#include "app_capture.h"
 
 namespace {
 
@@ -16,29 +14,17 @@ using ui_testing::channel_distance;
 using ui_testing::count_pixels;
 
 TEST(CentreCapture, ASideNoteTakesTheRightHalfBesideTheNote) {
-    TempDir dir;
-    Environment environment{dir};
-    std::filesystem::create_directories(dir / "cofre");
-    dir.write("cofre/Inicio.md", "# Início\n\nA nota principal, com um parágrafo de texto.\n");
-    dir.write("cofre/Lado.md",
-              "---\ntags: [lado]\n---\n# Ao lado\n\nLida sem ser editada, sem as propriedades.\n");
+    ui_testing::AppWindow w;
+    w.write("Inicio.md", "# Início\n\nA nota principal, com um parágrafo de texto.\n");
+    w.write("Lado.md",
+            "---\ntags: [lado]\n---\n# Ao lado\n\nLida sem ser editada, sem as propriedades.\n");
     constexpr gui::Vec2 SIZE{1000, 560};
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = SIZE, .decorated = false, .below_others = true});
-    ASSERT_TRUE(window) << window.error();
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.tabs = {app::Tab{.view = app::FileView{"Inicio.md"}, .id = 3}};
-    a.active = 0;
+    ASSERT_TRUE(w.open(SIZE, true));
+    app::App& a = *w.app;
+    w.show("Inicio.md");
     a.side_note = "Lado.md";
-    const auto picture = ui_testing::capture(**window, [&](gui::Context& ctx) {
-        a.aplicar_aparencia(ctx);
-        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg);
-        gui::show_area(ctx, gui::Id::make("centro"),
-                       {.position = {0, 0}, .size = ctx.screen().size()},
-                       [&](gui::Ui& ui) { a.ui_center(ui, ctx.screen()); });
-    });
+    const auto picture = w.picture("centro", std::nullopt, &theme::Palette::bg,
+                                   [&](gui::Ui& ui) { a.ui_center(ui, ui.ctx().screen()); });
     ASSERT_TRUE(picture);
     ui_testing::keep(*picture, "centro-nota-lateral.png");
     const theme::Palette& p = a.palette;

@@ -241,13 +241,6 @@ protected:
         shell.push(gui::event::PointerButton{p, gui::PointerButton::Primary, false, {}});
         pane();
     }
-    std::vector<Cmd> commands() const {
-        std::vector<Cmd> cmds;
-        for (const app::Action& a : app->actions) {
-            if (const auto* c = std::get_if<app::acoes::Command>(&a)) cmds.push_back(c->cmd);
-        }
-        return cmds;
-    }
     static constexpr gui::Rect AREA{{0, 0}, {800, 600}};
     gui::Rect area = AREA;
     static constexpr float CY = 18;

@@ -192,13 +192,6 @@ protected:
     ui_chrome::Regioes regioes() const {
         return ui_chrome::regioes(caixa(0, 0, 800, 600), app->paineis());
     }
-    std::vector<app::Cmd> commands() const {
-        std::vector<app::Cmd> cmds;
-        for (const app::Action& a : app->actions) {
-            if (const auto* c = std::get_if<app::acoes::Command>(&a)) cmds.push_back(c->cmd);
-        }
-        return cmds;
-    }
     // One frame of the window body alone, so that what it queued stays queued.
     void body() {
         runner.frame([&](gui::Context& ctx) {

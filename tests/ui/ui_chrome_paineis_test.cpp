@@ -35,21 +35,6 @@ protected:
             app->corpo(ctx);
         });
     }
-    std::vector<app::Cmd> commands() const {
-        std::vector<app::Cmd> cmds;
-        for (const app::Action& a : app->actions) {
-            if (const auto* c = std::get_if<app::acoes::Command>(&a)) cmds.push_back(c->cmd);
-        }
-        return cmds;
-    }
-    template <class A>
-    std::vector<A> queued() const {
-        std::vector<A> found;
-        for (const app::Action& a : app->actions) {
-            if (const A* x = std::get_if<A>(&a)) found.push_back(*x);
-        }
-        return found;
-    }
     void open(std::string_view path) {
         app->tabs = {app::Tab{.view = app::FileView{std::string(path)}, .id = 5}};
         app->active = 0;

@@ -215,13 +215,6 @@ protected:
             app->corpo(ctx);
         });
     }
-    std::vector<app::Cmd> commands() const {
-        std::vector<app::Cmd> cmds;
-        for (const app::Action& a : app->actions) {
-            if (const auto* c = std::get_if<app::acoes::Command>(&a)) cmds.push_back(c->cmd);
-        }
-        return cmds;
-    }
     const Rect janela{{0, 0}, {800, 600}};
 };
 

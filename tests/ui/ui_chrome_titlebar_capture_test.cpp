@@ -10,9 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
+#include "app_capture.h"
 #include "gui/widgets/popup.h"
 
 namespace {
@@ -26,20 +24,11 @@ constexpr gui::Vec2 JANELA{800, 520};
 class TitleBarCapture : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* nota : {"cofre/Inicio.md", "cofre/Projetos/Plano.md"}) {
-            std::filesystem::create_directories((dir / nota).parent_path());
-            dir.write(nota, "# Nota\n");
+        for (const char* nota : {"Inicio.md", "Projetos/Plano.md"}) {
+            app_window.write(nota, "# Nota\n");
         }
-        std::filesystem::create_directories(dir / "cofre/Anexos");
-        dir.write("cofre/Anexos/Mapa.canvas", "{\"nodes\":[],\"edges\":[]}");
-        auto opened = gui::NativeWindow::open(
-            {.title = "Vellumark", .size = JANELA, .decorated = false, .below_others = true});
-        ASSERT_TRUE(opened) << opened.error();
-        window = std::move(*opened);
-        a = std::make_unique<app::App>(window->context(), app::Partida{.vault = dir / "cofre"});
-        a->splash.done = true;
-        a->modo_captura = true;
-        a->config.settings.dark = true;
+        app_window.write("Anexos/Mapa.canvas", "{\"nodes\":[],\"edges\":[]}");
+        ASSERT_TRUE(app_window.open(JANELA, true));
         a->tabs.clear();
     }
     std::optional<gui::Image> shoot(const char* name,
@@ -51,10 +40,9 @@ protected:
         if (picture) ui_testing::keep(*picture, name);
         return picture;
     }
-    TempDir dir;
-    Environment environment{dir};
-    std::unique_ptr<gui::NativeWindow> window;
-    std::unique_ptr<app::App> a;
+    ui_testing::AppWindow app_window;
+    std::unique_ptr<gui::NativeWindow>& window = app_window.window;
+    std::unique_ptr<app::App>& a = app_window.app;
 };
 
 TEST_F(TitleBarCapture, TheTabListOpenedNearTheRightEdgeStaysInsideTheWindow) {

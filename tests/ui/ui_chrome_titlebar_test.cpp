@@ -268,14 +268,6 @@ protected:
         const float topo = area->min.y + m.top, altura = area->height() - m.top - m.bottom;
         return {area->center().x, topo + (float(k) + 0.5f) * altura / float(linhas)};
     }
-    template <class A>
-    std::vector<A> queued() const {
-        std::vector<A> found;
-        for (const app::Action& action : app->actions) {
-            if (const auto* a = std::get_if<A>(&action)) found.push_back(*a);
-        }
-        return found;
-    }
     std::vector<std::string> caminhos() const {
         std::vector<std::string> paths;
         for (const app::Tab& tab : app->tabs) paths.push_back(std::get<FileView>(tab.view).path);

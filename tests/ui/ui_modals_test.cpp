@@ -143,6 +143,33 @@ TEST(PickerKeys, WhatThePickerReadsIsConsumedAndTheRestIsLeft) {
     EXPECT_EQ(left, (std::vector<Key>{Key::Escape, Key::A}));
 }
 
+// ---- Place
+
+// The picker hangs from the middle of the window's top edge, 80 down, at its own width, in the
+// very frame drawn at a new window size (and in the first frame ever), not from the size it
+// had the frame before.
+TEST(PickerPlace, CentredAtItsWidthInTheFirstFrameOfEachWindowSize) {
+    gui::RecordingTextures textures;
+    gui::Context ctx{textures};
+    const theme::Palette palette = theme::palette(true, 0);
+    const std::vector<Pick> rows = rows_named({"a", "b", "c"});
+    std::string query;
+    std::size_t selected = 0;
+    double time = 0;
+    for (const float w : {1000.0f, 500.0f, 1400.0f, 760.0f, 640.0f, 1000.0f}) {
+        const gui::Rect screen{{0, 0}, {w, 700}};
+        ctx.begin_frame({.time = time += 0.1, .screen = screen});
+        ui_modals::picker(ctx, palette, "Buscar", "", query, selected, rows, false);
+        ctx.end_frame();
+        const std::optional<gui::Rect> area = ctx.area_rect(ui_modals::ID_PICKER);
+        ASSERT_TRUE(area) << w;
+        const float width = std::min(w - 60, 700.0f);
+        EXPECT_FLOAT_EQ(area->width(), width) << w;
+        EXPECT_FLOAT_EQ(area->center().x, w / 2) << w;
+        EXPECT_FLOAT_EQ(area->min.y, 80) << w;
+    }
+}
+
 // ---- Rows
 
 vault::EntryMap table(std::initializer_list<const char*> files,

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/text_edit_state.h"
+#include "panel_fixture.h"
 #include "ui_note.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using gui::CursorRange;
 using gui::Key;
 
-class BodyInput : public AppFixture {
+class BodyInput : public PanelFixture {
 protected:
     void open(std::string_view path, std::string_view text, bool source = false) {
         put(path, text);
@@ -31,7 +31,7 @@ protected:
         draw();
         draw();
     }
-    void draw() {
+    void draw() override {
         runner.frame([this](gui::Context& ctx) {
             app->clock = ctx.time();
             gui::show_area(ctx, gui::Id::make("tab"),
@@ -50,15 +50,6 @@ protected:
         gui::TextEditState s = state().value_or(gui::TextEditState{});
         s.cursor = range;
         s.store(context, body());
-        draw();
-    }
-    void key(Key k, gui::Modifiers m = {}) {
-        shell.push(gui::event::Key{k, true, false, m});
-        shell.push(gui::event::Key{k, false, false, m});
-        draw();
-    }
-    void type(std::string text) {
-        shell.push(gui::event::Text{std::move(text)});
         draw();
     }
     void paste(std::string text) {
@@ -260,6 +251,21 @@ TEST_F(BodyInput, OneTypedCharacterIsPairedInBothModesTheCaretUnmoved) {
             EXPECT_EQ(text(), pair ? "()" : "(");
             EXPECT_EQ(caret(), CursorRange::caret(1));
         }
+    }
+}
+
+// Keys coming faster than frames put two characters into one frame: nothing is paired then, so
+// no closer lands after the second character.
+TEST_F(BodyInput, TwoCharactersTypedInOneFrameAreNotPaired) {
+    const char* cases[][3] = {{"(", "x", "(x"}, {"[", "[", "[["}, {"\"", "a", "\"a"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[2]);
+        open(fmt::format("q{}.md", &c - cases), "");
+        shell.push(gui::event::Text{c[0]});
+        shell.push(gui::event::Text{c[1]});
+        draw();
+        EXPECT_EQ(text(), c[2]);
+        EXPECT_EQ(caret(), CursorRange::caret(2));
     }
 }
 

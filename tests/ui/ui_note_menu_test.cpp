@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
 #include "editor.h"
 #include "editor_ops.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/text_edit_state.h"
+#include "panel_fixture.h"
 #include "ui_note.h"
 
 namespace {
@@ -22,7 +22,7 @@ using gui::Key;
 
 constexpr std::uint64_t TAB = 5;
 
-class NoteMenu : public AppFixture {
+class NoteMenu : public PanelFixture {
 protected:
     // The note `path` holding `text` in the one tab, drawn in `area`; twice, so the body is laid
     // out and has the focus.
@@ -40,7 +40,7 @@ protected:
     }
     // One frame: the note, then what is drawn over it, then the queued actions as the frame
     // runs them.
-    void draw() {
+    void draw() override {
         runner.frame([this](gui::Context& ctx) {
             app->clock = ctx.time();
             gui::show_area(ctx, gui::Id::make("tab"),
@@ -62,23 +62,7 @@ protected:
         s.store(context, body());
         draw();
     }
-    void key(Key k, gui::Modifiers m = {}) {
-        shell.push(gui::event::Key{k, true, false, m});
-        shell.push(gui::event::Key{k, false, false, m});
-        draw();
-    }
-    void right_click(gui::Vec2 at) {
-        shell.push(gui::event::PointerMoved{at});
-        shell.push(gui::event::PointerButton{at, gui::PointerButton::Secondary, true, {}});
-        shell.push(gui::event::PointerButton{at, gui::PointerButton::Secondary, false, {}});
-        draw();
-    }
-    void click(gui::Vec2 at) {
-        shell.push(gui::event::PointerMoved{at});
-        shell.push(gui::event::PointerButton{at, gui::PointerButton::Primary, true, {}});
-        shell.push(gui::event::PointerButton{at, gui::PointerButton::Primary, false, {}});
-        draw();
-    }
+    void right_click(gui::Vec2 at) { click(at, gui::PointerButton::Secondary); }
     void request(Acao acao, std::optional<std::pair<std::size_t, std::size_t>> sel = std::nullopt) {
         app->editor.pedidos.push_back(
             {.selection = sel, .alvo = app->alvo_de(TAB, shown, false), .acao = std::move(acao)});

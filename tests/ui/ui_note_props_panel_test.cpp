@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app_fixture.h"
 #include "frontmatter.h"
 #include "gui/widgets/popup.h"
+#include "panel_fixture.h"
 #include "ui_note_props.h"
 
 namespace {
@@ -22,7 +22,7 @@ constexpr float ROWS_TOP = 14 + 22 + 8;
 constexpr float ROW = 32;
 constexpr float VALUE_X = 148;
 
-class PropPanel : public AppFixture {
+class PropPanel : public PanelFixture {
 protected:
     void open(std::string_view text) {
         put(NOTE, text);
@@ -30,7 +30,7 @@ protected:
         draw();
     }
     // The panel alone at the window's top-left corner, as the note tab's column lays it out.
-    void draw() {
+    void draw() override {
         const std::string text = text_of();
         runner.frame([&](gui::Context& ctx) {
             gui::show_area(ctx, gui::Id::make("painel"),
@@ -42,21 +42,6 @@ protected:
                            });
         });
         EXPECT_TRUE(context.duplicate_ids().empty()) << "a widget id was used twice";
-    }
-    void click(gui::Vec2 p, gui::PointerButton button = gui::PointerButton::Primary) {
-        shell.push(gui::event::PointerMoved{p});
-        shell.push(gui::event::PointerButton{p, button, true, {}});
-        shell.push(gui::event::PointerButton{p, button, false, {}});
-        draw();
-    }
-    void key(gui::Key k) {
-        shell.push(gui::event::Key{k, true, false, {}});
-        shell.push(gui::event::Key{k, false, false, {}});
-        draw();
-    }
-    void type(std::string text) {
-        shell.push(gui::event::Text{std::move(text)});
-        draw();
     }
     // The middle of row `i`'s key cell, of its value cell's start, and of its text field's end.
     static gui::Vec2 key_cell(std::size_t i) { return {74, ROWS_TOP + ROW * float(i) + ROW / 2}; }

@@ -327,6 +327,31 @@ TEST_F(NoteTab, BindingKeepsRebuildsOrCarriesTheCaret) {
     EXPECT_EQ(app->editor.rebuilds, rebuilds + 3) << "another tab";
 }
 
+// A note without a front-matter block, whose body gets one completed by typing: the block goes
+// to the properties and the buffer holds the body alone, as it does for the note opened afresh,
+// so that toolbar and menu requests aimed at the body still match it.
+TEST_F(NoteTab, ABlockCompletedInTheBodyBecomesTheFrontMatter) {
+    put("Nota.md", "---\nx: 1\ncorpo\n");
+    start_in_vault();
+    open("Nota.md");
+    focus();
+    ASSERT_EQ(app->editor.buffer(), "---\nx: 1\ncorpo\n") << "no closing line: all body";
+    gui::TextEditState state = *gui::TextEditState::load(context, body());
+    state.cursor = gui::CursorRange::caret(9);
+    state.store(context, body());
+    type("---\n");
+    ASSERT_EQ(text_of("Nota.md"), "---\nx: 1\n---\ncorpo\n");
+    const std::uint64_t rebuilds = app->editor.rebuilds;
+    draw();
+    EXPECT_EQ(app->editor.buffer(), "corpo\n");
+    EXPECT_EQ(app->editor.front_matter, "---\nx: 1\n---\n");
+    EXPECT_EQ(app->editor.rebuilds, rebuilds) << "the same widget, still focused";
+    EXPECT_EQ(caret(), gui::CursorRange::caret(0)) << "where the body now begins";
+    EXPECT_TRUE(app->alvo_vale(app->alvo_de(5, "Nota.md", false), app->editor.buffer_hash()));
+    type("a");
+    EXPECT_EQ(text_of("Nota.md"), "---\nx: 1\n---\nacorpo\n");
+}
+
 TEST_F(NoteTab, CtrlZAfterSwitchingToSourceUndoesInTheWholeFile) {
     put("Nota.md", "---\nx: 1\n---\ncorpo");
     start_in_vault();

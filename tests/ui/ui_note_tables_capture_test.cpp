@@ -5,9 +5,7 @@
 
 #include <filesystem>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
+#include "app_capture.h"
 
 namespace {
 
@@ -16,19 +14,11 @@ const char* const note =
     "| Mês | Total |\n";
 
 TEST(TablesCapture, ATableTypedByHandShowsAsTextOnItsSeparatorRow) {
-    TempDir dir;
-    Environment environment{dir};
-    std::filesystem::create_directories(dir / "cofre");
-    dir.write("cofre/Orcamento.md", note);
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = {800, 420}, .decorated = false, .below_others = true});
-    ASSERT_TRUE(window) << window.error();
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.config.settings.dark = true;
-    a.tabs = {app::Tab{.view = app::FileView{"Orcamento.md"}, .id = 3}};
-    a.active = 0;
+    ui_testing::AppWindow w;
+    w.write("Orcamento.md", note);
+    ASSERT_TRUE(w.open({800, 420}, true));
+    app::App& a = *w.app;
+    w.show("Orcamento.md");
     const std::size_t end = gui::char_count(note);
     a.editor.pending_selection = std::pair<std::size_t, std::size_t>{end, end};
     const std::string typed = "|---|---:|";
@@ -48,7 +38,7 @@ TEST(TablesCapture, ATableTypedByHandShowsAsTextOnItsSeparatorRow) {
         if (next == typed.size() && frame == int(typed.size()) + 5) ctx.request_capture();
         for (auto& shot : ctx.input().events.of_kind<gui::event::Picture>()) picture = shot.image;
     };
-    for (int i = 0; i < 40 && !picture; ++i) (*window)->runner().frame(paint);
+    for (int i = 0; i < 40 && !picture; ++i) w.window->runner().frame(paint);
     ASSERT_TRUE(picture);
     ui_testing::keep(*picture, "tabela-digitada.png");
     EXPECT_EQ(a.editor.buffer(), std::string(note) + typed);

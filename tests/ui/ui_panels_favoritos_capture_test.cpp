@@ -5,48 +5,26 @@
 // ("favoritos-previa-escuro.png", "favoritos-previa-claro.png").
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <filesystem>
 #include <string>
 
-#include "app.h"
-#include "app_fixture.h"
-#include "capture.h"
-#include "demo.h"
+#include "app_capture.h"
 #include "folder_colors.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/scroll.h"
+#include "window_input.h"
 
 namespace {
 
-using ui_testing::channel_distance;
 using ui_testing::count_pixels;
+using ui_testing::push_button;
+using ui_testing::push_motion;
 
 constexpr gui::Vec2 WINDOW{520, 420};
 constexpr gui::Rect AREA{{0, 44}, {300, 420}};
 constexpr float ROW = 26;
 constexpr folder_colors::Cor RED{214, 60, 48};
 const std::string EMOJI_NAME = "Ideias 🚀 para o próximo trimestre, com um nome bem comprido";
-
-void push_button(gui::Vec2 at, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = static_cast<int>(at.x);
-    e.button.y = static_cast<int>(at.y);
-    SDL_PushEvent(&e);
-}
-
-void push_motion(gui::Vec2 to) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = static_cast<int>(to.x);
-    e.motion.y = static_cast<int>(to.y);
-    SDL_PushEvent(&e);
-}
 
 // The rows: Inicio, Notas, Arquivo sumido, the emoji note | Trabalho: Plano, Projetos | Estudos.
 favoritos::Favoritos scenario() {
@@ -61,73 +39,48 @@ gui::Rect row_rect(std::size_t i) {
     return {{AREA.min.x, top}, {AREA.max.x, top + ROW}};
 }
 
-struct Shot {
-    std::optional<gui::Image> picture;
-    theme::Palette palette;
+struct Shot : ui_testing::Shot {
     std::optional<gui::Rect> preview, submenu;
-
-    int pixels_near(gui::Rect where, gui::Color colour, int tolerance) const {
-        return count_pixels(*picture, where, [&](const std::uint8_t* px) {
-            return channel_distance(px, colour) <= tolerance;
-        });
-    }
 };
 
 Shot shoot(bool dark, bool preview, const char* name, bool editar = false) {
-    TempDir dir;
-    Environment environment{dir};
-    std::filesystem::create_directories(dir / "cofre");
-    EXPECT_TRUE(demo::create(dir / "cofre"));
-    dir.write("cofre/" + EMOJI_NAME + ".md", "texto");
-    auto window = gui::NativeWindow::open(
-        {.title = "Vellumark", .size = WINDOW, .decorated = false, .below_others = true});
-    EXPECT_TRUE(window) << window.error();
-    if (!window) return {};
-    theme::install_fonts((*window)->context());
-    app::App a((*window)->context(), {.vault = dir / "cofre"});
-    a.splash.done = true;
-    a.modo_captura = true;
-    a.config.settings.dark = dark;
+    ui_testing::AppWindow w;
+    w.write_sample();
+    w.write(EMOJI_NAME + ".md", "texto");
+    if (!w.open(WINDOW, dark, true)) return {};
+    app::App& a = *w.app;
     a.favoritos.mostrados = scenario();
     ++a.favoritos.versao;
     a.cores.mostradas.mapa = {{"Projetos", RED}};
     if (preview) a.favorito_menu_aberto = "Projetos/Plano.md";
     if (editar) a.edicao_grupo = app::EdicaoGrupo{.texto = "Trabalho", .atual = "Trabalho"};
     Shot shot;
-    int frame = 0;
-    const auto paint = [&](gui::Context& ctx) {
-        a.aplicar_aparencia(ctx);
-        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg_side);
-        gui::show_area(ctx, gui::Id::make("painel"),
-                       {.position = {0, 0}, .size = gui::Vec2{300, WINDOW.y}}, [&](gui::Ui& ui) {
-                           gui::Ui lista = ui.child_at(AREA, gui::Layout::top_down());
-                           lista.style_mut().spacing.item_spacing.y = 0;
-                           gui::ScrollArea{.id_salt = gui::Id::make("fav-scroll"),
-                                           .shrink_width = false,
-                                           .shrink_height = false}
-                               .show(lista, [&](gui::Ui& d) { a.ui_bookmarks(d, AREA); });
-                       });
-        a.ui_previa_favorito(ctx);
-        ++frame;
-        shot.preview = ctx.area_rect(gui::Id::make("fav-previa"));
-        // "Mover para grupo", the preview's third line, clicked open.
-        if (preview && frame == 2 && shot.preview) {
-            const gui::Vec2 line{shot.preview->center().x, shot.preview->min.y + 6 + 28 * 2 + 12};
-            push_motion(line);
-            push_button(line, true);
-            push_button(line, false);
-        } else if (frame == 6) {
-            ctx.request_capture();
-        }
-        shot.submenu = ctx.area_rect(gui::Id::make("gui.submenu")
-                                         .with(gui::Id::make("fav-previa"))
-                                         .with("Mover para grupo"));
-        for (auto& taken : ctx.input().events.of_kind<gui::event::Picture>()) {
-            shot.picture = taken.image;
-        }
-        ctx.request_repaint();
-    };
-    for (int i = 0; i < 16 && !shot.picture; ++i) (*window)->runner().frame(paint);
+    shot.picture =
+        w.scripted_picture(&theme::Palette::bg_side, 6, [&](gui::Context& ctx, int frame) {
+            gui::show_area(ctx, gui::Id::make("painel"),
+                           {.position = {0, 0}, .size = gui::Vec2{300, WINDOW.y}},
+                           [&](gui::Ui& ui) {
+                               gui::Ui lista = ui.child_at(AREA, gui::Layout::top_down());
+                               lista.style_mut().spacing.item_spacing.y = 0;
+                               gui::ScrollArea{.id_salt = gui::Id::make("fav-scroll"),
+                                               .shrink_width = false,
+                                               .shrink_height = false}
+                                   .show(lista, [&](gui::Ui& d) { a.ui_bookmarks(d, AREA); });
+                           });
+            a.ui_previa_favorito(ctx);
+            shot.preview = ctx.area_rect(gui::Id::make("fav-previa"));
+            // "Mover para grupo", the preview's third line, clicked open.
+            if (preview && frame == 2 && shot.preview) {
+                const gui::Vec2 line{shot.preview->center().x,
+                                     shot.preview->min.y + 6 + 28 * 2 + 12};
+                push_motion(line);
+                push_button(line, true);
+                push_button(line, false);
+            }
+            shot.submenu = ctx.area_rect(gui::Id::make("gui.submenu")
+                                             .with(gui::Id::make("fav-previa"))
+                                             .with("Mover para grupo"));
+        });
     shot.palette = a.palette;
     if (shot.picture) ui_testing::keep(*shot.picture, name);
     return shot;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/popup.h"
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/text_edit_state.h"
+#include "panel_fixture.h"
 #include "ui_panels.h"
 
 namespace {
@@ -26,17 +26,11 @@ using ui_panels::LinhaFavorito;
 constexpr gui::Rect AREA{{0, 44}, {300, 560}};
 constexpr float ROW = 26;
 
-class Favourites : public AppFixture {
+class Favourites : public PanelFixture {
 protected:
     // A window on a vault of `files` (folders end in "/"), showing the favourites `favs`.
     void open(const std::vector<std::string>& files, Favoritos favs) {
-        for (const std::string& f : files) {
-            if (f.ends_with('/')) {
-                std::filesystem::create_directories(vault_dir() / f);
-            } else {
-                put(f, "texto");
-            }
-        }
+        put_all(files);
         start_in_vault();
         show(std::move(favs));
     }
@@ -45,7 +39,7 @@ protected:
         app->favoritos.mostrados = std::move(favs);
         ++app->favoritos.versao;
     }
-    void draw() {
+    void draw() override {
         runner.frame([this](gui::Context& ctx) {
             gui::show_area(ctx, gui::Id::make("painel"),
                            {.position = {0, 0}, .size = gui::Vec2{300, 600}}, [&](gui::Ui& ui) {
@@ -65,48 +59,9 @@ protected:
     static gui::Vec2 row(std::size_t i, float dy = ROW / 2, float x = 150) {
         return {x, AREA.min.y + ROW * static_cast<float>(i) + dy};
     }
-    void press(gui::Vec2 p, gui::PointerButton b = gui::PointerButton::Primary) {
-        shell.push(gui::event::PointerButton{p, b, true, {}});
-    }
-    void release(gui::Vec2 p, gui::PointerButton b = gui::PointerButton::Primary) {
-        shell.push(gui::event::PointerButton{p, b, false, {}});
-    }
-    void click(gui::Vec2 p, gui::PointerButton b = gui::PointerButton::Primary) {
-        shell.push(gui::event::PointerMoved{p});
-        press(p, b);
-        release(p, b);
-        draw();
-    }
-    void key(gui::Key k) {
-        shell.push(gui::event::Key{k, true, false, {}});
-        shell.push(gui::event::Key{k, false, false, {}});
-        draw();
-    }
-    void type(const std::string& text) {
-        shell.push(gui::event::Text{text});
-        draw();
-    }
-    // Presses on `from`, moves past the drag threshold and on to `to`, and stops there; then
-    // `drop` lets go.
-    void drag_to(gui::Vec2 from, gui::Vec2 to) {
-        shell.push(gui::event::PointerMoved{from});
-        draw();
-        press(from);
-        draw();
-        shell.push(gui::event::PointerMoved{{from.x, from.y + 10}});
-        draw();
-        shell.push(gui::event::PointerMoved{to});
-        draw();
-    }
-    void drop(gui::Vec2 at) {
-        release(at);
-        draw();
-    }
     std::vector<Op> ops() const {
         std::vector<Op> found;
-        for (const app::Action& a : app->actions) {
-            if (const auto* f = std::get_if<app::acoes::Favourites>(&a)) found.push_back(f->op);
-        }
+        for (const auto& f : queued<app::acoes::Favourites>()) found.push_back(f.op);
         return found;
     }
     // The favourites once the queued operations apply, with the refusals they met.

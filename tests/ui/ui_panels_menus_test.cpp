@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "app_fixture.h"
 #include "gui/widgets/popup.h"
+#include "panel_fixture.h"
 #include "ui_modals.h"
 #include "ui_panels.h"
 
@@ -155,20 +155,14 @@ std::string describe(const app::Action& action) {
         action);
 }
 
-class Menus : public AppFixture {
+class Menus : public PanelFixture {
 protected:
     void open(const std::vector<std::string>& files) {
-        for (const std::string& f : files) {
-            if (f.ends_with('/')) {
-                std::filesystem::create_directories(vault_dir() / f);
-            } else {
-                put(f, "texto");
-            }
-        }
+        put_all(files);
         start_in_vault();
         draw();
     }
-    void draw() {
+    void draw() override {
         runner.frame([this](gui::Context& ctx) {
             gui::show_area(ctx, gui::Id::make("painel"),
                            {.position = PANEL.min, .size = PANEL.size()},
@@ -178,22 +172,12 @@ protected:
     static gui::Vec2 row(std::size_t i) {
         return {60, ROWS_TOP + ROW * static_cast<float>(i) + ROW / 2};
     }
-    void click(gui::Vec2 p, gui::PointerButton b = gui::PointerButton::Primary) {
-        shell.push(gui::event::PointerMoved{p});
-        shell.push(gui::event::PointerButton{p, b, true, {}});
-        shell.push(gui::event::PointerButton{p, b, false, {}});
-        draw();
-    }
     void hover(gui::Vec2 p) {
         shell.push(gui::event::PointerMoved{p});
         draw();
         draw();
     }
-    void escape() {
-        shell.push(gui::event::Key{gui::Key::Escape, true, false, {}});
-        shell.push(gui::event::Key{gui::Key::Escape, false, false, {}});
-        draw();
-    }
+    void escape() { key(gui::Key::Escape); }
     static gui::Id row_menu(std::string_view path) {
         return gui::Id::make("tree-row", path).with("gui.context_menu");
     }

@@ -9,45 +9,25 @@
 
 #include <fmt/format.h>
 
-#include "app_capture.h"
+#include "panel_capture.h"
 
 namespace {
 
-using ui_testing::channel_distance;
-using ui_testing::count_pixels;
-
-constexpr gui::Vec2 WINDOW{400, 480};
-constexpr gui::Rect PANEL{{0, 0}, {300, 480}};
-
-struct Shot {
-    std::optional<gui::Image> picture;
-    theme::Palette palette;
-    float top = 0;
-
-    int pixels_near(gui::Rect where, gui::Color colour, int tolerance) const {
-        return count_pixels(*picture, where, [&](const std::uint8_t* px) {
-            return channel_distance(px, colour) <= tolerance;
-        });
-    }
-};
+using ui_testing::PANEL;
+using Shot = ui_testing::PanelShot;
 
 Shot shoot(bool dark, app::RightPanel view, const std::string& name) {
-    ui_testing::AppWindow w;
-    w.write_sample();
-    if (!w.open(WINDOW, dark, true)) return {};
-    app::App& a = *w.app;
-    a.right_view = view;
-    a.panel_cache.mentions_open = true;
     const std::optional<std::string> note = "Projetos/Plano.md";
-    Shot shot;
-    shot.top = a.right_body_top();
-    shot.picture = w.picture("painel", PANEL, &theme::Palette::bg_side, [&](gui::Ui& ui) {
-        if (view == app::RightPanel::Backlinks) a.backlinks_toolbar(ui, PANEL);
-        a.ui_right_sidebar(ui, {{0, a.right_body_top()}, PANEL.max}, note);
-    });
-    shot.palette = a.palette;
-    if (shot.picture) ui_testing::keep(*shot.picture, name.c_str());
-    return shot;
+    return ui_testing::shoot_panel(
+        dark, name,
+        [&](ui_testing::AppWindow& w) {
+            w.app->right_view = view;
+            w.app->panel_cache.mentions_open = true;
+        },
+        [&](app::App& a, gui::Ui& ui) {
+            if (view == app::RightPanel::Backlinks) a.backlinks_toolbar(ui, PANEL);
+            a.ui_right_sidebar(ui, {{0, a.right_body_top()}, PANEL.max}, note);
+        });
 }
 
 // The label, the rows' names and their secondary text below the body's top, all 19 points in.

@@ -7,38 +7,17 @@
 #include <filesystem>
 #include <string>
 
-#include "app_capture.h"
+#include "panel_capture.h"
 
 namespace {
 
-using ui_testing::channel_distance;
-using ui_testing::count_pixels;
-
-constexpr gui::Vec2 WINDOW{400, 480};
-constexpr gui::Rect PANEL{{0, 0}, {300, 480}};
-
-struct Shot {
-    std::optional<gui::Image> picture;
-    theme::Palette palette;
-
-    int pixels_near(gui::Rect where, gui::Color colour, int tolerance) const {
-        return count_pixels(*picture, where, [&](const std::uint8_t* px) {
-            return channel_distance(px, colour) <= tolerance;
-        });
-    }
-};
+using ui_testing::PANEL;
+using Shot = ui_testing::PanelShot;
 
 Shot shoot(bool dark, std::string query, const char* name) {
-    ui_testing::AppWindow w;
-    w.write_sample();
-    if (!w.open(WINDOW, dark, true)) return {};
-    w.app->search_query = std::move(query);
-    Shot shot;
-    shot.picture = w.picture("painel", PANEL, &theme::Palette::bg_side,
-                             [&](gui::Ui& ui) { w.app->ui_search(ui, PANEL); });
-    shot.palette = w.app->palette;
-    if (shot.picture) ui_testing::keep(*shot.picture, name);
-    return shot;
+    return ui_testing::shoot_panel(
+        dark, name, [&](ui_testing::AppWindow& w) { w.app->search_query = std::move(query); },
+        [](app::App& a, gui::Ui& ui) { a.ui_search(ui, PANEL); });
 }
 
 // Text in the rows' colours below the field: the summary (faint), the file (text) and its lines

@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "app_fixture.h"
 #include "gui/core/context.h"
+#include "panel_fixture.h"
 #include "ui_panels.h"
 
 namespace {
@@ -18,24 +18,18 @@ constexpr gui::Rect PANEL{{0, 0}, {300, 560}};
 constexpr float CONTENT_TOP = 46;
 constexpr float ROW = 26;
 
-class Search : public AppFixture {
+class Search : public PanelFixture {
 protected:
     void open(const std::vector<std::pair<std::string, std::string>>& files) {
         for (const auto& [path, text] : files) put(path, text);
         start_in_vault();
     }
-    void draw() {
+    void draw() override {
         runner.frame([this](gui::Context& ctx) {
             gui::show_area(ctx, gui::Id::make("painel"),
                            {.position = PANEL.min, .size = PANEL.size()},
                            [&](gui::Ui& ui) { app->ui_search(ui, PANEL); });
         });
-    }
-    void click(gui::Vec2 p) {
-        shell.push(gui::event::PointerMoved{p});
-        shell.push(gui::event::PointerButton{p, gui::PointerButton::Primary, true, {}});
-        shell.push(gui::event::PointerButton{p, gui::PointerButton::Primary, false, {}});
-        draw();
     }
     // The middle of row `i` below a paragraph of `text` at the content's top.
     gui::Vec2 row_below(std::string_view text, std::size_t i, float extra = 0) {
@@ -49,14 +43,6 @@ protected:
     }
     std::shared_ptr<const search::Memo::Hits> hits() const {
         return app->panel_cache.busca ? app->panel_cache.busca->hits : nullptr;
-    }
-    template <class A>
-    std::vector<A> queued() const {
-        std::vector<A> found;
-        for (const app::Action& a : app->actions) {
-            if (const A* x = std::get_if<A>(&a)) found.push_back(*x);
-        }
-        return found;
     }
 };
 

@@ -5,8 +5,6 @@
 // ("explorador-vazio.png").
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -14,11 +12,13 @@
 #include "app_capture.h"
 #include "folder_colors.h"
 #include "ui_panels.h"
+#include "window_input.h"
 
 namespace {
 
 using ui_testing::channel_distance;
-using ui_testing::count_pixels;
+using ui_testing::push_button;
+using ui_testing::push_motion;
 
 constexpr gui::Vec2 WINDOW{320, 600};
 constexpr gui::Rect PANEL{{0, 0}, {300, 600}};
@@ -27,28 +27,7 @@ constexpr float ROW = 27;
 constexpr folder_colors::Cor RED{214, 60, 48};
 constexpr folder_colors::Cor DARK_BLUE{20, 30, 90};  // too dark on the dark panel: made legible
 
-void push_button(gui::Vec2 at, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = static_cast<int>(at.x);
-    e.button.y = static_cast<int>(at.y);
-    SDL_PushEvent(&e);
-}
-
-void push_motion(gui::Vec2 to) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = static_cast<int>(to.x);
-    e.motion.y = static_cast<int>(to.y);
-    SDL_PushEvent(&e);
-}
-
-struct Shot {
-    std::optional<gui::Image> picture;
-    theme::Palette palette;
+struct Shot : ui_testing::Shot {
     std::vector<ui_panels::TreeRow> rows;
     gui::Vec2 pointer;
 
@@ -56,11 +35,6 @@ struct Shot {
         const auto found = std::ranges::find(rows, path, &ui_panels::TreeRow::path);
         const float top = ROWS_TOP + ROW * static_cast<float>(found - rows.begin());
         return {{PANEL.min.x, top}, {PANEL.max.x, top + ROW}};
-    }
-    int pixels_near(gui::Rect where, gui::Color colour, int tolerance) const {
-        return count_pixels(*picture, where, [&](const std::uint8_t* px) {
-            return channel_distance(px, colour) <= tolerance;
-        });
     }
 };
 
@@ -81,30 +55,21 @@ Shot shoot(bool dark, bool sample, const char* name) {
     // under way, since the press would end it.
     const gui::Vec2 start = shot.row_rect("Inicio.md").center();
     shot.pointer = {60, 520};
-    int frame = 0;
-    const auto paint = [&](gui::Context& ctx) {
-        a.aplicar_aparencia(ctx);
-        ctx.layer_painter(gui::Order::Background).rect_filled(ctx.screen(), {}, a.palette.bg_side);
-        gui::show_area(ctx, gui::Id::make("painel"), {.position = PANEL.min, .size = PANEL.size()},
-                       [&](gui::Ui& ui) { a.ui_explorer(ui, PANEL); });
-        ++frame;
-        if (sample && frame == 1) {
-            push_motion(start);
-            push_button(start, true);
-        } else if (sample && frame == 2) {
-            push_motion({start.x, start.y + 12});
-        } else if (sample && frame == 3) {
-            push_motion(shot.pointer);
-            a.rename = app::Rename{.path = "Nota solta.md", .text = "Nota solta"};
-        } else if (frame == 6) {
-            ctx.request_capture();
-        }
-        for (auto& taken : ctx.input().events.of_kind<gui::event::Picture>()) {
-            shot.picture = taken.image;
-        }
-        ctx.request_repaint();
-    };
-    for (int i = 0; i < 16 && !shot.picture; ++i) w.window->runner().frame(paint);
+    shot.picture =
+        w.scripted_picture(&theme::Palette::bg_side, 6, [&](gui::Context& ctx, int frame) {
+            gui::show_area(ctx, gui::Id::make("painel"),
+                           {.position = PANEL.min, .size = PANEL.size()},
+                           [&](gui::Ui& ui) { a.ui_explorer(ui, PANEL); });
+            if (sample && frame == 1) {
+                push_motion(start);
+                push_button(start, true);
+            } else if (sample && frame == 2) {
+                push_motion({start.x, start.y + 12});
+            } else if (sample && frame == 3) {
+                push_motion(shot.pointer);
+                a.rename = app::Rename{.path = "Nota solta.md", .text = "Nota solta"};
+            }
+        });
     shot.palette = a.palette;
     if (shot.picture) ui_testing::keep(*shot.picture, name);
     if (sample) push_button(shot.pointer, false);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
 #include "gui/widgets/popup.h"
+#include "panel_fixture.h"
 #include "ui_panels.h"
 
 namespace {
@@ -17,20 +17,14 @@ constexpr gui::Rect PANEL{{0, 0}, {300, 560}};
 constexpr float ROWS_TOP = 44;
 constexpr float ROW = 27;
 
-class Explorer : public AppFixture {
+class Explorer : public PanelFixture {
 protected:
     // A window on the vault of `files` (folders end in "/").
     void open(const std::vector<std::string>& files) {
-        for (const std::string& f : files) {
-            if (f.ends_with('/')) {
-                std::filesystem::create_directories(vault_dir() / f);
-            } else {
-                put(f, "texto");
-            }
-        }
+        put_all(files);
         start_in_vault();
     }
-    void draw() {
+    void draw() override {
         runner.frame([this](gui::Context& ctx) {
             gui::show_area(ctx, gui::Id::make("painel"),
                            {.position = PANEL.min, .size = PANEL.size()},
@@ -41,40 +35,10 @@ protected:
     static gui::Vec2 row(std::size_t i, float x = 150) {
         return {x, ROWS_TOP + ROW * static_cast<float>(i) + ROW / 2};
     }
-    void press(gui::Vec2 p, gui::PointerButton b = gui::PointerButton::Primary,
-               gui::Modifiers m = {}) {
-        shell.push(gui::event::PointerButton{p, b, true, m});
-    }
-    void release(gui::Vec2 p, gui::PointerButton b = gui::PointerButton::Primary,
-                 gui::Modifiers m = {}) {
-        shell.push(gui::event::PointerButton{p, b, false, m});
-    }
-    void click(gui::Vec2 p, gui::PointerButton b = gui::PointerButton::Primary,
-               gui::Modifiers m = {}) {
-        shell.push(gui::event::PointerMoved{p});
-        shell.set_modifiers(m);
-        press(p, b, m);
-        release(p, b, m);
-        draw();
-        shell.set_modifiers({});
-    }
-    void key(gui::Key k) {
-        shell.push(gui::event::Key{k, true, false, {}});
-        shell.push(gui::event::Key{k, false, false, {}});
-        draw();
-    }
     // Drags from one point to another over a few frames and lets go there.
     void drag(gui::Vec2 from, gui::Vec2 to) {
-        shell.push(gui::event::PointerMoved{from});
-        draw();
-        press(from);
-        draw();
-        shell.push(gui::event::PointerMoved{{from.x, from.y + 10}});
-        draw();
-        shell.push(gui::event::PointerMoved{to});
-        draw();
-        release(to);
-        draw();
+        drag_to(from, to);
+        drop(to);
     }
     std::vector<std::string> row_paths() const {
         std::vector<std::string> paths;
@@ -83,14 +47,6 @@ protected:
             paths.push_back(r.path);
         }
         return paths;
-    }
-    template <class A>
-    std::vector<A> queued() const {
-        std::vector<A> found;
-        for (const app::Action& a : app->actions) {
-            if (const A* x = std::get_if<A>(&a)) found.push_back(*x);
-        }
-        return found;
     }
     static gui::Vec2 button(float offset) { return {150 + offset, 21}; }
 };

@@ -90,6 +90,7 @@ void Context::begin_frame(RawInput raw) {
     focus_prev_ = focus_;
     focus_set_now_ = false;
     keyboard_owner_prev_ = std::exchange(keyboard_owner_now_, std::nullopt);
+    keyboard_owner_one_line_prev_ = std::exchange(keyboard_owner_one_line_now_, false);
     close_requested_ = close_cancelled_ = false;
 
     std::swap(regs_prev_, regs_now_);
@@ -342,6 +343,9 @@ void Context::mark_duplicate([[maybe_unused]] const Rect& rect) {
 // [SECTION] Focus
 
 void Context::request_focus(Id id) {
+    // A widget given the focus after it was drawn in this frame takes the keyboard only in the
+    // next one: that frame comes at once, so text input is on before the user's next key.
+    if (focus_ != id && seen_now_.contains(id)) request_repaint();
     focus_ = id;
     focus_set_now_ = true;
 }
@@ -350,12 +354,20 @@ void Context::surrender_focus(Id id) {
     if (focus_ == id) focus_ = std::nullopt;
 }
 
-void Context::set_wants_keyboard(Id id) {
-    if (focus_ == id) keyboard_owner_now_ = id;
+void Context::set_wants_keyboard(Id id, bool one_line) {
+    if (focus_ != id) return;
+    keyboard_owner_now_ = id;
+    keyboard_owner_one_line_now_ = one_line;
 }
 
 bool Context::wants_keyboard_input() const {
     return focus_ && (keyboard_owner_now_ == focus_ || keyboard_owner_prev_ == focus_);
+}
+
+bool Context::one_line_field_wants_keyboard() const {
+    if (!focus_) return false;
+    return (keyboard_owner_now_ == focus_ && keyboard_owner_one_line_now_) ||
+           (keyboard_owner_prev_ == focus_ && keyboard_owner_one_line_prev_);
 }
 
 bool Context::take_activation_key(Id id) {

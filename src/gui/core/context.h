@@ -173,9 +173,12 @@ public:
     std::optional<Id> focused() const { return focus_; }
     bool has_focus(Id id) const { return focus_ == id; }
     // A focused text field says so each frame, before its interaction; keys then belong to
-    // it, Enter and Space included.
-    void set_wants_keyboard(Id id);
+    // it, Enter and Space included. A one-line field (a name, a query) says that too.
+    void set_wants_keyboard(Id id, bool one_line = false);
     bool wants_keyboard_input() const;
+    // The keys belong to a one-line field: a chord meant for what lies behind it (the note a
+    // name is typed beside) is not the field's user's.
+    bool one_line_field_wants_keyboard() const;
 
     // [Memory]
     // A T made only when the slot is new: what a frame asks for again costs no making.
@@ -350,6 +353,8 @@ private:
     bool focus_set_now_ = false;
     std::optional<Id> keyboard_owner_now_;
     std::optional<Id> keyboard_owner_prev_;
+    bool keyboard_owner_one_line_now_ = false;
+    bool keyboard_owner_one_line_prev_ = false;
     // Each plain Enter or Space press of the frame, with the widget that had the focus when
     // it arrived: only that one may take it as an activation.
     struct ActivationKey {

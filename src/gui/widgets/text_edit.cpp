@@ -163,7 +163,7 @@ TextEditOutput Editor::run() {
     TextEditOutput out;
     // Said before the interaction, so that Enter or Space typed in the first frame of the
     // focus reaches the text instead of activating the field.
-    if (o_.interactive && ctx_.has_focus(id_)) ctx_.set_wants_keyboard(id_);
+    if (o_.interactive && ctx_.has_focus(id_)) ctx_.set_wants_keyboard(id_, !o_.multiline);
     out.response = ui_.interact(rect, id_, sense);
     if (!o_.interactive) ctx_.surrender_focus(id_);
     focused_ = o_.interactive && ctx_.has_focus(id_);
