@@ -24,6 +24,7 @@
 #include "editor.h"
 #include "editor_tabela_layout.h"
 #include "gui/text/text.h"
+#include "gui/text/text_cache.h"
 #include "gui/widgets/text_edit.h"
 #include "icons.h"
 #include "realce_layout.h"
@@ -227,7 +228,10 @@ private:
     void take_over(std::size_t from, std::size_t to, const Reach& reach,
                    std::span<const LineRecord> old, gui::LayoutJob& job,
                    std::vector<twemoji::Marca>& marks);
-    void lay_out(gui::Context& ctx, gui::LayoutJob job, std::string_view text, float wrap);
+    gui::JobChange change_of(const Reach& reach, const std::vector<bool>& fresh,
+                             std::size_t sections) const;
+    void lay_out(gui::Context& ctx, gui::LayoutJob job, std::string_view text, float wrap,
+                 std::optional<gui::JobChange> change = std::nullopt);
     std::span<const markdown::Table> tables_of(std::string_view text);
     const std::vector<gui::LayoutSection>& last_sections() const;
 

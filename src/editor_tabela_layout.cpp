@@ -608,6 +608,83 @@ void decorate(const gui::Galley& galley, std::span<const markdown::Table> tables
     }
 }
 
+using Trecho = std::pair<std::size_t, std::size_t>;  // bytes
+
+// The restyled job against the last one, from how the live sections changed. Restyling cuts
+// and adjusts each live section by the adjustments that reach it, and takes the underlines off
+// those of aligned tables, nothing else: a restyled section ending before `lo` comes from live
+// sections and adjustments both jobs share there, as one starting after `hi` does (moved), so
+// `lo` is the first byte any differing adjustment or aligned table touches, or the live change
+// starts at, and `hi` the last.
+gui::JobChange restyled_change(const gui::JobChange& live_change,
+                               std::span<const gui::LayoutSection> live,
+                               std::span<const gui::LayoutSection> restyled,
+                               std::span<const Ajustado> ajustes, std::span<const Trecho> alinhadas,
+                               const CachePlano& cache, std::size_t size) {
+    const auto shift = static_cast<std::ptrdiff_t>(size) -
+                       static_cast<std::ptrdiff_t>(live_change.base->text().size());
+    const std::size_t first = std::min(live_change.first_sections, live.size());
+    const std::size_t last = std::min(live_change.last_sections, live.size());
+    std::ptrdiff_t lo = first > 0 ? static_cast<std::ptrdiff_t>(live[first - 1].byte_range.end) : 0;
+    std::ptrdiff_t hi = last > 0
+                            ? static_cast<std::ptrdiff_t>(live[live.size() - last].byte_range.start)
+                            : static_cast<std::ptrdiff_t>(size);
+    const auto at = [](std::size_t byte) { return static_cast<std::ptrdiff_t>(byte); };
+    const auto moved = [&](std::size_t byte) { return at(byte) + shift; };
+    // Both lists: the entries after those they begin with alike lower `lo`, those before the
+    // ones they end with alike (the old moved) raise `hi`.
+    const auto spread = [&](const auto& now, const auto& before, auto start_of, auto end_of,
+                            auto same_moved) {
+        const std::size_t head = static_cast<std::size_t>(
+            std::mismatch(now.begin(), now.end(), before.begin(), before.end()).first -
+            now.begin());
+        std::size_t tail = 0;
+        while (tail < now.size() && tail < before.size() &&
+               same_moved(now[now.size() - 1 - tail], before[before.size() - 1 - tail])) {
+            ++tail;
+        }
+        for (std::size_t i = head; i < now.size(); ++i) lo = std::min(lo, at(start_of(now[i])));
+        for (std::size_t i = head; i < before.size(); ++i) {
+            lo = std::min(lo, at(start_of(before[i])));
+        }
+        for (std::size_t i = 0; i + tail < now.size(); ++i) hi = std::max(hi, at(end_of(now[i])));
+        for (std::size_t i = 0; i + tail < before.size(); ++i) {
+            hi = std::max(hi, moved(end_of(before[i])));
+        }
+    };
+    spread(
+        ajustes, std::span<const Ajustado>(cache.ajustes),
+        [](const Ajustado& a) { return a.inicio; }, [](const Ajustado& a) { return a.fim; },
+        [&](const Ajustado& now, const Ajustado& before) {
+            return at(now.inicio) == moved(before.inicio) && at(now.fim) == moved(before.fim) &&
+                   now.ajuste == before.ajuste;
+        });
+    spread(
+        alinhadas, std::span<const Trecho>(cache.alinhadas),
+        [](const Trecho& t) { return t.first; }, [](const Trecho& t) { return t.second; },
+        [&](const Trecho& now, const Trecho& before) {
+            return at(now.first) == moved(before.first) && at(now.second) == moved(before.second);
+        });
+    hi = std::max(hi, lo);
+    const std::size_t before_lo =
+        static_cast<std::size_t>(std::partition_point(restyled.begin(), restyled.end(),
+                                                      [&](const gui::LayoutSection& s) {
+                                                          return at(s.byte_range.end) < lo;
+                                                      }) -
+                                 restyled.begin());
+    const std::size_t until_hi =
+        static_cast<std::size_t>(std::partition_point(restyled.begin(), restyled.end(),
+                                                      [&](const gui::LayoutSection& s) {
+                                                          return at(s.byte_range.start) <= hi;
+                                                      }) -
+                                 restyled.begin());
+    return {.base = live_change.base,
+            .same_start = live_change.same_start,
+            .same_end = live_change.same_end,
+            .first_sections = before_lo,
+            .last_sections = restyled.size() - until_hi};
+}
+
 }  // namespace
 
 Resultado layout(gui::Context& ctx, const theme::Palette& palette, gui::LayoutJob job,
@@ -624,12 +701,13 @@ Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::La
                        std::span<const gui::LayoutSection> live, std::string_view text,
                        std::span<const markdown::Table> tables, float size, float wrap,
                        CachePlano& cache, std::optional<Intervalo> selecao,
-                       std::optional<std::uint64_t> stamp) {
+                       std::optional<std::uint64_t> stamp, std::optional<gui::JobChange> mudanca) {
     Resultado out;
     gui::TextEngine& engine = gui::text_engine(ctx);
     if (tables.empty()) {
         job.sections.assign(live.begin(), live.end());
         out.galley = engine.layout(std::move(job));
+        cache.feito.reset();
         return out;
     }
     // Not `value_or`: it would hash the whole note when the stamp is given.
@@ -653,7 +731,21 @@ Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::La
     }
     aplica_sobre(live, list, job.sections);
     const std::vector<Underline> underlines = take_underlines(job, tables, cache.planos);
-    out.galley = engine.layout(std::move(job));
+    std::vector<Trecho> alinhadas;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        if (cache.planos[t].cabe) alinhadas.emplace_back(tables[t].start, ultimo_byte(tables[t]));
+    }
+    const bool shared = mudanca && mudanca->base && cache.feito.lock() == mudanca->base;
+    if (shared) {
+        const gui::JobChange change =
+            restyled_change(*mudanca, live, job.sections, list, alinhadas, cache, text.size());
+        out.galley = engine.layout(std::move(job), change);
+    } else {
+        out.galley = engine.layout(std::move(job));
+    }
+    cache.ajustes = std::move(list);
+    cache.alinhadas = std::move(alinhadas);
+    cache.feito = out.galley;
     if (!hit) {
         auto desenho = std::make_shared<Desenho>();
         decorate(*out.galley, tables, cache.planos, chars, underlines, size, desenho->grades,

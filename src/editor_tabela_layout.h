@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gui/text/text.h"
+#include "gui/text/text_cache.h"
 #include "gui/widgets/shapes.h"
 #include "markdown.h"
 #include "theme.h"
@@ -180,6 +181,12 @@ struct CachePlano {
         std::size_t inicio = 0;  // where the table was: its plan's spaces move with it
     };
     std::vector<Origem> origens;
+    // What the last restyled job was made with, for telling the engine what the next one shares
+    // with it: the adjustments in list order, the bytes of the aligned tables (whose underlines
+    // are taken off their sections), and the laid-out text that job made.
+    std::vector<Ajustado> ajustes;
+    std::vector<std::pair<std::size_t, std::size_t>> alinhadas;
+    std::weak_ptr<const gui::Galley> feito;
     theme::Palette paleta;
     float pixels_por_ponto = 0;
     std::size_t planos_feitos = 0;  // plans measured since the cache was made
@@ -204,12 +211,15 @@ Resultado layout(gui::Context& ctx, const theme::Palette& palette, gui::LayoutJo
 
 // `layout` with the live job's sections given apart and left as they are: the job's own room
 // receives the restyled sections, so that a caller keeping the live sections for its next job
-// copies them only once.
+// copies them only once. `mudanca`, when given, says how the live sections differ from those the
+// last call was given (its base: the text that call laid out); the engine is then told how the
+// restyled job differs from that text's.
 Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::LayoutJob job,
                        std::span<const gui::LayoutSection> live, std::string_view text,
                        std::span<const markdown::Table> tables, float size, float wrap,
                        CachePlano& cache, std::optional<Intervalo> selecao,
-                       std::optional<std::uint64_t> stamp = std::nullopt);
+                       std::optional<std::uint64_t> stamp = std::nullopt,
+                       std::optional<gui::JobChange> mudanca = std::nullopt);
 
 // The grid lines of one table at `offset` (where the laid-out text's top-left corner is).
 std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color);

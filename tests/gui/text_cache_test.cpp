@@ -227,19 +227,22 @@ std::string long_note() {
     return note;
 }
 
-TEST(LayoutCache, TextLaidOutAroundAChangeEqualsTheWholeTextLaidOut) {
-    struct Edit {
-        const char* what;
-        std::size_t at;      // a byte of the text as the edits before left it (past it: the end)
-        std::size_t remove;  // bytes
-        std::string insert;
-        std::size_t restyled = SIZE_MAX;
-        const char* after = nullptr;  // `at` then counts from where this follows the middle
-    };
+struct Edit {
+    const char* what;
+    std::size_t at;      // a byte of the text as the edits before left it (past it: the end)
+    std::size_t remove;  // bytes
+    std::string insert;
+    std::size_t restyled = SIZE_MAX;
+    const char* after = nullptr;  // `at` then counts from where this follows the middle
+};
+
+// Edits of `long_note` one after another: typing, deleting, joining and splitting paragraphs,
+// restyling lines, replacing stretches, at the start, in the middle and at the end.
+std::vector<Edit> long_note_edits() {
     const std::string original = long_note();
     const std::size_t middle = original.find("Linha 203 ");
     const std::size_t wrapped = original.find("segunda", original.find("Linha 210 "));
-    const std::vector<Edit> edits = {
+    return {
         {"typed at the start", 0, 0, "x"},
         {"typed in the middle", middle + 3, 0, "é"},
         {"deleted in the middle", middle + 3, 2, ""},
@@ -256,15 +259,24 @@ TEST(LayoutCache, TextLaidOutAroundAChangeEqualsTheWholeTextLaidOut) {
         {"a stretch replaced", middle - 500, 900, "novo\ntexto\n\n"},
         {"the end replaced", SIZE_MAX, 0, ""},
     };
+}
+
+void apply(const Edit& edit, std::string& text) {
+    const std::size_t middle = long_note().find("Linha 203 ");
+    const std::size_t from = edit.after ? text.find(edit.after, middle) : 0;
+    const std::size_t at = std::min(from + edit.at, text.size());
+    text.replace(at, edit.remove, edit.insert);
+    if (std::string_view(edit.what) == "the end replaced") text.resize(text.size() - 30);
+}
+
+TEST(LayoutCache, TextLaidOutAroundAChangeEqualsTheWholeTextLaidOut) {
+    const std::vector<Edit> edits = long_note_edits();
     gui::LayoutCache cache;
-    std::string text = original;
+    std::string text = long_note();
     gui::GalleyRef shown = cache.layout(fonts(), styled(text), 1.0f);
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.what);
-        const std::size_t from = edit.after ? text.find(edit.after, middle) : 0;
-        const std::size_t at = std::min(from + edit.at, text.size());
-        text.replace(at, edit.remove, edit.insert);
-        if (std::string_view(edit.what) == "the end replaced") text.resize(text.size() - 30);
+        apply(edit, text);
         const auto before = cache.counts().texts_laid_out_around_a_change;
         shown = cache.layout(fonts(), styled(text, edit.restyled), 1.0f);
         cache.end_frame();
@@ -292,6 +304,105 @@ TEST(LayoutCache, TextLaidOutAroundAChangeEqualsTheWholeTextLaidOut) {
     shown = cache.layout(fonts(), styled(text, last_line), 1.0f);
     EXPECT_EQ(dump(*shown), dump(*gui::layout(fonts(), styled(text, last_line), 1.0f)));
     EXPECT_EQ(cache.counts().texts_laid_out_around_a_change, around + 2);
+}
+
+// What a caller telling the change knows, found here the slow way: the bytes and sections both
+// jobs begin and end with alike (the old sections moved by the change in length), divided by
+// `weaker` to tell less than the truth.
+gui::JobChange change_between(const gui::GalleyRef& base, const LayoutJob& job,
+                              std::size_t weaker) {
+    const LayoutJob& old = base->job();
+    const std::size_t shift = job.text.size() - old.text.size();
+    const std::size_t bytes = std::min(job.text.size(), old.text.size());
+    std::size_t same_start = 0, same_end = 0;
+    while (same_start < bytes && job.text[same_start] == old.text[same_start]) ++same_start;
+    while (same_end < bytes &&
+           job.text[job.text.size() - 1 - same_end] == old.text[old.text.size() - 1 - same_end]) {
+        ++same_end;
+    }
+    const std::size_t sections = std::min(job.sections.size(), old.sections.size());
+    const auto moved = [&](gui::LayoutSection s) {
+        s.byte_range.start += shift;
+        s.byte_range.end += shift;
+        return s;
+    };
+    std::size_t first = 0, last = 0;
+    while (first < sections && job.sections[first] == old.sections[first]) ++first;
+    while (last < sections && job.sections[job.sections.size() - 1 - last] ==
+                                  moved(old.sections[old.sections.size() - 1 - last])) {
+        ++last;
+    }
+    return {base, same_start / weaker, same_end / weaker, first / weaker, last / weaker};
+}
+
+// A change told exactly lays out what the cache's own comparison would, one told short of the
+// truth (or not at all) lays out more; the text comes out the same either way.
+TEST(LayoutCache, ATextToldItsChangeEqualsTheWholeTextLaidOut) {
+    std::size_t laid_out_untold = 0;
+    {
+        gui::LayoutCache cache;
+        std::string text = long_note();
+        gui::GalleyRef shown = cache.layout(fonts(), styled(text), 1.0f);
+        for (const Edit& edit : long_note_edits()) {
+            apply(edit, text);
+            shown = cache.layout(fonts(), styled(text, edit.restyled), 1.0f);
+            cache.end_frame();
+        }
+        laid_out_untold = cache.counts().paragraphs_laid_out;
+    }
+    for (const std::size_t weaker : {std::size_t{1}, std::size_t{3}, SIZE_MAX}) {
+        SCOPED_TRACE(weaker);
+        gui::LayoutCache cache;
+        std::string text = long_note();
+        gui::GalleyRef shown = cache.layout(fonts(), styled(text), 1.0f);
+        for (const Edit& edit : long_note_edits()) {
+            SCOPED_TRACE(edit.what);
+            apply(edit, text);
+            LayoutJob job = styled(text, edit.restyled);
+            const gui::JobChange change = change_between(shown, job, weaker);
+            const auto told = cache.counts().changes_told;
+            shown = cache.layout(fonts(), std::move(job), 1.0f, change);
+            cache.end_frame();
+            EXPECT_EQ(cache.counts().changes_told, told + 1);
+            EXPECT_EQ(dump(*shown), dump(*gui::layout(fonts(), styled(text, edit.restyled), 1.0f)));
+        }
+        if (weaker == 1) {
+            EXPECT_EQ(cache.counts().paragraphs_laid_out, laid_out_untold);
+        } else {
+            EXPECT_GT(cache.counts().paragraphs_laid_out, laid_out_untold);
+        }
+    }
+}
+
+// A change told against a text the cache does not hold as recent at this scale and wrapping is
+// laid out as if untold.
+TEST(LayoutCache, AChangeToldAgainstAnUnknownTextIsLaidOutAsUntold) {
+    gui::LayoutCache cache;
+    const std::string text = long_note();
+    const gui::GalleyRef foreign = gui::layout(fonts(), styled(text), 1.0f);
+    const gui::GalleyRef shown = cache.layout(fonts(), styled(text), 1.0f);
+    LayoutJob narrower = styled(text + "x");
+    narrower.wrap.max_width = 200.0f;
+    struct Case {
+        const char* what;
+        gui::GalleyRef base;
+        LayoutJob job;
+        float pixels_per_point;
+    };
+    const std::vector<Case> cases = {
+        {"a text laid out elsewhere", foreign, styled(text + "x"), 1.0f},
+        {"another scale", shown, styled(text + "x"), 2.0f},
+        {"another wrapping", shown, narrower, 1.0f},
+        {"no base", nullptr, styled(text + "x"), 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const gui::JobChange change{c.base, text.size(), 0, c.job.sections.size() - 1, 0};
+        const auto told = cache.counts().changes_told;
+        const gui::GalleyRef galley = cache.layout(fonts(), c.job, c.pixels_per_point, change);
+        EXPECT_EQ(cache.counts().changes_told, told);
+        EXPECT_EQ(dump(*galley), dump(*gui::layout(fonts(), c.job, c.pixels_per_point)));
+    }
 }
 
 TEST(LayoutCache, ALongJobNoLongerShownLeavesItsRoomForTheNextOne) {

@@ -550,3 +550,154 @@ TEST(LayouterWithTables, OffersBackTheStampAndTablesItReadForTheTextItLaidOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two laid-out texts alike paragraph by paragraph: places, sections, rows and glyphs.
+::testing::AssertionResult same_galley(const gui::Galley& got, const gui::Galley& want) {
+    const auto& a = got.paragraphs();
+    const auto& b = want.paragraphs();
+    if (a.size() != b.size()) {
+        return ::testing::AssertionFailure() << a.size() << " paragraphs, want " << b.size();
+    }
+    const auto same_rows = [](const gui::Paragraph& p, const gui::Paragraph& q) {
+        return std::ranges::equal(p.rows, q.rows, [](const gui::Row& r, const gui::Row& s) {
+            return r.top == s.top && r.bottom == s.bottom && r.left == s.left &&
+                   r.right == s.right && r.ends_with_newline == s.ends_with_newline &&
+                   std::ranges::equal(
+                       r.glyphs, s.glyphs, [](const gui::Glyph& g, const gui::Glyph& h) {
+                           return g.chr == h.chr && g.x == h.x && g.advance == h.advance &&
+                                  g.baseline == h.baseline && g.section == h.section &&
+                                  g.glyph_index == h.glyph_index && g.visible == h.visible;
+                       });
+        });
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const gui::Galley::Placed &p = a[i], &q = b[i];
+        if (p.y != q.y || p.char_start != q.char_start || p.row_start != q.row_start ||
+            p.byte_start != q.byte_start || p.paragraph->sections != q.paragraph->sections ||
+            p.paragraph->height != q.paragraph->height || !same_rows(*p.paragraph, *q.paragraph)) {
+            return ::testing::AssertionFailure()
+                   << "paragraph " << i << " at byte " << q.byte_start << " differs";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A note long enough for the engine to lay it out around each change, with aligned and wide
+// tables between paragraphs: after every edit (inside a cell, outside the tables, across a
+// table's edge, undone) and caret move, the layouter's laid-out text is the one the pure pipeline
+// gives laid out from nothing, though the engine was told what changed instead of comparing.
+TEST(LayouterWithTables, ALongNoteLaidOutAroundEachEditEqualsAFreshLayout) {
+    gui::testing::Harness h, pure;
+    BodyLayouter layouter;
+    realce::Cache colouring;
+    editor_tabela::CachePlano plans;
+    const theme::Palette palette = theme::palette(true, 210);
+    std::string text;
+    for (int block = 0; block < 40; ++block) {
+        text += "Parágrafo " + std::to_string(block) + " com **negrito** e `código`.\n\n";
+        text += "| Ação | Atalho |\n|---|---:|\n| Nova nota " + std::to_string(block) +
+                " | Ctrl+N |\n| Salvar | Ctrl+S |\n\n";
+        text +=
+            "| uma coluna bem larga | outra coluna bem larga | mais uma bem larga |\n"
+            "|---|---|---|\n| a | b | c |\n\n";
+    }
+    const float wrap = 300;
+    std::size_t caret = 0;
+    std::vector<std::pair<std::string, std::size_t>> undo;
+    const auto at = [&](std::string_view piece, int nth) {
+        std::size_t byte = 0;
+        for (int i = 0; i <= nth; ++i) byte = text.find(piece, i == 0 ? 0 : byte + 1);
+        return editor::chars_to(text, byte);
+    };
+    const auto type = [&](std::size_t where, std::string_view piece) {
+        undo.emplace_back(text, caret);
+        text.insert(editor::byte_of(text, where), piece);
+        caret = where + editor::chars_to(piece, piece.size());
+    };
+    const auto erase = [&](std::size_t from, std::size_t count) {
+        undo.emplace_back(text, caret);
+        const std::size_t start = editor::byte_of(text, from);
+        text.erase(start, editor::byte_of(text, from + count) - start);
+        caret = from;
+    };
+    const auto undo_last = [&] {
+        std::tie(text, caret) = undo.back();
+        undo.pop_back();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"caret in a paragraph", [&] { caret = at("Parágrafo 20", 0) + 4; }},
+        {"typed in a paragraph", [&] { type(caret, "x"); }},
+        {"erased in a paragraph", [&] { erase(caret - 1, 1); }},
+        {"typed inside an aligned cell", [&] { type(at("Nova nota 21", 0) + 4, "y"); }},
+        {"a cell widened past its column", [&] { type(caret, " bem mais comprida agora"); }},
+        {"undone", undo_last},
+        {"undone again", undo_last},
+        {"caret into a wide table", [&] { caret = at("| a | b | c |", 22) + 2; }},
+        {"typed inside its cell", [&] { type(caret, "z"); }},
+        {"caret out of it", [&] { caret = at("Parágrafo 30", 0); }},
+        {"a row added after a table",
+         [&] { type(at("| Salvar | Ctrl+S |", 25) + 19, "\n| Abrir | Ctrl+O |"); }},
+        {"the line feed before a table erased", [&] { erase(at("| Ação", 26) - 1, 1); }},
+        {"undone, the table back", undo_last},
+        {"a pipe typed before a table's header", [&] { type(at("| Ação", 27), "|"); }},
+        {"a separator broken", [&] { erase(at("|---|---:|", 28) + 1, 1); }},
+        {"undone twice",
+         [&] {
+             undo_last();
+             undo_last();
+         }},
+        {"a whole table cut",
+         [&] {
+             const std::size_t from = at("| Ação", 29);
+             erase(from, at("Parágrafo 30", 0) - from);
+         }},
+        {"undone, the table pasted back", undo_last},
+        {"typed at the very start", [&] { type(0, "# "); }},
+        {"typed at the very end", [&] { type(editor::chars_to(text, text.size()), "fim |"); }},
+    };
+    ASSERT_GT(text.size(), 8u * 1024);
+    std::size_t told = 0;
+    const auto frame = [&](const Selection& selection,
+                           std::shared_ptr<const std::vector<markdown::Table>> tables) {
+        layouter.prepare(palette, 16, false, selection, {}, 0, colouring);
+        layouter.prepare_tables(std::move(tables), editor::hash_de(text), plans);
+        gui::GalleyRef galley;
+        h.frame([&](gui::Context& ctx) {
+            galley = layouter.layout(ctx, text, wrap);
+            told = gui::text_engine(ctx).counts().changes_told;
+        });
+        return galley;
+    };
+    frame(Selection{0, 0}, nullptr);
+    const std::size_t told_first = told;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const Selection selection{caret, caret};
+        const auto tables =
+            std::make_shared<const std::vector<markdown::Table>>(markdown::tables(text));
+        const gui::GalleyRef galley = frame(selection, tables);
+        gui::GalleyRef fresh;
+        pure.frame([&](gui::Context& ctx) {
+            const LiveLayout live =
+                editor::live_job(palette, text, {.size = 16, .selection = selection, .wrap = wrap});
+            editor_tabela::CachePlano none;
+            const editor_tabela::Resultado want =
+                editor_tabela::layout(ctx, palette, live.job, text, *tables, 16, wrap, none,
+                                      editor_tabela::Intervalo{caret, caret});
+            ASSERT_TRUE(same_job(galley->job(), want.galley->job()));
+            fresh = gui::layout(gui::text_engine(ctx).fonts(), want.galley->job(),
+                                ctx.input().pixels_per_point);
+        });
+        ASSERT_TRUE(same_galley(*galley, *fresh));
+    }
+    EXPECT_EQ(told, told_first + steps.size());
+}
+
+}  // namespace

@@ -15,29 +15,14 @@
 #include "gui/widgets/shapes.h"
 #include "gui/widgets/text_edit.h"
 #include "gui/widgets/widgets_text.h"
+#include "guia_note.h"
 #include "markdown.h"
 #include "theme.h"
 #include "twemoji.h"
 
 namespace {
 
-constexpr std::string_view guia =
-    "# Guia rápido\n"
-    "\n"
-    "| Ação | Atalho |\n"
-    "| --- | --- |\n"
-    "| Nova nota | Ctrl+N |\n"
-    "| Abrir arquivo | Ctrl+O |\n"
-    "| Comandos | Ctrl+P |\n"
-    "| Grafo | Ctrl+G |\n"
-    "\n"
-    "Use **negrito**, *itálico*, ~~riscado~~, ==destaque== e `código`.\n"
-    "\n"
-    "```cpp\n"
-    "int main() {}\n"
-    "```\n"
-    "\n"
-    "Volte para [[Inicio]].";
+using ui_testing::GUIA;
 
 constexpr std::string_view ricas =
     "Células ricas:\n"
@@ -64,7 +49,7 @@ struct Case {
     float width;
 };
 constexpr Case cases[] = {
-    {guia, "Volte", 440}, {guia, "Volte", 150}, {guia, "Nova nota", 150},
+    {GUIA, "Volte", 440}, {GUIA, "Volte", 150}, {GUIA, "Nova nota", 150},
     {ricas, "fim", 440},  {ricas, "fim", 200},  {largas, "fim", 300},
 };
 constexpr gui::Vec2 panel{470, 400};

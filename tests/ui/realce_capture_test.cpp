@@ -8,30 +8,14 @@
 #include <optional>
 #include <string>
 
-#include "gui/backend/native_window.h"
+#include "capture.h"
 #include "gui/widgets/widgets_text.h"
+#include "guia_note.h"
 #include "realce_layout.h"
 
 namespace {
 
-// "Notas/Guia rápido.md" of the sample vault.
-constexpr std::string_view guia =
-    "# Guia rápido\n"
-    "\n"
-    "| Ação | Atalho |\n"
-    "| --- | --- |\n"
-    "| Nova nota | Ctrl+N |\n"
-    "| Abrir arquivo | Ctrl+O |\n"
-    "| Comandos | Ctrl+P |\n"
-    "| Grafo | Ctrl+G |\n"
-    "\n"
-    "Use **negrito**, *itálico*, ~~riscado~~, ==destaque== e `código`.\n"
-    "\n"
-    "```cpp\n"
-    "int main() {}\n"
-    "```\n"
-    "\n"
-    "Volte para [[Inicio]].";
+using ui_testing::GUIA;
 
 // The roles the guide does not have, shown under it.
 constexpr std::string_view resto = "---\ntags: [projeto]\n---\n%% comentário %% e #tag";
@@ -76,19 +60,12 @@ int pixels_of(const gui::Image& image, gui::Vec2 origin, realce::Color color) {
 }
 
 TEST(RealceCapture, TheGuideInEveryPresetAndMode) {
-    auto window = gui::NativeWindow::open({.title = "Vellumark",
-                                           .size = {3 * panel.x, 2 * panel.y},
-                                           .decorated = false,
-                                           .below_others = true});
-    ASSERT_TRUE(window) << window.error();
-    gui::NativeWindow& w = **window;
-    theme::install_fonts(w.context());
+    const auto window = ui_testing::open_window({3 * panel.x, 2 * panel.y}, true);
+    ASSERT_TRUE(window);
     std::vector<Panel> all = panels();
     std::vector<realce::Cache> caches(all.size() * 2);
 
-    std::optional<gui::Image> picture;
-    int frame = 0;
-    auto ui = [&](gui::Context& ctx) {
+    const auto picture = ui_testing::capture(*window, [&](gui::Context& ctx) {
         gui::Painter painter = ctx.painter();
         gui::TextEngine& engine = gui::text_engine(ctx);
         for (std::size_t i = 0; i < all.size(); ++i) {
@@ -96,17 +73,14 @@ TEST(RealceCapture, TheGuideInEveryPresetAndMode) {
             painter.rect_filled(gui::Rect::from_size(p.origin, panel), {}, p.palette.bg);
             const gui::Vec2 at = p.origin + gui::Vec2{16, 12};
             const gui::GalleyRef top =
-                realce::galley(caches[2 * i], ctx, p.palette, guia, size, {}, 0, panel.x - 32);
+                realce::galley(caches[2 * i], ctx, p.palette, GUIA, size, {}, 0, panel.x - 32);
             engine.paint(painter, *top, at, p.palette.text);
             const gui::GalleyRef bottom =
                 realce::galley(caches[2 * i + 1], ctx, p.palette, resto, size, {}, 0, panel.x - 32);
             engine.paint(painter, *bottom, at + gui::Vec2{0, top->rect().height() + 8},
                          p.palette.text);
         }
-        if (frame++ == 2) ctx.request_capture();
-        for (auto& shot : ctx.input().events.of_kind<gui::event::Picture>()) picture = shot.image;
-    };
-    for (int i = 0; i < 10 && !picture; ++i) w.runner().frame(ui);
+    });
     ASSERT_TRUE(picture);
 
     if (const char* keep = std::getenv("VELLUMARK_KEEP_CAPTURE")) {

@@ -23,8 +23,7 @@ const char* const note =
     "- [ ] revisar o capítulo\n- [x] enviar o rascunho\n\n> Uma citação curta.\n\n"
     "| Tarefa | Dono |\n|---|:-:|\n| Revisar | Ana |\n| Publicar | Bruno |\n";
 
-struct Shot {
-    std::optional<gui::Image> picture;
+struct Shot : ui_testing::Shot {
     gui::Rect body;  // the body editor's row on the screen, from the tab's column
 };
 
@@ -47,9 +46,7 @@ Shot shoot(const char* file, std::string_view text, bool dark, bool source, cons
 }
 
 bool inked(const Shot& shot, gui::Color text, gui::Rect where) {
-    return count_pixels(*shot.picture, where, [&](const std::uint8_t* px) {
-               return channel_distance(px, text) <= 40;
-           }) > 20;
+    return shot.pixels_near(where, text, 40) > 20;
 }
 
 TEST(NoteTabCapture, EditingModeShowsTheBodyInTheCentredColumn) {

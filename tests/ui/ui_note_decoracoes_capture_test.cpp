@@ -13,9 +13,6 @@
 
 namespace {
 
-using ui_testing::channel_distance;
-using ui_testing::count_pixels;
-
 constexpr std::string_view DECORADA =
     "# Decorações\n"
     "\n"
@@ -43,10 +40,7 @@ constexpr std::string_view DECORADA =
     "|---|:-:|\n"
     "| a 😀 | 1 |\n";
 
-struct Shot {
-    std::optional<gui::Image> picture;
-    theme::Palette palette;
-};
+using Shot = ui_testing::Shot;
 
 constexpr gui::Vec2 SIZE{800, 900};
 
@@ -73,9 +67,7 @@ Shot shoot(std::string_view file, bool dark, const char* name, float scroll = 0)
 }
 
 int inked(const Shot& shot, gui::Color colour, gui::Rect where, int tolerance = 6) {
-    return count_pixels(*shot.picture, where, [&](const std::uint8_t* px) {
-        return channel_distance(px, colour) <= tolerance;
-    });
+    return shot.pixels_near(where, colour, tolerance);
 }
 
 TEST(DecorationsCapture, SampleNotesOnBothPalettes) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/text_edit_state.h"
+#include "note_tab_fixture.h"
 #include "ui_note.h"
 
 namespace {
@@ -138,33 +138,13 @@ TEST(FindCache, OneSearchServesTheBarAndTheBodyOverTheSameText) {
 
 // [SECTION] The bar and the title in a note tab
 
-class FindBar : public AppFixture {
+class FindBar : public NoteTabFixture {
 protected:
-    void open(std::string_view path, bool source = false, bool reading = false) {
-        app->tabs = {app::Tab{.view = app::FileView{std::string(path)}, .id = 5}};
-        app->tabs[0].source = source;
-        app->tabs[0].reading = reading;
-        app->active = 0;
-        shown = std::string(path);
-    }
-    void draw() {
-        runner.frame([this](gui::Context& ctx) {
-            gui::show_area(ctx, gui::Id::make("tab"),
-                           {.position = {0, 0}, .size = gui::Vec2{800, 600}}, [&](gui::Ui& ui) {
-                               app->ui_note(ui, {{0, 0}, {800, 600}}, shown);
-                           });
-        });
-    }
     // The bar opened on `query` with the replacement row, its query field focused.
     void find(std::string query, std::string replacement = {}) {
         app->editor.open_find(true);
         app->editor.find->query = std::move(query);
         app->editor.find->replacement = std::move(replacement);
-        draw();
-    }
-    void key(gui::Key k, gui::Modifiers m = {}) {
-        shell.push(gui::event::Key{k, true, false, m});
-        shell.push(gui::event::Key{k, false, false, m});
         draw();
     }
     // The bar's controls in their order after the query field, reached with Tab and pressed.
@@ -176,12 +156,9 @@ protected:
         key(gui::Key::Space);
     }
     std::size_t current() const { return app->editor.find->current; }
-    std::string text_of(std::string_view path) { return app->vault->doc(path)->text; }
-    gui::Id body() const { return ui_note::body_id(5, shown, app->editor.rebuilds); }
     gui::Id title() const { return ui_note::title_id(app->editor.title_gen); }
 
     const gui::Id ID_QUERY = gui::Id::make("find-query");
-    std::string shown;
 };
 
 TEST_F(FindBar, NextAndPreviousWrapAndTheCounterStopsAt2000) {

@@ -11,16 +11,12 @@
 
 namespace {
 
-using ui_testing::channel_distance;
-using ui_testing::count_pixels;
-
 const char* const note =
     "---\ntags: [plano, trimestre]\naliases: ['[[Projeto|alias]]', Metadados]\nstatus: em curso\n"
     "prazo: 2024-01-31\npeso: 3.5\nfeito: true\nvazio:\nbloco:\n  a: 1\nstatus: repetido\n---\n"
     "# Corpo\n\nTexto da nota.\n";
 
-struct Shot {
-    std::optional<gui::Image> picture;
+struct Shot : ui_testing::Shot {
     gui::Rect column;  // the note's column on the screen, below the title
 };
 
@@ -41,9 +37,7 @@ Shot shoot(bool dark, bool reading, const char* name,
 }
 
 int pixels_near(const Shot& shot, gui::Color color, int tolerance) {
-    return count_pixels(*shot.picture, shot.column, [&](const std::uint8_t* px) {
-        return channel_distance(px, color) <= tolerance;
-    });
+    return shot.pixels_near(shot.column, color, tolerance);
 }
 
 // The chip fill: the accent at alpha 26 over the background.

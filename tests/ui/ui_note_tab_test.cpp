@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../gui/harness.h"
-#include "app_fixture.h"
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/text_edit_state.h"
+#include "note_tab_fixture.h"
 #include "ui_note.h"
 
 namespace {
@@ -201,15 +201,8 @@ TEST(UndoAcrossModes, UndoPointAddsOnceAndKeepsTheLimit) {
 
 // [SECTION] The tab in the App
 
-class NoteTab : public AppFixture {
+class NoteTab : public NoteTabFixture {
 protected:
-    void open(std::string_view path, bool source = false, bool reading = false) {
-        app->tabs = {app::Tab{.view = app::FileView{std::string(path)}, .id = 5}};
-        app->tabs[0].source = source;
-        app->tabs[0].reading = reading;
-        app->active = 0;
-        shown = std::string(path);
-    }
     // The body editor alone, as for a path the tab itself would show as not editable.
     void draw_body() {
         runner.frame([this](gui::Context& ctx) {
@@ -220,30 +213,15 @@ protected:
                 });
         });
     }
-    void draw() {
-        runner.frame([this](gui::Context& ctx) {
-            gui::show_area(ctx, gui::Id::make("tab"),
-                           {.position = {0, 0}, .size = gui::Vec2{800, 600}}, [&](gui::Ui& ui) {
-                               app->ui_note(ui, {{0, 0}, {800, 600}}, shown);
-                           });
-        });
-    }
-    gui::Id body() const { return ui_note::body_id(5, shown, app->editor.rebuilds); }
     void focus() {
         app->editor.focus_editor = true;
         draw();
-        draw();
-    }
-    void type(std::string text) {
-        shell.push(gui::event::Text{std::move(text)});
         draw();
     }
     std::optional<gui::CursorRange> caret() {
         auto state = gui::TextEditState::load(context, body());
         return state ? state->cursor : std::nullopt;
     }
-    std::string text_of(std::string_view path) { return app->vault->doc(path)->text; }
-    std::string shown;
 };
 
 TEST_F(NoteTab, TypingIntoAnEmptyNoteReachesTheDocumentInTheSameFrame) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app_capture.h"
+#include "demo.h"
 #include "folder_colors.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/scroll.h"
@@ -45,7 +46,7 @@ struct Shot : ui_testing::Shot {
 
 Shot shoot(bool dark, bool preview, const char* name, bool editar = false) {
     ui_testing::AppWindow w;
-    w.write_sample();
+    EXPECT_TRUE(demo::create(w.dir / "cofre"));
     w.write(EMOJI_NAME + ".md", "texto");
     if (!w.open(WINDOW, dark, true)) return {};
     app::App& a = *w.app;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -173,6 +174,38 @@ GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_poin
     return lay_out_through_paragraphs(fonts, std::move(shared), pixels_per_point);
 }
 
+GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_point,
+                              const JobChange& change) {
+    if (!change.base || !long_text(job) || change.base->job().wrap != job.wrap ||
+        !is_recent(change.base, pixels_per_point)) {
+        return layout(fonts, std::move(job), pixels_per_point);
+    }
+    std::shared_ptr<const LayoutJob> shared = share(std::move(job));
+    const LayoutJob& old = change.base->job();
+    const std::size_t both_bytes = std::min(shared->text.size(), old.text.size());
+    const std::size_t both_sections = std::min(shared->sections.size(), old.sections.size());
+    const JobChange alike{.same_start = std::min(change.same_start, both_bytes),
+                          .same_end = std::min(change.same_end, both_bytes),
+                          .first_sections = std::min(change.first_sections, both_sections),
+                          .last_sections = std::min(change.last_sections, both_sections)};
+    assert(alike.first_sections <= sections_alike_at_start(shared->sections, old.sections));
+    assert(alike.last_sections <= sections_alike_at_end(shared->sections, old.sections,
+                                                        shared->text.size() - old.text.size()));
+    GalleyRef galley = lay_out_around_change(fonts, shared, pixels_per_point, change.base, alike);
+    if (!galley) return lay_out_through_paragraphs(fonts, std::move(shared), pixels_per_point);
+    ++counts_.changes_told;
+    if (galley != change.base) forget_text(change.base);
+    keep_text(galley);
+    remember(galley, pixels_per_point);
+    return galley;
+}
+
+bool LayoutCache::is_recent(const GalleyRef& galley, float pixels_per_point) const {
+    return std::any_of(recent_.begin(), recent_.end(), [&](const Recent& r) {
+        return r.pixels_per_point == pixels_per_point && r.galley.lock() == galley;
+    });
+}
+
 GalleyRef LayoutCache::layout_text(Fonts& fonts, std::string_view text, const TextFormat& format,
                                    const TextWrapping& wrap, float pixels_per_point) {
     if (text.size() >= LONG_TEXT_BYTES) {
@@ -319,8 +352,21 @@ GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
             same_start + same_end < now.size() / 2) {
             continue;
         }
-        GalleyRef galley =
-            lay_out_around_change(fonts, job, pixels_per_point, base, same_start, same_end);
+        const std::span<const LayoutSection> sections = job->sections;
+        const std::span<const LayoutSection> old_sections = base->job().sections;
+        const std::size_t first_sections = sections_alike_at_start(sections, old_sections);
+        // The very same job, whose text is `base` again, needs no look at its end.
+        const bool unchanged = same_start == now.size() && now.size() == before.size() &&
+                               first_sections == sections.size() &&
+                               sections.size() == old_sections.size();
+        const std::size_t last_sections =
+            unchanged ? 0
+                      : sections_alike_at_end(sections, old_sections, now.size() - before.size());
+        GalleyRef galley = lay_out_around_change(fonts, job, pixels_per_point, base,
+                                                 {.same_start = same_start,
+                                                  .same_end = same_end,
+                                                  .first_sections = first_sections,
+                                                  .last_sections = last_sections});
         // The new version takes the old one's place in the cache: whoever still shows the old
         // one keeps it alive, and a caller that keeps neither finds the new one next frame.
         if (galley && galley != base) forget_text(base);
@@ -337,19 +383,19 @@ GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
 GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
                                              const std::shared_ptr<const LayoutJob>& job,
                                              float pixels_per_point, const GalleyRef& base,
-                                             std::size_t same_start, std::size_t same_end) {
+                                             const JobChange& alike) {
     const LayoutJob& old = base->job();
     const std::span<const LayoutSection> now = job->sections, before = old.sections;
     if (now.empty()) return nullptr;
     const std::size_t size = job->text.size();
     const std::size_t shift = size - old.text.size();  // modulo the word size
-    const std::size_t first_sections = sections_alike_at_start(now, before);
+    const std::size_t same_start = alike.same_start, same_end = alike.same_end;
+    const std::size_t first_sections = alike.first_sections, last_sections = alike.last_sections;
     if (same_start == size && size == old.text.size() && first_sections == now.size() &&
         now.size() == before.size()) {
         ++counts_.texts_reused;
         return base;
     }
-    const std::size_t last_sections = sections_alike_at_end(now, before, shift);
     // Sections alike at either end follow each other as the old job's did; those between must
     // join them edge to edge.
     const std::size_t last_alike_from = now.size() - last_sections;

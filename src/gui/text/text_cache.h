@@ -20,9 +20,23 @@
 
 namespace gui {
 
+// What a caller that made a long job from the job of a laid-out text knows of how the two
+// differ: the texts begin and end with `same_start` and `same_end` bytes alike, the job begins
+// with the base job's first `first_sections` sections and ends with its last `last_sections`
+// moved by the change in length. Fewer than the truth is always safe; more is not.
+struct JobChange {
+    GalleyRef base;
+    std::size_t same_start = 0, same_end = 0;
+    std::size_t first_sections = 0, last_sections = 0;
+};
+
 class LayoutCache {
 public:
     GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point);
+    // `layout` of a job the caller knows to differ from a recent text as `change` says: the
+    // comparison that would find the changed stretch is left out. Without `change.base` among
+    // the recent texts at this scale and wrapping, the job is laid out as `layout` would.
+    GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point, const JobChange& change);
     // `text` in one format, as `layout` would lay its single-section job out. A text met again
     // is found by a hash of text, format and wrapping before any job is built, so a frame of
     // widget texts that did not change builds nothing.
@@ -41,6 +55,7 @@ public:
         std::size_t paragraphs_laid_out = 0;
         std::size_t texts_laid_out_around_a_change = 0;
         std::size_t paragraphs_kept_around_a_change = 0;
+        std::size_t changes_told = 0;  // texts laid out around a change their caller told
     };
     const Counts& counts() const { return counts_; }  // since the cache was made
     std::size_t paragraph_count() const { return entries_.size(); }
@@ -91,7 +106,8 @@ private:
                                     float pixels_per_point);
     GalleyRef lay_out_around_change(Fonts& fonts, const std::shared_ptr<const LayoutJob>& job,
                                     float pixels_per_point, const GalleyRef& base,
-                                    std::size_t same_start, std::size_t same_end);
+                                    const JobChange& alike);
+    bool is_recent(const GalleyRef& galley, float pixels_per_point) const;
     void remember(const GalleyRef& galley, float pixels_per_point);
     std::shared_ptr<const LayoutJob> share(LayoutJob job);
     static std::uint64_t text_key(const std::vector<Galley::Placed>& placed,

@@ -23,11 +23,14 @@ public:
     Fonts& fonts() { return fonts_; }
     // Laid out at the context's pixels per point, through the cache.
     GalleyRef layout(LayoutJob job);
+    // `layout` of a job the caller knows to differ from a recent text as `change` says.
+    GalleyRef layout(LayoutJob job, const JobChange& change);
     // A text in one format, found without building a job when it was laid out lately.
     GalleyRef layout_text(std::string_view text, const TextFormat& format,
                           const TextWrapping& wrap);
     // An empty job to fill, with the room of a long one no longer shown (see `LayoutCache`).
     LayoutJob recycled_job() { return cache_.recycled_job(); }
+    const LayoutCache::Counts& counts() const { return cache_.counts(); }
     void paint(const Painter& painter, const Galley& galley, Vec2 position, Color fallback,
                float opacity = 1);
 
