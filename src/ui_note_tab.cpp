@@ -147,13 +147,19 @@ std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_grade(
     const std::optional<editor::Selection>& caret) {
     auto tables = tabelas_da_nota();
     if (!caret || caret->first != caret->second) return tables;
+    std::optional<editor::ParsedTables::Grade>& grade = editor.tables->grade;
+    if (grade && grade->caret == caret->first) return grade->tables;
     const std::size_t byte = editor::byte_of(editor.buffer(), caret->first);
     const bool on_separator = std::ranges::any_of(*tables, [&](const markdown::Table& t) {
         return byte >= t.separator.start && byte <= t.separator.end;
     });
-    if (!on_separator) return tables;
-    return std::make_shared<const std::vector<markdown::Table>>(
-        ui_note::tabelas_da_grade(*tables, editor.buffer(), byte, true));
+    auto grids = tables;
+    if (on_separator) {
+        grids = std::make_shared<const std::vector<markdown::Table>>(
+            ui_note::tabelas_da_grade(*tables, editor.buffer(), byte, true));
+    }
+    grade = editor::ParsedTables::Grade{caret->first, std::move(grids)};
+    return grade->tables;
 }
 
 void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool source,
@@ -288,6 +294,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     options.tab_inserts = true;
     options.interactive = !modal && !editor.menu;
     options.blinking = !modo_captura;
+    options.text_stamp = editor.buffer_hash();
     gui::TextEditOutput out;
     entrada.stamp_antes = editor.buffer_hash();
     // The layouter took the stamp of the text it laid out when it read that text's tables.

@@ -22,6 +22,11 @@ constexpr float SELECTED_NEWLINE_EM = 0.3f;
 struct ShownText {
     GalleyRef galley;
     float wrap_width = 0;
+    // The caller's stamp of the text the frame ended with, when the widget changed nothing in
+    // it, and that text's character count.
+    std::optional<std::uint64_t> stamp;
+    std::size_t chars = 0;
+    bool fed = false;  // the text went to the undo history
 };
 
 // One frame of one widget: lays the text out, turns the pointer and the frame's events into
@@ -64,6 +69,8 @@ private:
     void end_with(Key key, bool give_up_focus);
     void copy_selection();
     CursorRange& cursor() { return *state_.cursor; }
+    // The text's character count, from the last frame while the stamp says it is that text.
+    std::size_t chars() const { return known_ && !changed_ ? shown_.chars : char_count(text_); }
 
     // [After input]
     void keep_caret_in_view();
@@ -91,6 +98,8 @@ private:
     Rect text_rect_;
     bool focused_ = false;
     bool changed_ = false;
+    bool known_ = false;  // by the caller's stamp, the text is the one of the last frame
+    bool fed_ = false;
     std::optional<Key> ended_by_;
 };
 
@@ -114,7 +123,9 @@ const Galley& Editor::galley() {
 void Editor::finish_layout() {
     if (!fresh_) stale_ = true;
     galley();
-    shown_ = {galley_, wrap_width_};
+    const std::optional<std::uint64_t> stamp = changed_ ? std::nullopt : o_.text_stamp;
+    const std::size_t chars = !stamp ? 0 : known_ ? shown_.chars : char_count(text_);
+    shown_ = {galley_, wrap_width_, stamp, chars, fed_};
 }
 
 std::size_t snapped_in(const Galley& g, std::string_view text, std::size_t index, float x) {
@@ -135,7 +146,9 @@ TextEditOutput Editor::run() {
     const float width = o_.desired_width.value_or(
         std::isfinite(ui_.available_width()) ? ui_.available_width() : FALLBACK_WIDTH);
     wrap_width_ = o_.multiline ? std::max(0.0f, width - margin_.sum().x) : UNLIMITED_WIDTH;
-    if (shown_.galley && shown_.wrap_width == wrap_width_ && shown_.galley->text() == text_) {
+    known_ = o_.text_stamp && shown_.stamp == o_.text_stamp;
+    if (shown_.galley && shown_.wrap_width == wrap_width_ &&
+        (known_ || shown_.galley->text() == text_)) {
         galley_ = shown_.galley;
         stale_ = false;
     }
@@ -166,21 +179,22 @@ TextEditOutput Editor::run() {
     place_text();
     if (out.response.hovered && o_.interactive) ctx_.set_cursor(CursorShape::Text);
 
-    if (state_.cursor) state_.cursor = state_.cursor->clamped(char_count(text_));
+    if (state_.cursor) state_.cursor = state_.cursor->clamped(chars());
     if (focused_) {
         // The caret shows at once when the focus arrives, whenever the last input was.
         if (out.response.gained_focus) state_.last_activity = ctx_.time();
         if (!state_.cursor) {
             // Focus alone puts the caret at the end without moving the view there: a note
             // opened in a tab stays where it is shown until the caret really moves.
-            state_.cursor = CursorRange::caret(char_count(text_));
+            state_.cursor = CursorRange::caret(chars());
             state_.revealed_caret = state_.cursor->primary;
         }
         if (o_.editable && state_.history.empty()) state_.history.add({cursor(), text_});
         take_pointer(out.response);
         take_events();
         if (o_.editable) {
-            state_.history.feed(ctx_.time(), cursor(), text_);
+            state_.history.feed(ctx_.time(), cursor(), text_, known_ && shown_.fed && !changed_);
+            fed_ = true;
             if (auto due = state_.history.next_point_time()) {
                 ctx_.request_repaint_after(std::max(0.0, *due - ctx_.time()));
             }

@@ -9,6 +9,7 @@
 // consumed earlier in the frame never reaches the widget.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,10 @@ struct TextEditOptions {
     bool editable = true;     // false: read-only, the text can still be selected and copied
     bool blinking = true;
     bool tab_inserts = false;  // multi-line: Tab types a tab character instead of moving on
+    // A value the caller changes whenever it changes the text (its hash will do). While it is
+    // the one of the widget's last frame and the widget changed nothing then, the text is taken
+    // as that frame's, so an idle frame of a long text never walks it; none: always compared.
+    std::optional<std::uint64_t> text_stamp;
 };
 
 struct TextEditOutput {

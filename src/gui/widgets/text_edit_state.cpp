@@ -38,6 +38,7 @@ bool UndoHistory::can_redo(const UndoState& current) const {
 
 std::optional<UndoState> UndoHistory::undo(const UndoState& current) {
     if (!can_undo(current)) return std::nullopt;
+    fed_newest_ = false;
     change_.reset();
     if (newest() == current) {
         redos_.push_back(std::move(states_.back()));
@@ -55,6 +56,7 @@ std::optional<UndoState> UndoHistory::redo(const UndoState& current) {
         return std::nullopt;
     }
     if (redos_.empty()) return std::nullopt;
+    fed_newest_ = false;
     states_.push_back(std::move(redos_.back()));
     redos_.pop_back();
     change_.reset();
@@ -69,11 +71,14 @@ void UndoHistory::add(UndoState state) {
 
 void UndoHistory::push(Shared state) {
     change_.reset();
+    fed_newest_ = false;
     states_.push_back(std::move(state));
     while (states_.size() > settings_.max_states) states_.pop_front();
 }
 
-void UndoHistory::feed(double time, CursorRange range, std::string_view text) {
+void UndoHistory::feed(double time, CursorRange range, std::string_view text, bool as_last_fed) {
+    if (as_last_fed && fed_newest_ && newest().range == range) return;
+    fed_newest_ = false;
     const auto is_current = [&](const UndoState& s) { return s.range == range && s.text == text; };
     if (states_.empty()) {
         add({range, std::string(text)});
@@ -81,6 +86,7 @@ void UndoHistory::feed(double time, CursorRange range, std::string_view text) {
     }
     if (is_current(newest())) {
         change_.reset();
+        fed_newest_ = true;
         return;
     }
     redos_.clear();

@@ -91,7 +91,10 @@ public:
     void add(UndoState state);
     // The text is copied only when it becomes, or replaces, the change not yet kept: a long
     // text fed every frame costs a comparison, and a copy into memory already held per edit.
-    void feed(double time, CursorRange range, std::string_view text);
+    // `as_last_fed` tells that the text is the one of the previous call (the caller knows it
+    // by a stamp): then, while that call found the newest state and nothing changed the states
+    // since, not even the comparison is made.
+    void feed(double time, CursorRange range, std::string_view text, bool as_last_fed = false);
     void feed(double time, const UndoState& current) { feed(time, current.range, current.text); }
     // When `feed` would next make a state if nothing changes: a widget asks for a frame then.
     std::optional<double> next_point_time() const;
@@ -110,6 +113,7 @@ private:
     std::deque<Shared> states_;
     std::vector<Shared> redos_;
     std::optional<Change> change_;
+    bool fed_newest_ = false;  // the last feed found the newest state, unchanged since
 };
 
 // [SECTION] Widget state
