@@ -1129,6 +1129,9 @@ struct App {
     // The editor's menu closes when no note view drew it in this frame (its tab was closed or
     // now shows another view): nothing else would close it, and it holds the shortcuts back.
     void fechar_menu_sem_nota(gui::Context& ctx);
+    // It closes too when a view other than the one it opened in comes to it (its tab was closed
+    // and the next shows another note): that view neither reads its keys nor draws it.
+    void fechar_menu_de_outra_vista(gui::Id vista);
     // The resize edges along the border (not in the launcher, not while maximised).
     void window_resize(gui::Context& ctx);
 

@@ -162,8 +162,11 @@ struct MenuAberto {
     bool primeiro_quadro = true;            // cleared by the first drawing
     bool ponteiro_dentro = false;           // the pointer was over the header or the submenu
     std::uint64_t desenhado_no_quadro = 0;  // the context's frame that drew it last
+    std::optional<gui::Id> vista;           // the view it opened in; none: whichever draws it
 
-    static MenuAberto em(gui::Vec2 posicao) { return {.posicao = posicao}; }
+    static MenuAberto em(gui::Vec2 posicao, std::optional<gui::Id> vista = std::nullopt) {
+        return {.posicao = posicao, .vista = vista};
+    }
 };
 
 // [SECTION] Keys

@@ -84,6 +84,13 @@ struct PendingPaste {
 struct ParsedTables {
     std::uint64_t hash = 0;  // of the buffer they were read from
     std::shared_ptr<const std::vector<markdown::Table>> tables;
+    // The tables shown as grids while the caret (an empty selection) stands at a character:
+    // kept with the tables by that character, since finding its byte walks the buffer.
+    struct Grade {
+        std::size_t caret = 0;
+        std::shared_ptr<const std::vector<markdown::Table>> tables;
+    };
+    std::optional<Grade> grade;
 };
 
 class EditorState {

@@ -309,6 +309,7 @@ Imagem TextureCache::textura(gui::Context& ctx, const vault::Vault* vault, std::
         return std::unexpected(mensagem_de_falha(path));
     }
     textures_ = &ctx.textures();
+    ++versao_;
     return entradas_.emplace(std::string(path), carrega(ctx, *arquivo, path)).first->second;
 }
 
@@ -344,6 +345,7 @@ void TextureCache::esquece() {
         if (imagem) textures_->release(*imagem);
     }
     entradas_.clear();
+    ++versao_;
 }
 
 void mostra_imagem(gui::Ui& ui, const theme::Palette& palette, const Imagem& imagem, float width) {

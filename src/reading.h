@@ -14,6 +14,7 @@
 //                               colours of code, and what a call place keeps between frames
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -165,6 +166,8 @@ public:
     std::size_t size() const { return entradas_.size(); }
     // What is known of the path, without reading anything: none before its first use.
     const Imagem* procura(std::string_view path) const;
+    // Moves whenever what `procura` answers may have changed.
+    std::uint64_t versao() const { return versao_; }
 
 private:
     static Imagem carrega(gui::Context& ctx, const std::filesystem::path& arquivo,
@@ -172,6 +175,7 @@ private:
     std::unordered_map<std::string, Imagem, vault::PathHash, std::equal_to<>> entradas_;
     // Where the textures were made: the window's, which outlives the application state.
     gui::Textures* textures_ = nullptr;
+    std::uint64_t versao_ = 0;
 };
 
 // The image scaled to `width`, never enlarged, or the message in the faint text colour.
@@ -264,7 +268,11 @@ struct Leitura {
     std::vector<markdown::Block> blocos;
     std::vector<BlocoLido> lidos;  // one for each block
     std::vector<float> topos;      // every block's top and the end, from the first top; or empty
-    std::uint64_t quadro = 0;      // the last frame it was drawn in
+    // What the blocks' keys depended on when every height was last found known (the vault's
+    // version and stamp, the textures' version): while it holds and `topos` is kept, no key
+    // can have moved, so an idle frame need not look at every block again.
+    std::optional<std::array<std::uint64_t, 3>> sabidas_em;
+    std::uint64_t quadro = 0;  // the last frame it was drawn in
 };
 
 struct ChaveDaLeitura {

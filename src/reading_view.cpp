@@ -505,13 +505,19 @@ void App::render_markdown(gui::Ui& ui, std::string_view path, std::string_view b
     const auto sabida = [&](std::size_t i) {
         return memo.lidos[i].altura >= 0 && memo.lidos[i].chave == leitor.chave(i);
     };
-    bool sabidas = true;
-    for (std::size_t i = 0; i < n && sabidas; ++i) sabidas = sabida(i);
+    const std::array<std::uint64_t, 3> agora{vault ? vault->version() : 0,
+                                             vault ? vault->stamp() : 0, texturas.versao()};
+    bool sabidas = memo.topos.size() == n + 1 && memo.sabidas_em == agora;
+    if (!sabidas) {
+        sabidas = true;
+        for (std::size_t i = 0; i < n && sabidas; ++i) sabidas = sabida(i);
+    }
     if (sabidas && memo.topos.size() != n + 1) {
         memo.topos.assign(n + 1, 0);
         for (std::size_t i = 0; i < n; ++i)
             memo.topos[i + 1] = memo.topos[i] + memo.lidos[i].altura;
     }
+    memo.sabidas_em = sabidas ? std::optional(agora) : std::nullopt;
 
     const gui::Vec2 origem = ui.available_rect().min;
     const gui::Rect clip = ui.clip_rect();

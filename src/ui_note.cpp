@@ -255,20 +255,25 @@ DesfechoColagem desfecho_da_colagem(const std::optional<editor::PendingPaste>& p
 
 // [SECTION] Tables and links under the caret
 
+namespace {
+
+// The table whose separator row holds `byte`. The tables come in the order of the text, their
+// rows apart, so only the first whose separator ends at or after the byte can hold it: found
+// without walking every table of a long note each frame.
+const markdown::Table* separador_em(std::span<const markdown::Table> tables, std::size_t byte) {
+    const auto table = std::ranges::partition_point(
+        tables, [&](const markdown::Table& t) { return t.separator.end < byte; });
+    return table != tables.end() && table->separator.start <= byte ? &*table : nullptr;
+}
+
+}  // namespace
+
 std::optional<std::size_t> fora_do_separador(std::span<const markdown::Table> tables,
                                              std::size_t caret,
                                              std::optional<std::size_t> anterior) {
-    const auto on_separator = [](const markdown::Table& t, std::size_t byte) {
-        return t.separator.start <= byte && byte <= t.separator.end;
-    };
-    if (anterior && std::ranges::any_of(tables, [&](const markdown::Table& t) {
-            return on_separator(t, *anterior);
-        })) {
-        return std::nullopt;
-    }
-    const auto table = std::ranges::find_if(
-        tables, [&](const markdown::Table& t) { return on_separator(t, caret); });
-    if (table == tables.end()) return std::nullopt;
+    if (anterior && separador_em(tables, *anterior)) return std::nullopt;
+    const markdown::Table* table = separador_em(tables, caret);
+    if (table == nullptr) return std::nullopt;
     const bool from_above = anterior && *anterior < table->separator.start;
     return editor_tabela::sai_do_separador(*table, from_above);
 }

@@ -127,7 +127,7 @@ void App::corpo_abre_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
             const std::size_t sob = gui::caret_at_point(out, editor.buffer(), *clique);
             state->cursor = ui_note::selecao_do_clique(state->cursor, sob);
             state->store(ctx, e.id);
-            editor.menu = editor_menu::MenuAberto::em(*clique);
+            editor.menu = editor_menu::MenuAberto::em(*clique, e.id);
             ctx.request_repaint();
             return;
         }
@@ -137,7 +137,7 @@ void App::corpo_abre_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
     if (!state || !state->cursor) return;
     const gui::Rect caret =
         out.galley->caret_rect(state->cursor->primary).translate(out.galley_pos);
-    editor.menu = editor_menu::MenuAberto::em({caret.min.x, caret.max.y});
+    editor.menu = editor_menu::MenuAberto::em({caret.min.x, caret.max.y}, e.id);
     ctx.request_repaint();
 }
 
@@ -160,6 +160,10 @@ void App::corpo_menu(gui::Ui& ui, const ui_note::EntradaDoCorpo& e) {
 
 void App::fechar_menu_sem_nota(gui::Context& ctx) {
     if (editor.menu && editor.menu->desenhado_no_quadro != ctx.frame_number()) editor.menu.reset();
+}
+
+void App::fechar_menu_de_outra_vista(gui::Id vista) {
+    if (editor.menu && editor.menu->vista && *editor.menu->vista != vista) editor.menu.reset();
 }
 
 void App::menu_resultado(const editor_menu::Saida& saida, std::uint64_t tab, std::string_view path,

@@ -65,6 +65,7 @@ void App::ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std:
             ui, gui::WidgetText(ui_note::aviso_da_previa(t, p.u)).with_color(palette.text_muted));
     }
 
+    fechar_menu_de_outra_vista(id);
     // Select all and copy of a cut file act on the whole file.
     const bool focused = ctx.has_focus(id);
     std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, id);
@@ -125,13 +126,13 @@ void App::ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std:
                                                    gui::caret_at_point(out, p.mostrado, *clique));
         state->store(ctx, id);
         sel = ordenada(state->cursor);
-        editor.menu = editor_menu::MenuAberto::em(*clique);
+        editor.menu = editor_menu::MenuAberto::em(*clique, id);
         ctx.request_repaint();
     } else if (focused && !editor.menu && out.galley &&
                events.consume_key(gui::SHIFT_KEY, gui::Key::F10)) {
         const std::size_t caret = state && state->cursor ? state->cursor->primary : 0;
         const gui::Rect r = out.galley->caret_rect(caret).translate(out.galley_pos);
-        editor.menu = editor_menu::MenuAberto::em({r.min.x, r.max.y});
+        editor.menu = editor_menu::MenuAberto::em({r.min.x, r.max.y}, id);
         ctx.request_repaint();
     }
 

@@ -147,13 +147,19 @@ std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_grade(
     const std::optional<editor::Selection>& caret) {
     auto tables = tabelas_da_nota();
     if (!caret || caret->first != caret->second) return tables;
+    std::optional<editor::ParsedTables::Grade>& grade = editor.tables->grade;
+    if (grade && grade->caret == caret->first) return grade->tables;
     const std::size_t byte = editor::byte_of(editor.buffer(), caret->first);
     const bool on_separator = std::ranges::any_of(*tables, [&](const markdown::Table& t) {
         return byte >= t.separator.start && byte <= t.separator.end;
     });
-    if (!on_separator) return tables;
-    return std::make_shared<const std::vector<markdown::Table>>(
-        ui_note::tabelas_da_grade(*tables, editor.buffer(), byte, true));
+    auto grids = tables;
+    if (on_separator) {
+        grids = std::make_shared<const std::vector<markdown::Table>>(
+            ui_note::tabelas_da_grade(*tables, editor.buffer(), byte, true));
+    }
+    grade = editor::ParsedTables::Grade{caret->first, std::move(grids)};
+    return grade->tables;
 }
 
 void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool source,
@@ -197,6 +203,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     const gui::Id id = ui_note::body_id(tab, path, editor.rebuilds);
     const bool had_focus = ctx.has_focus(id) || ui_note::foco_nas_sugestoes(ctx);
     std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, id);
+    fechar_menu_de_outra_vista(id);
     const bool menu_open = editor_menu_aberto();
     ui_note::EntradaDoCorpo entrada{.id = id,
                                     .path = path,
@@ -287,7 +294,6 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     options.tab_inserts = true;
     options.interactive = !modal && !editor.menu;
     options.blinking = !modo_captura;
-    // Every write to the buffer takes its stamp again, so the widget may trust it.
     options.text_stamp = editor.buffer_hash();
     gui::TextEditOutput out;
     entrada.stamp_antes = editor.buffer_hash();

@@ -24,5 +24,29 @@ TEST(IdSet, KnowsEachIdOnceAcrossGrowthAndClearing) {
     }
 }
 
+// One frame of very many ids (a long note drawn whole) must not leave every later frame
+// clearing its room: the room follows the frames back down, steadily busy frames keep theirs,
+// and the set still knows exactly what each frame put in it.
+TEST(IdSet, GivesBackTheRoomOfABusyFrameOnceTheFramesAreSmallAgain) {
+    IdSet set;
+    const auto frame = [&set](int count, int salt) {
+        for (int i = 0; i < count; ++i) EXPECT_TRUE(set.insert(Id::make("w", salt, i)));
+        for (int i = 0; i < count; ++i) EXPECT_TRUE(set.contains(Id::make("w", salt, i)));
+        EXPECT_FALSE(set.contains(Id::make("w", salt, count)));
+        set.clear();
+    };
+    frame(100'000, 1);
+    const std::size_t busy = set.room();
+    EXPECT_GE(busy, 200'000u);
+    frame(50, 2);
+    EXPECT_LE(set.room(), 128u);
+    for (int i = 0; i < 3; ++i) frame(50, 3 + i);
+    EXPECT_LE(set.room(), 128u);
+    frame(100'000, 9);
+    frame(60'000, 10);
+    EXPECT_EQ(set.room(), busy);
+    EXPECT_FALSE(set.contains(Id::make("w", 10, 0)));
+}
+
 }  // namespace
 }  // namespace gui

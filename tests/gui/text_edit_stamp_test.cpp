@@ -234,20 +234,17 @@ TEST(TextEditStamp, ANewStampMakesTheWidgetCountTheTextAgain) {
     EXPECT_EQ(s.out.galley->text(), "new");
 }
 
-// A copy of a history shares the change not yet kept with the original; fed on its own, it
-// must not trust what the original was last told.
-TEST(TextEditStamp, ACopyOfAHistoryComparesTheTextAgain) {
-    auto run = [](bool stamped) {
-        auto stamp = [&](std::uint64_t s) {
-            return stamped ? std::optional<std::uint64_t>(s) : std::nullopt;
-        };
+// A copy of a history shares the change not yet kept with the original; fed on its own the
+// text it was last fed, it must not keep what the original went on to change that change to.
+TEST(TextEditStamp, ACopyOfAHistoryKeepsItsOwnText) {
+    auto run = [](bool as_last_fed) {
         UndoHistory original;
         original.add({CursorRange::caret(0), ""});
-        original.feed(0.0, CursorRange::caret(1), "a", stamp(1));
+        original.feed(0.0, CursorRange::caret(1), "a");
         UndoHistory copy = original;
-        original.feed(0.5, CursorRange::caret(2), "ab", stamp(2));
-        copy.feed(2.0, CursorRange::caret(1), "a", stamp(1));
-        copy.feed(3.5, CursorRange::caret(1), "a", stamp(1));
+        original.feed(0.5, CursorRange::caret(2), "ab");
+        copy.feed(2.0, CursorRange::caret(1), "a", as_last_fed);
+        copy.feed(3.5, CursorRange::caret(1), "a", as_last_fed);
         std::vector<UndoState> states;
         for (std::size_t i = 0; i < copy.size(); ++i) states.push_back(copy.state(i));
         return states;

@@ -569,6 +569,35 @@ TEST(TextEdit, TheLayoutersTextIsWhatIsDrawnAndClicked) {
     EXPECT_EQ(f.out.galley, laid_out);
 }
 
+// With the caller's stamp of the text, an unchanged stamp spares the walks of the text; a new
+// stamp, or an edit of the widget's own in the last frame (whatever stamp comes next), makes it
+// read the text again: the caret stays within the text and the galley shows it.
+TEST(TextEdit, TheCallersStampTellsWhenTheTextMustBeReadAgain) {
+    Fixture f;
+    f.text = "uma linha\noutra";
+    f.options.multiline = true;
+    f.options.text_stamp = 1;
+    f.focus();
+    f.frame();
+    f.frame();
+    ASSERT_EQ(f.cursor(), CursorRange::caret(15));
+    f.text = "curta";
+    f.options.text_stamp = 2;
+    f.frame();
+    EXPECT_EQ(f.out.galley->text(), "curta");
+    EXPECT_EQ(f.cursor(), CursorRange::caret(5)) << "the caret kept within the new text";
+    f.type("s");
+    EXPECT_EQ(f.text, "curtas");
+    f.text = "ab";
+    f.frame();
+    EXPECT_EQ(f.out.galley->text(), "ab");
+    EXPECT_EQ(f.cursor(), CursorRange::caret(2)) << "the stamp of before the typing proves nothing";
+    f.options.text_stamp.reset();
+    f.text = "a";
+    f.frame();
+    EXPECT_EQ(f.cursor(), CursorRange::caret(1)) << "without a stamp the text is always read";
+}
+
 TEST(TextEdit, ReadOnlySelectsAndCopiesButNeverEdits) {
     Fixture f;
     f.text = "fixo";

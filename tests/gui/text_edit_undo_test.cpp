@@ -38,6 +38,32 @@ TEST(TextEditUndo, AStateAfterOneSecondOfStillness) {
     EXPECT_FALSE(history.next_point_time());
 }
 
+// A feed said to carry the text of the previous one is spared the comparison only while that
+// one found the newest state and nothing changed the states since: after an undo, an add, a
+// state made by stillness or a moved caret, the text is looked at again.
+TEST(TextEditUndo, AFeedOfTheLastFedTextIsTrustedOnlyWhileTheStatesStayAsTheyWere) {
+    UndoHistory history = UndoHistory::holding(typed("a"));
+    history.feed(0.0, typed("a"));
+    history.feed(0.5, typed("a").range, "a", true);
+    EXPECT_EQ(texts(history), (std::vector<std::string>{"a"}));
+    EXPECT_FALSE(history.next_point_time());
+    history.add(typed("ab"));
+    // Claimed wrongly (the text changed since), which the add makes harmless.
+    history.feed(1.0, typed("ab").range, "ab", true);
+    history.feed(1.1, typed("ab").range, "ab", true);
+    EXPECT_EQ(texts(history), (std::vector<std::string>{"a", "ab"}));
+    ASSERT_TRUE(history.undo(typed("ab")));
+    history.feed(1.2, typed("a").range, "a", true);
+    EXPECT_EQ(texts(history), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(history.redo_size(), 1u) << "the undone state is the newest again, not a change";
+    // The same text with the caret elsewhere is a change not yet kept.
+    history.feed(1.3, CursorRange::caret(0), "a", true);
+    ASSERT_TRUE(history.next_point_time());
+    history.feed(3.0, CursorRange::caret(0), "a", true);
+    EXPECT_EQ(history.size(), 2u);
+    EXPECT_EQ(history.newest().range, CursorRange::caret(0));
+}
+
 TEST(TextEditUndo, AtLeastEveryThirtySecondsWhileTyping) {
     UndoHistory history;
     history.feed(0.0, typed(""));

@@ -471,14 +471,21 @@ TEST_F(FieldKeys, TheNotesBodyKeepsTheEditorsChords) {
 
 // ---- The editor's menu
 
-// A middle click closes a tab without dismissing the menu its note holds open; once no view
-// draws the menu it closes, and the shortcuts it held back work again.
-class StrayMenu : public Commands, public ::testing::WithParamInterface<bool> {
+// A middle click closes a tab without dismissing the menu its note holds open; the menu closes
+// with its note's view (none left to draw it, or another note's), and the shortcuts it held
+// back work again.
+class StrayMenu : public Commands, public ::testing::WithParamInterface<int> {
 protected:
-    // The view of the tab left once the note's closes: a canvas or the new-tab page.
+    // The view of the tab left once the note's closes.
     app::View next() const {
-        if (GetParam()) return app::FileView{"Mapa.canvas"};
-        return app::NewTabPage{};
+        switch (GetParam()) {
+            case 0:
+                return app::NewTabPage{};
+            case 1:
+                return app::FileView{"Mapa.canvas"};
+            default:
+                return app::FileView{"b.md"};
+        }
     }
     void middle_click_first_tab() {
         const auto g = ui_chrome::regioes({{0, 0}, {800, 600}}, app->paineis());
@@ -514,7 +521,7 @@ TEST_P(StrayMenu, AMenuNoLongerDrawnClosesAndTheShortcutsWorkAgain) {
     EXPECT_TRUE(std::holds_alternative<modais::CommandPicker>(*app->modal));
 }
 
-INSTANTIATE_TEST_SUITE_P(NewTabPageOrCanvas, StrayMenu, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(NewTabPageCanvasOrAnotherNote, StrayMenu, ::testing::Range(0, 3));
 
 // ---- Actions
 

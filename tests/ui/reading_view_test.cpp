@@ -542,6 +542,31 @@ TEST_F(ReadingView, KeptBlocksEqualAFreshCallAfterATickAWidthAndTheLightPalette)
     EXPECT_EQ(text_of("N.md").substr(0, 16), "# Título\n\n- [ ]");
 }
 
+// Idle frames skip the look at every block's key; a change of what a key depends on (here the
+// text of a note embedded far below the view) is still seen, and the block measured again.
+TEST_F(ReadingView, AnEmbedFarBelowTheViewIsMeasuredAgainWhenItsNoteChanges) {
+    put("B.md", "b\n");
+    std::string note;
+    for (int i = 0; i < 200; ++i) note += "linha " + std::to_string(i) + "\n\n";
+    put("A.md", note + "![[B]]\n");
+    start_in_vault();
+    for (int frame = 0; frame < 3; ++frame) draw("A.md");
+    const std::vector<float> before = heights("A.md");
+    ASSERT_TRUE(place("A.md").sabidas_em.has_value());
+    ASSERT_GT(top("A.md", before.size() - 1), 600.0f) << "the embed lies below the view";
+    ASSERT_FALSE(app->vault->set_text("B.md", "b\n\nmais\n\nlinhas\n\naqui\n"));
+    draw("A.md");
+    draw("A.md");
+    const std::vector<float> after = heights("A.md");
+    EXPECT_GT(after.back(), before.back());
+    EXPECT_EQ(std::vector(after.begin(), after.end() - 1),
+              std::vector(before.begin(), before.end() - 1));
+    app->leituras.esquece();
+    draw("A.md");
+    draw("A.md");
+    EXPECT_EQ(heights("A.md"), after);
+}
+
 TEST_F(ReadingView, ScrolledFarIntoALongNoteTheBoxUnderThePointerTicks) {
     std::string note;
     for (int i = 0; i < 400; ++i) note += "- [ ] tarefa " + std::to_string(i) + "\n";

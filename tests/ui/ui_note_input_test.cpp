@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -342,6 +343,28 @@ TEST(SeparatorRow, TheCaretLeavesItForTheCellItCameTowards) {
     EXPECT_EQ(ui_note::fora_do_separador(head_tables, head_separator, 0), head_only.find("bb") + 2);
     EXPECT_EQ(ui_note::fora_do_separador(head_tables, head_separator, head_only.size()),
               head_only.find("bb") + 2);
+}
+
+// Among many tables, each separator is found wherever it lies, and no byte between them is
+// taken for one.
+TEST(SeparatorRow, AmongManyTablesEachSeparatorAndOnlyThoseAreFound) {
+    std::string text;
+    for (int i = 0; i < 50; ++i) text += "texto\n| a | b |\n|---|---|\n| c | d |\n\n";
+    const auto tables = markdown::tables(text);
+    ASSERT_EQ(tables.size(), 50u);
+    std::size_t found = 0;
+    for (std::size_t byte = 0; byte <= text.size(); ++byte) {
+        const bool on = std::ranges::any_of(tables, [&](const markdown::Table& t) {
+            return t.separator.start <= byte && byte <= t.separator.end;
+        });
+        const auto moved = ui_note::fora_do_separador(tables, byte, 0);
+        EXPECT_EQ(moved.has_value(), on) << byte;
+        found += on;
+        if (on) {
+            EXPECT_FALSE(ui_note::fora_do_separador(tables, byte, byte)) << "already there";
+        }
+    }
+    EXPECT_GT(found, 50u);
 }
 
 TEST(LinksUnderTheCaret, TheFirstLinkSpanHoldingTheCharacterThatIsNotMarkup) {

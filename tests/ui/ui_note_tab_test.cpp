@@ -414,6 +414,35 @@ TEST_F(NoteTab, TablesReadAgainOnlyWhenTheBufferChanged) {
     EXPECT_TRUE(app->tabelas_da_nota()->empty());
 }
 
+// With the caret on a table's separator row that table is left as text; the answer is kept while
+// the caret and the buffer stay, and worked out again when either moves.
+TEST_F(NoteTab, TheTablesAsGridsFollowTheCaretAndTheBuffer) {
+    const std::string text = "| a |\n|---|\n| 1 |\n\n| b |\n|---|\n| 2 |\n";
+    put("T.md", text);
+    start_in_vault();
+    open("T.md");
+    draw();
+    const std::size_t on_first = text.find("|---|") + 2;
+    const std::size_t on_second = text.rfind("|---|") + 2;
+    const auto grids = [&](std::size_t caret) {
+        return app->tabelas_da_grade(editor::Selection{caret, caret});
+    };
+    EXPECT_EQ(grids(0)->size(), 2u);
+    EXPECT_EQ(grids(0), grids(0)) << "kept while the caret stays";
+    const auto first_as_text = grids(on_first);
+    ASSERT_EQ(first_as_text->size(), 1u);
+    const auto all = app->tabelas_da_nota();
+    EXPECT_EQ(first_as_text->front().separator.start, (*all)[1].separator.start);
+    EXPECT_EQ(grids(on_first), first_as_text);
+    EXPECT_EQ(grids(on_second)->front().separator.start, (*all)[0].separator.start);
+    EXPECT_EQ(grids(0)->size(), 2u);
+    EXPECT_EQ(app->tabelas_da_grade(editor::Selection{on_first, on_first + 1})->size(), 2u)
+        << "a selection leaves every table a grid";
+    app->editor.set_buffer("|---|\n" + text);
+    EXPECT_EQ(grids(on_first)->size(), 2u) << "the same caret over another buffer";
+    EXPECT_EQ(grids(2)->size(), 2u) << "no table begins at the first line";
+}
+
 TEST_F(NoteTab, NotaEmCodigo) {
     put("a.md", "x");
     put("b.txt", "x");

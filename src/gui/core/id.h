@@ -61,7 +61,9 @@ struct IdHash {
 };
 
 // A set of ids filled anew every frame: open addressing in one array that keeps its room when
-// cleared, so that a frame with the widgets of the last one allocates nothing.
+// cleared, so that a frame with the widgets of the last one allocates nothing. Clearing costs
+// the room, so a room far beyond what the last frame used (one frame of a long note drawn
+// whole) is given back rather than cleared every frame after it.
 class IdSet {
 public:
     // Whether `id` was not in the set yet.
@@ -79,13 +81,29 @@ public:
         return !slots_.empty() && slots_[place(id.value(), slots_)] == id.value();
     }
     void clear() {
-        std::fill(slots_.begin(), slots_.end(), FREE_SLOT);
+        const std::size_t room = room_for(size_);
+        if (slots_.size() > 4 * room) {
+            slots_ = std::vector<std::uint64_t>(room, FREE_SLOT);
+        } else {
+            std::fill(slots_.begin(), slots_.end(), FREE_SLOT);
+        }
         size_ = 0;
         has_free_value_ = false;
     }
 
+    // How many slots it holds, which is what clearing it costs.
+    std::size_t room() const { return slots_.size(); }
+
 private:
     static constexpr std::uint64_t FREE_SLOT = 0;
+    static constexpr std::size_t LEAST_ROOM = 64;
+
+    // The room that `grow` reaches for `count` ids.
+    static std::size_t room_for(std::size_t count) {
+        std::size_t room = LEAST_ROOM;
+        while ((count + 1) * 2 > room) room *= 2;
+        return room;
+    }
 
     // The slot holding `value`, or the free slot where it would go.
     static std::size_t place(std::uint64_t value, const std::vector<std::uint64_t>& slots) {
@@ -95,7 +113,7 @@ private:
         return at;
     }
     void grow() {
-        std::vector<std::uint64_t> bigger(std::max<std::size_t>(64, slots_.size() * 2), FREE_SLOT);
+        std::vector<std::uint64_t> bigger(std::max(LEAST_ROOM, slots_.size() * 2), FREE_SLOT);
         for (std::uint64_t value : slots_) {
             if (value != FREE_SLOT) bigger[place(value, bigger)] = value;
         }

@@ -22,13 +22,11 @@ constexpr float SELECTED_NEWLINE_EM = 0.3f;
 struct ShownText {
     GalleyRef galley;
     float wrap_width = 0;
-    std::optional<std::uint64_t> stamp;  // the caller's stamp of the text laid out, if known
-};
-
-// The characters of the text the caller stamped `stamp`.
-struct CountedText {
-    std::uint64_t stamp = 0;
+    // The caller's stamp of the text the frame ended with, when the widget changed nothing in
+    // it, and that text's character count.
+    std::optional<std::uint64_t> stamp;
     std::size_t chars = 0;
+    bool fed = false;  // the text went to the undo history
 };
 
 // One frame of one widget: lays the text out, turns the pointer and the frame's events into
@@ -43,7 +41,6 @@ public:
           o_(options),
           state_(ctx_.memory<TextEditState>(id)),
           shown_(ctx_.memory<ShownText>(id.with("shown"))),
-          counted_(ctx_.memory<std::optional<CountedText>>(id.with("counted"))),
           font_(options.font.value_or(ui.style().font(TextStyle::Body))),
           margin_(options.margin.value_or(Margin::symmetric(4, 2))) {}
 
@@ -52,13 +49,6 @@ public:
 private:
     // [Layout]
     const Galley& galley();
-    // Whether the last frame's galley is of the text, known by the stamp or else compared.
-    bool shown_is_current();
-    // The caller's stamp of the text, until the widget itself changes the text in the frame.
-    std::optional<std::uint64_t> known_stamp() const {
-        return changed_ ? std::nullopt : o_.text_stamp;
-    }
-    std::size_t text_chars();
     // The text as the layouter makes it for this frame, laid out once unless edits came after.
     void finish_layout();
     GalleyRef lay_out(std::string_view text, float wrap_width) const;
@@ -73,13 +63,14 @@ private:
     bool take(const Event& e);
     bool take_key(const event::Key& k);
     void insert(std::string_view typed);
-    void edited() { changed_ = stale_ = true; }
     void set_text_and_cursor(const UndoState& s);
     void move_to(std::size_t index, bool extend);
     void move_vertically(float dy_rows_or_points, bool by_page, bool extend);
     void end_with(Key key, bool give_up_focus);
     void copy_selection();
     CursorRange& cursor() { return *state_.cursor; }
+    // The text's character count, from the last frame while the stamp says it is that text.
+    std::size_t chars() const { return known_ && !changed_ ? shown_.chars : char_count(text_); }
 
     // [After input]
     void keep_caret_in_view();
@@ -96,7 +87,6 @@ private:
     const TextEditOptions& o_;
     TextEditState& state_;
     ShownText& shown_;
-    std::optional<CountedText>& counted_;
     FontId font_;
     Margin margin_;
 
@@ -108,6 +98,8 @@ private:
     Rect text_rect_;
     bool focused_ = false;
     bool changed_ = false;
+    bool known_ = false;  // by the caller's stamp, the text is the one of the last frame
+    bool fed_ = false;
     std::optional<Key> ended_by_;
 };
 
@@ -131,20 +123,9 @@ const Galley& Editor::galley() {
 void Editor::finish_layout() {
     if (!fresh_) stale_ = true;
     galley();
-    shown_ = {galley_, wrap_width_, known_stamp()};
-}
-
-bool Editor::shown_is_current() {
-    if (!shown_.galley || shown_.wrap_width != wrap_width_) return false;
-    const std::optional<std::uint64_t> stamp = known_stamp();
-    return (stamp && shown_.stamp == stamp) || shown_.galley->text() == text_;
-}
-
-std::size_t Editor::text_chars() {
-    const std::optional<std::uint64_t> stamp = known_stamp();
-    if (!stamp) return char_count(text_);
-    if (!counted_ || counted_->stamp != *stamp) counted_ = CountedText{*stamp, char_count(text_)};
-    return counted_->chars;
+    const std::optional<std::uint64_t> stamp = changed_ ? std::nullopt : o_.text_stamp;
+    const std::size_t chars = !stamp ? 0 : known_ ? shown_.chars : char_count(text_);
+    shown_ = {galley_, wrap_width_, stamp, chars, fed_};
 }
 
 std::size_t snapped_in(const Galley& g, std::string_view text, std::size_t index, float x) {
@@ -165,7 +146,9 @@ TextEditOutput Editor::run() {
     const float width = o_.desired_width.value_or(
         std::isfinite(ui_.available_width()) ? ui_.available_width() : FALLBACK_WIDTH);
     wrap_width_ = o_.multiline ? std::max(0.0f, width - margin_.sum().x) : UNLIMITED_WIDTH;
-    if (shown_is_current()) {
+    known_ = o_.text_stamp && shown_.stamp == o_.text_stamp;
+    if (shown_.galley && shown_.wrap_width == wrap_width_ &&
+        (known_ || shown_.galley->text() == text_)) {
         galley_ = shown_.galley;
         stale_ = false;
     }
@@ -196,21 +179,22 @@ TextEditOutput Editor::run() {
     place_text();
     if (out.response.hovered && o_.interactive) ctx_.set_cursor(CursorShape::Text);
 
-    if (state_.cursor) state_.cursor = state_.cursor->clamped(text_chars());
+    if (state_.cursor) state_.cursor = state_.cursor->clamped(chars());
     if (focused_) {
         // The caret shows at once when the focus arrives, whenever the last input was.
         if (out.response.gained_focus) state_.last_activity = ctx_.time();
         if (!state_.cursor) {
             // Focus alone puts the caret at the end without moving the view there: a note
             // opened in a tab stays where it is shown until the caret really moves.
-            state_.cursor = CursorRange::caret(text_chars());
+            state_.cursor = CursorRange::caret(chars());
             state_.revealed_caret = state_.cursor->primary;
         }
         if (o_.editable && state_.history.empty()) state_.history.add({cursor(), text_});
         take_pointer(out.response);
         take_events();
         if (o_.editable) {
-            state_.history.feed(ctx_.time(), cursor(), text_, known_stamp());
+            state_.history.feed(ctx_.time(), cursor(), text_, known_ && shown_.fed && !changed_);
+            fed_ = true;
             if (auto due = state_.history.next_point_time()) {
                 ctx_.request_repaint_after(std::max(0.0, *due - ctx_.time()));
             }
@@ -323,15 +307,15 @@ void Editor::insert(std::string_view typed) {
     state_.preferred_x.reset();
     if (cursor().is_empty() && with.empty()) return;
     state_.cursor = replace_selection(text_, cursor(), with);
-    edited();
+    changed_ = stale_ = true;
 }
 
 void Editor::set_text_and_cursor(const UndoState& s) {
     if (s.text != text_) {
         text_ = s.text;
-        edited();
+        changed_ = stale_ = true;
     }
-    state_.cursor = s.range.clamped(text_chars());
+    state_.cursor = s.range.clamped(char_count(text_));
 }
 
 void Editor::copy_selection() {
@@ -383,7 +367,7 @@ bool Editor::take_key(const event::Key& k) {
     switch (k.key) {
         case Key::A:
             if (!m.ctrl) return false;
-            state_.cursor = CursorRange::select(0, text_chars());
+            state_.cursor = CursorRange::select(0, char_count(text_));
             return true;
         case Key::Z:
         case Key::Y: {
@@ -424,7 +408,7 @@ bool Editor::take_key(const event::Key& k) {
             move_to(m.ctrl ? 0 : snapped(galley().row_start(cursor().primary), 0), extend);
             return true;
         case Key::End:
-            move_to(m.ctrl ? text_chars()
+            move_to(m.ctrl ? char_count(text_)
                            : snapped(galley().row_end(cursor().primary), UNLIMITED_WIDTH),
                     extend);
             return true;
@@ -436,7 +420,7 @@ bool Editor::take_key(const event::Key& k) {
             const std::size_t length = text_.size();
             state_.cursor = k.key == Key::Backspace ? delete_backward(text_, before, unit)
                                                     : delete_forward(text_, before, unit);
-            if (text_.size() != length) edited();
+            if (text_.size() != length) changed_ = stale_ = true;
             return true;
         }
         case Key::Enter:

@@ -40,9 +40,9 @@ struct TextEditOptions {
     bool editable = true;     // false: read-only, the text can still be selected and copied
     bool blinking = true;
     bool tab_inserts = false;  // multi-line: Tab types a tab character instead of moving on
-    // The caller's stamp of the text as it is handed over, which changes whenever the text
-    // does. With it, a frame that changes nothing costs nothing proportional to the text: the
-    // widget knows by the stamp what it already laid out, counted and kept for undo.
+    // A value the caller changes whenever it changes the text (its hash will do). While it is
+    // the one of the widget's last frame and the widget changed nothing then, the text is taken
+    // as that frame's, so an idle frame of a long text never walks it; none: always compared.
     std::optional<std::uint64_t> text_stamp;
 };
 

@@ -38,8 +38,8 @@ bool UndoHistory::can_redo(const UndoState& current) const {
 
 std::optional<UndoState> UndoHistory::undo(const UndoState& current) {
     if (!can_undo(current)) return std::nullopt;
+    fed_newest_ = false;
     change_.reset();
-    last_feed_.fed.reset();
     if (newest() == current) {
         redos_.push_back(std::move(states_.back()));
         states_.pop_back();
@@ -53,11 +53,10 @@ std::optional<UndoState> UndoHistory::redo(const UndoState& current) {
     if (!states_.empty() && newest() != current) {
         // Changed since the last undo: what was undone cannot come back.
         redos_.clear();
-        last_feed_.fed.reset();
         return std::nullopt;
     }
     if (redos_.empty()) return std::nullopt;
-    last_feed_.fed.reset();
+    fed_newest_ = false;
     states_.push_back(std::move(redos_.back()));
     redos_.pop_back();
     change_.reset();
@@ -66,38 +65,20 @@ std::optional<UndoState> UndoHistory::redo(const UndoState& current) {
 
 void UndoHistory::add(UndoState state) {
     change_.reset();
-    last_feed_.fed.reset();
     if (!states_.empty() && newest() == state) return;
     push(std::make_shared<const UndoState>(std::move(state)));
 }
 
 void UndoHistory::push(Shared state) {
     change_.reset();
-    last_feed_.fed.reset();
+    fed_newest_ = false;
     states_.push_back(std::move(state));
     while (states_.size() > settings_.max_states) states_.pop_front();
 }
 
-void UndoHistory::feed(double time, CursorRange range, std::string_view text,
-                       std::optional<std::uint64_t> stamp) {
-    const std::optional<LastFeed> now =
-        stamp ? std::optional<LastFeed>(LastFeed{*stamp, range}) : std::nullopt;
-    if (now && last_feed_.fed == now && !states_.empty()) {
-        feed_again(time);
-    } else {
-        feed_compared(time, range, text);
-    }
-    last_feed_.fed = now;
-}
-
-// The text and range are what the last feed was told, and nothing else touched the history
-// since: they are the newest state, or the change not yet kept, which may now have been still
-// long enough.
-void UndoHistory::feed_again(double time) {
-    if (change_ && time - change_->last_change >= settings_.stable_seconds) push(change_->latest);
-}
-
-void UndoHistory::feed_compared(double time, CursorRange range, std::string_view text) {
+void UndoHistory::feed(double time, CursorRange range, std::string_view text, bool as_last_fed) {
+    if (as_last_fed && fed_newest_ && newest().range == range) return;
+    fed_newest_ = false;
     const auto is_current = [&](const UndoState& s) { return s.range == range && s.text == text; };
     if (states_.empty()) {
         add({range, std::string(text)});
@@ -105,6 +86,7 @@ void UndoHistory::feed_compared(double time, CursorRange range, std::string_view
     }
     if (is_current(newest())) {
         change_.reset();
+        fed_newest_ = true;
         return;
     }
     redos_.clear();

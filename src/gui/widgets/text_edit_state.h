@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -92,11 +91,10 @@ public:
     void add(UndoState state);
     // The text is copied only when it becomes, or replaces, the change not yet kept: a long
     // text fed every frame costs a comparison, and a copy into memory already held per edit.
-    // `stamp`, when given, is the caller's stamp of `text`, which changes whenever the text
-    // does: fed the same stamp and range as the last time, the history knows the text is the
-    // one it was last fed and does not compare it again.
-    void feed(double time, CursorRange range, std::string_view text,
-              std::optional<std::uint64_t> stamp = std::nullopt);
+    // `as_last_fed` tells that the text is the one of the previous call (the caller knows it
+    // by a stamp): then, while that call found the newest state and nothing changed the states
+    // since, not even the comparison is made.
+    void feed(double time, CursorRange range, std::string_view text, bool as_last_fed = false);
     void feed(double time, const UndoState& current) { feed(time, current.range, current.text); }
     // When `feed` would next make a state if nothing changes: a widget asks for a frame then.
     std::optional<double> next_point_time() const;
@@ -109,33 +107,13 @@ private:
         double last_change = 0;
         std::shared_ptr<UndoState> latest;
     };
-    // What the last `feed` was told, when it had a stamp of the text. Every other step on the
-    // history forgets it, and so does a copy: the copy shares the change not yet kept with the
-    // original, which may go on to change it.
-    struct LastFeed {
-        std::uint64_t stamp = 0;
-        CursorRange range;
-        bool operator==(const LastFeed&) const = default;
-    };
-    class RememberedFeed {
-    public:
-        RememberedFeed() = default;
-        RememberedFeed(const RememberedFeed&) {}
-        RememberedFeed& operator=(const RememberedFeed&) {
-            fed.reset();
-            return *this;
-        }
-        std::optional<LastFeed> fed;
-    };
-    void feed_compared(double time, CursorRange range, std::string_view text);
-    void feed_again(double time);
     void push(Shared state);
 
     UndoSettings settings_;
     std::deque<Shared> states_;
     std::vector<Shared> redos_;
     std::optional<Change> change_;
-    RememberedFeed last_feed_;
+    bool fed_newest_ = false;  // the last feed found the newest state, unchanged since
 };
 
 // [SECTION] Widget state
