@@ -743,7 +743,8 @@ void BodyLayouter::lay_out(gui::Context& ctx, gui::LayoutJob job, std::string_vi
         plans_ ? tables_of(text) : std::span<const markdown::Table>{};
     if (tables.empty()) {
         gui::TextEngine& engine = gui::text_engine(ctx);
-        const bool from_live = change && live_sections_.empty();
+        // Laid out through the table layout, the last text is not the last live job.
+        const bool from_live = change && !tabelas_.galley;
         live_sections_.clear();
         tabelas_ = {};
         galley_ =
@@ -813,6 +814,7 @@ struct Reach {
     std::size_t first = 0, last = 0, count = 0;
     std::ptrdiff_t bytes = 0, chars = 0;
     std::size_t same_start = 0, same_end = 0;  // bytes both texts begin and end with
+    bool changed = false;                      // the text
 
     std::size_t after() const { return first + count; }  // the first new line after the edit
     bool moved(std::size_t line) const { return line >= after(); }
@@ -840,6 +842,7 @@ Reach rescan(std::string_view before, std::string_view text, std::span<const Lin
         platform::common_suffix(before, text, std::min(before.size(), text.size()) - same_start);
     reach.same_start = same_start;
     reach.same_end = same_end;
+    reach.changed = true;
     reach.first = line_at<&LineRecord::byte_start>(old, same_start);
     reach.last = line_at<&LineRecord::byte_start>(old, before.size() - same_end);
     reach.bytes =
@@ -861,6 +864,98 @@ Reach rescan(std::string_view before, std::string_view text, std::span<const Lin
         line.char_start += static_cast<std::size_t>(reach.chars);
     }
     return reach;
+}
+
+}  // namespace
+
+namespace {
+
+// The sections [from, to) replaced by `stretch` and those after them moved `bytes` on, in place:
+// one pass over the sections after the stretch, none over those before it.
+void splice(std::vector<gui::LayoutSection>& sections, std::size_t from, std::size_t to,
+            std::span<const gui::LayoutSection> stretch, std::size_t bytes) {
+    const std::size_t tail = sections.size() - to;
+    const std::size_t moved_to = from + stretch.size();
+    const auto move = [&](std::size_t i) {
+        gui::LayoutSection& s = sections[moved_to + i];
+        s = sections[to + i];
+        s.byte_range.start += bytes;
+        s.byte_range.end += bytes;
+    };
+    if (moved_to > to) {
+        sections.resize(moved_to + tail);
+        for (std::size_t i = tail; i-- > 0;) move(i);
+    } else if (moved_to < to || bytes != 0) {
+        for (std::size_t i = 0; i < tail; ++i) move(i);
+        sections.resize(moved_to + tail);
+    }
+    std::copy(stretch.begin(), stretch.end(), sections.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
+// The lines from the first one built again to the last: those before keep their sections and
+// records as they were; with a changed text the stretch holds the lines the edit reached, so
+// those after it are the lines the edit moved.
+std::pair<std::size_t, std::size_t> changed_lines(const Reach& reach,
+                                                  const std::vector<bool>& fresh) {
+    std::size_t from =
+        static_cast<std::size_t>(std::find(fresh.begin(), fresh.end(), true) - fresh.begin());
+    std::size_t to = static_cast<std::size_t>(std::find(fresh.rbegin(), fresh.rend(), true).base() -
+                                              fresh.begin());
+    if (reach.changed) {
+        from = std::min(from, reach.first);
+        to = std::max(to, reach.after());
+    }
+    if (from > to) from = to = fresh.size();
+    return {from, to};
+}
+
+// New lines [from, to), all before the edit or all after it, as the previous job had them:
+// their records point at their sections moved `section_shift` on, their marks (`was`, the last
+// job's) come along into `marks`.
+void take_over_records(std::span<LineRecord> lines, std::vector<twemoji::Marca>& was,
+                       std::size_t from, std::size_t to, const Reach& reach,
+                       std::span<const LineRecord> old, std::size_t section_shift,
+                       std::vector<twemoji::Marca>& marks) {
+    if (from >= to) return;
+    const std::size_t chars = reach.moved(from) ? static_cast<std::size_t>(reach.chars) : 0;
+    const std::size_t j = reach.old_line(from), j_end = reach.old_line(to - 1) + 1;
+    const std::size_t marks_to = j_end < old.size() ? old[j_end].first_mark : was.size();
+    const std::size_t mark_shift = marks.size() - old[j].first_mark;
+    for (std::size_t i = from; i < to; ++i) {
+        const LineRecord& line = old[reach.old_line(i)];
+        lines[i].first_section = line.first_section + section_shift;
+        lines[i].first_mark = line.first_mark + mark_shift;
+    }
+    for (std::size_t m = old[j].first_mark; m < marks_to; ++m) {
+        twemoji::Marca& mark = marks.emplace_back(std::move(was[m]));
+        mark.inicio += chars;
+        mark.fim += chars;
+    }
+}
+
+// The same with their sections copied from `before` to the end of the job, whose first section
+// stands at `placed_at` in the live job.
+void take_over_lines(std::span<LineRecord> lines, std::vector<twemoji::Marca>& was,
+                     std::size_t from, std::size_t to, const Reach& reach,
+                     std::span<const LineRecord> old, std::span<const gui::LayoutSection> before,
+                     std::size_t placed_at, gui::LayoutJob& job,
+                     std::vector<twemoji::Marca>& marks) {
+    const std::size_t bytes = reach.moved(from) ? static_cast<std::size_t>(reach.bytes) : 0;
+    const std::size_t j = reach.old_line(from), j_end = reach.old_line(to - 1) + 1;
+    const std::size_t sections_to = j_end < old.size() ? old[j_end].first_section : before.size();
+    take_over_records(lines, was, from, to, reach, old,
+                      placed_at + job.sections.size() - old[j].first_section, marks);
+    const auto first = before.begin() + static_cast<std::ptrdiff_t>(old[j].first_section);
+    const auto last = before.begin() + static_cast<std::ptrdiff_t>(sections_to);
+    if (bytes == 0) {
+        job.sections.insert(job.sections.end(), first, last);
+        return;
+    }
+    for (auto s = first; s != last; ++s) {  // copied and moved in one pass
+        gui::LayoutSection& copy = job.sections.emplace_back(*s);
+        copy.byte_range.start += bytes;
+        copy.byte_range.end += bytes;
+    }
 }
 
 }  // namespace
@@ -889,29 +984,62 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
     Composer composer =
         Composer::over(gui::text_engine(ctx).recycled_job(), text, matches, params_.current);
     LiveBuild builder(*palette_, params_.size, languages, composer, text);
-    composer.job().sections.reserve(last_sections().size() + 64);
     move_decos(reach);
     std::vector<twemoji::Marca> marks;
     marks.reserve(marks_.size());
+    // With the last live sections kept here (not in the laid-out text), the lines before the
+    // changed stretch keep theirs where they are and those after it move in place: only the
+    // stretch goes through the job. Otherwise every line's sections go into the job.
+    const bool in_place = !live_sections_.empty();
+    const auto [from, to] =
+        in_place ? changed_lines(reach, fresh) : std::pair{std::size_t{0}, lines_.size()};
+    std::vector<gui::LayoutSection> kept;
+    std::size_t placed_at = 0;
+    if (in_place) {
+        kept = std::move(live_sections_);
+        placed_at = from < old.size() ? old[from].first_section : kept.size();
+        take_over_records(lines_, marks_, 0, from, reach, old, 0, marks);
+    } else {
+        composer.job().sections.reserve(last_sections().size() + 64);
+    }
     std::size_t built = 0;
-    for (std::size_t i = 0; i < lines_.size();) {
+    for (std::size_t i = from; i < to;) {
         if (!fresh[i]) {
             std::size_t end = i + 1;
-            while (end < lines_.size() && !fresh[end] && reach.moved(end) == reach.moved(i)) ++end;
-            take_over(i, end, reach, old, composer.job(), marks);
+            while (end < to && !fresh[end] && reach.moved(end) == reach.moved(i)) ++end;
+            if (in_place) {
+                take_over_lines(lines_, marks_, i, end, reach, old, kept, placed_at, composer.job(),
+                                marks);
+            } else {
+                take_over(i, end, reach, old, composer.job(), marks);
+            }
             i = end;
             continue;
         }
         LineRecord& line = lines_[i];
-        line.first_section = composer.job().sections.size();
+        const std::size_t first_section = composer.job().sections.size();
+        line.first_section = placed_at + first_section;
         line.first_mark = marks.size();
         decos_[i] = builder.line(line, bytes_of(lines_, i, text.size()), i + 1 == lines_.size());
         for (twemoji::Marca& mark :
-             twemoji::marca_secoes(composer.job(), line.first_section, line.char_start)) {
+             twemoji::marca_secoes(composer.job(), first_section, line.char_start)) {
             marks.push_back(std::move(mark));
         }
         ++built;
         ++i;
+    }
+    if (in_place) {
+        const std::size_t old_to =
+            to < lines_.size() ? old[reach.old_line(to)].first_section : kept.size();
+        const std::size_t stretch_end = placed_at + composer.job().sections.size();
+        take_over_records(lines_, marks_, to, lines_.size(), reach, old, stretch_end - old_to,
+                          marks);
+        splice(kept, placed_at, old_to, composer.job().sections,
+               static_cast<std::size_t>(reach.bytes));
+        // The job's room goes back to receive the restyled sections.
+        live_sections_ = std::move(composer.job().sections);
+        live_sections_.clear();
+        composer.job().sections = std::move(kept);
     }
     marks_ = std::move(marks);
     spare_lines_ = std::move(old);
@@ -921,20 +1049,12 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
     lay_out(ctx, composer.take(), text, wrap, change);
 }
 
-// The derived job against the last live job: the lines before the first one built again keep
-// their sections, and so do the lines after the last one, moved by the change in length. Lines
-// the edit moved are taken over moved, so with a change in length the stretch holds the edit.
+// The derived job against the last live job: the sections of the lines before the changed
+// stretch, and of those after it moved by the change in length.
 gui::JobChange BodyLayouter::change_of(const Reach& reach, const std::vector<bool>& fresh,
                                        std::size_t sections) const {
+    const auto [from, to] = changed_lines(reach, fresh);
     const std::size_t n = lines_.size();
-    const auto first_fresh = std::find(fresh.begin(), fresh.end(), true);
-    std::size_t from = static_cast<std::size_t>(first_fresh - fresh.begin());
-    std::size_t to = static_cast<std::size_t>(std::find(fresh.rbegin(), fresh.rend(), true).base() -
-                                              fresh.begin());
-    if (reach.bytes != 0) {
-        from = std::min(from, reach.first);
-        to = std::max(to, reach.after());
-    }
     return {.same_start = reach.same_start,
             .same_end = reach.same_end,
             .first_sections = from < n ? lines_[from].first_section : sections,
@@ -964,40 +1084,12 @@ void BodyLayouter::move_decos(const Reach& reach) {
     }
 }
 
-// New lines [from, to), all before the edit or all after it, as the previous job had them.
+// New lines [from, to), all before the edit or all after it, as the previous job had them, their
+// sections copied from the last live job's.
 void BodyLayouter::take_over(std::size_t from, std::size_t to, const Reach& reach,
                              std::span<const LineRecord> old, gui::LayoutJob& job,
                              std::vector<twemoji::Marca>& marks) {
-    const std::vector<gui::LayoutSection>& before = last_sections();
-    const bool moved = reach.moved(from);
-    const std::size_t bytes = moved ? static_cast<std::size_t>(reach.bytes) : 0;
-    const std::size_t chars = moved ? static_cast<std::size_t>(reach.chars) : 0;
-    const std::size_t j = reach.old_line(from), j_end = reach.old_line(to - 1) + 1;
-    const std::size_t sections_to = j_end < old.size() ? old[j_end].first_section : before.size();
-    const std::size_t marks_to = j_end < old.size() ? old[j_end].first_mark : marks_.size();
-    const std::size_t section_shift = job.sections.size() - old[j].first_section;
-    const std::size_t mark_shift = marks.size() - old[j].first_mark;
-
-    const std::size_t copied_from = job.sections.size();
-    job.sections.insert(job.sections.end(),
-                        before.begin() + static_cast<std::ptrdiff_t>(old[j].first_section),
-                        before.begin() + static_cast<std::ptrdiff_t>(sections_to));
-    if (bytes != 0) {
-        for (std::size_t s = copied_from; s < job.sections.size(); ++s) {
-            job.sections[s].byte_range.start += bytes;
-            job.sections[s].byte_range.end += bytes;
-        }
-    }
-    for (std::size_t i = from; i < to; ++i) {
-        const LineRecord& was = old[reach.old_line(i)];
-        lines_[i].first_section = was.first_section + section_shift;
-        lines_[i].first_mark = was.first_mark + mark_shift;
-    }
-    for (std::size_t m = old[j].first_mark; m < marks_to; ++m) {
-        twemoji::Marca& mark = marks.emplace_back(std::move(marks_[m]));
-        mark.inicio += chars;
-        mark.fim += chars;
-    }
+    take_over_lines(lines_, marks_, from, to, reach, old, last_sections(), 0, job, marks);
 }
 
 // Marks the lines whose find matches paint differently: the old matches of lines outside the
