@@ -154,7 +154,10 @@ BENCHMARK(SearchPanelFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMi
 // The right panel over the generated vault with "Mapa.md" current (1,000 notes link to it) and the
 // mentions unfolded: 0 an unchanged backlinks frame; 1 the frame after a keystroke in another
 // note; 2 `App::cached_backlinks` alone after that keystroke; 3 the all-properties view
-// unchanged; 4 it after a keystroke; 5 the keystroke's `set_text` alone.
+// unchanged; 4 it after a keystroke; 5 the keystroke's `set_text` alone. Then keystrokes in a
+// note that links to "Mapa.md": 6 at its end, away from the link; 7 on the link's line, so its
+// context row shows a new text (typed and taken away in turn); 8 as 7 with the full context shown
+// (the row's height is laid out again).
 void RightPanelFrame(benchmark::State& state) {
     static const GeneratedVault vault("right-frame");
     const BenchPreferences preferences("tree");
@@ -166,31 +169,42 @@ void RightPanelFrame(benchmark::State& state) {
     app::App a(context, {.vault = vault.root()});
     a.splash.done = true;
     a.panel_cache.mentions_open = true;
-    a.right_view = kind >= 3 ? app::RightPanel::Properties : app::RightPanel::Backlinks;
+    a.panel_cache.backlinks_full_context = kind == 8;
+    const bool properties = kind >= 3 && kind <= 5;
+    a.right_view = properties ? app::RightPanel::Properties : app::RightPanel::Backlinks;
     const std::optional<std::string> current = "Mapa.md";
     const gui::Rect panel{{0, 0}, {300, 800}};
     const auto frame = [&](gui::Context& ctx) {
         gui::show_area(ctx, gui::Id::make("painel"), {.position = panel.min, .size = panel.size()},
                        [&](gui::Ui& ui) {
-                           if (kind < 3) a.backlinks_toolbar(ui, panel);
+                           if (!properties) a.backlinks_toolbar(ui, panel);
                            a.ui_right_sidebar(ui, {{0, a.right_body_top()}, panel.max}, current);
                        });
     };
     for (int warm_up = 0; warm_up < 3; ++warm_up) runner.frame(frame);
-    std::string note;
+    const bool in_source = kind >= 6;
+    std::string note = in_source ? GeneratedVault::note_path(5) : std::string();
     for (const auto& [path, doc] : a.vault->docs()) {
-        if (path != "Mapa.md") {
-            note = path;
-            break;
-        }
+        if (!note.empty()) break;
+        if (path != "Mapa.md") note = path;
     }
     std::string text = std::string(*a.vault->text(note));
-    const bool keystroke = kind == 1 || kind == 2 || kind == 4 || kind == 5;
+    const std::size_t on_link_line = text.find("[[Mapa]]");
+    const bool keystroke = kind != 0 && kind != 3;
+    bool typed = false;
     for (auto _ : state) {
-        if (keystroke) {
+        if (kind >= 7) {
+            // Typed and taken away in turn, so that the line keeps its length.
+            typed = !typed;
+            if (typed) {
+                text.insert(on_link_line, "a");
+            } else {
+                text.erase(on_link_line, 1);
+            }
+        } else if (keystroke) {
             text += "a";
-            a.vault->set_text(note, text);
         }
+        if (keystroke) a.vault->set_text(note, text);
         if (kind == 2) {
             benchmark::DoNotOptimize(a.cached_backlinks("Mapa.md"));
         } else if (kind != 5) {
@@ -207,6 +221,9 @@ BENCHMARK(RightPanelFrame)
     ->Arg(3)
     ->Arg(4)
     ->Arg(5)
+    ->Arg(6)
+    ->Arg(7)
+    ->Arg(8)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

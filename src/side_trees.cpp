@@ -247,10 +247,10 @@ void TagCountsMemo::update(const vault::Vault& v) {
     bool moved = false;
     const vault::DocMap& docs = v.docs();
     for (const auto& [path, doc] : docs) {
-        auto [it, fresh] = docs_.try_emplace(path);
+        auto [it, fresh] = docs_.try_emplace(doc.gen);
         Keys& kept = it->second;
-        if (!fresh && kept.stamp == doc.stamp && kept.gen == doc.gen) continue;
-        Keys now{doc.stamp, doc.gen, document_keys(doc.meta, false), document_keys(doc.meta, true)};
+        if (!fresh && kept.stamp == doc.stamp) continue;
+        Keys now{doc.stamp, document_keys(doc.meta, false), document_keys(doc.meta, true)};
         // Different key sets always change some count; equal ones change none.
         if (now.flat != kept.flat || now.nested != kept.nested) {
             forget(kept);
@@ -262,8 +262,11 @@ void TagCountsMemo::update(const vault::Vault& v) {
     }
     // Every loaded document has its keys here now, so more kept means some went away.
     if (docs_.size() > docs.size()) {
+        std::unordered_set<std::uint64_t> loaded;
+        loaded.reserve(docs.size());
+        for (const auto& [path, doc] : docs) loaded.insert(doc.gen);
         std::erase_if(docs_, [&](const auto& entry) {
-            if (docs.contains(entry.first)) return false;
+            if (loaded.contains(entry.first)) return false;
             moved = forget(entry.second) || moved;
             return true;
         });

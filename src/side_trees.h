@@ -140,6 +140,9 @@ std::vector<TagRow> tag_rows(const TagCounts& counts, bool nested, bool by_name,
 
 // Both modes' counts kept document by document: a new vault version counts again only the
 // documents whose text moved or that came or went, and `revision` moves only when a count did.
+// Documents are known by their generation, which no other document has and which a rename
+// carries to the new path with the text: a rename counts nothing again (the counts know no
+// paths), and the walk over the documents hashes no path.
 class TagCountsMemo {
 public:
     void update(const vault::Vault& v);
@@ -148,14 +151,14 @@ public:
 
 private:
     struct Keys {
-        std::uint64_t stamp = 0, gen = 0;
+        std::uint64_t stamp = 0;
         std::vector<std::string> flat, nested;
     };
     static bool add(TagCounts& counts, const std::vector<std::string>& keys, int delta);
     bool forget(const Keys& keys);
 
     std::optional<std::uint64_t> version_;
-    std::unordered_map<std::string, Keys> docs_;
+    std::unordered_map<std::uint64_t, Keys> docs_;  // by `Doc::gen`
     TagCounts flat_, nested_;
     std::uint64_t revision_ = 0;
 };

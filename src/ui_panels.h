@@ -271,14 +271,26 @@ struct Cache {
     std::optional<Lista<vault::Mention>> mentions_memo;
 
     // The trimmed body lines a backlink's first link lines name (none past the body's end), as
-    // of the source's text at `stamp`.
+    // of the source's text at `stamp`, and, once the full context has shown them, the heights
+    // of their paragraphs at `largura`.
     struct Contexto {
         std::uint64_t stamp = 0;
         std::uint64_t gen = 0;
         std::vector<std::size_t> numeros;
         std::vector<std::optional<std::string>> linhas;
+        float largura = -1;
+        std::vector<float> alturas;
     };
     std::unordered_map<std::string, Contexto> contextos;
+    // The paths of listed notes lower-cased, for the filter.
+    std::unordered_map<std::string, std::string> minusculos;
+    // The heights of mention lines' paragraphs at `largura`, by their text: a new list of
+    // mentions differs from the last one mostly in the note just typed into.
+    struct AlturasDeMencoes {
+        float largura = -1;
+        std::unordered_map<std::string, float> por_texto;
+    };
+    AlturasDeMencoes alturas_de_mencoes;
 
     // One row of the backlinks view, with the entry and the line or mention it shows.
     struct LinhaInversa {
@@ -297,20 +309,31 @@ struct Cache {
         } tipo = Rotulo;
         std::size_t entrada = 0;
         std::size_t item = 0;
+        bool operator==(const LinhaInversa&) const = default;
     };
-    // The view's rows for one pair of lists, the toolbar's state and one width; `kept` is the
-    // backlinks list filtered and perhaps reversed.
-    struct VistaInversa {
+    // What the backlinks view is built from, besides the sources' texts.
+    struct ChaveInversa {
         std::shared_ptr<const std::vector<vault::Backlink>> backlinks;
         std::shared_ptr<const std::vector<vault::Mention>> mentions;
         std::string filtro;  // lower-cased
         bool collapsed = false, full_context = false, reversed = false, mentions_open = false;
         bool com_nota = false;
         float largura = 0;
+        bool operator==(const ChaveInversa&) const = default;
+    };
+    // The view's rows for one key. `kept` indexes the backlinks the filter keeps, perhaps
+    // reversed; kept entry e's rows (its source, then its context lines) start at `inicios[e]`,
+    // and the mentions' part at `inicios.back()`, so that a source whose text moved has its own
+    // rows laid out again and nothing else.
+    struct VistaInversa {
+        ChaveInversa chave;
         std::uint64_t versao = 0;  // the vault's version when the context lines were last checked
-        std::vector<vault::Backlink> kept;
+        std::vector<std::size_t> kept;
+        std::vector<std::size_t> inicios;
         std::vector<LinhaInversa> linhas;
+        std::vector<float> alturas;
         std::vector<float> topos{0};
+        const vault::Backlink& entrada(std::size_t e) const { return (*chave.backlinks)[kept[e]]; }
     };
     std::optional<VistaInversa> vista_inversa;
 

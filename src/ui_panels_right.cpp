@@ -12,6 +12,7 @@
 //   [SECTION] All properties
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_set>
 
@@ -296,128 +297,247 @@ std::shared_ptr<const std::vector<vault::Mention>> App::cached_mentions(std::str
 
 namespace {
 
+using Contexto = ui_panels::Cache::Contexto;
+using Vista = ui_panels::Cache::VistaInversa;
+
+struct ContextoEmDia {
+    Contexto& contexto;
+    bool novo;  // taken again just now
+};
+
 // A source's context lines, taken again only when its text or its first line numbers moved.
-ui_panels::Cache::Contexto contexto_de(const vault::Vault& v, const vault::Backlink& b,
-                                       ui_panels::Cache::Contexto* antigo) {
+ContextoEmDia contexto_em_dia(ui_panels::Cache& c, const vault::Vault& v,
+                              const vault::Backlink& b) {
     const vault::Doc* doc = v.doc(b.path);
-    const std::vector<std::size_t> numeros(
-        b.lines.begin(), b.lines.begin() + std::min(b.lines.size(), MAX_CONTEXTO));
     const std::uint64_t stamp = doc ? doc->stamp : 0, gen = doc ? doc->gen : 0;
-    if (antigo && antigo->stamp == stamp && antigo->gen == gen && antigo->numeros == numeros) {
-        return std::move(*antigo);
+    const std::span<const std::size_t> numeros =
+        std::span(b.lines).first(std::min(b.lines.size(), MAX_CONTEXTO));
+    auto [it, fresh] = c.contextos.try_emplace(b.path);
+    Contexto& kept = it->second;
+    if (!fresh && kept.stamp == stamp && kept.gen == gen &&
+        std::ranges::equal(kept.numeros, numeros)) {
+        return {kept, false};
     }
-    ui_panels::Cache::Contexto novo{stamp, gen, numeros, {}};
+    kept = Contexto{stamp, gen, {numeros.begin(), numeros.end()}, {}};
     const std::string_view corpo = doc ? frontmatter::split(doc->text).body : std::string_view();
-    for (std::size_t n : numeros) novo.linhas.push_back(ui_panels::linha_do_corpo(corpo, n));
-    return novo;
+    for (std::size_t n : numeros) kept.linhas.push_back(ui_panels::linha_do_corpo(corpo, n));
+    return {kept, true};
 }
 
-// Whether the kept context lines of every source still match its text.
-bool contextos_em_dia(
-    const vault::Vault* v, const ui_panels::Cache::VistaInversa& vista,
-    const std::unordered_map<std::string, ui_panels::Cache::Contexto>& contextos) {
-    if (vista.collapsed) return true;
-    for (const vault::Backlink& b : vista.kept) {
-        const vault::Doc* doc = v ? v->doc(b.path) : nullptr;
-        const auto it = contextos.find(b.path);
-        if (it == contextos.end() || it->second.stamp != (doc ? doc->stamp : 0) ||
-            it->second.gen != (doc ? doc->gen : 0)) {
-            return false;
+void mede(gui::Context& ctx, Contexto& contexto, float largura) {
+    if (contexto.largura == largura && contexto.alturas.size() == contexto.linhas.size()) return;
+    contexto.largura = largura;
+    contexto.alturas.clear();
+    for (const std::optional<std::string>& texto : contexto.linhas) {
+        contexto.alturas.push_back(texto ? ui_panels::altura_do_paragrafo(ctx, *texto, largura)
+                                         : 0);
+    }
+}
+
+struct Linhas {
+    std::vector<Linha> linhas;
+    std::vector<float> alturas;
+    void junta(Linha linha, float altura) {
+        linhas.push_back(linha);
+        alturas.push_back(altura);
+    }
+};
+
+// Kept entry `e`'s rows: its source, then (unless collapsed, `contexto` null) each context line
+// there is.
+void junta_fonte(gui::Context& ctx, const ui_panels::Cache::ChaveInversa& chave, std::size_t e,
+                 Contexto* contexto, Linhas& saida) {
+    saida.junta({Linha::Fonte, e}, ALTURA_LINHA);
+    if (!contexto) return;
+    if (chave.full_context) mede(ctx, *contexto, chave.largura);
+    for (std::size_t k = 0; k < contexto->linhas.size(); ++k) {
+        if (!contexto->linhas[k]) continue;
+        if (chave.full_context) {
+            saida.junta({Linha::ContextoPleno, e, k}, contexto->alturas[k] + ESPACO_APOS_PARAGRAFO);
+        } else {
+            saida.junta({Linha::Contexto, e, k}, ALTURA_LINHA);
         }
     }
-    return true;
 }
 
-bool contem(std::string_view path, std::string_view filtro) {
-    return filtro.empty() || minusculas(path).find(filtro) != std::string::npos;
+bool contem(ui_panels::Cache& c, const std::string& path, std::string_view filtro) {
+    if (filtro.empty()) return true;
+    auto it = c.minusculos.find(path);
+    if (it == c.minusculos.end()) it = c.minusculos.emplace(path, minusculas(path)).first;
+    return it->second.find(filtro) != std::string::npos;
 }
 
-}  // namespace
-
-const ui_panels::Cache::VistaInversa& App::vista_inversa(gui::Ui& ui,
-                                                         const std::optional<std::string>& note) {
-    ui_panels::Cache& c = panel_cache;
-    const auto backlinks =
-        note ? cached_backlinks(*note) : std::make_shared<const std::vector<vault::Backlink>>();
-    const auto mentions = note && c.mentions_open ? cached_mentions(*note) : nullptr;
-    const float largura = ui.available_width();
-    std::string filtro = minusculas(c.backlinks_filter);
-    std::optional<ui_panels::Cache::VistaInversa>& vista = c.vista_inversa;
-    if (vista && vista->backlinks == backlinks && vista->mentions == mentions &&
-        vista->filtro == filtro && vista->collapsed == c.backlinks_collapsed &&
-        vista->full_context == c.backlinks_full_context &&
-        vista->reversed == c.backlinks_reversed && vista->mentions_open == c.mentions_open &&
-        vista->com_nota == note.has_value() && vista->largura == largura) {
-        // Typing elsewhere leaves both lists as they were; only a source's own text can
-        // change the lines its rows show.
-        const std::uint64_t versao = vault ? vault->version() : 0;
-        if (vista->versao == versao ||
-            contextos_em_dia(vault ? &*vault : nullptr, *vista, c.contextos)) {
-            vista->versao = versao;
-            return *vista;
-        }
+float altura_da_mencao(gui::Context& ctx, ui_panels::Cache& c, const std::string& linha,
+                       float largura) {
+    ui_panels::Cache::AlturasDeMencoes& memo = c.alturas_de_mencoes;
+    if (memo.largura != largura) memo = {largura, {}};
+    auto it = memo.por_texto.find(linha);
+    if (it == memo.por_texto.end()) {
+        it = memo.por_texto.emplace(linha, ui_panels::altura_do_paragrafo(ctx, linha, largura))
+                 .first;
     }
-    ui_panels::Cache::VistaInversa nova{.backlinks = backlinks,
-                                        .mentions = mentions,
-                                        .filtro = std::move(filtro),
-                                        .collapsed = c.backlinks_collapsed,
-                                        .full_context = c.backlinks_full_context,
-                                        .reversed = c.backlinks_reversed,
-                                        .mentions_open = c.mentions_open,
-                                        .com_nota = note.has_value(),
-                                        .largura = largura,
-                                        .versao = vault ? vault->version() : 0};
-    for (const vault::Backlink& b : *backlinks) {
-        if (contem(b.path, nova.filtro)) nova.kept.push_back(b);
-    }
-    if (nova.reversed) std::reverse(nova.kept.begin(), nova.kept.end());
+    return it->second;
+}
 
+// The mentions' part of the view: its header and, while unfolded, the mentions the filter keeps.
+void junta_mencoes(gui::Ui& ui, ui_panels::Cache& c, const ui_panels::Cache::ChaveInversa& chave,
+                   Linhas& saida) {
     gui::Context& ctx = ui.ctx();
-    const auto junta = [&](Linha linha, float altura) {
-        nova.linhas.push_back(linha);
-        nova.topos.push_back(nova.topos.back() + altura);
-    };
-    junta({Linha::Rotulo}, ALTURA_ROTULO);
-    if (nova.kept.empty()) {
-        junta({Linha::SemLinks}, ui_panels::altura_do_paragrafo(ctx, SEM_LINKS_INVERSOS, largura));
-    }
-    std::unordered_map<std::string, ui_panels::Cache::Contexto> contextos;
-    for (std::size_t e = 0; e < nova.kept.size(); ++e) {
-        const vault::Backlink& b = nova.kept[e];
-        junta({Linha::Fonte, e}, ALTURA_LINHA);
-        if (nova.collapsed) continue;
-        const auto antigo = c.contextos.find(b.path);
-        auto [it, fresh] = contextos.try_emplace(
-            b.path,
-            contexto_de(*vault, b, antigo == c.contextos.end() ? nullptr : &antigo->second));
-        for (std::size_t k = 0; k < it->second.linhas.size(); ++k) {
-            const std::optional<std::string>& texto = it->second.linhas[k];
-            if (!texto) continue;
-            if (nova.full_context) {
-                junta({Linha::ContextoPleno, e, k},
-                      ui_panels::altura_do_paragrafo(ctx, *texto, largura) + ESPACO_APOS_PARAGRAFO);
-            } else {
-                junta({Linha::Contexto, e, k}, ALTURA_LINHA);
-            }
-        }
-    }
-    if (!nova.collapsed) c.contextos = std::move(contextos);
-    junta({Linha::Espaco}, ESPACO_APOS_LISTA);
-    junta({Linha::Cabecalho}, ALTURA_ROTULO);
+    saida.junta({Linha::Espaco}, ESPACO_APOS_LISTA);
+    saida.junta({Linha::Cabecalho}, ALTURA_ROTULO);
+    const auto& mentions = chave.mentions;
     if (mentions && mentions->empty()) {
-        junta({Linha::SemMencoes}, ui_panels::altura_do_paragrafo(ctx, SEM_MENCOES, largura));
+        saida.junta({Linha::SemMencoes},
+                    ui_panels::altura_do_paragrafo(ctx, SEM_MENCOES, chave.largura));
     }
     const float botao = ui.spacing().interact_size.y + ESPACO_APOS_MENCAO;
     for (std::size_t e = 0; mentions && e < mentions->size(); ++e) {
         const vault::Mention& m = (*mentions)[e];
-        if (!contem(m.path, nova.filtro)) continue;
-        junta({Linha::Mencionante, e}, ALTURA_LINHA);
+        if (!contem(c, m.path, chave.filtro)) continue;
+        saida.junta({Linha::Mencionante, e}, ALTURA_LINHA);
         for (std::size_t k = 0; k < m.lines.size(); ++k) {
-            junta({Linha::Mencao, e, k}, ui_panels::altura_do_paragrafo(ctx, m.lines[k], largura));
+            saida.junta({Linha::Mencao, e, k}, altura_da_mencao(ctx, c, m.lines[k], chave.largura));
         }
-        junta({Linha::Vincular, e}, botao);
+        saida.junta({Linha::Vincular, e}, botao);
     }
-    vista = std::move(nova);
+}
+
+void soma_topos(Vista& vista, std::size_t desde) {
+    vista.topos.resize(vista.alturas.size() + 1);
+    for (std::size_t i = desde; i < vista.alturas.size(); ++i) {
+        vista.topos[i + 1] = vista.topos[i] + vista.alturas[i];
+    }
+}
+
+// The memos of sources and paths no longer listed go once they outnumber the listed ones.
+void varre(ui_panels::Cache& c, const Vista& vista) {
+    const std::size_t listados =
+        vista.chave.backlinks->size() + (vista.chave.mentions ? vista.chave.mentions->size() : 0);
+    if (c.minusculos.size() > 2 * listados + 64) c.minusculos.clear();
+    const std::size_t linhas = vista.linhas.size() - vista.inicios.back();
+    if (c.alturas_de_mencoes.por_texto.size() > 2 * linhas + 64) c.alturas_de_mencoes = {};
+    if (c.contextos.size() <= 2 * vista.kept.size() + 64) return;
+    std::unordered_set<std::string_view> kept;
+    for (std::size_t e = 0; e < vista.kept.size(); ++e) kept.insert(vista.entrada(e).path);
+    std::erase_if(c.contextos, [&](const auto& par) { return !kept.contains(par.first); });
+}
+
+// The view for a new key. What the old view worked out from the parts of its key the new one
+// shares (the kept entries, the mentions' rows) is taken over; each source's lines come from
+// its memo.
+Vista monta(gui::Ui& ui, ui_panels::Cache& c, const vault::Vault* v,
+            ui_panels::Cache::ChaveInversa chave, std::uint64_t versao, const Vista* antiga) {
+    Vista nova{.chave = std::move(chave), .versao = versao};
+    const ui_panels::Cache::ChaveInversa& k = nova.chave;
+    const bool mesmas_entradas = antiga && antiga->chave.backlinks == k.backlinks &&
+                                 antiga->chave.filtro == k.filtro &&
+                                 antiga->chave.reversed == k.reversed;
+    if (mesmas_entradas) {
+        nova.kept = antiga->kept;
+    } else {
+        for (std::size_t i = 0; i < k.backlinks->size(); ++i) {
+            if (contem(c, (*k.backlinks)[i].path, k.filtro)) nova.kept.push_back(i);
+        }
+        if (k.reversed) std::reverse(nova.kept.begin(), nova.kept.end());
+    }
+
+    gui::Context& ctx = ui.ctx();
+    Linhas saida;
+    saida.junta({Linha::Rotulo}, ALTURA_ROTULO);
+    if (nova.kept.empty()) {
+        saida.junta({Linha::SemLinks},
+                    ui_panels::altura_do_paragrafo(ctx, SEM_LINKS_INVERSOS, k.largura));
+    }
+    for (std::size_t e = 0; e < nova.kept.size(); ++e) {
+        nova.inicios.push_back(saida.linhas.size());
+        Contexto* contexto =
+            k.collapsed ? nullptr : &contexto_em_dia(c, *v, nova.entrada(e)).contexto;
+        junta_fonte(ctx, k, e, contexto, saida);
+    }
+    nova.inicios.push_back(saida.linhas.size());
+    const bool mesmas_mencoes = antiga && antiga->chave.mentions == k.mentions &&
+                                antiga->chave.filtro == k.filtro &&
+                                antiga->chave.largura == k.largura;
+    if (mesmas_mencoes) {
+        const auto de = static_cast<std::ptrdiff_t>(antiga->inicios.back());
+        saida.linhas.insert(saida.linhas.end(), antiga->linhas.begin() + de, antiga->linhas.end());
+        saida.alturas.insert(saida.alturas.end(), antiga->alturas.begin() + de,
+                             antiga->alturas.end());
+    } else {
+        junta_mencoes(ui, c, k, saida);
+    }
+    nova.linhas = std::move(saida.linhas);
+    nova.alturas = std::move(saida.alturas);
+    soma_topos(nova, 0);
+    varre(c, nova);
+    return nova;
+}
+
+// Rows [de, ate) of `v` replaced by `novos`.
+template <class T>
+void troca(std::vector<T>& v, std::size_t de, std::size_t ate, const std::vector<T>& novos) {
+    const auto inicio = v.begin() + static_cast<std::ptrdiff_t>(de);
+    if (ate - de == novos.size()) {
+        std::copy(novos.begin(), novos.end(), inicio);
+        return;
+    }
+    v.insert(v.erase(inicio, v.begin() + static_cast<std::ptrdiff_t>(ate)), novos.begin(),
+             novos.end());
+}
+
+// After a new version of the vault with the same lists: the sources whose text moved have
+// their context lines taken again and their own rows laid out again; the tops move only from
+// the first row whose height changed.
+void atualiza_fontes(gui::Context& ctx, ui_panels::Cache& c, const vault::Vault* v, Vista& vista) {
+    if (vista.chave.collapsed || !v) return;
+    std::optional<std::size_t> desde;
+    for (std::size_t e = 0; e < vista.kept.size(); ++e) {
+        const ContextoEmDia em_dia = contexto_em_dia(c, *v, vista.entrada(e));
+        if (!em_dia.novo) continue;
+        Linhas saida;
+        junta_fonte(ctx, vista.chave, e, &em_dia.contexto, saida);
+        const std::size_t de = vista.inicios[e], ate = vista.inicios[e + 1];
+        const bool mesmas_alturas =
+            saida.linhas.size() == ate - de &&
+            std::equal(saida.alturas.begin(), saida.alturas.end(),
+                       vista.alturas.begin() + static_cast<std::ptrdiff_t>(de));
+        if (!mesmas_alturas) desde = std::min(desde.value_or(de), de);
+        troca(vista.linhas, de, ate, saida.linhas);
+        troca(vista.alturas, de, ate, saida.alturas);
+        const std::size_t antes = ate - de, agora = saida.linhas.size();
+        for (std::size_t f = e + 1; f < vista.inicios.size(); ++f) {
+            vista.inicios[f] = vista.inicios[f] - antes + agora;
+        }
+    }
+    if (desde) soma_topos(vista, *desde);
+}
+
+}  // namespace
+
+const Vista& App::vista_inversa(gui::Ui& ui, const std::optional<std::string>& note) {
+    ui_panels::Cache& c = panel_cache;
+    ui_panels::Cache::ChaveInversa chave{
+        .backlinks =
+            note ? cached_backlinks(*note) : std::make_shared<const std::vector<vault::Backlink>>(),
+        .mentions = note && c.mentions_open ? cached_mentions(*note) : nullptr,
+        .filtro = minusculas(c.backlinks_filter),
+        .collapsed = c.backlinks_collapsed,
+        .full_context = c.backlinks_full_context,
+        .reversed = c.backlinks_reversed,
+        .mentions_open = c.mentions_open,
+        .com_nota = note.has_value(),
+        .largura = ui.available_width()};
+    const vault::Vault* v = vault ? &*vault : nullptr;
+    const std::uint64_t versao = v ? v->version() : 0;
+    std::optional<Vista>& vista = c.vista_inversa;
+    if (vista && vista->chave == chave) {
+        // Typing elsewhere leaves both lists as they were; only a source's own text can
+        // change the lines its rows show.
+        if (vista->versao != versao) atualiza_fontes(ui.ctx(), c, v, *vista);
+        vista->versao = versao;
+        return *vista;
+    }
+    vista = monta(ui, c, v, std::move(chave), versao, vista ? &*vista : nullptr);
     return *vista;
 }
 
@@ -444,7 +564,7 @@ void App::linha_inversa(gui::Ui& ui, const ui_panels::Cache::VistaInversa& vista
             ui_panels::paragraph(ui, SEM_LINKS_INVERSOS, palette.text_faint);
             break;
         case Linha::Fonte: {
-            const vault::Backlink& b = vista.kept[linha.entrada];
+            const vault::Backlink& b = vista.entrada(linha.entrada);
             const gui::Response r =
                 ui_panels::list_row(ui, palette, vault::stem(b.path), 0, palette.text,
                                     fmt::format("{}", b.lines.size()));
@@ -454,7 +574,7 @@ void App::linha_inversa(gui::Ui& ui, const ui_panels::Cache::VistaInversa& vista
         }
         case Linha::Contexto:
         case Linha::ContextoPleno: {
-            const vault::Backlink& b = vista.kept[linha.entrada];
+            const vault::Backlink& b = vista.entrada(linha.entrada);
             const auto it = panel_cache.contextos.find(b.path);
             if (it == panel_cache.contextos.end()) break;
             const std::string& texto = *it->second.linhas[linha.item];
@@ -488,7 +608,7 @@ void App::linha_inversa(gui::Ui& ui, const ui_panels::Cache::VistaInversa& vista
             ui_panels::paragraph(ui, SEM_MENCOES, palette.text_faint);
             break;
         case Linha::Mencionante: {
-            const vault::Mention& m = (*vista.mentions)[linha.entrada];
+            const vault::Mention& m = (*vista.chave.mentions)[linha.entrada];
             if (ui_panels::list_row(ui, palette, vault::stem(m.path), 0, palette.text,
                                     fmt::format("{}", m.lines.size()))
                     .clicked) {
@@ -497,11 +617,11 @@ void App::linha_inversa(gui::Ui& ui, const ui_panels::Cache::VistaInversa& vista
             break;
         }
         case Linha::Mencao:
-            ui_panels::paragraph(ui, (*vista.mentions)[linha.entrada].lines[linha.item],
+            ui_panels::paragraph(ui, (*vista.chave.mentions)[linha.entrada].lines[linha.item],
                                  palette.text_muted);
             break;
         case Linha::Vincular: {
-            const std::string fonte = (*vista.mentions)[linha.entrada].path;
+            const std::string fonte = (*vista.chave.mentions)[linha.entrada].path;
             ui.horizontal([&](gui::Ui& fila) {
                 fila.add_space(RECUO_BOTAO);
                 if (gui::small_button(fila, VINCULAR).clicked && note) link_mention(fonte, *note);

@@ -281,7 +281,7 @@ TEST_F(TagFiles, ANoteCountsOnceForAPrefixWhenNestedAndEachTagWhenFlat) {
               (side_trees::TagCounts{{"proj/a", 2}, {"proj/b", 1}}));
 }
 
-TEST_F(TagFiles, TheMemoEqualsAFreshBuildAfterEditsAdditionsAndDeletions) {
+TEST_F(TagFiles, TheMemoEqualsAFreshBuildAfterEditsAdditionsDeletionsAndRenames) {
     open({{"a.md", "#x #y/z\n"}, {"b.md", "texto\n"}, {"c.md", "---\ntags: [y]\n---\n#w\n"}});
     side_trees::TagCountsMemo memo;
     const auto same = [&](const char* when) {
@@ -315,6 +315,39 @@ TEST_F(TagFiles, TheMemoEqualsAFreshBuildAfterEditsAdditionsAndDeletions) {
     ASSERT_FALSE(v->set_text("c.md", "sem etiquetas\n"));
     same("tags removed");
     EXPECT_FALSE(memo.counts(true).contains("w"));
+
+    // A rename first saves what is pending; a.md's unsaved text, its file gone, goes to a copy.
+    (void)v->flush();
+    v->rescan();
+    same("pending texts saved");
+    // A rename carries the document, its text and its tags to the new path: no count moves.
+    const std::uint64_t third = memo.revision();
+    const auto renamed = v->rename("d.md", "pasta/d2.md", true);
+    ASSERT_TRUE(renamed) << renamed.error();
+    same("a tagged note renamed");
+    EXPECT_EQ(memo.revision(), third);
+    ASSERT_FALSE(v->set_text("pasta/d2.md", "#x so\n"));
+    same("the renamed note edited");
+    EXPECT_FALSE(memo.counts(true).contains("d/e"));
+    ASSERT_TRUE(v->rename("pasta", "outra", true));
+    same("its folder renamed");
+    ASSERT_FALSE(v->set_text("b.md", "texto #novo #b\n"));
+    ASSERT_TRUE(v->rename("b.md", "b2.md", true));
+    same("edited, then renamed before the next frame");
+
+    write("g.md", "#g\n");
+    ASSERT_TRUE(v->rescan());
+    same("another note added");
+    write("g.md", "#fora\n");
+    ASSERT_TRUE(v->rescan());
+    same("a note written outside and read again");
+    EXPECT_TRUE(memo.counts(false).contains("fora"));
+    EXPECT_FALSE(memo.counts(false).contains("g"));
+    write("e.md", "#x\n");
+    std::filesystem::remove(dir / "g.md");
+    ASSERT_TRUE(v->rescan());
+    same("one note gone and another come in one rescan");
+    EXPECT_FALSE(memo.counts(false).contains("fora"));
 }
 
 // ---- Headings

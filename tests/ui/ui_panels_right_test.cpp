@@ -3,6 +3,7 @@
 // first one, the outgoing links and every property key of the vault.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,14 +62,15 @@ protected:
         std::vector<std::string> found;
         for (const Linha& l : view().linhas) {
             if (l.tipo != Linha::Contexto && l.tipo != Linha::ContextoPleno) continue;
-            const auto& b = view().kept[l.entrada];
+            const auto& b = view().entrada(l.entrada);
             found.push_back(*app->panel_cache.contextos.at(b.path).linhas[l.item]);
         }
         return found;
     }
     std::vector<std::string> kept() const {
         std::vector<std::string> paths;
-        for (const auto& b : view().kept) paths.push_back(b.path);
+        for (std::size_t e = 0; e < view().kept.size(); ++e)
+            paths.push_back(view().entrada(e).path);
         return paths;
     }
     template <class A>
@@ -217,7 +219,8 @@ TEST_F(RightPanel, TheFilterKeepsPathsHoldingItAndTheCountIsOfTheKept) {
     EXPECT_EQ(kept(), std::vector<std::string>{"projetos/a.md"});
     std::vector<std::string> mentioning;
     for (const Linha& l : view().linhas) {
-        if (l.tipo == Linha::Mencionante) mentioning.push_back((*view().mentions)[l.entrada].path);
+        if (l.tipo == Linha::Mencionante)
+            mentioning.push_back((*view().chave.mentions)[l.entrada].path);
     }
     EXPECT_EQ(mentioning, std::vector<std::string>{"projetos/a.md"});
 }
@@ -271,7 +274,8 @@ TEST_F(RightPanel, ReversingTurnsTheBacklinksAroundButNotTheMentions) {
     EXPECT_EQ(kept(), (std::vector<std::string>{"b.md", "a.md"}));
     std::vector<std::string> mentioning;
     for (const Linha& l : view().linhas) {
-        if (l.tipo == Linha::Mencionante) mentioning.push_back((*view().mentions)[l.entrada].path);
+        if (l.tipo == Linha::Mencionante)
+            mentioning.push_back((*view().chave.mentions)[l.entrada].path);
     }
     EXPECT_EQ(mentioning, (std::vector<std::string>{"a.md", "b.md"}));
 }
@@ -337,6 +341,138 @@ TEST_F(RightPanel, ContextLinesFollowTheSourceWhileTheListsStayTheSame) {
     ASSERT_FALSE(app->vault->set_text("a.md", "[[Alvo]] tres"));
     draw();
     EXPECT_EQ(context_lines(), std::vector<std::string>{"[[Alvo]] tres"});
+}
+
+// What a backlinks view shows, row by row: kind, height, the note it names and its text.
+struct Retrato {
+    std::vector<Linha> linhas;
+    std::vector<float> topos;
+    std::vector<std::string> notas;
+    std::vector<std::string> textos;
+    std::size_t contagem = 0;
+    bool operator==(const Retrato&) const = default;
+};
+void PrintTo(const Retrato& r, std::ostream* os) {
+    *os << r.contagem << " kept;";
+    for (std::size_t i = 0; i < r.linhas.size(); ++i)
+        *os << ' ' << r.linhas[i].tipo << '@' << r.topos[i];
+    for (const std::string& nota : r.notas) *os << " " << nota;
+    for (const std::string& texto : r.textos) *os << " | " << texto;
+}
+
+// The view kept across a table of edits equals, after each, one built from nothing, with each
+// state of the toolbar; typing in a source without moving its rows lays nothing else out.
+TEST_F(RightPanel, TheKeptViewEqualsOneBuiltAfreshAfterEachEdit) {
+    const std::string b = "---\ntags: [x]\n---\nlinha\nveja [[Mapa]]\n[[Mapa]] e [[Mapa|mapa]]\n";
+    open({{"Mapa.md", "# Mapa\n"},
+          {"a.md", "intro\n[[Mapa]] um\nfim\n"},
+          {"projetos/b.md", b},
+          {"projetos/f.md", "[[Mapa]]\n"},
+          {"c.md", "nada aqui\n"},
+          {"d.md", "o mapa sem link\n"},
+          {"g.md", "---\nx: [[Mapa]]\n---\n"}},
+         "Mapa.md");
+    app->panel_cache.mentions_open = true;
+    const std::string longa(400, 'w');
+    struct Edicao {
+        std::string_view nome;
+        std::string path, texto;  // an empty path: the source "projetos/b.md" renamed to and fro
+        bool no_lugar = false;    // the plain view keeps its rows where they are
+    };
+    const Edicao edicoes[] = {
+        {"typed away from the link", "a.md", "intro x\n[[Mapa]] um\nfim\n", true},
+        {"typed on the link's line", "a.md", "intro x\n[[Mapa]] um dois\nfim\n", true},
+        {"the link's line wraps", "a.md", "intro x\n[[Mapa]] " + longa + "\nfim\n", true},
+        {"a line above the link", "a.md", "intro x\nnova\n[[Mapa]] um dois\nfim\n"},
+        {"a second link", "a.md", "intro x\nnova\n[[Mapa]] um dois\n[[Mapa]] outra\n"},
+        {"the link taken away", "a.md", "intro sem link\n"},
+        {"an unrelated note", "c.md", "nada aqui mesmo\n", true},
+        {"a note gains a link", "c.md", "agora [[Mapa]]\n"},
+        {"the link put back", "a.md", "intro\n[[Mapa]] um\nfim\n"},
+        {"the other link taken away", "c.md", "nada aqui\n"},
+        {"a mention edited", "d.md", "o mapa e outro mapa\n"},
+        {"a mention made a link", "d.md", "o [[Mapa]] agora\n"},
+        {"the mention back", "d.md", "o mapa sem link\n"},
+        {"a body under a link of the front matter", "g.md", "---\nx: [[Mapa]]\n---\ncorpo\n"},
+        {"that body emptied", "g.md", "---\nx: [[Mapa]]\n---\n"},
+        {"a source renamed", "", ""},
+        {"a line of the renamed source", "", "x"},
+    };
+    struct Estado {
+        std::string_view nome;
+        bool full_context = false, reversed = false, collapsed = false;
+        std::string filtro;
+    };
+    const Estado estados[] = {
+        {"plain"},
+        {"full context", true},
+        {"filtered", false, false, false, "PROJ"},
+        {"reversed", false, true},
+        {"collapsed", false, false, true},
+    };
+    ui_panels::Cache& c = app->panel_cache;
+    const auto retrato = [&] {
+        draw();
+        Retrato r{.topos = view().topos, .contagem = view().kept.size()};
+        for (const Linha& l : view().linhas) {
+            r.linhas.push_back(l);
+            if (l.tipo == Linha::Fonte || l.tipo == Linha::Contexto ||
+                l.tipo == Linha::ContextoPleno) {
+                const std::string& path = view().entrada(l.entrada).path;
+                r.notas.push_back(path);
+                if (l.tipo != Linha::Fonte)
+                    r.textos.push_back(*c.contextos.at(path).linhas[l.item]);
+            } else if (l.tipo == Linha::Mencionante || l.tipo == Linha::Mencao) {
+                const vault::Mention& m = (*view().chave.mentions)[l.entrada];
+                r.notas.push_back(m.path);
+                if (l.tipo == Linha::Mencao) r.textos.push_back(m.lines[l.item]);
+            }
+        }
+        return r;
+    };
+    const auto do_nada = [&] {
+        auto vista = std::exchange(c.vista_inversa, std::nullopt);
+        auto contextos = std::exchange(c.contextos, {});
+        auto minusculos = std::exchange(c.minusculos, {});
+        auto alturas = std::exchange(c.alturas_de_mencoes, {});
+        auto backlinks = std::exchange(c.backlinks_memo, std::nullopt);
+        auto mentions = std::exchange(c.mentions_memo, std::nullopt);
+        Retrato r = retrato();
+        c.vista_inversa = std::move(vista);
+        c.contextos = std::move(contextos);
+        c.minusculos = std::move(minusculos);
+        c.alturas_de_mencoes = std::move(alturas);
+        c.backlinks_memo = std::move(backlinks);
+        c.mentions_memo = std::move(mentions);
+        return r;
+    };
+    std::string renomeada = "projetos/b.md";
+    for (const Estado& estado : estados) {
+        c.backlinks_full_context = estado.full_context;
+        c.backlinks_reversed = estado.reversed;
+        c.backlinks_collapsed = estado.collapsed;
+        c.backlinks_filter_open = !estado.filtro.empty();
+        c.backlinks_filter = estado.filtro;
+        EXPECT_EQ(retrato(), do_nada()) << estado.nome;
+        for (const Edicao& e : edicoes) {
+            const auto* linhas = view().linhas.data();
+            if (!e.path.empty()) {
+                ASSERT_FALSE(app->vault->set_text(e.path, e.texto)) << e.nome;
+            } else if (e.texto.empty()) {
+                const std::string outra =
+                    renomeada == "projetos/b.md" ? "projetos/e.md" : "projetos/b.md";
+                ASSERT_TRUE(app->vault->rename(renomeada, outra, true)) << e.nome;
+                renomeada = outra;
+            } else {
+                ASSERT_FALSE(app->vault->set_text(renomeada, "nova\n" + b)) << e.nome;
+            }
+            const Retrato kept = retrato();
+            EXPECT_EQ(kept, do_nada()) << estado.nome << ": " << e.nome;
+            if (e.no_lugar && estado.nome == "plain") {
+                EXPECT_EQ(view().linhas.data(), linhas) << e.nome << ": no rows laid out again";
+            }
+        }
+    }
 }
 
 TEST_F(RightPanel, CachedBacklinksScanOncePerNoteAndVersion) {
