@@ -84,53 +84,68 @@ std::string note_of(std::size_t bytes) {
     return note;
 }
 
-void BM_KeystrokeInOneMiBNote(benchmark::State& state) {
-    FakeShell shell({1000, 800});
-    RecordingTextures textures;
-    Context ctx(textures);
-    Runner runner(shell, ctx);
-    std::string text = note_of(1 << 20);
-    const Id id = Id::make("bench-body");
-    TextEditOptions options;
-    options.multiline = true;
-    options.frame = false;
-    options.margin = Margin{};
-    options.layouter = [&](std::string_view t, float wrap) {
-        TextEngine& engine = text_engine(ctx);
-        return engine.layout(style_every_line(t, wrap, engine.recycled_job()));
-    };
-
-    auto frame = [&] {
+// The focused multi-line editor over `text` in a 1000x800 window, the caret in the middle of
+// the note after a few warm frames; `layouter` lays the text out (the whole note styled line by
+// line when none is given).
+class FocusedEditor {
+public:
+    explicit FocusedEditor(std::string text) : text_(std::move(text)) {
+        options.multiline = true;
+        options.frame = false;
+        options.margin = Margin{};
+        options.layouter = [this](std::string_view t, float wrap) {
+            TextEngine& engine = text_engine(ctx);
+            return engine.layout(style_every_line(t, wrap, engine.recycled_job()));
+        };
+    }
+    // The first frames, once the options are final.
+    void start() {
+        frame();
+        TextEditState edit = TextEditState::load(ctx, ID).value_or(TextEditState{});
+        edit.cursor = CursorRange::caret(char_count(text_) / 2);
+        edit.store(ctx, ID);
+        ctx.request_focus(ID);
+        for (int i = 0; i < 3; ++i) frame();
+    }
+    void frame() {
         runner.frame([&](Context& c) {
             show_area(c, Id::make("bench-area"), {.position = {0, 0}, .size = Vec2{1000, 800}},
                       [&](Ui& ui) {
                           ScrollArea{}.salt("body").show(
-                              ui, [&](Ui& inner) { text_edit(inner, id, text, options); });
+                              ui, [&](Ui& inner) { text_edit(inner, ID, text_, options); });
                       });
         });
-    };
-    // The caret in the middle of the note, then warm frames.
-    frame();
-    TextEditState edit = TextEditState::load(ctx, id).value_or(TextEditState{});
-    edit.cursor = CursorRange::caret(char_count(text) / 2);
-    edit.store(ctx, id);
-    ctx.request_focus(id);
-    for (int i = 0; i < 3; ++i) frame();
+    }
+    std::size_t text_size() const { return text_.size(); }
 
+    static inline const Id ID = Id::make("bench-body");
+    FakeShell shell{{1000, 800}};
+    RecordingTextures textures;
+    Context ctx{textures};
+    Runner runner{shell, ctx};
+    TextEditOptions options;
+
+private:
+    std::string text_;
+};
+
+void BM_KeystrokeInOneMiBNote(benchmark::State& state) {
+    FocusedEditor editor(note_of(1 << 20));
+    editor.start();
     bool type = true;
     for (auto _ : state) {
         state.PauseTiming();
         if (type) {
-            shell.push(event::Text{"x"});
+            editor.shell.push(event::Text{"x"});
         } else {
-            shell.push(event::Key{Key::Backspace});
+            editor.shell.push(event::Key{Key::Backspace});
         }
-        shell.set_time(shell.now() + 0.1);
+        editor.shell.set_time(editor.shell.now() + 0.1);
         type = !type;
         state.ResumeTiming();
-        frame();
+        editor.frame();
     }
-    state.counters["note_bytes"] = static_cast<double>(text.size());
+    state.counters["note_bytes"] = static_cast<double>(editor.text_size());
 }
 BENCHMARK(BM_KeystrokeInOneMiBNote)->Unit(benchmark::kMillisecond);
 
@@ -140,45 +155,22 @@ BENCHMARK(BM_KeystrokeInOneMiBNote)->Unit(benchmark::kMillisecond);
 // it by the text's stamp does: what is left is the widget's own work, which with the stamp
 // must not grow with the note.
 void BM_IdleFrameOfFocusedEditor(benchmark::State& state) {
-    FakeShell shell({1000, 800});
-    RecordingTextures textures;
-    Context ctx(textures);
-    Runner runner(shell, ctx);
-    std::string text = note_of(static_cast<std::size_t>(state.range(0)) << 10);
-    const Id id = Id::make("bench-body");
-    TextEditOptions options;
-    options.multiline = true;
-    options.frame = false;
-    options.margin = Margin{};
-    if (state.range(1) != 0) options.text_stamp = 1;
+    FocusedEditor editor(note_of(static_cast<std::size_t>(state.range(0)) << 10));
+    if (state.range(1) != 0) editor.options.text_stamp = 1;
     GalleyRef laid;
-    options.layouter = [&](std::string_view t, float wrap) {
+    editor.options.layouter = [&](std::string_view t, float wrap) {
         if (!laid) {
-            TextEngine& engine = text_engine(ctx);
+            TextEngine& engine = text_engine(editor.ctx);
             laid = engine.layout(style_every_line(t, wrap, engine.recycled_job()));
         }
         return laid;
     };
-    auto frame = [&] {
-        runner.frame([&](Context& c) {
-            show_area(c, Id::make("bench-area"), {.position = {0, 0}, .size = Vec2{1000, 800}},
-                      [&](Ui& ui) {
-                          ScrollArea{}.salt("body").show(
-                              ui, [&](Ui& inner) { text_edit(inner, id, text, options); });
-                      });
-        });
-    };
-    frame();
-    TextEditState edit = TextEditState::load(ctx, id).value_or(TextEditState{});
-    edit.cursor = CursorRange::caret(char_count(text) / 2);
-    edit.store(ctx, id);
-    ctx.request_focus(id);
-    for (int i = 0; i < 3; ++i) frame();
+    editor.start();
     for (auto _ : state) {
-        shell.set_time(shell.now() + 0.1);
-        frame();
+        editor.shell.set_time(editor.shell.now() + 0.1);
+        editor.frame();
     }
-    state.counters["note_bytes"] = static_cast<double>(text.size());
+    state.counters["note_bytes"] = static_cast<double>(editor.text_size());
 }
 BENCHMARK(BM_IdleFrameOfFocusedEditor)
     ->ArgsProduct({{410, 4096}, {0, 1}})

@@ -73,14 +73,6 @@ protected:
             paths.push_back(view().entrada(e).path);
         return paths;
     }
-    template <class A>
-    std::vector<A> queued() const {
-        std::vector<A> found;
-        for (const app::Action& a : app->actions) {
-            if (const A* x = std::get_if<A>(&a)) found.push_back(*x);
-        }
-        return found;
-    }
     std::optional<std::string> note;
 };
 
