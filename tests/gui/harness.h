@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
@@ -45,5 +49,25 @@ public:
     Context context;
     Runner runner{shell, context};
 };
+
+// The bounds of what the frame drew with `texture`; none when nothing was.
+inline std::optional<Rect> drawn_with(const FrameOutput& out, TextureId texture) {
+    std::optional<Rect> bounds;
+    for (const ImDrawList* list : out.draw_lists) {
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (reinterpret_cast<std::uintptr_t>(cmd.TextureId) !=
+                static_cast<std::uintptr_t>(texture)) {
+                continue;
+            }
+            for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                const ImDrawIdx index = list->IdxBuffer[int(cmd.IdxOffset + i)];
+                const ImVec2 p = list->VtxBuffer[int(cmd.VtxOffset + index)].pos;
+                const Rect point{{p.x, p.y}, {p.x, p.y}};
+                bounds = bounds ? bounds->union_with(point) : point;
+            }
+        }
+    }
+    return bounds;
+}
 
 }  // namespace gui::testing

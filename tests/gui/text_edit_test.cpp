@@ -434,20 +434,20 @@ TEST(TextEdit, AFieldFocusedAfterItWasDrawnTurnsTextInputOnWithoutWaitingForAKey
         if (ask) ui.ctx().request_focus(f.id);
         ask = false;
     };
-    const auto ui = [&](Context& ctx) {
+    const auto window = [&](Context& ctx) {
         show_area(ctx, area_id, {.position = {0, 0}, .size = Vec2{400, 600}}, [&](Ui& ui) {
             f.out = text_edit(ui, f.id, f.text, f.options);
             f.after(ui);
         });
     };
     f.frame();
-    while (f.h.runner.step(ui)) {
+    while (f.h.runner.step(window)) {
     }
     f.h.shell.schedule(5.0, event::Text{"Q"});
     ask = true;
     f.frame();
     f.h.shell.clear_commands();
-    ASSERT_TRUE(f.h.runner.step(ui));
+    ASSERT_TRUE(f.h.runner.step(window));
     EXPECT_LT(f.h.shell.now(), 5.0) << "a frame of its own, before the key";
     bool on = false;
     for (const WindowCommand& c : f.h.shell.commands()) {

@@ -159,26 +159,6 @@ TEST(Widgets, SelectableAndImageTakeTheClick) {
     EXPECT_TRUE(picture.clicked);
 }
 
-// The bounds of what the frame drew with `texture`; none when nothing was.
-std::optional<Rect> drawn_with(const FrameOutput& out, TextureId texture) {
-    std::optional<Rect> bounds;
-    for (const ImDrawList* list : out.draw_lists) {
-        for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            if (reinterpret_cast<std::uintptr_t>(cmd.TextureId) !=
-                static_cast<std::uintptr_t>(texture)) {
-                continue;
-            }
-            for (unsigned i = 0; i < cmd.ElemCount; ++i) {
-                const ImDrawIdx index = list->IdxBuffer[int(cmd.IdxOffset + i)];
-                const ImVec2 p = list->VtxBuffer[int(cmd.VtxOffset + index)].pos;
-                const Rect point{{p.x, p.y}, {p.x, p.y}};
-                bounds = bounds ? bounds->union_with(point) : point;
-            }
-        }
-    }
-    return bounds;
-}
-
 TEST(Widgets, AnImageButtonIsItsImagePaddedAndDrawsItInTheMiddle) {
     Harness h;
     const TextureId texture = h.textures.create(Image::filled(4, 4, 255, 0, 0, 255), {});
@@ -195,7 +175,7 @@ TEST(Widgets, AnImageButtonIsItsImagePaddedAndDrawsItInTheMiddle) {
     };
     frame();
     EXPECT_EQ(roomy.rect.size(), (Vec2{60, 50}));
-    const std::optional<Rect> drawn = drawn_with(h.runner.last_output(), texture);
+    const std::optional<Rect> drawn = testing::drawn_with(h.runner.last_output(), texture);
     ASSERT_TRUE(drawn);
     EXPECT_EQ(drawn->size(), (Vec2{24, 24}));
     EXPECT_EQ(drawn->center(), roomy.rect.center());

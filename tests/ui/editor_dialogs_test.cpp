@@ -18,6 +18,7 @@
 #include "app.h"
 #include "app_fixture.h"
 #include "emoji.h"
+#include "gui/harness.h"
 #include "gui/widgets/text_edit_state.h"
 #include "platform/desktop.h"
 #include "platform/unicode.h"
@@ -328,22 +329,7 @@ protected:
     }
     // Where the last frame drew with the texture.
     std::optional<gui::Rect> drawn_with(gui::TextureId texture) const {
-        std::optional<gui::Rect> bounds;
-        for (const ImDrawList* list : runner.last_output().draw_lists) {
-            for (const ImDrawCmd& cmd : list->CmdBuffer) {
-                if (reinterpret_cast<std::uintptr_t>(cmd.TextureId) !=
-                    static_cast<std::uintptr_t>(texture)) {
-                    continue;
-                }
-                for (unsigned i = 0; i < cmd.ElemCount; ++i) {
-                    const ImDrawIdx index = list->IdxBuffer[int(cmd.IdxOffset + i)];
-                    const ImVec2 p = list->VtxBuffer[int(cmd.VtxOffset + index)].pos;
-                    const gui::Rect point{{p.x, p.y}, {p.x, p.y}};
-                    bounds = bounds ? bounds->union_with(point) : point;
-                }
-            }
-        }
-        return bounds;
+        return gui::testing::drawn_with(runner.last_output(), texture);
     }
     gui::Id field(std::string_view id) const { return gui::Id::make("editor-dialogo", id); }
     // The image dialog's file button is reached with the keyboard: the two fields, then it.

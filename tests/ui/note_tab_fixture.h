@@ -1,9 +1,11 @@
 // The note view of one tab drawn alone over the whole 800 by 600 window, and the note it shows.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "gui/widgets/text_edit_state.h"
 #include "panel_fixture.h"
 #include "ui_note.h"
 
@@ -30,4 +32,45 @@ protected:
 
     static constexpr std::uint64_t TAB = 5;
     std::string shown;
+};
+
+// A note opened in the body editor of the only tab, with the inline title off, drawn on the
+// application clock in `note_area`, then whatever `after_note` adds to the frame.
+class NoteBodyFixture : public NoteTabFixture {
+protected:
+    // `path` holding `text`, drawn twice so that the body is laid out and has the focus.
+    void open_in_editor(std::string_view path, std::string_view text, bool source = false) {
+        put(path, text);
+        start_in_vault();
+        app->config.settings.inline_title = false;
+        open(path, source);
+        app->editor.focus_editor = true;
+        draw();
+        draw();
+    }
+    void draw() override {
+        runner.frame([this](gui::Context& ctx) {
+            app->clock = ctx.time();
+            gui::show_area(ctx, gui::Id::make("tab"),
+                           {.position = {0, 0}, .size = gui::Vec2{800, 600}},
+                           [&](gui::Ui& ui) { app->ui_note(ui, note_area, shown); });
+            after_note(ctx);
+        });
+    }
+    virtual void after_note(gui::Context&) {}
+
+    std::optional<gui::TextEditState> state() { return gui::TextEditState::load(context, body()); }
+    std::optional<gui::CursorRange> caret() {
+        auto s = state();
+        return s ? s->cursor : std::nullopt;
+    }
+    void place(gui::CursorRange range) {
+        gui::TextEditState s = state().value_or(gui::TextEditState{});
+        s.cursor = range;
+        s.store(context, body());
+        draw();
+    }
+    std::string text() const { return std::string(app->vault->text(shown).value_or("<none>")); }
+
+    gui::Rect note_area{{0, 0}, {800, 600}};
 };

@@ -9,7 +9,7 @@
 
 #include "gui/core/layout.h"
 #include "gui/widgets/text_edit_state.h"
-#include "panel_fixture.h"
+#include "note_tab_fixture.h"
 #include "ui_note.h"
 
 namespace {
@@ -17,47 +17,15 @@ namespace {
 using gui::CursorRange;
 using gui::Key;
 
-class BodyInput : public PanelFixture {
+class BodyInput : public NoteBodyFixture {
 protected:
     void open(std::string_view path, std::string_view text, bool source = false) {
-        put(path, text);
-        start_in_vault();
-        app->config.settings.inline_title = false;
-        app->tabs = {app::Tab{.view = app::FileView{std::string(path)}, .id = 5}};
-        app->tabs[0].source = source;
-        app->active = 0;
-        shown = std::string(path);
-        app->editor.focus_editor = true;
-        draw();
-        draw();
-    }
-    void draw() override {
-        runner.frame([this](gui::Context& ctx) {
-            app->clock = ctx.time();
-            gui::show_area(ctx, gui::Id::make("tab"),
-                           {.position = {0, 0}, .size = gui::Vec2{800, 600}}, [&](gui::Ui& ui) {
-                               app->ui_note(ui, {{0, 0}, {800, 600}}, shown);
-                           });
-        });
-    }
-    gui::Id body() const { return ui_note::body_id(5, shown, app->editor.rebuilds); }
-    std::optional<gui::TextEditState> state() { return gui::TextEditState::load(context, body()); }
-    std::optional<CursorRange> caret() {
-        auto s = state();
-        return s ? s->cursor : std::nullopt;
-    }
-    void place(CursorRange range) {
-        gui::TextEditState s = state().value_or(gui::TextEditState{});
-        s.cursor = range;
-        s.store(context, body());
-        draw();
+        open_in_editor(path, text, source);
     }
     void paste(std::string text) {
         shell.push(gui::event::Paste{std::move(text)});
         draw();
     }
-    std::string text() const { return std::string(app->vault->text(shown).value_or("<none>")); }
-    std::string shown;
 };
 
 // [SECTION] Pasting

@@ -10,7 +10,7 @@
 #include "editor_ops.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/text_edit_state.h"
-#include "panel_fixture.h"
+#include "note_tab_fixture.h"
 #include "ui_note.h"
 
 namespace {
@@ -20,54 +20,23 @@ using editor_ops::Op;
 using gui::CursorRange;
 using gui::Key;
 
-constexpr std::uint64_t TAB = 5;
-
-class NoteMenu : public PanelFixture {
+class NoteMenu : public NoteBodyFixture {
 protected:
-    // The note `path` holding `text` in the one tab, drawn in `area`; twice, so the body is laid
-    // out and has the focus.
+    // The note `path` holding `text` in the one tab, drawn in `area`.
     void open(std::string_view path, std::string_view text, gui::Rect area = {{0, 0}, {800, 600}}) {
-        put(path, text);
-        start_in_vault();
-        app->config.settings.inline_title = false;
-        app->tabs = {app::Tab{.view = app::FileView{std::string(path)}, .id = TAB}};
-        app->active = 0;
-        shown = std::string(path);
         note_area = area;
-        app->editor.focus_editor = true;
-        draw();
-        draw();
+        open_in_editor(path, text);
     }
-    // One frame: the note, then what is drawn over it, then the queued actions as the frame
-    // runs them.
-    void draw() override {
-        runner.frame([this](gui::Context& ctx) {
-            app->clock = ctx.time();
-            gui::show_area(ctx, gui::Id::make("tab"),
-                           {.position = {0, 0}, .size = gui::Vec2{800, 600}},
-                           [&](gui::Ui& ui) { app->ui_note(ui, note_area, shown); });
-            if (over) over(ctx);
-            app->run_actions(ctx);
-        });
-    }
-    gui::Id body() const { return ui_note::body_id(TAB, shown, app->editor.rebuilds); }
-    std::optional<CursorRange> caret() {
-        auto s = gui::TextEditState::load(context, body());
-        return s ? s->cursor : std::nullopt;
-    }
-    void place(CursorRange range) {
-        gui::TextEditState s =
-            gui::TextEditState::load(context, body()).value_or(gui::TextEditState{});
-        s.cursor = range;
-        s.store(context, body());
-        draw();
+    // What is drawn over the note, then the queued actions as the frame runs them.
+    void after_note(gui::Context& ctx) override {
+        if (over) over(ctx);
+        app->run_actions(ctx);
     }
     void right_click(gui::Vec2 at) { click(at, gui::PointerButton::Secondary); }
     void request(Acao acao, std::optional<std::pair<std::size_t, std::size_t>> sel = std::nullopt) {
         app->editor.pedidos.push_back(
             {.selection = sel, .alvo = app->alvo_de(TAB, shown, false), .acao = std::move(acao)});
     }
-    std::string text() const { return std::string(app->vault->text(shown).value_or("<none>")); }
     // Where the body's text is laid out: its first row's left and centre.
     gui::Vec2 text_origin() {
         // The column starts 31 points down.
@@ -90,8 +59,6 @@ protected:
         return false;
     }
 
-    std::string shown;
-    gui::Rect note_area;
     std::function<void(gui::Context&)> over;
 };
 
