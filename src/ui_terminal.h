@@ -15,6 +15,7 @@
 #include "gui/core/geometry.h"
 #include "gui/core/input.h"
 #include "shells.h"
+#include "theme.h"
 
 namespace app {
 enum class RightPanel : std::uint8_t;
@@ -28,6 +29,32 @@ enum class PosicaoTerminal : std::uint8_t { Direita, Embaixo };
 // Whether code blocks of a language word can be sent to the terminal: one of the shell words,
 // ASCII letters in any case.
 bool linguagem_envia(std::string_view lang);
+
+// The family of shells a code block's language word is written for.
+enum class Familia : std::uint8_t { PowerShell, PromptDeComando, Indeterminada };
+Familia familia_do_bloco(std::string_view lang);
+
+// A text without what the shell must not see, and whether anything was changed.
+struct Saneado {
+    std::string texto;
+    bool alterado = false;
+};
+Saneado sanear_para_shell(std::string_view texto);
+bool e_multilinha(std::string_view texto);
+// One line that could run more than it shows (chained commands, a long line).
+bool linha_pede_confirmacao(std::string_view linha);
+// The bytes that type `texto` into the shell and run every line of it.
+std::string bytes_do_comando(std::string_view texto);
+// A confirmed paste: every line break as a carriage return, nothing added at the end.
+std::string texto_para_shell(std::string_view texto);
+// Longer texts are neither sent nor held.
+inline constexpr std::size_t LIMITE_DE_ENVIO = 100'000;
+// Whether `texto` holds more than `LIMITE_DE_ENVIO` Unicode scalar values.
+bool passa_do_limite(std::string_view texto);
+
+// The emulator's colours: the sixteen terminal colours of the mode, then the foreground and the
+// background of the application palette, each "#rrggbb".
+std::array<std::string, 18> cores_do_terminal(const theme::Palette& palette);
 
 // A code block of a note waiting for the user's confirmation before it reaches the shell.
 struct ComandoPendente {
