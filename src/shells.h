@@ -18,4 +18,19 @@ constexpr std::string_view rotulo(TipoShell tipo) {
     return ROTULOS[static_cast<std::size_t>(tipo)];
 }
 
+inline constexpr std::array<std::string_view, 4> TEXTOS_DA_PREFERENCIA{"automatico", "powershell7",
+                                                                       "windows_powershell", "cmd"};
+
+// The text the preference "terminal_shell" stores for a kind.
+constexpr std::string_view texto_da_preferencia(TipoShell tipo) {
+    return TEXTOS_DA_PREFERENCIA[static_cast<std::size_t>(tipo)];
+}
+// The whole text compared exactly: any other text, the empty one too, is the automatic kind.
+constexpr TipoShell tipo_da_preferencia(std::string_view texto) {
+    for (std::size_t i = 1; i < TEXTOS_DA_PREFERENCIA.size(); ++i) {
+        if (TEXTOS_DA_PREFERENCIA[i] == texto) return static_cast<TipoShell>(i);
+    }
+    return TipoShell::Automatico;
+}
+
 }  // namespace shells
