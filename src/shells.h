@@ -3,7 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace shells {
 
@@ -32,5 +36,29 @@ constexpr TipoShell tipo_da_preferencia(std::string_view texto) {
     }
     return TipoShell::Automatico;
 }
+
+// The two system folders under which shells are looked for.
+struct Raizes {
+    std::filesystem::path programas;
+    std::filesystem::path sistema;
+    // The folders of the platform this runs on.
+    static Raizes do_sistema();
+};
+
+// One shell found on this computer; never of the automatic kind.
+struct Shell {
+    std::filesystem::path caminho;
+    TipoShell tipo = TipoShell::PromptDeComando;
+    bool operator==(const Shell&) const = default;
+};
+
+// The kinds in the order a start tries them: the preferred one first.
+std::vector<TipoShell> ordem_de_tentativa(TipoShell preferido);
+// The newest PowerShell 7 executable under `raizes.programas`; none when there is none.
+std::optional<std::filesystem::path> pwsh_mais_recente(const Raizes& raizes);
+// The shells that exist, in trial order, each kind at most once.
+std::vector<Shell> candidatos(TipoShell preferido, const Raizes& raizes);
+// Said when the preferred shell was not the one that started; none otherwise.
+std::optional<std::string> aviso_de_troca(TipoShell preferido, const Shell& usado);
 
 }  // namespace shells
