@@ -718,9 +718,15 @@ std::span<const markdown::Table> BodyLayouter::tables_of(std::string_view text) 
     if (!text_stamp_) text_stamp_ = hash_de(text);
     const std::uint64_t stamp = *text_stamp_;
     if (!tables_ || stamp != tables_stamp_) {
-        tables_ = std::make_shared<const std::vector<markdown::Table>>(markdown::tables(text));
+        const bool again = edit_ && reading_ && reading_->stamp == edit_->stamp;
+        markdown::TablesRead read =
+            again ? markdown::read_tables_again(text, *reading_->tables, reading_->fences,
+                                                edit_->size, edit_->same_start, edit_->same_end)
+                  : markdown::read_tables(text);
+        tables_ = std::make_shared<const std::vector<markdown::Table>>(std::move(read.tables));
         tables_stamp_ = stamp;
         tables_read_here_ = true;
+        reading_ = Reading{stamp, tables_, std::move(read.fences)};
     }
     return *tables_;
 }
@@ -769,6 +775,7 @@ void BodyLayouter::build(gui::Context& ctx, std::string_view text, float wrap,
     Languages languages{languages_, language_numbers_};
     lines_.clear();
     text_stamp_.reset();
+    edit_.reset();
     char_count_ = scan_lines(text, 0, TO_THE_END, 0, *palette_, languages, lines_);
     assign_contexts(lines_, open_lines_of(lines_, char_count_, params_.selection));
 
@@ -970,7 +977,13 @@ void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
     lines_ = std::move(spare_lines_);  // the room of the records before
     const Reach reach =
         rescan(galley_->text(), text, old, char_count_, *palette_, languages, lines_);
-    if (reach.first < old.size()) text_stamp_.reset();  // the text changed
+    edit_.reset();
+    if (reach.first < old.size()) {  // the text changed
+        if (text_stamp_) {
+            edit_ = Edit{*text_stamp_, galley_->text().size(), reach.same_start, reach.same_end};
+        }
+        text_stamp_.reset();
+    }
     char_count_ += static_cast<std::size_t>(reach.chars);
     assign_contexts(lines_, open_lines_of(lines_, char_count_, params_.selection));
 

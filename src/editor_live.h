@@ -250,6 +250,20 @@ private:
     std::shared_ptr<const std::vector<markdown::Table>> tables_;
     std::uint64_t tables_stamp_ = 0;
     bool tables_read_here_ = false;  // `tables_` are all the tables of their text, read here
+    // The last tables read here, with the fences of their text (of stamp `stamp`): after an
+    // edit of that text the new one is read again only around the change (`edit_`).
+    struct Reading {
+        std::uint64_t stamp = 0;
+        std::shared_ptr<const std::vector<markdown::Table>> tables;
+        std::vector<std::pair<std::size_t, std::size_t>> fences;
+    };
+    std::optional<Reading> reading_;
+    // How the text being laid out differs from the last laid-out one, whose stamp was taken.
+    struct Edit {
+        std::uint64_t stamp = 0;  // of the last laid-out text
+        std::size_t size = 0, same_start = 0, same_end = 0;
+    };
+    std::optional<Edit> edit_;
     editor_tabela::CachePlano* plans_ = nullptr;
     editor_tabela::Resultado tabelas_;  // its laid-out text is `galley_`
     std::vector<LineDeco> decos_;

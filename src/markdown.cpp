@@ -437,9 +437,11 @@ namespace {
 // The lines of a text one at a time, as `split_lines` cuts them.
 class LineCursor {
 public:
-    explicit LineCursor(std::string_view text) : text_(text) { read(); }
+    LineCursor(std::string_view text, std::size_t start) : text_(text), start_(start) { read(); }
 
     const std::optional<Line>& current() const { return line_; }
+    // Where the current line starts, the text's end after the last one.
+    std::size_t at() const { return std::min(start_, text_.size()); }
     void advance() {
         start_ = next_;
         read();
@@ -464,26 +466,36 @@ private:
     std::optional<Line> line_;
 };
 
-}  // namespace
+using Bytes = std::pair<std::size_t, std::size_t>;
 
 // The blocks' rules reduced to what decides where a table begins: fenced code hides its lines,
 // a table takes the pipe lines after it, and no other block can hold a line that would begin a
 // table (a paragraph ends before it, a quote line has a quote prefix). So a line opens a table
 // exactly when it lies outside fenced code and outside an earlier table and would open one at
 // a block's start, where the fence opening and the embed come first.
-std::vector<Table> tables(std::string_view text) {
-    std::vector<Table> found;
+//
+// Reads from the line start `from`, where no fence is open and no table goes on, to the end of
+// the text or to the first later such line start that `stop` takes (returned).
+template <class Stop>
+std::size_t read_from(std::string_view text, std::size_t from, TablesRead& out, Stop&& stop) {
     std::vector<Line> window;
     std::optional<codigo::FenceOpening> fence;
-    LineCursor cursor(text);
+    LineCursor cursor(text, from);
     while (cursor.current()) {
         const Line line = *cursor.current();
+        if (!fence && line.start > from && stop(line.start)) return line.start;
         cursor.advance();
         if (fence) {
-            if (codigo::fecha(line.text, fence->ch, fence->len)) fence.reset();
+            if (codigo::fecha(line.text, fence->ch, fence->len)) {
+                fence.reset();
+                out.fences.back().second = cursor.at();
+            }
             continue;
         }
-        if ((fence = codigo::abertura(line.text))) continue;
+        if ((fence = codigo::abertura(line.text))) {
+            out.fences.emplace_back(line.start, text.size());
+            continue;
+        }
         if (!contains(line.text, '|')) continue;
         const std::optional<Line>& separator = cursor.current();
         if (!separator || !is_separator(separator->text) || embed_of(trimmed(line.text)) ||
@@ -495,9 +507,114 @@ std::vector<Table> tables(std::string_view text) {
         for (; cursor.current() && continues_table(cursor.current()->text); cursor.advance()) {
             window.push_back(*cursor.current());
         }
-        found.push_back(std::move(*table_at_line(window, 0)));
+        out.tables.push_back(std::move(*table_at_line(window, 0)));
     }
-    return found;
+    return text.size();
+}
+
+// The start of the line holding byte `at` (the line a line feed ends is the one before it).
+std::size_t line_start(std::string_view text, std::size_t at) {
+    if (at == 0) return 0;
+    const std::size_t feed = text.rfind('\n', at - 1);
+    return feed == std::string_view::npos ? 0 : feed + 1;
+}
+
+// The last table and the last fence that begin before `at`.
+const Table* table_before(std::span<const Table> tables, std::size_t at) {
+    const auto after = std::partition_point(tables.begin(), tables.end(),
+                                            [&](const Table& t) { return t.start < at; });
+    return after == tables.begin() ? nullptr : &*(after - 1);
+}
+
+const Bytes* fence_before(std::span<const Bytes> fences, std::size_t at) {
+    const auto after = std::partition_point(fences.begin(), fences.end(),
+                                            [&](const Bytes& f) { return f.first < at; });
+    return after == fences.begin() ? nullptr : &*(after - 1);
+}
+
+// A line start inside a table (past its header) or inside fenced code (past its opening line)
+// is read on from where that began; any other is a place to read from.
+std::size_t reading_start(std::span<const Table> tables, std::span<const Bytes> fences,
+                          std::size_t at) {
+    if (const Table* table = table_before(tables, at);
+        table && at <= std::max(table->end, table->separator.end)) {
+        return table->start;
+    }
+    if (const Bytes* fence = fence_before(fences, at); fence && at < fence->second) {
+        return fence->first;
+    }
+    return at;
+}
+
+Row moved_row(const Row& row, std::size_t by) {
+    Row out = row;
+    for (std::size_t& pipe : out.pipes) pipe += by;
+    for (Cell& cell : out.cells) {
+        cell.start += by;
+        cell.end += by;
+    }
+    out.start += by;
+    out.end += by;
+    return out;
+}
+
+Table moved_table(const Table& table, std::size_t by) {
+    Table out;
+    out.rows.reserve(table.rows.size());
+    for (const Row& row : table.rows) out.rows.push_back(moved_row(row, by));
+    out.separator = moved_row(table.separator, by);
+    out.aligns = table.aligns;
+    out.start = table.start + by;
+    out.end = table.end + by;
+    return out;
+}
+
+}  // namespace
+
+TablesRead read_tables(std::string_view text) {
+    TablesRead out;
+    read_from(text, 0, out, [](std::size_t) { return false; });
+    return out;
+}
+
+std::vector<Table> tables(std::string_view text) {
+    return read_tables(text).tables;
+}
+
+TablesRead read_tables_again(std::string_view text, std::span<const Table> tables,
+                             std::span<const Bytes> fences, std::size_t before_size,
+                             std::size_t same_start, std::size_t same_end) {
+    // The line before the first one that changed is read again: its table may now go on, or
+    // begin, with the changed line.
+    const std::size_t changed_line = line_start(text, same_start);
+    const std::size_t before = changed_line == 0 ? 0 : line_start(text, changed_line - 1);
+    const std::size_t from = reading_start(tables, fences, before);
+    TablesRead out;
+    out.tables.reserve(tables.size() + 1);
+    for (const Table& table : tables) {
+        if (table.start >= from) break;
+        out.tables.push_back(table);
+    }
+    for (const Bytes& fence : fences) {
+        if (fence.first >= from) break;
+        out.fences.push_back(fence);
+    }
+    // Past the change, the reading stops at the first line start that the old reading also
+    // read from: from there on both texts and both readings are the same, moved.
+    const std::size_t by = text.size() - before_size;  // modulo: the change in length
+    const std::size_t shared_end = text.size() - same_end;
+    const std::size_t stop = read_from(text, from, out, [&](std::size_t at) {
+        return at > shared_end && reading_start(tables, fences, at - by) == at - by;
+    });
+    if (stop == text.size()) return out;
+    const std::size_t was_at = stop - by;
+    for (const Table& table : tables) {
+        if (table.start >= was_at) out.tables.push_back(moved_table(table, by));
+    }
+    for (const auto& [first, second] : fences) {
+        if (first >= was_at) out.fences.emplace_back(first + by, second + by);
+    }
+    return out;
 }
 
 // [SECTION] Callout titles and word count

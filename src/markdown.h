@@ -207,6 +207,22 @@ std::vector<Block> blocks(std::string_view text);
 // The table of every table block of `text`, in text order (a table inside fenced code is none).
 std::vector<Table> tables(std::string_view text);
 
+// A text's tables with its fenced code blocks, which a reading of an edited copy of the text
+// goes on from: each fence from its opening line's start to the start of the line after its
+// closing one (the text's end when it stays open).
+struct TablesRead {
+    std::vector<Table> tables;
+    std::vector<std::pair<std::size_t, std::size_t>> fences;
+    bool operator==(const TablesRead&) const = default;
+};
+TablesRead read_tables(std::string_view text);
+// `read_tables(text)` from the reading of an earlier text of `before_size` bytes that `text`
+// shares its first `same_start` and last `same_end` bytes with (apart): only the lines around
+// the change are read again, the tables and fences after it are the earlier ones moved.
+TablesRead read_tables_again(std::string_view text, std::span<const Table> tables,
+                             std::span<const std::pair<std::size_t, std::size_t>> fences,
+                             std::size_t before_size, std::size_t same_start, std::size_t same_end);
+
 // [SECTION] Callout titles and word count
 
 // The title shown on a callout box: its title, else its type with only the first letter capital.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,25 +155,78 @@ std::vector<markdown::Table> table_blocks(std::string_view text) {
     return found;
 }
 
-TEST(MarkdownTables, TheSameAsTheTableBlocksOfRandomNotes) {
-    const std::vector<std::string> pieces = {
+// A note of random lines that open, close and hide tables and fences in many ways.
+std::string random_note(std::mt19937& random) {
+    static const std::vector<std::string> pieces = {
         "| a | b |", "|---|---|", "a | b",      "-|-",     ":-|-:",  "| - |",
         "\t| x |",   "| x |\r",   "```",        "````",    "~~~",    "``` x`",
         "```js",     "  ```",     "\u3000```",  "x ``` y", "```|",   "~~~ |",
         "> q | r",   "> |-|",     "# h | x",    "- a | b", "1. a|b", "- [ ] a | b",
         "![[x|y]]",  "![[a]]",    "![[a|b]] c", "",        "   ",    "text",
         "---",       "***",       "| `a|b` |",  "a \\| b", "||",     "|"};
+    std::string text;
+    const int lines = 1 + static_cast<int>(random() % 30);
+    for (int k = 0; k < lines; ++k) {
+        if (k > 0) text += random() % 8 == 0 ? "\r\n" : "\n";
+        text += pieces[random() % pieces.size()];
+    }
+    if (random() % 3 == 0) text += '\n';
+    return text;
+}
+
+TEST(MarkdownTables, TheSameAsTheTableBlocksOfRandomNotes) {
     std::mt19937 random(32);
     for (int note = 0; note < 3000; ++note) {
-        std::string text;
-        const int lines = 1 + static_cast<int>(random() % 30);
-        for (int k = 0; k < lines; ++k) {
-            if (k > 0) text += random() % 8 == 0 ? "\r\n" : "\n";
-            text += pieces[random() % pieces.size()];
-        }
-        if (random() % 3 == 0) text += '\n';
+        const std::string text = random_note(random);
         SCOPED_TRACE(text);
         ASSERT_EQ(markdown::tables(text), table_blocks(text));
+        ASSERT_EQ(markdown::read_tables(text).tables, markdown::tables(text));
+    }
+}
+
+TEST(MarkdownTables, FencesReadFromTheOpeningLineToTheLineAfterTheClosingOne) {
+    const std::string text = "a\n```\n| x |\n|---|\n```\n| a |\n|---|\n~~~\nb";
+    const markdown::TablesRead read = markdown::read_tables(text);
+    using Fences = std::vector<std::pair<std::size_t, std::size_t>>;
+    EXPECT_EQ(read.fences, (Fences{{2, 22}, {34, text.size()}}));
+    ASSERT_EQ(read.tables.size(), 1u);
+    EXPECT_EQ(read.tables[0].start, 22u);
+}
+
+// An edit of random notes read again from the reading before it, told exactly what both texts
+// share or less than that, gives what reading the edited note whole gives.
+TEST(MarkdownTables, ReadAgainAfterAnEditIsTheEditedTextRead) {
+    const std::vector<std::string> inserts = {"|",  "\n", "`", "```",           "-",     "~~~", " ",
+                                              "\r", "x",  ":", "\n| c | d |\n", "|-|\n", "\n\n"};
+    std::mt19937 random(34);
+    for (int round = 0; round < 6000; ++round) {
+        const std::string before = random_note(random);
+        std::string text = before;
+        const std::size_t at = random() % (text.size() + 1);
+        const std::size_t cut = std::min<std::size_t>(
+            text.size() - at, random() % 4 == 0 ? random() % 40 : random() % 3);
+        std::string insert;
+        if (random() % 3 != 0)
+            insert = random() % 4 == 0 ? random_note(random) : inserts[random() % inserts.size()];
+        text.replace(at, cut, insert);
+        std::size_t same_start = 0;
+        while (same_start < std::min(text.size(), before.size()) &&
+               text[same_start] == before[same_start])
+            ++same_start;
+        std::size_t same_end = 0;
+        while (same_end < std::min(text.size(), before.size()) - same_start &&
+               text[text.size() - 1 - same_end] == before[before.size() - 1 - same_end]) {
+            ++same_end;
+        }
+        if (random() % 4 == 0) {
+            same_start = random() % (same_start + 1);
+            same_end = random() % (same_end + 1);
+        }
+        SCOPED_TRACE(before + "\n=>\n" + text);
+        const markdown::TablesRead was = markdown::read_tables(before);
+        ASSERT_EQ(markdown::read_tables_again(text, was.tables, was.fences, before.size(),
+                                              same_start, same_end),
+                  markdown::read_tables(text));
     }
 }
 

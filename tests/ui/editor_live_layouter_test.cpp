@@ -588,7 +588,12 @@ namespace {
 // tables between paragraphs: after every edit (inside a cell, outside the tables, across a
 // table's edge, undone) and caret move, the layouter's laid-out text is the one the pure pipeline
 // gives laid out from nothing, though the engine was told what changed instead of comparing.
-TEST(LayouterWithTables, ALongNoteLaidOutAroundEachEditEqualsAFreshLayout) {
+// The tables given read from each text (as the note view gives them), or none given, so that
+// the layouter reads each edited text's tables itself, from its reading of the text before.
+class LongNoteWithTables : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LongNoteWithTables, LaidOutAroundEachEditEqualsAFreshLayout) {
+    const bool given = GetParam();
     gui::testing::Harness h, pure;
     BodyLayouter layouter;
     realce::Cache colouring;
@@ -682,7 +687,12 @@ TEST(LayouterWithTables, ALongNoteLaidOutAroundEachEditEqualsAFreshLayout) {
         const Selection selection{caret, caret};
         const auto tables =
             std::make_shared<const std::vector<markdown::Table>>(markdown::tables(text));
-        const gui::GalleyRef galley = frame(selection, tables);
+        const gui::GalleyRef galley = frame(selection, given ? tables : nullptr);
+        if (!given) {
+            const auto read = layouter.tables_read_from(editor::hash_de(text));
+            ASSERT_NE(read, nullptr);
+            ASSERT_EQ(*read, *tables);
+        }
         gui::GalleyRef fresh;
         pure.frame([&](gui::Context& ctx) {
             const LiveLayout live =
@@ -699,5 +709,8 @@ TEST(LayouterWithTables, ALongNoteLaidOutAroundEachEditEqualsAFreshLayout) {
     }
     EXPECT_EQ(told, told_first + steps.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(LayouterWithTables, LongNoteWithTables, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Given" : "ReadHere"; });
 
 }  // namespace
