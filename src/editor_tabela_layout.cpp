@@ -169,18 +169,22 @@ void adjust(gui::TextFormat& format, const Ajuste& ajuste) {
         ajuste);
 }
 
-}  // namespace
-
-void aplica_sobre(std::span<const gui::LayoutSection> from, std::span<const Ajustado> ajustes,
-                  std::vector<gui::LayoutSection>& sections) {
-    std::vector<std::size_t> points;
-    points.reserve(ajustes.size() * 2);
+// The ends of the adjustments that are not empty, appended sorted.
+void add_points(std::span<const Ajustado> ajustes, std::vector<std::size_t>& points) {
+    const std::size_t first = points.size();
     for (const Ajustado& a : ajustes) {
         if (a.inicio == a.fim) continue;
         points.push_back(a.inicio);
         points.push_back(a.fim);
     }
-    std::sort(points.begin(), points.end());
+    std::sort(points.begin() + static_cast<std::ptrdiff_t>(first), points.end());
+}
+
+// `aplica` from `from` into `sections`, cut at `points` (every adjustment's ends, ascending).
+void aplica_nos_pontos(std::span<const gui::LayoutSection> from, std::span<const Ajustado> ajustes,
+                       std::vector<std::size_t>& points,
+                       std::vector<gui::LayoutSection>& sections) {
+    if (!std::is_sorted(points.begin(), points.end())) std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
     cut(from, points, sections);
 
@@ -213,10 +217,15 @@ void aplica_sobre(std::span<const gui::LayoutSection> from, std::span<const Ajus
     }
 }
 
+}  // namespace
+
 void aplica(gui::LayoutJob& job, std::span<const Ajustado> ajustes) {
     if (ajustes.empty()) return;
+    std::vector<std::size_t> points;
+    points.reserve(ajustes.size() * 2);
+    add_points(ajustes, points);
     std::vector<gui::LayoutSection> sections;
-    aplica_sobre(job.sections, ajustes, sections);
+    aplica_nos_pontos(job.sections, ajustes, points, sections);
     job.sections = std::move(sections);
 }
 
@@ -505,11 +514,39 @@ Plano plan_alone(gui::Context& ctx, const theme::Palette& palette, const CachePl
     return plano;
 }
 
+// What the live job and its text share with those the cache's origins were made from: the
+// sections and bytes before `head`, and those from `tail` on, moved `by` (modulo).
+struct Shared {
+    std::size_t head = 0, tail = 0, by = 0;
+};
+
+Shared shared_of(const gui::JobChange& change, std::span<const gui::LayoutSection> live,
+                 std::size_t size) {
+    const std::size_t first = std::min(change.first_sections, live.size());
+    const std::size_t last = std::min(change.last_sections, live.size());
+    const std::size_t head = first > 0 ? live[first - 1].byte_range.end : 0;
+    const std::size_t tail = last > 0 ? live[live.size() - last].byte_range.start : size;
+    return {.head = std::min(head, change.same_start),
+            .tail = std::max(tail, size - change.same_end),
+            .by = size - change.base->text().size()};
+}
+
+// Whether an old origin is that of a table now at `bytes` lying wholly in what is shared, so
+// that its bytes and sections there are the ones it was made from.
+bool shared_origin(const CachePlano::Origem& origin, const Shared& shared,
+                   std::pair<std::size_t, std::size_t> bytes, bool caret) {
+    const auto [from, to] = bytes;
+    if (origin.caret != caret || origin.bytes.size() != to - from) return false;
+    return (to <= shared.head && origin.inicio == from) ||
+           (from >= shared.tail && origin.inicio + shared.by == from);
+}
+
 // The plans of every table: those the cache holds for unchanged tables, the others anew.
 void plans(gui::Context& ctx, const theme::Palette& palette,
            std::span<const gui::LayoutSection> sections, std::string_view text,
            std::span<const markdown::Table> tables, float size, float wrap,
-           std::optional<Intervalo> selecao, std::span<const TableChars> chars, CachePlano& cache) {
+           std::optional<Intervalo> selecao, std::span<const TableChars> chars,
+           std::optional<Shared> shared, CachePlano& cache) {
     const float pixels_per_point = ctx.input().pixels_per_point;
     const bool same_settings = cache.chave && cache.chave->fonte == size &&
                                cache.chave->largura == wrap && cache.paleta == palette &&
@@ -524,7 +561,12 @@ void plans(gui::Context& ctx, const theme::Palette& palette,
             selecao && selecao->first <= chars[t].end && selecao->second >= chars[t].start;
         const std::pair<std::size_t, std::size_t> bytes = table_bytes(text, tables[t]);
         std::size_t found = cache.origens.size();
-        for (std::size_t k = kept; same_settings && k < cache.origens.size(); ++k) {
+        if (same_settings && shared && kept < cache.origens.size() &&
+            shared_origin(cache.origens[kept], *shared, bytes, caret)) {
+            found = kept;
+        }
+        for (std::size_t k = kept;
+             same_settings && found == cache.origens.size() && k < cache.origens.size(); ++k) {
             if (same_origin(cache.origens[k], sections, text, bytes, caret)) {
                 found = k;
                 break;
@@ -715,9 +757,19 @@ Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::La
                                 palette.text};
     const bool hit = cache.chave && *cache.chave == key;
     const std::vector<TableChars> chars = table_chars(text, tables);
-    if (!hit) plans(ctx, palette, live, text, tables, size, wrap, selecao, chars, cache);
+    const bool shared = mudanca && mudanca->base && cache.feito.lock() == mudanca->base;
+    if (!hit) {
+        std::optional<Shared> alike;
+        if (shared && cache.origens_do_feito) alike = shared_of(*mudanca, live, text.size());
+        plans(ctx, palette, live, text, tables, size, wrap, selecao, chars, alike, cache);
+    }
+    // Each table's adjustments lie within its lines: their ends, sorted table by table, are
+    // sorted.
     std::vector<Ajustado> list;
+    std::vector<std::size_t> points;
+    points.reserve(cache.ajustes.size() * 2 + 64);
     for (std::size_t t = 0; t < tables.size(); ++t) {
+        const std::size_t first = list.size();
         const Plano& plano = cache.planos[t];
         if (plano.cabe) {
             ajustes_da_tabela(text, tables[t], size, std::nullopt, list);
@@ -728,14 +780,14 @@ Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::La
             ajustes_da_tabela(text, tables[t], size, std::span<const float>(plano.quebra->alturas),
                               list);
         }
+        add_points(std::span<const Ajustado>(list).subspan(first), points);
     }
-    aplica_sobre(live, list, job.sections);
+    aplica_nos_pontos(live, list, points, job.sections);
     const std::vector<Underline> underlines = take_underlines(job, tables, cache.planos);
     std::vector<Trecho> alinhadas;
     for (std::size_t t = 0; t < tables.size(); ++t) {
         if (cache.planos[t].cabe) alinhadas.emplace_back(tables[t].start, ultimo_byte(tables[t]));
     }
-    const bool shared = mudanca && mudanca->base && cache.feito.lock() == mudanca->base;
     if (shared) {
         const gui::JobChange change =
             restyled_change(*mudanca, live, job.sections, list, alinhadas, cache, text.size());
@@ -746,6 +798,7 @@ Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::La
     cache.ajustes = std::move(list);
     cache.alinhadas = std::move(alinhadas);
     cache.feito = out.galley;
+    cache.origens_do_feito = !hit;
     if (!hit) {
         auto desenho = std::make_shared<Desenho>();
         decorate(*out.galley, tables, cache.planos, chars, underlines, size, desenho->grades,

@@ -187,6 +187,7 @@ struct CachePlano {
     std::vector<Ajustado> ajustes;
     std::vector<std::pair<std::size_t, std::size_t>> alinhadas;
     std::weak_ptr<const gui::Galley> feito;
+    bool origens_do_feito = false;  // the origins are of the live job `feito` was made from
     theme::Palette paleta;
     float pixels_por_ponto = 0;
     std::size_t planos_feitos = 0;  // plans measured since the cache was made
