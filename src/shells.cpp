@@ -3,13 +3,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <utility>
-#include <fmt/format.h>
 
 #include "platform/fs.h"
 #include "platform/unicode.h"

@@ -63,7 +63,9 @@ SondaRoteirizada powershell_com(std::vector<std::string> listadas,
     return sonda;
 }
 
-std::optional<std::string> sem_variavel(const char*) { return std::nullopt; }
+std::optional<std::string> sem_variavel(const char*) {
+    return std::nullopt;
+}
 
 TEST(Raizes, WindowsReadsTheTwoVariablesAndOnlyAnAbsentOneTakesTheDefault) {
     struct Caso {
@@ -125,7 +127,8 @@ TEST(PwshMaisRecente, TakesTheLargestNumberedFolderHoldingTheExecutable) {
         {{"7", "99999999999"}, {"7", "99999999999"}, "7"},
         {{"7", "4294967296"}, {"7", "4294967296"}, "7"},
         {{"7", "4294967295"}, {"7", "4294967295"}, "4294967295"},
-        {{"7.4", "-7", "+", "++7", "", " 7", "7 ", "\xff"}, {"7.4", "-7", "+", "++7", "", " 7", "7 ", "\xff"},
+        {{"7.4", "-7", "+", "++7", "", " 7", "7 ", "\xff"},
+         {"7.4", "-7", "+", "++7", "", " 7", "7 ", "\xff"},
          std::nullopt},
         {{"0"}, {"0"}, "0"},
         {{}, {}, std::nullopt},
@@ -133,7 +136,8 @@ TEST(PwshMaisRecente, TakesTheLargestNumberedFolderHoldingTheExecutable) {
     };
     for (const auto& caso : casos) {
         const auto sonda = powershell_com(caso.listadas, caso.completas);
-        const auto achado = shells::pwsh_mais_recente(WINDOWS_RAIZES, Regras::para_windows(), sonda);
+        const auto achado =
+            shells::pwsh_mais_recente(WINDOWS_RAIZES, Regras::para_windows(), sonda);
         const std::optional<fs::path> esperado =
             caso.escolhida ? std::optional<fs::path>(pwsh_em(*caso.escolhida)) : std::nullopt;
         EXPECT_EQ(achado, esperado) << testing::PrintToString(caso.listadas);
@@ -240,13 +244,18 @@ TEST(AvisoDeTroca, NamesThePreferredKindAndTheOneUsed) {
 TEST(Preferencia, TheWholeTextComparedExactly) {
     using enum TipoShell;
     const std::vector<std::pair<std::string, TipoShell>> casos = {
-        {"automatico", Automatico},     {"powershell7", PowerShell7},
-        {"windows_powershell", WindowsPowerShell}, {"cmd", PromptDeComando},
-        {"PowerShell7", Automatico},    {"POWERSHELL7", Automatico},
-        {"cmd ", Automatico},           {"", Automatico},
+        {"automatico", Automatico},
+        {"powershell7", PowerShell7},
+        {"windows_powershell", WindowsPowerShell},
+        {"cmd", PromptDeComando},
+        {"PowerShell7", Automatico},
+        {"POWERSHELL7", Automatico},
+        {"cmd ", Automatico},
+        {"", Automatico},
         {"powershell", Automatico},
     };
-    for (const auto& [texto, tipo] : casos) EXPECT_EQ(shells::tipo_da_preferencia(texto), tipo) << texto;
+    for (const auto& [texto, tipo] : casos)
+        EXPECT_EQ(shells::tipo_da_preferencia(texto), tipo) << texto;
     for (const TipoShell tipo : {Automatico, PowerShell7, WindowsPowerShell, PromptDeComando}) {
         EXPECT_EQ(shells::tipo_da_preferencia(shells::texto_da_preferencia(tipo)), tipo);
     }
@@ -317,8 +326,9 @@ TEST_F(LinuxTest, ALinkToTheExecutableCounts) {
     const fs::path alvo = arquivo("real/pwsh");
     fs::create_directories(temp / "opt/powershell/7");
     fs::create_symlink(alvo, temp / "opt/powershell/7/pwsh");
-    EXPECT_EQ(shells::pwsh_mais_recente(raizes(), Regras::para_linux(), SondaComLogin(std::nullopt)),
-              temp / "opt/powershell/7/pwsh");
+    EXPECT_EQ(
+        shells::pwsh_mais_recente(raizes(), Regras::para_linux(), SondaComLogin(std::nullopt)),
+        temp / "opt/powershell/7/pwsh");
 }
 
 TEST(CandidatosLinux, WindowsPowerShellIsNeverFound) {
