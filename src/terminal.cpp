@@ -71,7 +71,9 @@ std::expected<Sessao, std::string> Sessao::abrir(std::shared_ptr<gui::RepaintReq
 
 Sessao::Sessao(Sessao&&) noexcept = default;
 Sessao& Sessao::operator=(Sessao&&) noexcept = default;
-Sessao::~Sessao() { encerrar(); }
+Sessao::~Sessao() {
+    encerrar();
+}
 
 // An empty value names no folder: a shell asked to start there would not start at all.
 std::optional<fs::path> Sessao::pasta_do_usuario() const {
@@ -85,8 +87,8 @@ Sessao::PastaDeTrabalho Sessao::pasta_de_trabalho(const std::optional<fs::path>&
     const auto classificado =
         launch::classificar(pasta_, ambiente_.regras.caminhos_windows, *ambiente_.disco);
     if (!classificado) {
-        motivo =
-            fmt::format("O caminho do cofre não é aceito pelo terminal ({}).", classificado.error());
+        motivo = fmt::format("O caminho do cofre não é aceito pelo terminal ({}).",
+                             classificado.error());
     } else if (classificado->especial) {
         motivo = "O cofre está em um caminho de rede.";
     } else if (const auto info = ambiente_.disco->metadados(classificado->caminho);
@@ -138,8 +140,8 @@ std::expected<void, std::string> Sessao::iniciar() {
         const bool pasta_do_usuario_definida = pasta.has_value();
         auto aberto = iniciar_shell(candidato, numero, std::move(pasta));
         if (!aberto) {
-            falhas.push_back(fmt::format("{} não abriu ({}).", shells::rotulo(candidato.tipo),
-                                         aberto.error()));
+            falhas.push_back(
+                fmt::format("{} não abriu ({}).", shells::rotulo(candidato.tipo), aberto.error()));
             continue;
         }
         if (auto troca = shells::aviso_de_troca(preferido_, candidato)) {
@@ -174,7 +176,8 @@ void Sessao::encerrar() {
 std::vector<Evento> Sessao::drenar() {
     std::vector<Evento> eventos;
     for (const auto& [numero, evento] : canal_->take_all()) {
-        if (numero == inicio_ && ativo_ && std::holds_alternative<gui::term::events::Exited>(evento)) {
+        if (numero == inicio_ && ativo_ &&
+            std::holds_alternative<gui::term::events::Exited>(evento)) {
             ativo_ = false;
             eventos.push_back({});
         }
@@ -186,11 +189,21 @@ void Sessao::redimensionar(gui::Vec2 area, gui::Vec2 celula) {
     if (backend_) backend_->resize(area, celula);
 }
 
-gui::term::Backend* Sessao::backend() const { return backend_.get(); }
-const std::optional<Shell>& Sessao::shell() const { return shell_; }
-bool Sessao::ativo() const { return ativo_; }
-std::uint64_t Sessao::inicio() const { return inicio_; }
-std::vector<std::string> Sessao::tomar_avisos() { return std::exchange(avisos_, {}); }
+gui::term::Backend* Sessao::backend() const {
+    return backend_.get();
+}
+const std::optional<Shell>& Sessao::shell() const {
+    return shell_;
+}
+bool Sessao::ativo() const {
+    return ativo_;
+}
+std::uint64_t Sessao::inicio() const {
+    return inicio_;
+}
+std::vector<std::string> Sessao::tomar_avisos() {
+    return std::exchange(avisos_, {});
+}
 
 std::vector<gui::term::Binding> atalhos() {
     using gui::term::KeyTrigger;

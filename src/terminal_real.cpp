@@ -8,8 +8,10 @@ Ambiente Ambiente::real() {
     return {
         .variavel = shells::variavel_do_processo,
         .criar_backend = gui::term::start,
-        .candidatos = [](shells::TipoShell preferido,
-                         const shells::Raizes& raizes) { return shells::candidatos(preferido, raizes); },
+        .candidatos =
+            [](shells::TipoShell preferido, const shells::Raizes& raizes) {
+                return shells::candidatos(preferido, raizes);
+            },
         .regras = shells::Regras::da_plataforma(),
         .disco = std::make_shared<launcher::DiscoReal>(),
     };

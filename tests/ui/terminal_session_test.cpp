@@ -99,10 +99,11 @@ struct Mundo {
                 registros.push_back(std::make_shared<Registro>());
                 return std::make_unique<BackendFalso>(registros.back());
             },
-            .candidatos = [this](TipoShell preferido, const shells::Raizes& raizes) {
-                buscas.emplace_back(preferido, raizes);
-                return shells;
-            },
+            .candidatos =
+                [this](TipoShell preferido, const shells::Raizes& raizes) {
+                    buscas.emplace_back(preferido, raizes);
+                    return shells;
+                },
             .regras = std::move(regras),
             .disco = disco,
         };
@@ -193,9 +194,7 @@ TEST(Sessao, EachFailedCandidateLeavesItsTextAndTheNextOneIsTried) {
          true,
          std::nullopt,
          "Windows PowerShell não abriu (o caminho do shell contém aspas ou byte nulo)."},
-        {PWSH,
-         true,
-         "Permission denied (os error 13)",
+        {PWSH, true, "Permission denied (os error 13)",
          "PowerShell 7 não abriu (Permission denied (os error 13))."},
     };
     for (const auto& caso : casos) {
@@ -238,7 +237,8 @@ TEST(Sessao, AFallbackFromThePreferredKindAddsTheSwitchWarningAfterTheFailure) {
 
 TEST(Sessao, AProgramPathWithWhiteSpaceIsQuoted) {
     const std::vector<std::pair<std::string, std::string>> casos = {
-        {R"(C:\Program Files\PowerShell\7\pwsh.exe)", R"("C:\Program Files\PowerShell\7\pwsh.exe")"},
+        {R"(C:\Program Files\PowerShell\7\pwsh.exe)",
+         R"("C:\Program Files\PowerShell\7\pwsh.exe")"},
         {"C:\\Programas\u00A0novos\\pwsh.exe", "\"C:\\Programas\u00A0novos\\pwsh.exe\""},
         {"C:\\Programas\u3000novos\\pwsh.exe", "\"C:\\Programas\u3000novos\\pwsh.exe\""},
         {"C:\\Programas\tnovos\\pwsh.exe", "\"C:\\Programas\tnovos\\pwsh.exe\""},
@@ -276,9 +276,10 @@ TEST(Sessao, NoShellFoundFailsAndChangesNothing) {
     EXPECT_NE(sessao->backend(), nullptr);
     EXPECT_EQ(sessao->shell(), SH);
     EXPECT_EQ(sessao->inicio(), 1u);
-    EXPECT_EQ(sessao->tomar_avisos(),
-              (Textos{"A pasta do cofre não está acessível. O terminal começou na pasta do usuário.",
-                      "PowerShell 7 não abriu (primeira)."}));
+    EXPECT_EQ(
+        sessao->tomar_avisos(),
+        (Textos{"A pasta do cofre não está acessível. O terminal começou na pasta do usuário.",
+                "PowerShell 7 não abriu (primeira)."}));
 }
 
 TEST(Sessao, EveryCandidateFailedJoinsTheFailureTexts) {
@@ -351,39 +352,97 @@ TEST(Sessao, TheWorkingFolderAndItsWarning) {
     const std::string usuario = " O terminal começou na pasta do usuário.";
     const std::string padrao = " O terminal começou no diretório padrão.";
     const std::string prompt = "O Prompt de Comando começou na pasta do usuário.";
-    const std::string recusa =
-        launch::classificar("", false, launcher::DiscoReal()).error();
+    const std::string recusa = launch::classificar("", false, launcher::DiscoReal()).error();
     const std::vector<CasoDePasta> casos = {
-        {"network share", windows, R"(\\srv\notas)", perfil, PWSH_WINDOWS, R"(C:\Users\ana)",
+        {"network share",
+         windows,
+         R"(\\srv\notas)",
+         perfil,
+         PWSH_WINDOWS,
+         R"(C:\Users\ana)",
          {rede + usuario}},
-        {"long form", windows, R"(\\?\C:\Notas)", perfil, PWSH_WINDOWS, R"(C:\Users\ana)",
+        {"long form",
+         windows,
+         R"(\\?\C:\Notas)",
+         perfil,
+         PWSH_WINDOWS,
+         R"(C:\Users\ana)",
          {rede + usuario}},
-        {"network without USERPROFILE", windows, R"(\\srv\notas)", {}, PWSH_WINDOWS,
-         std::nullopt, {rede + padrao}},
+        {"network without USERPROFILE",
+         windows,
+         R"(\\srv\notas)",
+         {},
+         PWSH_WINDOWS,
+         std::nullopt,
+         {rede + padrao}},
         {"accessible", windows, R"(C:\Notas\)", perfil, PWSH_WINDOWS, R"(C:\Notas)", {}},
-        {"missing", windows, R"(C:\Sumiu)", perfil, WINPS, R"(C:\Users\ana)",
+        {"missing",
+         windows,
+         R"(C:\Sumiu)",
+         perfil,
+         WINPS,
+         R"(C:\Users\ana)",
          {inacessivel + usuario}},
-        {"Command Prompt in an accessible vault", windows, R"(C:\Notas)", perfil, CMD,
-         R"(C:\Users\ana)", {prompt}},
-        {"Command Prompt without USERPROFILE", windows, R"(C:\Notas)", {}, CMD, std::nullopt,
-         {}},
-        {"Command Prompt on a network share", windows, R"(\\srv\notas)", perfil, CMD,
-         R"(C:\Users\ana)", {rede + usuario, prompt}},
+        {"Command Prompt in an accessible vault",
+         windows,
+         R"(C:\Notas)",
+         perfil,
+         CMD,
+         R"(C:\Users\ana)",
+         {prompt}},
+        {"Command Prompt without USERPROFILE", windows, R"(C:\Notas)", {}, CMD, std::nullopt, {}},
+        {"Command Prompt on a network share",
+         windows,
+         R"(\\srv\notas)",
+         perfil,
+         CMD,
+         R"(C:\Users\ana)",
+         {rede + usuario, prompt}},
         {"Linux accessible", linux_, "/cofre/", home, PWSH, "/cofre", {}},
         {"Linux stand-in in the vault folder", linux_, "/cofre", home, SH, "/cofre", {}},
         {"Linux missing", linux_, "/sumiu", home, SH, "/home/ana", {inacessivel + usuario}},
-        {"Linux a file", linux_, "/cofre-arquivo", home, PWSH, "/home/ana",
+        {"Linux a file",
+         linux_,
+         "/cofre-arquivo",
+         home,
+         PWSH,
+         "/home/ana",
          {inacessivel + usuario}},
-        {"Linux missing without HOME", linux_, "/sumiu", {}, PWSH, std::nullopt,
+        {"Linux missing without HOME",
+         linux_,
+         "/sumiu",
+         {},
+         PWSH,
+         std::nullopt,
          {inacessivel + padrao}},
-        {"Linux HOME set but empty", linux_, "/sumiu", {{"HOME", ""}}, PWSH, std::nullopt,
+        {"Linux HOME set but empty",
+         linux_,
+         "/sumiu",
+         {{"HOME", ""}},
+         PWSH,
+         std::nullopt,
          {inacessivel + padrao}},
-        {"Linux relative vault", linux_, "relativo", home, PWSH, "/home/ana",
+        {"Linux relative vault",
+         linux_,
+         "relativo",
+         home,
+         PWSH,
+         "/home/ana",
          {inacessivel + usuario}},
-        {"Linux refused", linux_, "", home, PWSH, "/home/ana",
+        {"Linux refused",
+         linux_,
+         "",
+         home,
+         PWSH,
+         "/home/ana",
          {"O caminho do cofre não é aceito pelo terminal (" + recusa + ")." + usuario}},
-        {"Linux USERPROFILE is not the user's folder", linux_, "/sumiu", perfil, PWSH,
-         std::nullopt, {inacessivel + padrao}},
+        {"Linux USERPROFILE is not the user's folder",
+         linux_,
+         "/sumiu",
+         perfil,
+         PWSH,
+         std::nullopt,
+         {inacessivel + padrao}},
     };
     for (const auto& caso : casos) verificar(caso);
 }
@@ -401,8 +460,9 @@ TEST(Sessao, AVaultThatIsALinkToAMissingFolderIsNotAccessible) {
     mundo.shells = {{temp.write("sh", "#!/bin/sh\n"), TipoShell::PromptDeComando}};
     auto quebrado = Sessao::abrir(mundo.contexto, temp / "cofre", TipoShell::Automatico, ambiente);
     ASSERT_TRUE(quebrado) << quebrado.error();
-    EXPECT_EQ(quebrado->tomar_avisos(),
-              Textos{"A pasta do cofre não está acessível. O terminal começou na pasta do usuário."});
+    EXPECT_EQ(
+        quebrado->tomar_avisos(),
+        Textos{"A pasta do cofre não está acessível. O terminal começou na pasta do usuário."});
     auto ligado = Sessao::abrir(mundo.contexto, temp / "ligado", TipoShell::Automatico, ambiente);
     ASSERT_TRUE(ligado) << ligado.error();
     EXPECT_EQ(ligado->tomar_avisos(), Textos{});
