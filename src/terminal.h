@@ -32,17 +32,17 @@ struct Ambiente {
         gui::term::Launch)>
         criar_backend;
     // The shells found, for a preferred kind, in trial order.
-    std::function<std::vector<shells::Shell>(shells::TipoShell, const shells::Raizes&)>
-        candidatos;
+    std::function<std::vector<shells::Shell>(shells::TipoShell, const shells::Raizes&)> candidatos;
     static Ambiente real();
 };
 
 class Sessao {
 public:
     // A session already started, or the message of the failed start.
-    static std::expected<Sessao, std::string> abrir(
-        std::shared_ptr<gui::RepaintRequests> contexto, std::filesystem::path pasta,
-        shells::TipoShell preferido, Ambiente ambiente = Ambiente::real());
+    static std::expected<Sessao, std::string> abrir(std::shared_ptr<gui::RepaintRequests> contexto,
+                                                    std::filesystem::path pasta,
+                                                    shells::TipoShell preferido,
+                                                    Ambiente ambiente = Ambiente::real());
 
     Sessao(Sessao&&) noexcept;
     Sessao& operator=(Sessao&&) noexcept;
