@@ -1258,6 +1258,8 @@ struct App {
     // Whether a terminal session runs that the user typed into: closing or switching vaults
     // then asks first.
     bool terminal_em_uso() const;
+    // Whether the session's shell runs: a back end of the current start that has not ended.
+    bool terminal_roda() const;
     // The shell kind of the running terminal session; none without a session or a shell.
     std::optional<shells::TipoShell> shell_da_sessao() const;
     // The vault path of the active tab's file (a graph's centre note); none for the new-tab page.
@@ -1340,7 +1342,6 @@ private:
     void tomar_painel_direito();
     void devolver_painel_direito();
     bool terminal_na_tela() const;
-    bool terminal_roda() const;
     void terminal_perde_foco_fora(gui::Context& ctx);
     void terminal_tecla(gui::Context& ctx, gui::Event evento);
     void terminal_ctrl_c(gui::Context& ctx, bool shift);

@@ -224,9 +224,9 @@ void App::ui_terminal_corpo(gui::Ui& ui, gui::Rect r, bool) {
     const float meio = r.min.y + ALTURA_DO_CABECALHO / 2;
     const std::optional<shells::TipoShell> shell = shell_da_sessao();
     const std::string titulo =
-        r.width() < 300 ? std::string("Terminal")
-                        : fmt::format("Terminal · {}",
-                                      shell ? shells::rotulo(*shell) : "sem processo");
+        r.width() < 300
+            ? std::string("Terminal")
+            : fmt::format("Terminal · {}", shell ? shells::rotulo(*shell) : "sem processo");
     ui_chrome::texto(ui, titulo, gui::FontId{13}, palette.text_muted, {r.min.x + 14, meio},
                      {0, 0.5f});
 
@@ -284,14 +284,15 @@ float App::barra_de_colagem(gui::Ui& ui, gui::Rect corpo) {
     const gui::Rect barra{{corpo.min.x, corpo.max.y - altura}, corpo.max};
     ui.painter().rect_filled(barra, {}, palette.bg_side);
     ui.painter().line_segment(barra.min, {barra.max.x, barra.min.y}, {1, palette.border});
-    const gui::Rect dentro{{barra.min.x + 12, barra.min.y + 8}, {barra.max.x - 12, barra.max.y - 8}};
+    const gui::Rect dentro{{barra.min.x + 12, barra.min.y + 8},
+                           {barra.max.x - 12, barra.max.y - 8}};
     if (dentro.width() <= 0 || dentro.height() <= 0) return barra.min.y;
     gui::Ui conteudo = ui.child_at(dentro, gui::Layout::top_down());
     conteudo.set_clip_rect(dentro.intersect(ui.clip_rect()));
     const std::size_t linhas = linhas_de(*t.colagem);
-    const std::string pergunta = fmt::format(
-        "Colar {} {} no terminal? Cada quebra de linha vira Enter e executa o comando.", linhas,
-        linhas == 1 ? "linha" : "linhas");
+    const std::string pergunta =
+        fmt::format("Colar {} {} no terminal? Cada quebra de linha vira Enter e executa o comando.",
+                    linhas, linhas == 1 ? "linha" : "linhas");
     gui::label(conteudo, gui::WidgetText(pergunta).with_size(12.5f).with_color(palette.text),
                {.wrap = true});
     if (t.colagem_alterada) {
@@ -312,15 +313,19 @@ float App::barra_de_colagem(gui::Ui& ui, gui::Rect corpo) {
         }
     });
     conteudo.add_space(4);
-    gui::Frame{.inner_margin = gui::Margin::same(6), .fill = palette.code_bg, .rounding = gui::Rounding::same(4)}.show(
-        conteudo, [&](gui::Ui& moldura) {
-            gui::ScrollArea{.shrink_width = false}.salt("term-colagem").show(moldura, [&](gui::Ui& u) {
-                gui::label(u,
-                           gui::WidgetText(*t.colagem)
-                               .with_font(gui::FontId{12, gui::FontFamily::monospace()})
-                               .with_color(palette.text),
-                           {.wrap = true});
-            });
+    gui::Frame{.inner_margin = gui::Margin::same(6),
+               .fill = palette.code_bg,
+               .rounding = gui::Rounding::same(4)}
+        .show(conteudo, [&](gui::Ui& moldura) {
+            gui::ScrollArea{.shrink_width = false}
+                .salt("term-colagem")
+                .show(moldura, [&](gui::Ui& u) {
+                    gui::label(u,
+                               gui::WidgetText(*t.colagem)
+                                   .with_font(gui::FontId{12, gui::FontFamily::monospace()})
+                                   .with_color(palette.text),
+                               {.wrap = true});
+                });
         });
     return barra.min.y;
 }
@@ -350,15 +355,16 @@ void App::terminal_vista(gui::Ui& ui, gui::Rect corpo) {
         ui.interact(vista, gui::Id::make("terminal-vista"), gui::Sense::click_and_drag());
     if (foco_pedido || area.clicked) t.focado = true;
     t.area = vista;
-    gui::term::view(ui, area, *sessao.backend(),
-                    {.focused = t.focado,
-                     .font = fonte,
-                     .palette = paleta_do_terminal(palette),
-                     .bindings = gui::term::with_bindings(gui::term::default_bindings(),
-                                                          terminal::atalhos())});
+    gui::term::view(
+        ui, area, *sessao.backend(),
+        {.focused = t.focado,
+         .font = fonte,
+         .palette = paleta_do_terminal(palette),
+         .bindings = gui::term::with_bindings(gui::term::default_bindings(), terminal::atalhos())});
     // Keys meant for the shell reach no widget drawn after it.
     events.for_each([&](gui::EventRef ref, const gui::Event& e) {
-        if (std::holds_alternative<gui::event::Key>(e) || std::holds_alternative<gui::event::Text>(e)) {
+        if (std::holds_alternative<gui::event::Key>(e) ||
+            std::holds_alternative<gui::event::Text>(e)) {
             events.consume(ref);
         }
     });

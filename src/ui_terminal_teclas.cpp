@@ -55,7 +55,8 @@ void App::terminal_tecla(gui::Context& ctx, gui::Event e) {
         colar_no_terminal(colagem->text);
         return;
     }
-    if (const auto* tecla = std::get_if<gui::event::Key>(&e); tecla && de_copia_ou_colagem(*tecla)) {
+    if (const auto* tecla = std::get_if<gui::event::Key>(&e);
+        tecla && de_copia_ou_colagem(*tecla)) {
         if (!tecla->pressed) return;
         if (tecla->key == gui::Key::C) {
             terminal_ctrl_c(ctx, tecla->modifiers.shift);

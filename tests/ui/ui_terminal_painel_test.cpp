@@ -58,11 +58,6 @@ protected:
         shell.push(gui::event::Key{k, false, false, m});
         frame();
     }
-    std::vector<ui_terminal::AcaoTerminal> terminal_actions() const {
-        std::vector<ui_terminal::AcaoTerminal> found;
-        for (const acoes::TerminalPanel& p : queued<acoes::TerminalPanel>()) found.push_back(p.acao);
-        return found;
-    }
     const std::string& written() const { return fake_terminal.log->written; }
 };
 
@@ -203,27 +198,35 @@ TEST_F(TerminalPanel, ToggleShowsThenFocusesThenHides) {
 
 // ---- Drawing
 
+// The frame runs what a click queued, so each button is known by what it did.
 TEST_F(TerminalPanel, TheHeadersButtonsSitFromTheRightWithAndWithoutASession) {
     app::App& a = ready(PosicaoTerminal::Embaixo);
     a.terminal.visivel = true;
     frame();
     const gui::Rect r = panel();
     const float meio = r.min.y + 18;
-    click({r.max.x - 52, meio});
-    EXPECT_EQ(terminal_actions(), std::vector<ui_terminal::AcaoTerminal>{acao::Reiniciar{}});
-    a.actions.clear();
-    click({r.max.x - 82, meio});
-    EXPECT_EQ(terminal_actions(),
-              std::vector<ui_terminal::AcaoTerminal>{acao::Posicao{PosicaoTerminal::Direita}});
-    a.actions.clear();
+    const std::vector<gui::term::Launch>& starts = fake_terminal.log->launches;
 
+    click({r.max.x - 82, meio});
+    EXPECT_EQ(a.terminal.posicao, PosicaoTerminal::Direita) << "without a session: position";
+    run(acao::Posicao{PosicaoTerminal::Embaixo});
+    frame();
+    click({r.max.x - 52, meio});
+    EXPECT_EQ(starts.size(), 1u) << "without a session: restart starts one";
+
+    click({r.max.x - 52, meio});
+    EXPECT_FALSE(a.terminal.sessao) << "with a session: end";
     run(acao::Abrir{});
     frame();
-    click({r.max.x - 22, meio});
-    click({r.max.x - 52, meio});
     click({r.max.x - 82, meio});
-    EXPECT_EQ(terminal_actions(), (std::vector<ui_terminal::AcaoTerminal>{
-                                      acao::Esconder{}, acao::Encerrar{}, acao::Reiniciar{}}));
+    EXPECT_EQ(starts.size(), 3u) << "with a session: restart";
+    click({r.max.x - 112, meio});
+    EXPECT_EQ(a.terminal.posicao, PosicaoTerminal::Direita) << "with a session: position";
+    run(acao::Posicao{PosicaoTerminal::Embaixo});
+    frame();
+    click({r.max.x - 22, meio});
+    EXPECT_FALSE(a.terminal.visivel) << "hide";
+    EXPECT_TRUE(a.terminal.sessao) << "the shell keeps running";
 }
 
 TEST_F(TerminalPanel, TheBodysButtonStartsOrRestarts) {
@@ -232,12 +235,13 @@ TEST_F(TerminalPanel, TheBodysButtonStartsOrRestarts) {
     frame();
     const gui::Vec2 c = gui::Rect{{panel().min.x, panel().min.y + 36}, panel().max}.center();
     click({c.x, c.y + 14});
-    EXPECT_EQ(terminal_actions(), std::vector<ui_terminal::AcaoTerminal>{acao::Abrir{}});
-    a.run_actions(context);
+    EXPECT_TRUE(a.terminal_roda()) << "Iniciar";
     fake_terminal.exit_last();
     frame();
+    EXPECT_FALSE(a.terminal_roda());
     click({c.x, c.y + 14});
-    EXPECT_EQ(terminal_actions(), std::vector<ui_terminal::AcaoTerminal>{acao::Reiniciar{}});
+    EXPECT_TRUE(a.terminal_roda()) << "Reiniciar";
+    EXPECT_EQ(fake_terminal.log->launches.size(), 2u);
 }
 
 TEST_F(TerminalPanel, TheViewIsResizedOnlyWhenItsSizeOrTheFontChanges) {
@@ -276,14 +280,7 @@ TEST_F(TerminalPanel, APasteBarTakesItsShareOfTheBodyAndAsksWithTheLineCount) {
     // "Colar" is the bar's first button, under the question.
     const gui::Rect r = panel();
     const float topo = r.max.y - barra;
-    bool achou = false;
-    for (float y = topo + 8; y < topo + 80 && !achou; y += 4) {
-        click({r.min.x + 24, y});
-        achou = !terminal_actions().empty();
-    }
-    ASSERT_TRUE(achou);
-    EXPECT_EQ(terminal_actions().front(), ui_terminal::AcaoTerminal{acao::ColarConfirmar{}});
-    a.run_actions(context);
+    for (float y = topo + 8; y < topo + 80 && written().empty(); y += 4) click({r.min.x + 24, y});
     EXPECT_EQ(written(), "um\rdois\rtrês\r");
     EXPECT_TRUE(a.terminal.usado);
     EXPECT_FALSE(a.terminal.colagem);
@@ -358,8 +355,7 @@ TEST_F(TerminalPanel, PastesGoAtOnceOnlyWhenTheyAreOneCleanLine) {
     paste("\a\b");
     EXPECT_TRUE(has_toast("A colagem só tinha caracteres de controle; nada foi enviado."));
     paste(std::string(100'001, 'x'));
-    EXPECT_TRUE(
-        has_toast("O texto tem mais de 100.000 caracteres e não foi enviado ao terminal."));
+    EXPECT_TRUE(has_toast("O texto tem mais de 100.000 caracteres e não foi enviado ao terminal."));
     EXPECT_EQ(written(), "palavra");
 }
 
@@ -402,8 +398,7 @@ TEST_F(TerminalPanel, APlainOneLineBlockRunsAtOnceAndOthersWaitForTheDialog) {
 TEST_F(TerminalPanel, BlocksThatCannotBeSentSayWhy) {
     app::App& a = ready(PosicaoTerminal::Embaixo);
     a.enviar_bloco(context, std::string(100'001, 'x'), "shell");
-    EXPECT_TRUE(
-        has_toast("O texto tem mais de 100.000 caracteres e não foi enviado ao terminal."));
+    EXPECT_TRUE(has_toast("O texto tem mais de 100.000 caracteres e não foi enviado ao terminal."));
     a.enviar_bloco(context, " \u200b\n", "shell");
     EXPECT_TRUE(has_toast("O bloco está vazio."));
     EXPECT_FALSE(a.terminal.sessao);
