@@ -65,6 +65,8 @@ set(VELLUMARK_WINDOW_MODULES
   ui_terminal
   ui_terminal_painel
   ui_terminal_teclas
+  terminal
+  terminal_real
   ui_launcher
   ui_panels
   ui_avulso
