@@ -145,8 +145,9 @@ TEST(TerminalView, WithTheFocusKeysAndTextGoToTheProgramAndAreConsumed) {
     f.h.key(Key::Enter);
     f.h.key(Key::ArrowUp);
     f.h.key(Key::C, CTRL_KEY);
+    f.h.shell.push(event::Key{.key = Key::Enter, .keypad = true});
     f.frame();
-    EXPECT_EQ(f.backend.written, "ls -la\r\x1b[A\x03");
+    EXPECT_EQ(f.backend.written, "ls -la\r\x1b[A\x03\r");
     EXPECT_EQ(f.keys_left, 0u);
     EXPECT_TRUE(f.h.runner.last_output().wants_text_input) << "the window delivers typed text";
 }

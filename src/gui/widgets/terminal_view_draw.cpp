@@ -280,7 +280,6 @@ void read_keys(Ui& ui, Backend& backend, Screen& screen, const ViewOptions& opti
                 run_action(b->action, backend, screen);
                 return;
             }
-            if (key->keypad && !key->modifiers.ctrl && !key->modifiers.alt) return;
             if (screen.key(key->key, key->modifiers)) {
                 typed = true;
                 drop_next_text = key->modifiers.alt && !key->modifiers.ctrl;
