@@ -63,6 +63,8 @@ set(VELLUMARK_WINDOW_MODULES
   ui_chrome_paineis
   ui_chrome_status
   ui_terminal
+  terminal
+  terminal_real
   ui_launcher
   ui_panels
   ui_avulso

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "gui/widgets/terminal_view.h"
+#include "launcher.h"
+#include "platform/channel.h"
 #include "shells.h"
 
 namespace terminal {
@@ -32,17 +34,21 @@ struct Ambiente {
         gui::term::Launch)>
         criar_backend;
     // The shells found, for a preferred kind, in trial order.
-    std::function<std::vector<shells::Shell>(shells::TipoShell, const shells::Raizes&)>
-        candidatos;
+    std::function<std::vector<shells::Shell>(shells::TipoShell, const shells::Raizes&)> candidatos;
+    // Where the shells live, how they run and how the vault's path is judged.
+    shells::Regras regras = shells::Regras::da_plataforma();
+    // Answers whether the vault folder and each shell's executable are there.
+    std::shared_ptr<const launcher::Disco> disco = std::make_shared<launcher::DiscoReal>();
     static Ambiente real();
 };
 
 class Sessao {
 public:
     // A session already started, or the message of the failed start.
-    static std::expected<Sessao, std::string> abrir(
-        std::shared_ptr<gui::RepaintRequests> contexto, std::filesystem::path pasta,
-        shells::TipoShell preferido, Ambiente ambiente = Ambiente::real());
+    static std::expected<Sessao, std::string> abrir(std::shared_ptr<gui::RepaintRequests> contexto,
+                                                    std::filesystem::path pasta,
+                                                    shells::TipoShell preferido,
+                                                    Ambiente ambiente = Ambiente::real());
 
     Sessao(Sessao&&) noexcept;
     Sessao& operator=(Sessao&&) noexcept;
@@ -61,6 +67,34 @@ public:
     std::uint64_t inicio() const;
     // The warnings of the last successful start, taken away: each is shown once.
     std::vector<std::string> tomar_avisos();
+
+private:
+    // Where a start runs its shell, and the warning when that is not the vault folder.
+    struct PastaDeTrabalho {
+        std::optional<std::filesystem::path> pasta;
+        std::optional<std::string> aviso;
+    };
+
+    Sessao(std::shared_ptr<gui::RepaintRequests> contexto, std::filesystem::path pasta,
+           shells::TipoShell preferido, Ambiente ambiente);
+    std::optional<std::filesystem::path> pasta_do_usuario() const;
+    PastaDeTrabalho pasta_de_trabalho(const std::optional<std::filesystem::path>& usuario) const;
+    std::expected<std::unique_ptr<gui::term::Backend>, std::string> iniciar_shell(
+        const shells::Shell& shell, std::uint64_t numero,
+        std::optional<std::filesystem::path> pasta) const;
+
+    Ambiente ambiente_;
+    std::shared_ptr<gui::RepaintRequests> contexto_;
+    // Every back end sends into a copy of this handle; the session alone takes from it.
+    gui::term::Sender canal_;
+    shells::Raizes raizes_;
+    std::filesystem::path pasta_;
+    shells::TipoShell preferido_;
+    std::unique_ptr<gui::term::Backend> backend_;
+    std::vector<std::string> avisos_;
+    std::optional<shells::Shell> shell_;
+    std::uint64_t inicio_ = 0;
+    bool ativo_ = false;
 };
 
 // The bindings the panel adds to the view's own: a primary click with Ctrl opens nothing, and
