@@ -38,7 +38,8 @@ std::string output_until_end(Pty& pty, std::string_view marker = {}) {
     std::atomic<bool> done{false};
     std::thread watchdog([&] {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        while (!done && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
         pty.stop_reading();
     });
     std::string output;
@@ -108,9 +109,11 @@ TEST(Pty, AFailedStartGivesTheSystemsError) {
 
 TEST(Pty, WrittenBytesReachTheProgramAndAResizeReachesItsTerminal) {
     SKIP_WITHOUT_TERMINALS();
-    auto pty = Pty::start({.program = "/bin/sh", .arguments = {"-c", "read x; echo \"[$x]\"; stty size"}});
+    auto pty =
+        Pty::start({.program = "/bin/sh", .arguments = {"-c", "read x; echo \"[$x]\"; stty size"}});
     ASSERT_TRUE(pty) << pty.error().message;
-    ASSERT_TRUE((*pty)->resize({.rows = 12, .cols = 34, .width_pixels = 340, .height_pixels = 240}));
+    ASSERT_TRUE(
+        (*pty)->resize({.rows = 12, .cols = 34, .width_pixels = 340, .height_pixels = 240}));
     ASSERT_TRUE((*pty)->write("palavra\n"));
     const std::string output = output_until_end(**pty);
     EXPECT_NE(output.find("[palavra]"), std::string::npos) << output;

@@ -33,7 +33,7 @@ struct TerminalSize {
 struct PtyLaunch {
     // A name without a slash is looked up in "PATH".
     std::filesystem::path program;
-    std::vector<std::string> arguments;  // after the program's own name
+    std::vector<std::string> arguments;           // after the program's own name
     std::optional<std::filesystem::path> folder;  // none: this process's current folder
     TerminalSize size;
 };

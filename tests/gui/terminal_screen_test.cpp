@@ -56,13 +56,17 @@ TEST(TerminalScreen, CursorMovesAndErasesFollowTheSequences) {
 
 TEST(TerminalScreen, AWideCharacterTakesTwoCells) {
     Screen screen({2, 10});
-    screen.feed("\xe7\x95\x8c" "a");  // 界a
+    screen.feed(
+        "\xe7\x95\x8c"
+        "a");  // 界a
     const ScreenView view = view_of(screen);
     EXPECT_EQ(view.at(0, 0).ch, U'\u754c');
     EXPECT_EQ(view.at(0, 0).width, 2);
     EXPECT_EQ(view.at(0, 1).width, 0);
     EXPECT_EQ(view.at(0, 2).ch, U'a');
-    EXPECT_EQ(screen.row_text(0), "\xe7\x95\x8c" "a");
+    EXPECT_EQ(screen.row_text(0),
+              "\xe7\x95\x8c"
+              "a");
     EXPECT_EQ(view.cursor_col, 3);
 }
 

@@ -53,9 +53,8 @@ Palette test_palette() {
 struct Fixture {
     Harness h;
     FedBackend backend;
-    ViewOptions options{.focused = true,
-                        .font = FontId{14, FontFamily::monospace()},
-                        .palette = test_palette()};
+    ViewOptions options{
+        .focused = true, .font = FontId{14, FontFamily::monospace()}, .palette = test_palette()};
     Vec2 cell;
     std::size_t keys_left = 0;  // key and text events nobody consumed after the view
 
@@ -169,7 +168,9 @@ TEST(TerminalView, AltWithACharacterSendsItsEscapeOnceThoughItsTextFollows) {
     f.h.text("b");
     f.h.text("c");
     f.frame();
-    EXPECT_EQ(f.backend.written, "\x1b" "bc");
+    EXPECT_EQ(f.backend.written,
+              "\x1b"
+              "bc");
 }
 
 TEST(TerminalView, BindingsComeBeforeTheKeysMeaning) {

@@ -53,25 +53,40 @@ Cell from_vterm(const VTermScreenCell& cell) {
 
 std::optional<VTermKey> special_key(Key key) {
     switch (key) {
-        case Key::Enter: return VTERM_KEY_ENTER;
-        case Key::Tab: return VTERM_KEY_TAB;
-        case Key::Backspace: return VTERM_KEY_BACKSPACE;
-        case Key::Escape: return VTERM_KEY_ESCAPE;
-        case Key::ArrowUp: return VTERM_KEY_UP;
-        case Key::ArrowDown: return VTERM_KEY_DOWN;
-        case Key::ArrowLeft: return VTERM_KEY_LEFT;
-        case Key::ArrowRight: return VTERM_KEY_RIGHT;
-        case Key::Insert: return VTERM_KEY_INS;
-        case Key::Delete: return VTERM_KEY_DEL;
-        case Key::Home: return VTERM_KEY_HOME;
-        case Key::End: return VTERM_KEY_END;
-        case Key::PageUp: return VTERM_KEY_PAGEUP;
-        case Key::PageDown: return VTERM_KEY_PAGEDOWN;
-        default: break;
+        case Key::Enter:
+            return VTERM_KEY_ENTER;
+        case Key::Tab:
+            return VTERM_KEY_TAB;
+        case Key::Backspace:
+            return VTERM_KEY_BACKSPACE;
+        case Key::Escape:
+            return VTERM_KEY_ESCAPE;
+        case Key::ArrowUp:
+            return VTERM_KEY_UP;
+        case Key::ArrowDown:
+            return VTERM_KEY_DOWN;
+        case Key::ArrowLeft:
+            return VTERM_KEY_LEFT;
+        case Key::ArrowRight:
+            return VTERM_KEY_RIGHT;
+        case Key::Insert:
+            return VTERM_KEY_INS;
+        case Key::Delete:
+            return VTERM_KEY_DEL;
+        case Key::Home:
+            return VTERM_KEY_HOME;
+        case Key::End:
+            return VTERM_KEY_END;
+        case Key::PageUp:
+            return VTERM_KEY_PAGEUP;
+        case Key::PageDown:
+            return VTERM_KEY_PAGEDOWN;
+        default:
+            break;
     }
     if (key >= Key::F1 && key <= Key::F12) {
-        return static_cast<VTermKey>(VTERM_KEY_FUNCTION(static_cast<int>(key) -
-                                                        static_cast<int>(Key::F1) + 1));
+        return static_cast<VTermKey>(
+            VTERM_KEY_FUNCTION(static_cast<int>(key) - static_cast<int>(Key::F1) + 1));
     }
     return std::nullopt;
 }
@@ -85,20 +100,34 @@ std::optional<char32_t> key_character(Key key) {
         return U'0' + static_cast<char32_t>(static_cast<int>(key) - static_cast<int>(Key::Num0));
     }
     switch (key) {
-        case Key::Space: return U' ';
-        case Key::Minus: return U'-';
-        case Key::Plus: return U'+';
-        case Key::Equals: return U'=';
-        case Key::Comma: return U',';
-        case Key::Period: return U'.';
-        case Key::Slash: return U'/';
-        case Key::Backslash: return U'\\';
-        case Key::Semicolon: return U';';
-        case Key::Quote: return U'\'';
-        case Key::Backtick: return U'`';
-        case Key::OpenBracket: return U'[';
-        case Key::CloseBracket: return U']';
-        default: return std::nullopt;
+        case Key::Space:
+            return U' ';
+        case Key::Minus:
+            return U'-';
+        case Key::Plus:
+            return U'+';
+        case Key::Equals:
+            return U'=';
+        case Key::Comma:
+            return U',';
+        case Key::Period:
+            return U'.';
+        case Key::Slash:
+            return U'/';
+        case Key::Backslash:
+            return U'\\';
+        case Key::Semicolon:
+            return U';';
+        case Key::Quote:
+            return U'\'';
+        case Key::Backtick:
+            return U'`';
+        case Key::OpenBracket:
+            return U'[';
+        case Key::CloseBracket:
+            return U']';
+        default:
+            return std::nullopt;
     }
 }
 
@@ -229,12 +258,17 @@ struct Screen::State {
         auto& s = *static_cast<State*>(user);
         ++s.version;
         switch (property) {
-            case VTERM_PROP_CURSORVISIBLE: s.cursor_visible = value->boolean != 0; break;
-            case VTERM_PROP_ALTSCREEN: s.alternate = value->boolean != 0; break;
+            case VTERM_PROP_CURSORVISIBLE:
+                s.cursor_visible = value->boolean != 0;
+                break;
+            case VTERM_PROP_ALTSCREEN:
+                s.alternate = value->boolean != 0;
+                break;
             case VTERM_PROP_TITLE:
                 s.title = value->string != nullptr ? std::string(value->string) : std::string();
                 break;
-            default: break;
+            default:
+                break;
         }
         return 1;
     }
@@ -408,7 +442,8 @@ void Screen::scroll_to_bottom() {
 TextPoint Screen::point_at(int row, int col) const {
     std::lock_guard lock(mutex_);
     const State& s = *state_;
-    return {s.line_in_sight(std::clamp(row, 0, s.size.rows - 1)), std::clamp(col, 0, s.size.cols - 1)};
+    return {s.line_in_sight(std::clamp(row, 0, s.size.rows - 1)),
+            std::clamp(col, 0, s.size.cols - 1)};
 }
 
 void Screen::select(TextPoint anchor, TextPoint head) {
@@ -429,9 +464,7 @@ void Screen::select_word(TextPoint at) {
     int begin = col;
     int end = col + std::max(1, int(cells[col].width)) - 1;
     if (kind != CharClass::Delimiter) {
-        auto same = [&](int c) {
-            return cells[c].width == 0 || char_class(cells[c]) == kind;
-        };
+        auto same = [&](int c) { return cells[c].width == 0 || char_class(cells[c]) == kind; };
         while (begin > 0 && same(begin - 1)) --begin;
         while (end + 1 < s.size.cols && same(end + 1)) ++end;
     }

@@ -79,7 +79,7 @@ struct ScreenView {
     };
     std::uint64_t version = 0;
     GridSize size;
-    std::vector<Cell> cells;  // row after row
+    std::vector<Cell> cells;     // row after row
     std::vector<Span> selected;  // one a row
     // Where the cursor is, when it is shown and its row is in sight.
     std::optional<int> cursor_row;

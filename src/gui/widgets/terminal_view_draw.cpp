@@ -33,9 +33,12 @@ Color indexed_color(std::uint8_t index, const Palette& palette) {
 
 Color resolve(const CellColor& color, const Palette& palette, bool foreground) {
     switch (color.kind) {
-        case CellColor::Kind::Default: return foreground ? palette.foreground : palette.background;
-        case CellColor::Kind::Indexed: return indexed_color(color.index, palette);
-        case CellColor::Kind::Rgb: return Color::rgb(color.r, color.g, color.b);
+        case CellColor::Kind::Default:
+            return foreground ? palette.foreground : palette.background;
+        case CellColor::Kind::Indexed:
+            return indexed_color(color.index, palette);
+        case CellColor::Kind::Rgb:
+            return Color::rgb(color.r, color.g, color.b);
     }
     return palette.foreground;
 }
@@ -276,7 +279,8 @@ void read_keys(Ui& ui, Backend& backend, Screen& screen, const ViewOptions& opti
             events.consume(ref);
             if (!key->pressed) return;
             drop_next_text = false;
-            if (const Binding* b = find_binding(options.bindings, KeyTrigger{key->key, key->modifiers})) {
+            if (const Binding* b =
+                    find_binding(options.bindings, KeyTrigger{key->key, key->modifiers})) {
                 run_action(b->action, backend, screen);
                 return;
             }
@@ -324,8 +328,8 @@ void select_with_pointer(const Response& area, Screen& screen, ViewMemory& memor
     const std::optional<Vec2> pointer = area.interact_pointer_pos;
     if (area.pressed && !press_bound) {
         screen.clear_selection();
-        memory.anchor = pointer ? std::optional(point_under(screen, memory, origin, *pointer))
-                                : std::nullopt;
+        memory.anchor =
+            pointer ? std::optional(point_under(screen, memory, origin, *pointer)) : std::nullopt;
     }
     if (area.held && memory.anchor && pointer) {
         const TextPoint head = point_under(screen, memory, origin, *pointer);
