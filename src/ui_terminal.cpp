@@ -163,11 +163,3 @@ std::array<std::string, 18> cores_do_terminal(const theme::Palette& palette) {
 }
 
 }  // namespace ui_terminal
-
-namespace app {
-
-// The header, the shell's view and the messages come with the terminal session; the frame
-// already gives the panel its place and size.
-void App::ui_terminal_corpo(gui::Ui&, gui::Rect, bool) {}
-
-}  // namespace app
