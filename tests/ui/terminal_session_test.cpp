@@ -447,6 +447,23 @@ TEST(Sessao, TheWorkingFolderAndItsWarning) {
     for (const auto& caso : casos) verificar(caso);
 }
 
+TEST(Sessao, TheCommandPromptReadsTheUsersFolderAgainWhenItsTurnComes) {
+    Mundo mundo;
+    mundo.com_arquivos({PWSH_WINDOWS, CMD});
+    Ambiente ambiente = mundo.ambiente(Regras::para_windows());
+    int leituras = 0;
+    ambiente.variavel = [&](const char* nome) -> std::optional<std::string> {
+        if (std::string_view(nome) != "USERPROFILE") return std::nullopt;
+        return ++leituras == 1 ? R"(C:\Users\antes)" : R"(C:\Users\depois)";
+    };
+    mundo.falhas_de_criacao["\"" + PWSH_WINDOWS.caminho.native() + "\""] = "falhou";
+    auto sessao = Sessao::abrir(mundo.contexto, R"(\\srv\notas)", TipoShell::Automatico, ambiente);
+    ASSERT_TRUE(sessao) << sessao.error();
+    ASSERT_EQ(mundo.criados.size(), 2u);
+    EXPECT_EQ(mundo.criados[0].folder, fs::path(R"(C:\Users\antes)"));
+    EXPECT_EQ(mundo.criados[1].folder, fs::path(R"(C:\Users\depois)"));
+}
+
 TEST(Sessao, AVaultThatIsALinkToAMissingFolderIsNotAccessible) {
     TempDir temp;
     fs::create_symlink(temp / "sumiu", temp / "cofre");
