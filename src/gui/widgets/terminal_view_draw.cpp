@@ -234,6 +234,7 @@ void paint_cursor(Ui& ui, const Painter& painter, const ViewMemory& memory, Vec2
         painter.rect_stroke(box, {}, Stroke{1, colors.fg});
         return;
     }
+    ui.ctx().set_ime_area(box);  // where an input method shows what is being composed
     painter.rect_filled(box, {}, colors.fg);
     if (cell.blank() || cell.width == 0) return;
     std::string text;
@@ -356,9 +357,8 @@ void scroll_with_wheel(Ui& ui, const Response& area, Screen& screen, ViewMemory&
 }  // namespace
 
 Vec2 cell_size(Ui& ui, const FontId& font) {
-    TextEngine& engine = text_engine(ui.ctx());
-    const GalleyRef m = engine.layout_text("M", TextFormat::simple(font), TextWrapping{});
-    return {m->rect().width(), engine.fonts().row_height(font)};
+    Fonts& fonts = text_engine(ui.ctx()).fonts();
+    return {fonts.glyph(font.family, U'M').advance_em * font.size, fonts.row_height(font)};
 }
 
 void view(Ui& ui, const Response& area, Backend& backend, const ViewOptions& options) {
