@@ -63,6 +63,8 @@ set(VELLUMARK_WINDOW_MODULES
   ui_chrome_paineis
   ui_chrome_status
   ui_terminal
+  ui_terminal_painel
+  ui_terminal_teclas
   terminal
   terminal_real
   ui_launcher
@@ -108,7 +110,9 @@ if(GUI_SOURCES)
   endfunction()
   vellumark_gui_room(core vellumark_core PkgConfig::IMGUI)
   vellumark_gui_room(text vellumark_gui_core Freetype::Freetype)
-  vellumark_gui_room(widgets vellumark_gui_text)
+  # The terminal view emulates its screen with libvterm.
+  pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
+  vellumark_gui_room(widgets vellumark_gui_text PkgConfig::VTERM)
   vellumark_gui_room(backend vellumark_gui_core PkgConfig::SDL2 OpenGL::GL X11::X11)
   add_library(vellumark_gui INTERFACE)
   target_link_libraries(vellumark_gui INTERFACE vellumark_gui_widgets vellumark_gui_backend)
@@ -183,7 +187,8 @@ if(UI_SOURCES)
 endif()
 
 # Benchmarks of the toolkit or the window modules link them; every other one links the core alone.
-set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench)
+set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench
+    terminal_view_bench)
 set(VELLUMARK_UI_BENCHES
     twemoji_bench editor_bench ui_note_bench ui_note_tab_bench ui_note_margem_bench reading_bench editor_live_bench
     app_frame_bench ui_modals_bench editor_dialogs_bench editor_tabela_bench ui_panels_bench

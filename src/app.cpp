@@ -246,16 +246,17 @@ void App::frame(gui::Context& ctx) {
     resolver_cores();
     tratar_fechamento(ctx);
     if (!splash_step(ctx)) return;
-    // The stand-alone window takes no drops; the terminal's upkeep (`App::terminal_quadro`)
-    // comes with the terminal.
+    // The stand-alone window takes no drops and has no terminal.
     if (avulso) {
         avulso_quadro(ctx);
     } else {
         tratar_arrasto(ctx);
+        if (!lancador) terminal_quadro(ctx);
     }
     // The launcher reads no shortcuts.
     if (avulso || !lancador) shortcuts(ctx);
-    // The terminal's keys (`App::terminal_teclas`) come here with the terminal.
+    // A modal, the editor's menu or a rename took the keyboard from the terminal just above.
+    if (!lancador) terminal_teclas(ctx);
     margem_atualizar(ctx);
     corpo(ctx);
     sobreposicoes(ctx);
@@ -434,10 +435,9 @@ platform::Status gravar_png(const fs::path& destino, const gui::Image& imagem) {
 }
 
 void App::screenshot_step(gui::Context& ctx) {
-    // A running terminal session holds the capture until the clock reaches 8 s; it comes with
-    // the terminal.
-    constexpr bool ESPERA_TERMINAL = false;
     if (!captura.png) return;
+    // A running shell gets until 8 s to draw its prompt.
+    const bool espera_terminal = terminal_roda() && clock < ESPERA_DO_TERMINAL;
     ctx.request_repaint();
     ++captura.quadros;
     const auto imagens = ctx.input().events.of_kind<gui::event::Picture>();
@@ -451,7 +451,7 @@ void App::screenshot_step(gui::Context& ctx) {
         ctx.send(gui::command::Close{});
         return;
     }
-    if (captura.quadros >= QUADRO_DA_CAPTURA && !ESPERA_TERMINAL && !captura.pedida) {
+    if (captura.quadros >= QUADRO_DA_CAPTURA && !espera_terminal && !captura.pedida) {
         captura.pedida = true;
         ctx.request_capture();
     }

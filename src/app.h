@@ -543,6 +543,7 @@ bool preparar_raiz(const std::filesystem::path& raiz);
 platform::Status gravar_png(const std::filesystem::path& destino, const gui::Image& imagem);
 
 inline constexpr std::uint32_t QUADRO_DA_CAPTURA = 120;
+inline constexpr double ESPERA_DO_TERMINAL = 8.0;  // seconds of the clock
 
 // The groups of "--view" scenarios, in the order they are tried.
 enum class Grupo { Launcher, Menu, Nota, Cores, Favoritos, Janelas, Terminal, Nomeado };
@@ -1217,8 +1218,26 @@ struct App {
     // What the status bar counts and numbers for the current note; none without one.
     std::optional<ui_chrome::ItensDaBarra::Nota> nota_da_barra(
         const std::optional<std::string>& caminho);
-    // The terminal's body (ui_terminal.cpp); `abaixo` when it sits below the centre pane.
+    // ---- Terminal (ui_terminal_painel.cpp, ui_terminal_teclas.cpp)
+    // The terminal's body; `abaixo` when it sits below the centre pane.
     void ui_terminal_corpo(gui::Ui& ui, gui::Rect area, bool abaixo);
+    // A message over a button that queues `acao`, centred in `corpo`.
+    void terminal_aviso_com_botao(gui::Ui& ui, gui::Rect corpo, std::string_view mensagem,
+                                  std::string_view botao, ui_terminal::AcaoTerminal acao);
+    // Starts a session for the open vault with the preferred shell; a failure is a toast.
+    void terminal_iniciar(gui::Context& ctx);
+    // Ends and drops the session, with whatever waited for confirmation.
+    void terminal_encerrar_sessao();
+    void run_terminal(gui::Context& ctx, const ui_terminal::AcaoTerminal& acao);
+    // The frame's upkeep: a requested start, the right panel, the focus, the session's news.
+    void terminal_quadro(gui::Context& ctx);
+    // While the terminal has the keyboard, this frame's keys, text and pastes become its own.
+    void terminal_teclas(gui::Context& ctx);
+    // A note's code block for the shell: sent at once when it is one plain line, else held for
+    // the send-to-terminal dialog.
+    void enviar_bloco(gui::Context& ctx, std::string codigo, std::string linguagem);
+    // A paste that reached the terminal: written at once when it is one clean line.
+    void colar_no_terminal(std::string_view texto);
     void screenshot_step(gui::Context& ctx);
 
     // The scenario named by "--view".
@@ -1244,6 +1263,8 @@ struct App {
     // Whether a terminal session runs that the user typed into: closing or switching vaults
     // then asks first.
     bool terminal_em_uso() const;
+    // Whether the session's shell runs: a back end of the current start that has not ended.
+    bool terminal_roda() const;
     // The shell kind of the running terminal session; none without a session or a shell.
     std::optional<shells::TipoShell> shell_da_sessao() const;
     // The vault path of the active tab's file (a graph's centre note); none for the new-tab page.
@@ -1309,6 +1330,8 @@ struct App {
     std::function<void(const std::filesystem::path&)> revelar = &reveal_in_system;
     // The wall clock of dates written into notes and of the daily note's name.
     platform::WallClock relogio = platform::system_clock();
+    // What a terminal start asks of the computer: shells, environment, pseudo terminal.
+    terminal::Ambiente ambiente_terminal = terminal::Ambiente::real();
     // The desktop's folder and file chooser.
     std::unique_ptr<platform::Chooser> seletor = platform::desktop_chooser();
 
@@ -1317,10 +1340,18 @@ private:
     void pesquisar_selecao();
     void mostrar_direita(RightPanel view);
     void fechar_janela(gui::Context& ctx);
-    void alternar_terminal();
+    void alternar_terminal(gui::Context& ctx);
     void ler_digitos(gui::Events& events);
     void excluir_selecao(gui::Context& ctx, gui::Events& events);
     bool terminal_mostrado() const;
+    void tomar_painel_direito();
+    void devolver_painel_direito();
+    bool terminal_na_tela() const;
+    void terminal_perde_foco_fora(gui::Context& ctx);
+    void terminal_tecla(gui::Context& ctx, gui::Event evento);
+    void terminal_ctrl_c(gui::Context& ctx, bool shift);
+    void terminal_vista(gui::Ui& ui, gui::Rect vista);
+    float barra_de_colagem(gui::Ui& ui, gui::Rect corpo);
     bool editor_menu_aberto() const;
     bool cor_personalizada_aberta() const;
     bool renomeando_aba() const;

@@ -30,15 +30,6 @@ void App::run_actions(gui::Context& ctx) {
     }
 }
 
-// A session exists once the terminal's part starts one; until then none runs, and no shell.
-bool App::terminal_em_uso() const {
-    return false;
-}
-
-std::optional<shells::TipoShell> App::shell_da_sessao() const {
-    return std::nullopt;
-}
-
 namespace {
 
 bool roda_no_avulso(const Action& action) {
@@ -173,9 +164,10 @@ void App::executar_acao(gui::Context& ctx, Action action) {
                 run_integracao(a);
             } else if constexpr (std::is_same_v<A, acoes::StandAlone>) {
                 run_avulso(ctx, a.acao);
-            } else {
-                // The terminal's actions run through its part's operations
-                // (`App::run_terminal`, `App::enviar_bloco`).
+            } else if constexpr (std::is_same_v<A, acoes::TerminalPanel>) {
+                run_terminal(ctx, a.acao);
+            } else if constexpr (std::is_same_v<A, acoes::SendBlock>) {
+                enviar_bloco(ctx, std::move(a.code), std::move(a.language));
             }
         },
         action);

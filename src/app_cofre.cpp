@@ -128,7 +128,7 @@ std::optional<std::string> App::tentar_abrir_cofre(fs::path pasta) {
     cor_dialogo.reset();
     cor_menu_aberto.reset();
 
-    // The terminal session ends here (`App::terminal_encerrar_sessao`) with the terminal.
+    terminal_encerrar_sessao();
     vault = std::move(*aberto);
     esquecer_estado_do_cofre();
     if (!modo_captura) lembrar_cofre(pasta);

@@ -478,7 +478,7 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             fechar_janela(ctx);
             break;
         case Cmd::ToggleTerminal:
-            alternar_terminal();
+            alternar_terminal(ctx);
             break;
     }
 }
@@ -522,47 +522,6 @@ void App::fechar_janela(gui::Context& ctx) {
         return;
     }
     tentar_fechar(ctx);
-}
-
-// The terminal's open flag is `visivel`; the session it starts is the terminal's part, asked
-// for through `iniciar_pendente`.
-void App::alternar_terminal() {
-    ui_terminal::Terminal& t = terminal;
-    const bool abaixo = t.posicao == ui_terminal::PosicaoTerminal::Embaixo;
-    const bool na_direita = right_open && right_view == RightPanel::TerminalDock;
-    const auto abrir_na_direita = [&] {
-        if (!(right_view == RightPanel::TerminalDock)) t.painel_salvo = {right_open, right_view};
-        right_open = true;
-        right_view = RightPanel::TerminalDock;
-    };
-    if (!t.visivel) {
-        t.visivel = true;
-        if (!abaixo) abrir_na_direita();
-        t.iniciar_pendente = true;
-        t.pedir_foco = true;
-        return;
-    }
-    if (abaixo || na_direita) {
-        if (t.focado) {
-            t.focado = false;
-            t.pedir_foco = false;
-            t.visivel = false;
-            if (right_view == RightPanel::TerminalDock) {
-                const auto [aberto, vista] =
-                    t.painel_salvo.value_or(std::pair{false, RightPanel::Backlinks});
-                right_open = aberto;
-                right_view = vista;
-                t.painel_salvo.reset();
-            }
-        } else {
-            t.iniciar_pendente = true;
-            t.pedir_foco = true;
-        }
-        return;
-    }
-    abrir_na_direita();
-    t.iniciar_pendente = true;
-    t.pedir_foco = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -664,11 +623,6 @@ bool App::renomeando_aba() const {
 }
 bool App::renomeando_arvore() const {
     return rename.has_value();
-}
-
-bool App::terminal_mostrado() const {
-    return terminal.posicao == ui_terminal::PosicaoTerminal::Embaixo ||
-           (right_open && right_view == RightPanel::TerminalDock);
 }
 
 }  // namespace app

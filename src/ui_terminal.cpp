@@ -212,8 +212,10 @@ constexpr ui_modals::Opcao POSICOES[] = {{"direita", "Direita"}, {"embaixo", "Em
 const std::vector<shells::TipoShell>& App::terminal_shells_encontrados() {
     if (!terminal.shells_encontrados) {
         std::vector<shells::TipoShell> tipos;
-        for (const shells::Shell& s :
-             shells::candidatos(shells::TipoShell::Automatico, shells::Raizes::do_sistema())) {
+        // The session's own way of finding shells, so that both agree on this computer.
+        const terminal::Ambiente& a = ambiente_terminal;
+        const shells::Raizes raizes = shells::Raizes::do_sistema(a.regras, a.variavel);
+        for (const shells::Shell& s : a.candidatos(shells::TipoShell::Automatico, raizes)) {
             tipos.push_back(s.tipo);
         }
         terminal.shells_encontrados = std::move(tipos);
@@ -243,13 +245,5 @@ void App::ui_config_terminal(gui::Ui& ui) {
         }
     });
 }
-
-}  // namespace app
-
-namespace app {
-
-// The header, the shell's view and the messages come with the terminal session; the frame
-// already gives the panel its place and size.
-void App::ui_terminal_corpo(gui::Ui&, gui::Rect, bool) {}
 
 }  // namespace app

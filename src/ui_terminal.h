@@ -16,6 +16,7 @@
 #include "gui/core/geometry.h"
 #include "gui/core/input.h"
 #include "shells.h"
+#include "terminal.h"
 #include "theme.h"
 
 namespace app {
@@ -97,9 +98,10 @@ inline constexpr float LARGURA_INICIAL = 360;
 inline constexpr float ALTURA_INICIAL = 240;
 
 struct Terminal {
-    std::optional<std::string> colagem;  // a sanitised paste held for confirmation
-    bool colagem_alterada = false;       // sanitising changed the held paste
-    std::vector<gui::Event> eventos;     // keys captured for the terminal in this frame
+    std::optional<terminal::Sessao> sessao;  // none before a start, after an end
+    std::optional<std::string> colagem;      // a sanitised paste held for confirmation
+    bool colagem_alterada = false;           // sanitising changed the held paste
+    std::vector<gui::Event> eventos;         // keys captured for the terminal in this frame
     std::optional<std::vector<shells::TipoShell>> shells_encontrados;  // once per process
     std::optional<ComandoPendente> comando;
     std::optional<gui::Rect> area;  // where the terminal was drawn last

@@ -299,7 +299,7 @@ TEST_F(Commands, ToggleTerminalOpensRefocusesAndHides) {
     app->run_cmd(context, Cmd::ToggleTerminal);
     EXPECT_TRUE(app->terminal.visivel);
     EXPECT_TRUE(app->terminal.pedir_foco);
-    EXPECT_TRUE(app->terminal.iniciar_pendente);
+    EXPECT_TRUE(app->terminal.sessao) << "started at once";
     EXPECT_EQ(app->right_view, app::RightPanel::TerminalDock);
     // The terminal took the keyboard, then lost it to a click elsewhere.
     app->terminal.pedir_foco = false;

@@ -18,6 +18,7 @@
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"
 #include "temp_dir.h"
+#include "terminal_fakes.h"
 
 // Sets environment variables for the length of a test and puts back what was there.
 class Environment {
@@ -58,6 +59,7 @@ protected:
     }
     app::App& start(app::Partida partida = {}) {
         app = std::make_unique<app::App>(context, partida);
+        app->ambiente_terminal = fake_terminal.ambiente();
         return *app;
     }
     // A window on the vault folder `cofre` (written with `put`), past its splash.
@@ -134,6 +136,7 @@ protected:
     gui::FakeShell shell{{800, 600}};
     gui::Context context{textures};
     gui::Runner runner{shell, context};
+    FakeTerminal fake_terminal;
     std::unique_ptr<app::App> app;
 };
 

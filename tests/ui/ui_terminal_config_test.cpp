@@ -39,9 +39,9 @@ std::vector<gui::Event> click_events(Vec2 at) {
 TEST(ShellList, TheClosedLabelAndTheEntriesMarkTheKindsNotFound) {
     const std::array<std::string, 4> plain = {"Automático", "PowerShell 7", "Windows PowerShell",
                                               "Prompt de Comando"};
-    const std::array<std::string, 4> none_found = {
-        "Automático", "PowerShell 7 (não encontrado)", "Windows PowerShell (não encontrado)",
-        "Prompt de Comando (não encontrado)"};
+    const std::array<std::string, 4> none_found = {"Automático", "PowerShell 7 (não encontrado)",
+                                                   "Windows PowerShell (não encontrado)",
+                                                   "Prompt de Comando (não encontrado)"};
     const std::array<std::string, 4> without_7 = {"Automático", "PowerShell 7 (não encontrado)",
                                                   "Windows PowerShell", "Prompt de Comando"};
     struct Case {
@@ -95,8 +95,9 @@ protected:
         for (const gui::Event& e : events) shell.push(e);
         runner.frame([&](gui::Context& ctx) {
             app->clock = ctx.time();
-            gui::show_area(ctx, kArea, {.position = {0, 0}, .size = Vec2{kWidth, 590}},
-                           [&](gui::Ui& ui) { app->settings_page(ui, ui_modals::PAGINA_TERMINAL); });
+            gui::show_area(
+                ctx, kArea, {.position = {0, 0}, .size = Vec2{kWidth, 590}},
+                [&](gui::Ui& ui) { app->settings_page(ui, ui_modals::PAGINA_TERMINAL); });
             app->periodic(ctx);
         });
     }
@@ -137,8 +138,8 @@ protected:
         });
         row("Tamanho da fonte do terminal", "", [&](gui::Ui& area) {
             float v = 13;
-            c.font = gui::slider(area, v, 9, 24, {.width = ui_modals::LARGURA_CAMPO, .step = 1})
-                         .rect;
+            c.font =
+                gui::slider(area, v, 9, 24, {.width = ui_modals::LARGURA_CAMPO, .step = 1}).rect;
         });
         c.position = c.position.translate({0, first});
         c.font = c.font.translate({0, first + second});
@@ -175,8 +176,8 @@ TEST_F(TerminalPage, TheShellListIsTwoHundredPointsAtTheRightAndAChoiceIsSavedAt
     EXPECT_TRUE(saved());
     EXPECT_EQ(app->settings_salvas, settings());
 
-    for (const auto& [i, text] : {std::pair{3, "cmd"}, std::pair{2, "windows_powershell"},
-                                  std::pair{0, "automatico"}}) {
+    for (const auto& [i, text] :
+         {std::pair{3, "cmd"}, std::pair{2, "windows_powershell"}, std::pair{0, "automatico"}}) {
         click(at.shell.center());
         page_frame();
         page_frame(click_events(entry("terminal-shell", i, 4)));
@@ -235,23 +236,35 @@ TEST_F(TerminalPage, TheFontSliderReachesNineToTwentyFourInWholePointsAndSavesAf
 }
 
 TEST_F(TerminalPage, TheShellsAreLookedForTheFirstTimeThePageIsDrawnAndNeverAgain) {
+    std::vector<TipoShell> asked;
+    app->ambiente_terminal.candidatos = [&](TipoShell preferido, const shells::Raizes&) {
+        asked.push_back(preferido);
+        return std::vector<shells::Shell>{{"/usr/bin/pwsh", TipoShell::PowerShell7},
+                                          {"/bin/sh", TipoShell::PromptDeComando}};
+    };
     ASSERT_FALSE(app->terminal.shells_encontrados);
     page_frame();
-    std::vector<TipoShell> expected;
-    for (const shells::Shell& s :
-         shells::candidatos(TipoShell::Automatico, shells::Raizes::do_sistema())) {
-        expected.push_back(s.tipo);
-    }
-    ASSERT_TRUE(app->terminal.shells_encontrados);
-    EXPECT_EQ(*app->terminal.shells_encontrados, expected);
-    EXPECT_EQ(std::ranges::count(expected, TipoShell::Automatico), 0);
+    EXPECT_EQ(asked, std::vector{TipoShell::Automatico});
+    EXPECT_EQ(app->terminal.shells_encontrados,
+              (std::vector{TipoShell::PowerShell7, TipoShell::PromptDeComando}))
+        << "the kinds in trial order";
 
-    // As if a shell were installed or removed since: the marks stay as first found.
-    const std::vector<TipoShell> first_found = {TipoShell::WindowsPowerShell};
-    app->terminal.shells_encontrados = first_found;
+    // A shell installed or removed since changes nothing while the program runs.
+    for (int i = 0; i < 3; ++i) page_frame();
+    EXPECT_EQ(app->terminal_shells_encontrados(),
+              (std::vector{TipoShell::PowerShell7, TipoShell::PromptDeComando}));
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(TerminalPage, NoShellFoundIsAListToo) {
+    app->ambiente_terminal.candidatos = [calls = std::make_shared<int>(0)](TipoShell,
+                                                                           const shells::Raizes&) {
+        EXPECT_EQ(++*calls, 1);
+        return std::vector<shells::Shell>{};
+    };
     page_frame();
-    EXPECT_EQ(app->terminal.shells_encontrados, first_found);
-    EXPECT_EQ(app->terminal_shells_encontrados(), first_found);
+    page_frame();
+    EXPECT_EQ(app->terminal.shells_encontrados, std::vector<TipoShell>{});
 }
 
 // The list drawn alone, so that what it reports in the frame of a choice can be read.

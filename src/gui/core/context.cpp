@@ -92,6 +92,7 @@ void Context::begin_frame(RawInput raw) {
     keyboard_owner_prev_ = std::exchange(keyboard_owner_now_, std::nullopt);
     keyboard_owner_one_line_prev_ = std::exchange(keyboard_owner_one_line_now_, false);
     close_requested_ = close_cancelled_ = false;
+    text_input_wanted_ = false;
 
     std::swap(regs_prev_, regs_now_);
     regs_now_.clear();
@@ -149,7 +150,7 @@ FrameOutput Context::end_frame() {
         if (layer_used_[o]) output_.draw_lists.push_back(&layer_lists_[o]->list());
     }
     output_.close = close_requested_ && !close_cancelled_;
-    output_.wants_text_input = focus_ && keyboard_owner_now_ == focus_;
+    output_.wants_text_input = text_input_wanted_ || (focus_ && keyboard_owner_now_ == focus_);
     return std::exchange(output_, std::move(spare_output_));
 }
 

@@ -179,6 +179,9 @@ public:
     // The keys belong to a one-line field: a chord meant for what lies behind it (the note a
     // name is typed beside) is not the field's user's.
     bool one_line_field_wants_keyboard() const;
+    // Typed text is wanted in this frame by a widget that reads keys without the toolkit's
+    // focus (a terminal whose keys the program routes to it).
+    void want_text_input() { text_input_wanted_ = true; }
 
     // [Memory]
     // A T made only when the slot is new: what a frame asks for again costs no making.
@@ -364,6 +367,7 @@ private:
     std::vector<ActivationKey> activation_keys_;
     bool close_requested_ = false;
     bool close_cancelled_ = false;
+    bool text_input_wanted_ = false;
     int clicked_count_ = 0;
     Id root_;
 

@@ -93,6 +93,7 @@ struct Palette {
     std::array<Color, 16> ansi{};
     Color foreground;
     Color background;
+    bool operator==(const Palette&) const = default;
 };
 
 class Screen;  // the emulated screen, its history and its selection
@@ -118,6 +119,9 @@ struct ViewOptions {
     Palette palette;
     std::vector<Binding> bindings = default_bindings();
 };
+
+// One character cell of the view in `font`: as wide as a capital M, as high as the font's rows.
+Vec2 cell_size(Ui& ui, const FontId& font);
 
 // Draws `backend` over `area.rect`, which the caller registered for clicks and drags (it
 // decides the focus from that response). With the focus the view reads this frame's key and text

@@ -1,0 +1,373 @@
+// The terminal panel's part of the application: starting and ending the session, the panel's
+// actions, the frame's upkeep and the drawing of the panel body around the emulator's view.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app.h"
+#include "gui/widgets/scroll.h"
+#include "gui/widgets/widgets.h"
+#include "gui/widgets/widgets_text.h"
+#include "realce.h"
+#include "ui_chrome.h"
+
+namespace app {
+
+namespace {
+
+using ui_terminal::PosicaoTerminal;
+namespace acao = ui_terminal::acoes;
+
+constexpr float ALTURA_DO_CABECALHO = 36;
+constexpr std::string_view TERMINOU =
+    "O processo do terminal terminou. Use Reiniciar para abrir outro.";
+
+gui::Color cor_de(std::string_view hex) {
+    const std::optional<realce::Color> cor = realce::parse_hex(hex);
+    return cor ? gui::Color::rgb(cor->r, cor->g, cor->b) : gui::Color::black();
+}
+
+gui::term::Palette paleta_do_terminal(const theme::Palette& palette) {
+    const std::array<std::string, 18> textos = ui_terminal::cores_do_terminal(palette);
+    gui::term::Palette cores;
+    for (std::size_t i = 0; i < cores.ansi.size(); ++i) cores.ansi[i] = cor_de(textos[i]);
+    cores.foreground = cor_de(textos[16]);
+    cores.background = cor_de(textos[17]);
+    return cores;
+}
+
+// Lines as a line iterator counts them: a final line break opens no further line.
+std::size_t linhas_de(std::string_view texto) {
+    if (texto.empty()) return 0;
+    const auto quebras = static_cast<std::size_t>(std::ranges::count(texto, '\n'));
+    return texto.ends_with('\n') ? quebras : quebras + 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The session
+
+bool App::terminal_em_uso() const {
+    return terminal_roda() && terminal.usado;
+}
+
+bool App::terminal_roda() const {
+    const std::optional<terminal::Sessao>& s = terminal.sessao;
+    return s && s->backend() != nullptr && s->ativo();
+}
+
+std::optional<shells::TipoShell> App::shell_da_sessao() const {
+    if (!terminal.sessao || !terminal.sessao->shell()) return std::nullopt;
+    return terminal.sessao->shell()->tipo;
+}
+
+void App::terminal_iniciar(gui::Context& ctx) {
+    if (!vault) return;
+    const shells::TipoShell preferido = shells::tipo_da_preferencia(config.settings.terminal_shell);
+    std::expected<terminal::Sessao, std::string> aberta = terminal::Sessao::abrir(
+        ctx.repaint_requests(), vault->root(), preferido, ambiente_terminal);
+    if (!aberta) {
+        toast(std::move(aberta.error()));
+        return;
+    }
+    terminal.sessao = std::move(*aberta);
+    terminal.usado = false;
+    terminal.tamanho_enviado.reset();
+    terminal.eventos.clear();
+}
+
+void App::terminal_encerrar_sessao() {
+    ui_terminal::Terminal& t = terminal;
+    if (t.sessao) t.sessao->encerrar();
+    t.sessao.reset();
+    t.usado = false;
+    t.colagem.reset();
+    t.comando.reset();
+    t.eventos.clear();
+    t.tamanho_enviado.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Actions
+
+bool App::terminal_mostrado() const {
+    return terminal.posicao == PosicaoTerminal::Embaixo ||
+           (right_open && right_view == RightPanel::TerminalDock);
+}
+
+bool App::terminal_na_tela() const {
+    return terminal.visivel && terminal_mostrado();
+}
+
+void App::tomar_painel_direito() {
+    if (!(right_open && right_view == RightPanel::TerminalDock)) {
+        terminal.painel_salvo = std::pair(right_open, right_view);
+    }
+    right_open = true;
+    right_view = RightPanel::TerminalDock;
+}
+
+void App::devolver_painel_direito() {
+    const auto [aberto, vista] =
+        terminal.painel_salvo.value_or(std::pair(false, RightPanel::Backlinks));
+    right_open = aberto;
+    right_view = vista;
+    terminal.painel_salvo.reset();
+}
+
+// Shows and focuses the terminal, only focuses it when it shows without the keyboard, and hides
+// it when it has the keyboard.
+void App::alternar_terminal(gui::Context& ctx) {
+    ui_terminal::Terminal& t = terminal;
+    if (terminal_na_tela() && t.focado) {
+        run_terminal(ctx, acao::Esconder{});
+        return;
+    }
+    t.visivel = true;
+    if (t.posicao == PosicaoTerminal::Direita) tomar_painel_direito();
+    if (!t.sessao) terminal_iniciar(ctx);
+    t.pedir_foco = true;
+}
+
+void App::run_terminal(gui::Context& ctx, const ui_terminal::AcaoTerminal& pedido) {
+    ui_terminal::Terminal& t = terminal;
+    std::visit(
+        [&]<class A>(const A& a) {
+            if constexpr (std::is_same_v<A, acao::Abrir>) {
+                if (!t.sessao) terminal_iniciar(ctx);
+                t.pedir_foco = true;
+            } else if constexpr (std::is_same_v<A, acao::Reiniciar>) {
+                if (!t.sessao) {
+                    terminal_iniciar(ctx);
+                } else if (auto reiniciada = t.sessao->reiniciar(); !reiniciada) {
+                    toast(std::move(reiniciada.error()));
+                } else {
+                    t.usado = false;
+                    t.tamanho_enviado.reset();
+                    t.eventos.clear();
+                }
+            } else if constexpr (std::is_same_v<A, acao::Encerrar>) {
+                terminal_encerrar_sessao();
+            } else if constexpr (std::is_same_v<A, acao::Esconder>) {
+                t.focado = t.pedir_foco = t.visivel = false;
+                if (right_view == RightPanel::TerminalDock) devolver_painel_direito();
+            } else if constexpr (std::is_same_v<A, acao::Posicao>) {
+                t.posicao = a.posicao;
+                if (a.posicao == PosicaoTerminal::Direita && t.visivel) tomar_painel_direito();
+                if (a.posicao == PosicaoTerminal::Embaixo &&
+                    right_view == RightPanel::TerminalDock) {
+                    devolver_painel_direito();
+                }
+                t.pedir_foco = t.visivel;
+            } else if constexpr (std::is_same_v<A, acao::ColarConfirmar>) {
+                const std::optional<std::string> texto = std::exchange(t.colagem, std::nullopt);
+                gui::term::Backend* backend = t.sessao ? t.sessao->backend() : nullptr;
+                if (texto && backend) {
+                    backend->write(ui_terminal::texto_para_shell(*texto));
+                    t.usado = true;
+                }
+            } else if constexpr (std::is_same_v<A, acao::ColarCancelar>) {
+                t.colagem.reset();
+            } else if constexpr (std::is_same_v<A, acao::BlocoConfirmar>) {
+                const std::optional<ui_terminal::ComandoPendente> comando =
+                    std::exchange(t.comando, std::nullopt);
+                gui::term::Backend* backend = t.sessao ? t.sessao->backend() : nullptr;
+                if (comando && backend) {
+                    backend->write(ui_terminal::bytes_do_comando(comando->texto));
+                    t.usado = true;
+                }
+            } else if constexpr (std::is_same_v<A, acao::BlocoCancelar>) {
+                t.comando.reset();
+            }
+        },
+        pedido);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The frame's upkeep
+
+void App::terminal_quadro(gui::Context& ctx) {
+    ui_terminal::Terminal& t = terminal;
+    if (std::exchange(t.iniciar_pendente, false) && t.visivel && !t.sessao) terminal_iniciar(ctx);
+    const bool na_direita = t.visivel && t.posicao == PosicaoTerminal::Direita;
+    if (right_view == RightPanel::TerminalDock && !na_direita) devolver_painel_direito();
+    if (!terminal_na_tela()) t.focado = false;
+    terminal_perde_foco_fora(ctx);
+    if (!t.sessao) return;
+    const bool terminou = !t.sessao->drenar().empty();
+    for (std::string& aviso : t.sessao->tomar_avisos()) toast(std::move(aviso));
+    if (terminou) toast(std::string(TERMINOU));
+}
+
+// A press anywhere but on the view, its header included, gives the keyboard back.
+void App::terminal_perde_foco_fora(gui::Context& ctx) {
+    ui_terminal::Terminal& t = terminal;
+    if (!t.focado) return;
+    bool apertou = false;
+    ctx.input().events.for_each([&](gui::EventRef, const gui::Event& e) {
+        const auto* botao = std::get_if<gui::event::PointerButton>(&e);
+        if (botao && botao->pressed) apertou = true;
+    });
+    if (!apertou) return;
+    const std::optional<gui::Vec2> ponteiro = ctx.pointer().hover;
+    if (!t.area || !ponteiro || !t.area->contains(*ponteiro)) t.focado = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Drawing
+
+void App::ui_terminal_corpo(gui::Ui& ui, gui::Rect r, bool) {
+    ui_terminal::Terminal& t = terminal;
+    const float meio = r.min.y + ALTURA_DO_CABECALHO / 2;
+    const std::optional<shells::TipoShell> shell = shell_da_sessao();
+    const std::string titulo =
+        r.width() < 300
+            ? std::string("Terminal")
+            : fmt::format("Terminal · {}", shell ? shells::rotulo(*shell) : "sem processo");
+    ui_chrome::texto(ui, titulo, gui::FontId{13}, palette.text_muted, {r.min.x + 14, meio},
+                     {0, 0.5f});
+
+    float x = r.max.x - 22;
+    const auto botao = [&](icons::Icon icone, std::string_view dica, std::string_view chave,
+                           ui_terminal::AcaoTerminal pedido) {
+        if (ui_chrome::icon_button(ui, palette, {x, meio}, icone, dica, chave, false).clicked) {
+            actions.push_back(acoes::TerminalPanel{std::move(pedido)});
+        }
+        x -= 30;
+    };
+    botao(icons::Icon::Cross, "Esconder o terminal (o processo continua)", "term-esconder",
+          acao::Esconder{});
+    if (t.sessao) {
+        botao(icons::Icon::SquareSmall, "Encerrar o processo do terminal", "term-encerrar",
+              acao::Encerrar{});
+    }
+    botao(icons::Icon::Refresh, "Reiniciar o terminal", "term-reiniciar", acao::Reiniciar{});
+    const bool embaixo = t.posicao == PosicaoTerminal::Embaixo;
+    botao(embaixo ? icons::Icon::SidebarRight : icons::Icon::PanelBottom,
+          embaixo ? "Mostrar à direita" : "Mostrar embaixo do editor", "term-posicao",
+          acao::Posicao{embaixo ? PosicaoTerminal::Direita : PosicaoTerminal::Embaixo});
+
+    const float base = r.min.y + ALTURA_DO_CABECALHO;
+    ui.painter().line_segment({r.min.x, base}, {r.max.x, base}, {1, palette.border});
+    const gui::Rect corpo{{r.min.x, base}, r.max};
+    if (!t.sessao) {
+        terminal_aviso_com_botao(ui, corpo, "O terminal não está em execução.", "Iniciar",
+                                 acao::Abrir{});
+    } else if (terminal_roda()) {
+        terminal_vista(ui, corpo);
+    } else {
+        terminal_aviso_com_botao(ui, corpo, "O processo do shell terminou.", "Reiniciar",
+                                 acao::Reiniciar{});
+    }
+}
+
+void App::terminal_aviso_com_botao(gui::Ui& ui, gui::Rect corpo, std::string_view mensagem,
+                                   std::string_view rotulo, ui_terminal::AcaoTerminal pedido) {
+    const gui::Vec2 c = corpo.center();
+    ui_chrome::texto(ui, mensagem, gui::FontId{13}, palette.text_muted, {c.x, c.y - 14},
+                     {0.5f, 0.5f});
+    const gui::Rect caixa{{c.x - 60, c.y + 1}, {c.x + 60, c.y + 27}};
+    gui::Ui lugar = ui.child_at(caixa, gui::Layout::top_down());
+    if (gui::button(lugar, gui::WidgetText(rotulo), {.min_size = caixa.size()}).clicked) {
+        actions.push_back(acoes::TerminalPanel{std::move(pedido)});
+    }
+}
+
+// The held paste's question, its buttons and its text; gives the bar's top.
+float App::barra_de_colagem(gui::Ui& ui, gui::Rect corpo) {
+    const ui_terminal::Terminal& t = terminal;
+    const float b = corpo.height();
+    const float altura = std::min(std::clamp(0.6f * b, 150.0f, 260.0f), b);
+    const gui::Rect barra{{corpo.min.x, corpo.max.y - altura}, corpo.max};
+    ui.painter().rect_filled(barra, {}, palette.bg_side);
+    ui.painter().line_segment(barra.min, {barra.max.x, barra.min.y}, {1, palette.border});
+    const gui::Rect dentro{{barra.min.x + 12, barra.min.y + 8},
+                           {barra.max.x - 12, barra.max.y - 8}};
+    if (dentro.width() <= 0 || dentro.height() <= 0) return barra.min.y;
+    gui::Ui conteudo = ui.child_at(dentro, gui::Layout::top_down());
+    conteudo.set_clip_rect(dentro.intersect(ui.clip_rect()));
+    const std::size_t linhas = linhas_de(*t.colagem);
+    const std::string pergunta =
+        fmt::format("Colar {} {} no terminal? Cada quebra de linha vira Enter e executa o comando.",
+                    linhas, linhas == 1 ? "linha" : "linhas");
+    gui::label(conteudo, gui::WidgetText(pergunta).with_size(12.5f).with_color(palette.text),
+               {.wrap = true});
+    if (t.colagem_alterada) {
+        gui::label(conteudo,
+                   gui::WidgetText("Caracteres invisíveis ou de controle foram removidos e "
+                                   "quebras especiais viraram quebra de linha. Confira o texto "
+                                   "abaixo.")
+                       .with_size(12)
+                       .with_color(palette.danger),
+                   {.wrap = true});
+    }
+    conteudo.horizontal([&](gui::Ui& linha) {
+        if (gui::button(linha, "Colar").clicked) {
+            actions.push_back(acoes::TerminalPanel{acao::ColarConfirmar{}});
+        }
+        if (gui::button(linha, "Cancelar").clicked) {
+            actions.push_back(acoes::TerminalPanel{acao::ColarCancelar{}});
+        }
+    });
+    conteudo.add_space(4);
+    gui::Frame{.inner_margin = gui::Margin::same(6),
+               .fill = palette.code_bg,
+               .rounding = gui::Rounding::same(4)}
+        .show(conteudo, [&](gui::Ui& moldura) {
+            gui::ScrollArea{.shrink_width = false}
+                .salt("term-colagem")
+                .show(moldura, [&](gui::Ui& u) {
+                    gui::label(u,
+                               gui::WidgetText(*t.colagem)
+                                   .with_font(gui::FontId{12, gui::FontFamily::monospace()})
+                                   .with_color(palette.text),
+                               {.wrap = true});
+                });
+        });
+    return barra.min.y;
+}
+
+void App::terminal_vista(gui::Ui& ui, gui::Rect corpo) {
+    ui_terminal::Terminal& t = terminal;
+    terminal::Sessao& sessao = *t.sessao;
+    const float fundo = t.colagem ? barra_de_colagem(ui, corpo) : corpo.max.y;
+    const gui::Rect vista{{corpo.min.x + 8, corpo.min.y + 4}, {corpo.max.x - 8, fundo - 4}};
+    if (vista.width() < 8 || vista.height() < 8) return;
+
+    const gui::FontId fonte{std::clamp(config.settings.terminal_fonte, 9.0f, 24.0f),
+                            gui::FontFamily::monospace()};
+    gui::Fonts& fontes = gui::text_engine(ui.ctx()).fonts();
+    const gui::Vec2 celula{fontes.glyph(fonte.family, U'M').advance_em * fonte.size,
+                           fontes.row_height(fonte)};
+    const std::array<float, 4> tamanho{vista.width(), vista.height(), celula.x, celula.y};
+    if (t.tamanho_enviado != tamanho) {
+        sessao.redimensionar(vista.size(), celula);
+        t.tamanho_enviado = tamanho;
+    }
+    const bool foco_pedido = std::exchange(t.pedir_foco, false);
+
+    gui::Events& events = ui.ctx().input().events;
+    for (gui::Event& e : std::exchange(t.eventos, {})) events.append(std::move(e));
+    const gui::Response area =
+        ui.interact(vista, gui::Id::make("terminal-vista"), gui::Sense::click_and_drag());
+    if (foco_pedido || area.clicked) t.focado = true;
+    t.area = vista;
+    gui::term::view(
+        ui, area, *sessao.backend(),
+        {.focused = t.focado,
+         .font = fonte,
+         .palette = paleta_do_terminal(palette),
+         .bindings = gui::term::with_bindings(gui::term::default_bindings(), terminal::atalhos())});
+    // Keys meant for the shell reach no widget drawn after it.
+    events.for_each([&](gui::EventRef ref, const gui::Event& e) {
+        if (std::holds_alternative<gui::event::Key>(e) ||
+            std::holds_alternative<gui::event::Text>(e)) {
+            events.consume(ref);
+        }
+    });
+}
+
+}  // namespace app

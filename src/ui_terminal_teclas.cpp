@@ -1,0 +1,174 @@
+// What reaches the shell besides the view: the keys, texts and pastes of a frame while the
+// terminal has the keyboard, and the code blocks that notes send.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "app.h"
+#include "platform/unicode.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::string_view LONGO_DEMAIS =
+    "O texto tem mais de 100.000 caracteres e não foi enviado ao terminal.";
+
+bool de_copia_ou_colagem(const gui::event::Key& tecla) {
+    return tecla.modifiers.ctrl && (tecla.key == gui::Key::C || tecla.key == gui::Key::V);
+}
+
+bool vai_ao_terminal(const gui::Event& e) {
+    return std::holds_alternative<gui::event::Key>(e) ||
+           std::holds_alternative<gui::event::Text>(e) ||
+           std::holds_alternative<gui::event::Paste>(e) ||
+           std::holds_alternative<gui::event::Copy>(e) ||
+           std::holds_alternative<gui::event::Cut>(e);
+}
+
+std::string_view nome_da_familia(ui_terminal::Familia familia) {
+    return familia == ui_terminal::Familia::PowerShell ? "PowerShell" : "Prompt de Comando";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Keys
+
+void App::terminal_teclas(gui::Context& ctx) {
+    if (avulso || !terminal.focado || !terminal_na_tela()) return;
+    gui::Events& events = ctx.input().events;
+    std::vector<gui::Event> tomados;
+    events.for_each([&](gui::EventRef ref, const gui::Event& e) {
+        if (!vai_ao_terminal(e)) return;
+        events.consume(ref);
+        tomados.push_back(e);
+    });
+    for (gui::Event& e : tomados) terminal_tecla(ctx, std::move(e));
+}
+
+void App::terminal_tecla(gui::Context& ctx, gui::Event e) {
+    ui_terminal::Terminal& t = terminal;
+    if (std::holds_alternative<gui::event::Copy>(e) || std::holds_alternative<gui::event::Cut>(e)) {
+        return;
+    }
+    if (const auto* colagem = std::get_if<gui::event::Paste>(&e)) {
+        colar_no_terminal(colagem->text);
+        return;
+    }
+    if (const auto* tecla = std::get_if<gui::event::Key>(&e);
+        tecla && de_copia_ou_colagem(*tecla)) {
+        if (!tecla->pressed) return;
+        if (tecla->key == gui::Key::C) {
+            terminal_ctrl_c(ctx, tecla->modifiers.shift);
+        } else if (tecla->modifiers.shift) {
+            ctx.send(gui::command::RequestPaste{});
+        }
+        return;
+    }
+    t.eventos.push_back(std::move(e));
+    t.usado = true;
+}
+
+// Copies the view's selection; without one it interrupts the shell, unless Shift is held.
+void App::terminal_ctrl_c(gui::Context& ctx, bool shift) {
+    gui::term::Backend* backend = terminal.sessao ? terminal.sessao->backend() : nullptr;
+    if (backend) {
+        std::string selecao = backend->selected_text();
+        if (!selecao.empty()) {
+            ctx.send(gui::command::CopyText{std::move(selecao)});
+            return;
+        }
+    }
+    if (shift) return;
+    if (backend) backend->write("\x03");
+    terminal.usado = true;
+}
+
+void App::colar_no_terminal(std::string_view recebido) {
+    ui_terminal::Terminal& t = terminal;
+    if (ui_terminal::passa_do_limite(recebido)) {
+        toast(std::string(LONGO_DEMAIS));
+        return;
+    }
+    ui_terminal::Saneado saneado = ui_terminal::sanear_para_shell(recebido);
+    if (saneado.texto.empty()) {
+        if (saneado.alterado) toast("A colagem só tinha caracteres de controle; nada foi enviado.");
+        return;
+    }
+    if (!saneado.alterado && !ui_terminal::e_multilinha(saneado.texto)) {
+        gui::term::Backend* backend = t.sessao ? t.sessao->backend() : nullptr;
+        if (backend) {
+            backend->write(saneado.texto);
+            t.usado = true;
+        }
+        return;
+    }
+    t.colagem = std::move(saneado.texto);
+    t.colagem_alterada = saneado.alterado;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Code blocks
+
+void App::enviar_bloco(gui::Context& ctx, std::string codigo, std::string linguagem) {
+    ui_terminal::Terminal& t = terminal;
+    if (ui_terminal::passa_do_limite(codigo)) {
+        toast(std::string(LONGO_DEMAIS));
+        return;
+    }
+    ui_terminal::Saneado saneado = ui_terminal::sanear_para_shell(codigo);
+    std::string& texto = saneado.texto;
+    while (texto.ends_with('\n')) texto.pop_back();
+    if (platform::unicode::trim(texto).empty()) {
+        toast("O bloco está vazio.");
+        return;
+    }
+    if (t.sessao && !terminal_roda()) {
+        toast("O processo do terminal terminou. Use Reiniciar antes de enviar o bloco.");
+        return;
+    }
+    if (!(terminal_na_tela() && t.sessao)) {
+        t.visivel = true;
+        if (t.posicao == ui_terminal::PosicaoTerminal::Direita) tomar_painel_direito();
+        if (!t.sessao) terminal_iniciar(ctx);
+        if (!t.sessao) return;
+    }
+
+    std::vector<std::string> avisos;
+    if (saneado.alterado) {
+        avisos.emplace_back(
+            "Caracteres invisíveis ou de controle foram removidos. Confira o texto exato abaixo.");
+    }
+    const ui_terminal::Familia familia = ui_terminal::familia_do_bloco(linguagem);
+    const std::optional<shells::TipoShell> shell = shell_da_sessao();
+    const bool bloco_de_cmd = familia == ui_terminal::Familia::PromptDeComando;
+    const bool shell_cmd = shell == shells::TipoShell::PromptDeComando;
+    if (familia != ui_terminal::Familia::Indeterminada && shell && bloco_de_cmd != shell_cmd) {
+        avisos.push_back(
+            fmt::format("O bloco é de {} e o terminal usa {}. Os comandos podem não funcionar.",
+                        nome_da_familia(familia), shells::rotulo(*shell)));
+    }
+    const bool uma_linha = !ui_terminal::e_multilinha(texto);
+    if (uma_linha && ui_terminal::linha_pede_confirmacao(texto)) {
+        avisos.emplace_back(
+            "A linha encadeia comandos ou é longa. Confira o texto exato antes de executar.");
+    }
+
+    if (avisos.empty() && uma_linha) {
+        if (gui::term::Backend* backend = t.sessao->backend()) {
+            backend->write(ui_terminal::bytes_do_comando(texto));
+            t.usado = true;
+        }
+        t.pedir_foco = true;
+        return;
+    }
+    t.focado = false;
+    t.comando = ui_terminal::ComandoPendente{
+        .texto = std::move(texto),
+        .linguagem = std::move(linguagem),
+        .avisos = avisos.empty() ? std::nullopt
+                                 : std::optional(fmt::format("{}", fmt::join(avisos, "\n")))};
+    set_modal(modais::SendToTerminal{});
+}
+
+}  // namespace app
