@@ -96,6 +96,23 @@ TEST(Pty, ArgumentsArriveAsGivenAndTheFolderIsTheWorkingOne) {
     EXPECT_NE(output.find("a b|$(id)|"), std::string::npos) << output;
 }
 
+TEST(Pty, TheLastOutputOfAProgramThatEndsAtOnceIsRead) {
+    SKIP_WITHOUT_TERMINALS();
+    for (int i = 0; i < 20; ++i) {
+        const std::string output = run("echo fim-" + std::to_string(i));
+        EXPECT_NE(output.find("fim-" + std::to_string(i)), std::string::npos)
+            << i << ": " << output;
+    }
+}
+
+TEST(Pty, TheEndIsSeenWhileAProgramLeftBehindHoldsTheTerminal) {
+    SKIP_WITHOUT_TERMINALS();
+    const auto before = std::chrono::steady_clock::now();
+    const std::string output = run("sleep 20 & echo pai");
+    EXPECT_NE(output.find("pai"), std::string::npos) << output;
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+}
+
 TEST(Pty, AFailedStartGivesTheSystemsError) {
     SKIP_WITHOUT_TERMINALS();
     auto missing = Pty::start({.program = "/nao/existe/programa"});

@@ -273,7 +273,20 @@ void Pty::flush_pending() {
     pending_.erase(0, sent);
 }
 
+// What the program wrote just before it ended may still be on its way to our end; once every
+// holder of the other end has closed it, the read fails. A program it left behind that keeps the
+// terminal open is waited for only a moment.
 std::size_t Pty::drain_after_exit(std::span<char> into) {
+    constexpr int LAST_OUTPUT_MS = 200;
+    std::array<pollfd, 2> watched{{
+        {.fd = master_, .events = POLLIN, .revents = 0},
+        {.fd = wake_read_, .events = POLLIN, .revents = 0},
+    }};
+    int ready = 0;
+    do {
+        ready = ::poll(watched.data(), watched.size(), LAST_OUTPUT_MS);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0 || watched[1].revents != 0) return 0;
     ssize_t got = 0;
     do {
         got = ::read(master_, into.data(), into.size());

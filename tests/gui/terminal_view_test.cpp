@@ -97,10 +97,12 @@ bool drew_color(const FrameOutput& out, Color color) {
 TEST(TerminalView, TheCellSizeIsTheCapitalMByTheRowHeight) {
     Fixture f;
     f.frame();
-    TextEngine& engine = text_engine(f.h.context);
-    const GalleyRef m = engine.layout_text("M", TextFormat::simple(f.options.font), {});
-    EXPECT_FLOAT_EQ(f.cell.x, m->rect().width());
-    EXPECT_FLOAT_EQ(f.cell.y, engine.fonts().row_height(f.options.font));
+    Fonts& fonts = text_engine(f.h.context).fonts();
+    const GalleyRef m =
+        text_engine(f.h.context).layout_text("M", TextFormat::simple(f.options.font), {});
+    EXPECT_FLOAT_EQ(f.cell.x, fonts.glyph(FontFamily::monospace(), U'M').advance_em * 14);
+    EXPECT_NEAR(f.cell.x, m->rect().width(), 0.01f);
+    EXPECT_FLOAT_EQ(f.cell.y, fonts.row_height(f.options.font));
     EXPECT_GT(f.cell.x, 4);
 }
 
@@ -171,6 +173,21 @@ TEST(TerminalView, AltWithACharacterSendsItsEscapeOnceThoughItsTextFollows) {
     EXPECT_EQ(f.backend.written,
               "\x1b"
               "bc");
+    f.backend.written.clear();
+    f.h.shell.push(event::Key{Key::B, true, false, {.shift = true, .alt = true}});
+    f.h.text("B");
+    f.frame();
+    EXPECT_EQ(f.backend.written,
+              "\x1b"
+              "B");
+    f.backend.written.clear();
+    // A window that sends no text with Alt: the next character typed is kept.
+    f.h.shell.push(event::Key{Key::B, true, false, {.alt = true}});
+    f.h.text("x");
+    f.frame();
+    EXPECT_EQ(f.backend.written,
+              "\x1b"
+              "bx");
 }
 
 TEST(TerminalView, BindingsComeBeforeTheKeysMeaning) {

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -447,6 +449,23 @@ TEST(Sessao, TheWorkingFolderAndItsWarning) {
     for (const auto& caso : casos) verificar(caso);
 }
 
+TEST(Sessao, TheCommandPromptReadsTheUsersFolderAgainWhenItsTurnComes) {
+    Mundo mundo;
+    mundo.com_arquivos({PWSH_WINDOWS, CMD});
+    Ambiente ambiente = mundo.ambiente(Regras::para_windows());
+    int leituras = 0;
+    ambiente.variavel = [&](const char* nome) -> std::optional<std::string> {
+        if (std::string_view(nome) != "USERPROFILE") return std::nullopt;
+        return ++leituras == 1 ? R"(C:\Users\antes)" : R"(C:\Users\depois)";
+    };
+    mundo.falhas_de_criacao["\"" + PWSH_WINDOWS.caminho.native() + "\""] = "falhou";
+    auto sessao = Sessao::abrir(mundo.contexto, R"(\\srv\notas)", TipoShell::Automatico, ambiente);
+    ASSERT_TRUE(sessao) << sessao.error();
+    ASSERT_EQ(mundo.criados.size(), 2u);
+    EXPECT_EQ(mundo.criados[0].folder, fs::path(R"(C:\Users\antes)"));
+    EXPECT_EQ(mundo.criados[1].folder, fs::path(R"(C:\Users\depois)"));
+}
+
 TEST(Sessao, AVaultThatIsALinkToAMissingFolderIsNotAccessible) {
     TempDir temp;
     fs::create_symlink(temp / "sumiu", temp / "cofre");
@@ -545,6 +564,34 @@ TEST(Sessao, DroppingTheSessionEndsTheShellAndAMoveKeepsIt) {
     }
     EXPECT_TRUE(mundo.registros[0]->encerrado);
     EXPECT_TRUE(mundo.registros[1]->encerrado);
+}
+
+// The real back end: a program under a path with a space starts in the vault folder, and its
+// exit reaches the session as the current start's.
+TEST(SessaoReal, AShellUnderAPathWithASpaceRunsInTheVaultAndItsExitIsSeen) {
+    TempDir temp;
+    fs::create_directories(temp / "meus shells");
+    fs::create_directories(temp / "cofre");
+    const fs::path script = temp.write("meus shells/sh", "#!/bin/sh\npwd -P > onde.txt\n");
+    fs::permissions(script, fs::perms::owner_all);
+    Ambiente ambiente = Ambiente::real();
+    ambiente.candidatos = [&](TipoShell, const shells::Raizes&) {
+        return std::vector<Shell>{{script, TipoShell::PromptDeComando}};
+    };
+    auto sessao = Sessao::abrir(std::make_shared<gui::RepaintRequests>(), temp / "cofre",
+                                TipoShell::Automatico, ambiente);
+    ASSERT_TRUE(sessao) << sessao.error();
+    EXPECT_EQ(sessao->tomar_avisos(), Textos{});
+    bool saiu = false;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!saiu && std::chrono::steady_clock::now() < limite) {
+        saiu = !sessao->drenar().empty();
+        if (!saiu) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(saiu);
+    EXPECT_FALSE(sessao->ativo());
+    EXPECT_EQ(TempDir::read_file(temp / "cofre/onde.txt"),
+              fs::canonical(temp / "cofre").string() + "\n");
 }
 
 TEST(Atalhos, CtrlAndCommandClicksOpenNothingAndCtrlUSendsNak) {
