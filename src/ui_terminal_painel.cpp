@@ -361,7 +361,9 @@ void App::terminal_vista(gui::Ui& ui, gui::Rect corpo) {
          .font = fonte,
          .palette = paleta_do_terminal(palette),
          .bindings = gui::term::with_bindings(gui::term::default_bindings(), terminal::atalhos())});
-    // Keys meant for the shell reach no widget drawn after it.
+    // Keys meant for the shell reach no widget drawn after it; without the keyboard the view
+    // leaves them to the note, which the right panel is drawn before.
+    if (!t.focado) return;
     events.for_each([&](gui::EventRef ref, const gui::Event& e) {
         if (std::holds_alternative<gui::event::Key>(e) ||
             std::holds_alternative<gui::event::Text>(e)) {
