@@ -173,6 +173,21 @@ TEST(TerminalView, AltWithACharacterSendsItsEscapeOnceThoughItsTextFollows) {
     EXPECT_EQ(f.backend.written,
               "\x1b"
               "bc");
+    f.backend.written.clear();
+    f.h.shell.push(event::Key{Key::B, true, false, {.shift = true, .alt = true}});
+    f.h.text("B");
+    f.frame();
+    EXPECT_EQ(f.backend.written,
+              "\x1b"
+              "B");
+    f.backend.written.clear();
+    // A window that sends no text with Alt: the next character typed is kept.
+    f.h.shell.push(event::Key{Key::B, true, false, {.alt = true}});
+    f.h.text("x");
+    f.frame();
+    EXPECT_EQ(f.backend.written,
+              "\x1b"
+              "bx");
 }
 
 TEST(TerminalView, BindingsComeBeforeTheKeysMeaning) {

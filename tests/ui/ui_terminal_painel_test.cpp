@@ -445,3 +445,36 @@ TEST_F(TerminalPanel, BlocksThatCannotBeSentSayWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- What a shell in use holds back
+
+TEST_F(TerminalPanel, AShellInUseHoldsAVaultSwitchAndTheCloseUntilTheUserEndsIt) {
+    app::App& a = ready(PosicaoTerminal::Embaixo);
+    std::filesystem::create_directories(dir / "outro");
+    run(acao::Abrir{});
+    a.terminal.usado = true;
+    a.run_action(context, acoes::OpenVault{dir / "outro"});
+    ASSERT_TRUE(a.modal);
+    auto* held = std::get_if<app::modais::TerminalRunning>(&*a.modal);
+    ASSERT_TRUE(held && held->action);
+    EXPECT_TRUE(std::holds_alternative<acoes::OpenVault>(*held->action));
+    EXPECT_EQ(a.vault->root(), vault_dir()) << "not switched yet";
+
+    shell.push(gui::event::CloseRequested{});
+    a.modal.reset();
+    frame();
+    ASSERT_TRUE(a.modal);
+    EXPECT_TRUE(std::holds_alternative<app::modais::TerminalRunning>(*a.modal));
+
+    // Confirming ends the session first, then switches.
+    a.modal.reset();
+    a.actions.push_back(acoes::TerminalPanel{acao::Encerrar{}});
+    a.actions.push_back(acoes::OpenVault{dir / "outro"});
+    a.run_actions(context);
+    EXPECT_FALSE(a.terminal.sessao);
+    EXPECT_EQ(a.vault->root(), dir / "outro");
+}
+
+}  // namespace

@@ -91,7 +91,8 @@ std::optional<VTermKey> special_key(Key key) {
     return std::nullopt;
 }
 
-// The character a key of the main block types without Shift, for chords with Ctrl or Alt.
+}  // namespace
+
 std::optional<char32_t> key_character(Key key) {
     if (key >= Key::A && key <= Key::Z) {
         return U'a' + static_cast<char32_t>(static_cast<int>(key) - static_cast<int>(Key::A));
@@ -130,6 +131,8 @@ std::optional<char32_t> key_character(Key key) {
             return std::nullopt;
     }
 }
+
+namespace {
 
 VTermModifier to_vterm(Modifiers modifiers) {
     return static_cast<VTermModifier>((modifiers.shift ? VTERM_MOD_SHIFT : 0) |

@@ -93,6 +93,10 @@ struct ScreenView {
 
 inline constexpr std::size_t HISTORY_LINES = 5000;
 
+// The character a key of the main block types without Shift (a letter in lower case), for
+// chords with Ctrl or Alt; none for keys that type nothing.
+std::optional<char32_t> key_character(Key key);
+
 class Screen {
 public:
     using Writer = std::function<void(std::string_view)>;

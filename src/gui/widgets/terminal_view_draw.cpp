@@ -246,6 +246,14 @@ void paint_cursor(Ui& ui, const Painter& painter, const ViewMemory& memory, Vec2
     engine.paint(painter, *galley, at, colors.bg);
 }
 
+// The text's one character in lower case; none for any other text.
+std::optional<char32_t> single_character(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const Utf8Char c = decode_utf8(text, 0);
+    if (c.length != text.size()) return std::nullopt;
+    return c.value >= U'A' && c.value <= U'Z' ? c.value - U'A' + U'a' : c.value;
+}
+
 template <class Trigger>
 const Binding* find_binding(const std::vector<Binding>& bindings, const Trigger& trigger) {
     for (const Binding& binding : bindings) {
@@ -272,14 +280,14 @@ void run_action(const BoundAction& action, Backend& backend, Screen& screen) {
 void read_keys(Ui& ui, Backend& backend, Screen& screen, const ViewOptions& options) {
     Events& events = ui.ctx().input().events;
     bool typed = false;
-    // Alt with a character key also arrives as that character's text, which the key already
-    // sent with its escape.
-    bool drop_next_text = false;
+    // Alt with a character key may also arrive as that character's text, which the key
+    // already sent with its escape.
+    std::optional<char32_t> sent_with_alt;
     events.for_each([&](EventRef ref, const Event& event) {
         if (const auto* key = std::get_if<event::Key>(&event)) {
             events.consume(ref);
             if (!key->pressed) return;
-            drop_next_text = false;
+            sent_with_alt.reset();
             if (const Binding* b =
                     find_binding(options.bindings, KeyTrigger{key->key, key->modifiers})) {
                 run_action(b->action, backend, screen);
@@ -287,11 +295,15 @@ void read_keys(Ui& ui, Backend& backend, Screen& screen, const ViewOptions& opti
             }
             if (screen.key(key->key, key->modifiers)) {
                 typed = true;
-                drop_next_text = key->modifiers.alt && !key->modifiers.ctrl;
+                if (key->modifiers.alt && !key->modifiers.ctrl)
+                    sent_with_alt = key_character(key->key);
             }
         } else if (const auto* text = std::get_if<event::Text>(&event)) {
             events.consume(ref);
-            if (std::exchange(drop_next_text, false)) return;
+            if (sent_with_alt &&
+                std::exchange(sent_with_alt, std::nullopt) == single_character(text->text)) {
+                return;
+            }
             screen.text(text->text);
             typed = true;
         }
