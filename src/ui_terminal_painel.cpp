@@ -169,8 +169,11 @@ void App::run_terminal(gui::Context& ctx, const ui_terminal::AcaoTerminal& pedid
                     backend->write(ui_terminal::texto_para_shell(*texto));
                     t.usado = true;
                 }
+                // The paste was made in the terminal; the press on the bar took its keyboard.
+                t.pedir_foco = t.visivel;
             } else if constexpr (std::is_same_v<A, acao::ColarCancelar>) {
                 t.colagem.reset();
+                t.pedir_foco = t.visivel;
             } else if constexpr (std::is_same_v<A, acao::BlocoConfirmar>) {
                 const std::optional<ui_terminal::ComandoPendente> comando =
                     std::exchange(t.comando, std::nullopt);

@@ -359,6 +359,28 @@ TEST_F(TerminalPanel, PastesGoAtOnceOnlyWhenTheyAreOneCleanLine) {
     EXPECT_EQ(written(), "palavra");
 }
 
+// A press on the paste bar's buttons takes the keyboard from the view; either answer gives it back,
+// so that the Enter typed next reaches the shell and not the note.
+TEST_F(TerminalPanel, AnsweringThePasteBarGivesTheKeyboardBackToTheTerminal) {
+    app::App& a = ready(PosicaoTerminal::Embaixo);
+    show_started();
+    for (const ui_terminal::AcaoTerminal resposta :
+         {ui_terminal::AcaoTerminal{acao::ColarConfirmar{}},
+          ui_terminal::AcaoTerminal{acao::ColarCancelar{}}}) {
+        a.terminal.pedir_foco = true;
+        frame();
+        shell.push(gui::event::Paste{"um\ndois"});
+        frame();
+        ASSERT_TRUE(a.terminal.colagem);
+        a.terminal.focado = false;
+        run(resposta);
+        frame();
+        EXPECT_FALSE(a.terminal.colagem);
+        EXPECT_TRUE(a.terminal.focado);
+    }
+    EXPECT_EQ(written(), "um\rdois");
+}
+
 // The terminal on the screen without the keyboard leaves the keys to the note, wherever it sits.
 TEST_F(TerminalPanel, TextTypedIntoTheNoteReachesItWhileTheTerminalShowsUnfocused) {
     app::App& a = ready(PosicaoTerminal::Embaixo);
