@@ -1179,6 +1179,11 @@ struct App {
     // that end "Aparência".
     void ui_cores_codigo(gui::Ui& ui);
     void ui_cores_titulos(gui::Ui& ui);
+    // The terminal page's rows (ui_terminal.cpp): the preferred shell, the default position,
+    // the font size.
+    void ui_config_terminal(gui::Ui& ui);
+    // The kinds of shell this computer has, in trial order, looked for once per process.
+    const std::vector<shells::TipoShell>& terminal_shells_encontrados();
     // Removes the source-colour overrides of a preset's variant: one role's, or all of them.
     void restaura_codigo(std::string_view modelo, bool escuro,
                          std::optional<std::string_view> papel);

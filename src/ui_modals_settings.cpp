@@ -280,7 +280,7 @@ void App::settings_page(gui::Ui& ui, std::size_t page) {
             break;
         }
         case ::ui_modals::PAGINA_TERMINAL:
-            // The terminal's own rows (`App::ui_config_terminal`) come with the terminal.
+            ui_config_terminal(ui);
             break;
         case ::ui_modals::PAGINA_CODIGO:
             ui_cores_codigo(ui);

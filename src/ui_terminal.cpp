@@ -6,8 +6,10 @@
 #include <array>
 
 #include "app.h"
+#include "gui/widgets/widgets.h"
 #include "platform/ascii.h"
 #include "platform/unicode.h"
+#include "ui_modals.h"
 
 namespace ui_terminal {
 
@@ -162,4 +164,86 @@ std::array<std::string, 18> cores_do_terminal(const theme::Palette& palette) {
     return cores;
 }
 
+std::string_view rotulo_do_shell(std::string_view preferencia) {
+    return shells::rotulo(shells::tipo_da_preferencia(preferencia));
+}
+
+std::array<EntradaDeShell, 4> entradas_de_shell(std::string_view preferencia,
+                                                std::span<const shells::TipoShell> encontrados) {
+    std::array<EntradaDeShell, 4> entradas;
+    for (std::size_t i = 0; i < entradas.size(); ++i) {
+        const auto tipo = static_cast<shells::TipoShell>(i);
+        EntradaDeShell& e = entradas[i];
+        e.preferencia = shells::texto_da_preferencia(tipo);
+        e.selecionada = preferencia == e.preferencia;
+        const bool falta = tipo != shells::TipoShell::Automatico &&
+                           std::ranges::find(encontrados, tipo) == encontrados.end();
+        e.rotulo = falta ? fmt::format("{} (não encontrado)", shells::rotulo(tipo))
+                         : std::string(shells::rotulo(tipo));
+    }
+    return entradas;
+}
+
+bool combo_de_shell(gui::Ui& ui, std::string& preferencia,
+                    std::span<const shells::TipoShell> encontrados) {
+    bool mudou = false;
+    gui::combo_box(ui, "terminal-shell", rotulo_do_shell(preferencia), ui_modals::LARGURA_CAMPO,
+                   [&](gui::Ui& lista) {
+                       for (const EntradaDeShell& e : entradas_de_shell(preferencia, encontrados)) {
+                           if (!gui::selectable(lista, e.selecionada, e.rotulo).clicked) continue;
+                           if (e.preferencia == preferencia) continue;
+                           preferencia = e.preferencia;
+                           mudou = true;
+                       }
+                   });
+    return mudou;
+}
+
 }  // namespace ui_terminal
+
+namespace app {
+
+namespace {
+
+constexpr ui_modals::Opcao POSICOES[] = {{"direita", "Direita"}, {"embaixo", "Embaixo"}};
+
+}  // namespace
+
+const std::vector<shells::TipoShell>& App::terminal_shells_encontrados() {
+    if (!terminal.shells_encontrados) {
+        std::vector<shells::TipoShell> tipos;
+        // The session's own way of finding shells, so that both agree on this computer.
+        const terminal::Ambiente& a = ambiente_terminal;
+        const shells::Raizes raizes = shells::Raizes::do_sistema(a.regras, a.variavel);
+        for (const shells::Shell& s : a.candidatos(shells::TipoShell::Automatico, raizes)) {
+            tipos.push_back(s.tipo);
+        }
+        terminal.shells_encontrados = std::move(tipos);
+    }
+    return *terminal.shells_encontrados;
+}
+
+void App::ui_config_terminal(gui::Ui& ui) {
+    const theme::Palette copia = palette;
+    config::Settings& s = config.settings;
+    const std::vector<shells::TipoShell>& encontrados = terminal_shells_encontrados();
+    ui_modals::setting_row(
+        ui, copia, "Shell do terminal",
+        "Automático usa o primeiro que existir: PowerShell 7, Windows "
+        "PowerShell ou Prompt de Comando. Vale no próximo terminal aberto.",
+        [&](gui::Ui& area) { ui_terminal::combo_de_shell(area, s.terminal_shell, encontrados); });
+    ui_modals::setting_row(
+        ui, copia, "Posição padrão", "Usada em cofres que ainda não guardam a posição do terminal.",
+        [&](gui::Ui& area) {
+            ui_modals::combo(area, "terminal-posicao", s.terminal_posicao, POSICOES);
+        });
+    ui_modals::setting_row(ui, copia, "Tamanho da fonte do terminal", "", [&](gui::Ui& area) {
+        if (gui::slider(area, s.terminal_fonte, 9, 24,
+                        {.width = ui_modals::LARGURA_CAMPO, .step = 1})
+                .changed) {
+            adiar_preferencias(ui_modals::ATRASO_DA_GRAVACAO);
+        }
+    });
+}
+
+}  // namespace app

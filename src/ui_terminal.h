@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,9 @@
 
 namespace app {
 enum class RightPanel : std::uint8_t;
+}
+namespace gui {
+class Ui;
 }
 
 namespace ui_terminal {
@@ -56,6 +60,21 @@ bool passa_do_limite(std::string_view texto);
 // The emulator's colours: the sixteen terminal colours of the mode, then the foreground and the
 // background of the application palette, each "#rrggbb".
 std::array<std::string, 18> cores_do_terminal(const theme::Palette& palette);
+
+// The settings page's list of shells: what the closed list shows for the preference's text (the
+// automatic kind's label for any text not of a shell), and its four entries, the automatic one
+// first, a kind missing from `encontrados` marked as not found.
+std::string_view rotulo_do_shell(std::string_view preferencia);
+struct EntradaDeShell {
+    std::string_view preferencia;  // what choosing it stores
+    std::string rotulo;
+    bool selecionada = false;  // the preference's text is exactly its own
+};
+std::array<EntradaDeShell, 4> entradas_de_shell(std::string_view preferencia,
+                                                std::span<const shells::TipoShell> encontrados);
+// The list over `preferencia`; true in the frame a choice changed it.
+bool combo_de_shell(gui::Ui& ui, std::string& preferencia,
+                    std::span<const shells::TipoShell> encontrados);
 
 // A code block of a note waiting for the user's confirmation before it reaches the shell.
 struct ComandoPendente {
