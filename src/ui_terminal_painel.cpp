@@ -169,8 +169,11 @@ void App::run_terminal(gui::Context& ctx, const ui_terminal::AcaoTerminal& pedid
                     backend->write(ui_terminal::texto_para_shell(*texto));
                     t.usado = true;
                 }
+                // The paste was made in the terminal; the press on the bar took its keyboard.
+                t.pedir_foco = t.visivel;
             } else if constexpr (std::is_same_v<A, acao::ColarCancelar>) {
                 t.colagem.reset();
+                t.pedir_foco = t.visivel;
             } else if constexpr (std::is_same_v<A, acao::BlocoConfirmar>) {
                 const std::optional<ui_terminal::ComandoPendente> comando =
                     std::exchange(t.comando, std::nullopt);
@@ -361,7 +364,9 @@ void App::terminal_vista(gui::Ui& ui, gui::Rect corpo) {
          .font = fonte,
          .palette = paleta_do_terminal(palette),
          .bindings = gui::term::with_bindings(gui::term::default_bindings(), terminal::atalhos())});
-    // Keys meant for the shell reach no widget drawn after it.
+    // Keys meant for the shell reach no widget drawn after it; without the keyboard the view
+    // leaves them to the note, which the right panel is drawn before.
+    if (!t.focado) return;
     events.for_each([&](gui::EventRef ref, const gui::Event& e) {
         if (std::holds_alternative<gui::event::Key>(e) ||
             std::holds_alternative<gui::event::Text>(e)) {

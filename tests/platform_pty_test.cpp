@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/pty.h"
 #include "temp_dir.h"
@@ -78,10 +81,21 @@ TEST(Pty, TheProgramRunsOnItsControllingTerminalWithTheSizeGiven) {
 
 TEST(Pty, TheChildGetsOnlyTheStandardDescriptorsAndTheTerminalsKind) {
     SKIP_WITHOUT_TERMINALS();
-    const std::string output = run("echo $TERM $COLORTERM; ls /proc/$$/fd | tr '\\n' ' '");
+    // The shell waits in its own `read`, which opens nothing; its descriptors are listed from
+    // here, since a program it ran to list them would hold pipes of its own meanwhile.
+    auto pty = Pty::start(
+        {.program = "/bin/sh", .arguments = {"-c", "echo $TERM $COLORTERM pronto; read linha"}});
+    ASSERT_TRUE(pty) << pty.error().message;
+    const std::string output = output_until_end(**pty, "pronto");
     EXPECT_NE(output.find("xterm-256color truecolor"), std::string::npos) << output;
-    EXPECT_NE(output.find("0 1 2 "), std::string::npos) << output;
-    EXPECT_EQ(output.find("0 1 2 3"), std::string::npos) << "a descriptor leaked: " << output;
+    std::vector<std::string> descriptors;
+    const std::filesystem::path fds =
+        std::filesystem::path("/proc") / std::to_string((*pty)->child()) / "fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+        descriptors.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(descriptors);
+    EXPECT_EQ(descriptors, (std::vector<std::string>{"0", "1", "2"}));
 }
 
 TEST(Pty, ArgumentsArriveAsGivenAndTheFolderIsTheWorkingOne) {

@@ -358,6 +358,32 @@ TEST(DropDown, ChoosingAnOptionStoresItAndClosesTheList) {
     EXPECT_TRUE(rows.empty());
 }
 
+TEST(DropDown, AnEntryWiderThanTheBoxWidensTheListInsteadOfBeingCut) {
+    Harness h;
+    const std::string longer = "Uma opção muito mais longa que a caixa";
+    std::vector<Response> rows;
+    Response box;
+    auto frame = [&] {
+        in_area(h, [&](Ui& ui) {
+            rows.clear();
+            box = combo_box(ui, "larga", "Curta", 120, [&](Ui& list) {
+                rows.push_back(selectable(list, true, "Curta"));
+                rows.push_back(selectable(list, false, longer));
+            });
+        });
+    };
+    frame();
+    h.click(box.rect.center());
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_EQ(rows.size(), 2u);
+    const std::optional<Rect> list = h.context.area_rect(combo_popup_id("larga"));
+    ASSERT_TRUE(list);
+    EXPECT_GT(list->width(), 120 + 20);
+    EXPECT_LE(rows[1].rect.max.x, list->max.x) << "the long entry lies inside the list";
+    EXPECT_FLOAT_EQ(rows[0].rect.width(), rows[1].rect.width()) << "the short one spans it too";
+    EXPECT_FLOAT_EQ(box.rect.width(), 120) << "the box keeps its width";
+}
+
 TEST(Tooltip, ShowsOnADisabledButtonOnceThePointerRests) {
     Harness h;
     Response r;

@@ -359,6 +359,54 @@ TEST_F(TerminalPanel, PastesGoAtOnceOnlyWhenTheyAreOneCleanLine) {
     EXPECT_EQ(written(), "palavra");
 }
 
+// A press on the paste bar's buttons takes the keyboard from the view; either answer gives it back,
+// so that the Enter typed next reaches the shell and not the note.
+TEST_F(TerminalPanel, AnsweringThePasteBarGivesTheKeyboardBackToTheTerminal) {
+    app::App& a = ready(PosicaoTerminal::Embaixo);
+    show_started();
+    for (const ui_terminal::AcaoTerminal resposta :
+         {ui_terminal::AcaoTerminal{acao::ColarConfirmar{}},
+          ui_terminal::AcaoTerminal{acao::ColarCancelar{}}}) {
+        a.terminal.pedir_foco = true;
+        frame();
+        shell.push(gui::event::Paste{"um\ndois"});
+        frame();
+        ASSERT_TRUE(a.terminal.colagem);
+        a.terminal.focado = false;
+        run(resposta);
+        frame();
+        EXPECT_FALSE(a.terminal.colagem);
+        EXPECT_TRUE(a.terminal.focado);
+    }
+    EXPECT_EQ(written(), "um\rdois");
+}
+
+// The terminal on the screen without the keyboard leaves the keys to the note, wherever it sits.
+TEST_F(TerminalPanel, TextTypedIntoTheNoteReachesItWhileTheTerminalShowsUnfocused) {
+    app::App& a = ready(PosicaoTerminal::Embaixo);
+    a.open("a.md", false);
+    frame();
+    show_started();
+    const std::string antes(a.editor.buffer());
+    int digitados = 0;
+    for (const PosicaoTerminal posicao : {PosicaoTerminal::Embaixo, PosicaoTerminal::Direita}) {
+        SCOPED_TRACE(posicao == PosicaoTerminal::Embaixo ? "below" : "right");
+        run(acao::Posicao{posicao});
+        a.terminal.focado = a.terminal.pedir_foco = false;
+        a.editor.focus_editor = true;
+        frame();
+        frame();
+        ASSERT_TRUE(a.terminal.visivel && a.terminal.area) << "the view is drawn";
+        shell.push(gui::event::Text{"q"});
+        frame();
+        ++digitados;
+        const std::string agora(a.editor.buffer());
+        EXPECT_EQ(agora.size(), antes.size() + digitados);
+        EXPECT_EQ(std::ranges::count(agora, 'q'), digitados);
+    }
+    EXPECT_TRUE(written().empty());
+}
+
 TEST_F(TerminalPanel, AModalTakesTheKeyboardFromTheTerminal) {
     app::App& a = ready(PosicaoTerminal::Embaixo);
     show_started();

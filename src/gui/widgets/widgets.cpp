@@ -293,11 +293,15 @@ Response combo_box(Ui& ui, std::string_view id_salt, const WidgetText& selected,
     }
 
     popup_for(ui, popup_id, r, {.close = PopupClose::OnAnyClick}, [&](Ui& inner) {
-        ScrollArea{.max_height = sp.combo_height}
-            .salt(popup_id.with("list"))
-            .show(inner, [&](Ui& list) {
-                list.with_layout(Layout::top_down().with_cross_justify(), content);
-            });
+        const ScrollOutput list =
+            ScrollArea{.max_height = sp.combo_height}
+                .salt(popup_id.with("list"))
+                .show(inner, [&](Ui& rows) {
+                    rows.with_layout(Layout::top_down().with_cross_justify(), content);
+                });
+        // The list's viewport is only as wide as the room it had: an entry wider than the box
+        // widens the pop-up instead, which lays the list out at that width in the next frame.
+        inner.set_min_width(list.content_size.x);
     });
     return r;
 }
