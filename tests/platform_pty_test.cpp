@@ -19,21 +19,12 @@
 
 #include "platform/pty.h"
 #include "temp_dir.h"
+#include "terminals_available.h"
 
 namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool can_open_terminals() {
-    const int fd = ::open("/dev/ptmx", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
-
-#define SKIP_WITHOUT_TERMINALS() \
-    if (!can_open_terminals()) GTEST_SKIP() << "/dev/ptmx cannot be opened here"
 
 // What the program writes until it ends, or until `marker` shows; a program still running
 // after a few seconds is cut off so that a failing test ends too.

@@ -13,40 +13,13 @@
 #include <thread>
 #include <utility>
 
+#include "platform/spawn_setup.h"
+
 extern char** environ;
 
 namespace platform {
 
 namespace {
-
-// posix_spawn's attributes and file actions, released however the start ends.
-struct SpawnSetup {
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
-
-    SpawnSetup() {
-        posix_spawnattr_init(&attributes);
-        posix_spawn_file_actions_init(&actions);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-// Every signal back to its default and none blocked: the child must not inherit what this
-// process ignores or blocks (a terminal's SIGPIPE, the UI's masks).
-int reset_signals(posix_spawnattr_t& attributes) {
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    if (int e = posix_spawnattr_setsigdefault(&attributes, &all)) return e;
-    if (int e = posix_spawnattr_setsigmask(&attributes, &none)) return e;
-    return posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-}
 
 // The reaper waits for this one child only, so a wait elsewhere in the program never loses its
 // own child's status to it. When no thread can start, the child is reaped in the background by

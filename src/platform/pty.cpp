@@ -18,6 +18,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/spawn_setup.h"
+
 extern char** environ;
 
 namespace platform {
@@ -39,35 +41,6 @@ public:
 private:
     int fd_;
 };
-
-struct SpawnSetup {
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
-
-    SpawnSetup() {
-        posix_spawnattr_init(&attributes);
-        posix_spawn_file_actions_init(&actions);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-// A new session, so that the terminal opened first becomes the controlling one; every signal
-// back to its default and none blocked, whatever this process ignores or blocks.
-int prepare_attributes(posix_spawnattr_t& attributes) {
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    if (int e = posix_spawnattr_setsigdefault(&attributes, &all)) return e;
-    if (int e = posix_spawnattr_setsigmask(&attributes, &none)) return e;
-    return posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-}
 
 // The terminal on the three standard descriptors, opened without O_NOCTTY so that it becomes
 // the new session's controlling terminal; nothing else of ours stays open in the child.
@@ -181,7 +154,9 @@ Result<std::unique_ptr<Pty>> Pty::start(const PtyLaunch& launch) {
     OwnedFd wake_write(wake[1]);
 
     SpawnSetup setup;
-    if (int e = prepare_attributes(setup.attributes)) return std::unexpected(os_error(e));
+    // A new session, so that the terminal opened first becomes the controlling one.
+    if (int e = reset_signals(setup.attributes, POSIX_SPAWN_SETSID))
+        return std::unexpected(os_error(e));
     if (int e = prepare_actions(setup.actions, terminal.data(), launch.folder)) {
         return std::unexpected(os_error(e));
     }

@@ -70,6 +70,21 @@ TEST(Scroll, RevealingARectangleCentresItOrScrollsJustEnough) {
     EXPECT_FLOAT_EQ(rows.out.offset.y, 800);
 }
 
+// A still pointer over the area changes nothing on screen: the bar asks for no frames.
+TEST(Scroll, AStillPointerOverTheAreaAsksForNoFrames) {
+    Rows rows;
+    rows.h.move({50, 100});
+    rows.frame();
+    rows.h.advance(1);
+    rows.frame();
+    (void)rows.h.context.repaint_requests()->take();
+    for (int i = 0; i < 3; ++i) {
+        rows.h.advance(0.5);
+        rows.frame();
+        EXPECT_EQ(rows.h.context.repaint_requests()->take(), std::nullopt);
+    }
+}
+
 TEST(Scroll, WheelOverTheAreaScrollsItAndTheOffsetCanBeSet) {
     Rows rows;
     rows.frame();

@@ -14,18 +14,12 @@
 
 #include "gui/widgets/terminal_screen.h"
 #include "gui/widgets/terminal_view.h"
+#include "terminals_available.h"
 
 namespace gui::term {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool can_open_terminals() {
-    const int fd = ::open("/dev/ptmx", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
 
 struct Started {
     std::shared_ptr<RepaintRequests> repaint = std::make_shared<RepaintRequests>();
@@ -75,7 +69,7 @@ struct Started {
 };
 
 TEST(TerminalBackend, AShellsOutputReachesTheScreenAndItsEndIsReportedOnce) {
-    if (!can_open_terminals()) GTEST_SKIP() << "/dev/ptmx cannot be opened here";
+    SKIP_WITHOUT_TERMINALS();
     Started s;
     auto backend = start(s.launch(7, "\"/bin/sh\""));  // the quotes of a command line come off
     ASSERT_TRUE(backend) << backend.error();
@@ -110,7 +104,7 @@ TEST(TerminalBackend, AShellsOutputReachesTheScreenAndItsEndIsReportedOnce) {
 }
 
 TEST(TerminalBackend, DroppingTheBackEndHangsTheShellUp) {
-    if (!can_open_terminals()) GTEST_SKIP() << "/dev/ptmx cannot be opened here";
+    SKIP_WITHOUT_TERMINALS();
     Started s;
     auto backend = start(s.launch(3, "/bin/sh"));
     ASSERT_TRUE(backend) << backend.error();

@@ -117,10 +117,6 @@ struct Bar {
         const Rounding round = Rounding::same(width / 2);
         painter.rect_filled(track, round, track_color.gamma_multiply(bg_opacity));
         painter.rect_filled(handle, round, handle_color.gamma_multiply(handle_opacity));
-        if (area_hovered && !interacting && sc.dormant_handle_opacity < sc.active_handle_opacity) {
-            // The bar shows while the pointer is over the area; nothing else repaints it.
-            ui.ctx().request_repaint_after(0.1);
-        }
     }
 };
 
