@@ -255,7 +255,7 @@ TEST_F(TerminalPanel, TheViewIsResizedOnlyWhenItsSizeOrTheFontChanges) {
     ASSERT_TRUE(a.terminal.area);
     EXPECT_EQ(a.terminal.area->size(), area);
 
-    for (const auto [fonte, desenhada] : {std::pair{30.0f, 24.0f}, {4.0f, 9.0f}, {9.0f, 9.0f}}) {
+    for (const auto& [fonte, desenhada] : {std::pair{30.0f, 24.0f}, {4.0f, 9.0f}, {9.0f, 9.0f}}) {
         SCOPED_TRACE(fonte);
         a.config.settings.terminal_fonte = fonte;
         frame();
