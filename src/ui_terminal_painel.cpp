@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "app.h"
+#include "editor_format.h"
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/widgets.h"
 #include "gui/widgets/widgets_text.h"
@@ -25,8 +25,7 @@ constexpr std::string_view TERMINOU =
     "O processo do terminal terminou. Use Reiniciar para abrir outro.";
 
 gui::Color cor_de(std::string_view hex) {
-    const std::optional<realce::Color> cor = realce::parse_hex(hex);
-    return cor ? gui::Color::rgb(cor->r, cor->g, cor->b) : gui::Color::black();
+    return editor::opaca(realce::parse_hex(hex).value_or(realce::Color{}));
 }
 
 gui::term::Palette paleta_do_terminal(const theme::Palette& palette) {
@@ -36,13 +35,6 @@ gui::term::Palette paleta_do_terminal(const theme::Palette& palette) {
     cores.foreground = cor_de(textos[16]);
     cores.background = cor_de(textos[17]);
     return cores;
-}
-
-// Lines as a line iterator counts them: a final line break opens no further line.
-std::size_t linhas_de(std::string_view texto) {
-    if (texto.empty()) return 0;
-    const auto quebras = static_cast<std::size_t>(std::ranges::count(texto, '\n'));
-    return texto.ends_with('\n') ? quebras : quebras + 1;
 }
 
 }  // namespace
@@ -292,7 +284,7 @@ float App::barra_de_colagem(gui::Ui& ui, gui::Rect corpo) {
     if (dentro.width() <= 0 || dentro.height() <= 0) return barra.min.y;
     gui::Ui conteudo = ui.child_at(dentro, gui::Layout::top_down());
     conteudo.set_clip_rect(dentro.intersect(ui.clip_rect()));
-    const std::size_t linhas = linhas_de(*t.colagem);
+    const std::size_t linhas = ui_modals::linhas_do_envio(*t.colagem);
     const std::string pergunta =
         fmt::format("Colar {} {} no terminal? Cada quebra de linha vira Enter e executa o comando.",
                     linhas, linhas == 1 ? "linha" : "linhas");

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,22 @@ protected:
             cmds.push_back(queued_command.cmd);
         }
         return cmds;
+    }
+    // The height `draw` takes, laid out alone in a background area `width` wide and `room` high.
+    float measured_height(gui::Id area, float width, float room,
+                          const std::function<void(gui::Ui&)>& draw) {
+        float height = 0;
+        runner.frame([&](gui::Context& ctx) {
+            gui::show_area(ctx, area,
+                           {.order = gui::Order::Background,
+                            .position = {0, 0},
+                            .size = gui::Vec2{width, room}},
+                           [&](gui::Ui& ui) {
+                               draw(ui);
+                               height = ui.min_rect().height();
+                           });
+        });
+        return height;
     }
     // The texts of the toasts shown so far, oldest first.
     std::vector<std::string> toasts() const {

@@ -55,17 +55,7 @@ protected:
         });
     }
     float measure(const std::function<void(gui::Ui&)>& draw) {
-        float height = 0;
-        runner.frame([&](gui::Context& ctx) {
-            gui::show_area(
-                ctx, kArea.with("medida"),
-                {.order = gui::Order::Background, .position = {0, 0}, .size = Vec2{kWidth, 590}},
-                [&](gui::Ui& ui) {
-                    draw(ui);
-                    height = ui.min_rect().height();
-                });
-        });
-        return height;
+        return measured_height(kArea.with("medida"), kWidth, 590, draw);
     }
     // "Desativar…" and "Ativar…" of both rows, measured with the rows' own texts.
     struct Buttons {

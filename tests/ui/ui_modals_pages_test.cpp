@@ -145,17 +145,7 @@ protected:
     // What `draw` takes and the rectangles it records, measured alone in an area as wide as
     // the page's.
     float measure(const std::function<void(gui::Ui&)>& draw) {
-        float height = 0;
-        runner.frame([&](gui::Context& ctx) {
-            gui::show_area(
-                ctx, kArea.with("medida"),
-                {.order = gui::Order::Background, .position = {0, 0}, .size = Vec2{kWidth, 3000}},
-                [&](gui::Ui& ui) {
-                    draw(ui);
-                    height = ui.min_rect().height();
-                });
-        });
-        return height;
+        return measured_height(kArea.with("medida"), kWidth, 3000, draw);
     }
     // A row's height; `control` draws its stand-in and says where it lies.
     float row(std::string_view label, std::string_view help,

@@ -108,17 +108,9 @@ protected:
     // The height of a row drawn alone; `control` draws a stand-in of its control.
     float row(std::string_view label, std::string_view help,
               const std::function<void(gui::Ui&)>& control) {
-        float height = 0;
-        runner.frame([&](gui::Context& ctx) {
-            gui::show_area(
-                ctx, kArea.with("medida"),
-                {.order = gui::Order::Background, .position = {0, 0}, .size = Vec2{kWidth, 3000}},
-                [&](gui::Ui& ui) {
-                    ui_modals::setting_row(ui, app->palette, label, help, control);
-                    height = ui.min_rect().height();
-                });
+        return measured_height(kArea.with("medida"), kWidth, 3000, [&](gui::Ui& ui) {
+            ui_modals::setting_row(ui, app->palette, label, help, control);
         });
-        return height;
     }
     // Where the three controls lie on the page.
     struct Controls {
