@@ -41,6 +41,8 @@ set(VELLUMARK_WINDOW_MODULES
   app_rename
   app_periodic
   app_editor
+  app_screenshot
+  app_startup
   app_dates
   app_templates
   app_links

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app.h"
+#include "app_dates.h"
 #include "gui/core/context.h"
 
 namespace app {

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "app.h"
+#include "app_paths.h"
 
 namespace app {
 
@@ -32,15 +33,6 @@ int Tab::note_reading() const {
     const auto* file = std::get_if<FileView>(&view);
     if (file == nullptr || vault::extension(file->path) != "md") return 2;
     return reading ? 1 : 0;
-}
-
-bool refere(std::string_view q, std::string_view p) {
-    return q == p || (q.size() > p.size() && q.starts_with(p) && q[p.size()] == '/');
-}
-
-std::string remap_path(std::string_view q, std::string_view p, std::string_view n) {
-    if (!refere(q, p)) return std::string(q);
-    return std::string(n) + std::string(q.substr(p.size()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app.h"
+#include "app_paths.h"
 #include "gui/core/context.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/popup.h"

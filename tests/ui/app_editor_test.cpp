@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app_dates.h"
 #include "app_fixture.h"
 #include "gui/widgets/text_edit_state.h"
 #include "ui_note.h"

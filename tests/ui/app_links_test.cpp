@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_link_targets.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_paths.h"
 #include "platform/fs.h"
 
 namespace {

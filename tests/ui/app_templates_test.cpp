@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app_dates.h"
 #include "app_fixture.h"
+#include "app_paths.h"
+#include "app_template_fill.h"
 
 namespace {
 
