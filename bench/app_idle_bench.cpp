@@ -19,6 +19,8 @@
 #include <utility>
 
 #include "app.h"
+#include "app_note_body.h"
+#include "app_search_panel.h"
 #include "generated_vault.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
@@ -102,7 +104,7 @@ struct Janela {
         app.left_open = true;
         app.left_view = 0;
         app.right_open = false;
-        app.search_query.clear();
+        app.session->search->search_query.clear();
         switch (estado) {
             case Inicio:
                 app.tabs[0].view = app::NewTabPage{};
@@ -114,11 +116,11 @@ struct Janela {
                 app.tabs[0].reading = true;
                 break;
             case Foco:
-                app.editor.focus_editor = true;
+                app.session->note->editor.focus_editor = true;
                 break;
             case Busca:
                 app.left_view = 1;
-                app.search_query = "equipe";
+                app.session->search->search_query = "equipe";
                 break;
             case Favoritos:
                 favoritar();

@@ -42,6 +42,7 @@ set(VELLUMARK_WINDOW_MODULES
   app_periodic
   app_editor
   app_screenshot
+  app_session
   app_startup
   app_dates
   app_templates

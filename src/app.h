@@ -30,8 +30,8 @@
 
 #include "app_folder_colour_panel.h"
 #include "app_screenshot.h"
+#include "app_session.h"
 #include "app_startup.h"
-#include "app_tree_panel.h"
 #include "app_types.h"
 #include "brand.h"
 #include "config.h"
@@ -254,26 +254,16 @@ struct App {
 
     // ---- Vault and navigation
     std::optional<vault::Vault> vault;
+    // Everything that lives and dies with the open vault, replaced whole when another opens.
+    Dono<VaultSession> session = fazer_dono<VaultSession>();
     std::vector<Tab> tabs;
     std::size_t active = 0;
     std::uint64_t last_tab_id = 2;
     std::vector<View> closed_tabs;
     std::vector<std::string> recent;  // most recent first, at most 30
-    std::set<std::string> expanded;   // folders open in the file tree
-    int tree_sort = 0;
-    std::optional<std::string> tree_selection;
-    bool tree_scroll_request = false;
     bool auto_reveal = false;
-    std::optional<Rename> rename;
-    ui_panels::TreeCache tree_cache;
     std::optional<RenameAba> rename_aba;
-    std::optional<std::string> side_note;
-    std::string search_query;
-    bool search_focus_request = false;
     bool search_case_sensitive = false;
-    ui_panels::Cache panel_cache;
-    side_trees::TreeState trees;
-    side_trees::Memo trees_memo;
     ui_chrome::ItensDaBarra barra_de_status;
     bool left_open = true;
     bool right_open = false;
@@ -287,9 +277,6 @@ struct App {
     bool modal_aberto = false;    // a modal dialog was opened in this frame
     std::vector<Action> actions;  // run at the end of the frame, in order
     std::vector<Toast> toasts;
-    std::optional<CorPastaDialogo> cor_dialogo;
-    std::optional<std::string> cor_menu_aberto;       // held open by a screenshot scenario
-    std::optional<std::string> favorito_menu_aberto;  // likewise
     std::optional<ui_modals::ConfirmaIntegracao> confirma_integracao;
     // Held by the scenarios "settings-titulos" and "settings-integracao": the page scrolled to
     // the section that ends it (the heading colours, the Explorer integration), which lies
@@ -319,15 +306,10 @@ struct App {
     void ui_previa_favorito(gui::Context& ctx);
     // The favourites as this frame began, shared with what draws them, and the list's rows.
     const ui_panels::ListaFavoritos& lista_de_favoritos();
-    ui_panels::ListaFavoritos ui_favoritos_lista;
-    std::optional<EdicaoGrupo> edicao_grupo;
 
     // ---- Editor and views (ui_note_tab.cpp)
-    editor::EditorState editor;
-    editor::BodyLayouter corpo_layout;  // the body editor's, kept between frames for its memo
     // The source-mode margin (ui_note_margem.cpp): line counts, opening snapshots, change marks.
     ui_note::Margem margem;
-    ui_note::CacheBusca busca_da_nota;  // the find bar's and the body's matches
     // One note tab into `rect`: the find bar's strip, then a scroll area with a centred column
     // holding the title, the properties and one body view.
     void ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path);
@@ -366,7 +348,6 @@ struct App {
         const std::optional<editor::Selection>& caret);
 
     // ---- Reading view (reading_view.cpp)
-    reading::Leituras leituras;
     // The body of the note `path` as formatted, read-only blocks in the current top-down
     // region, `width` wide; `depth` 0 for a tab's or the side pane's note, one more for each
     // embedded level. The clicked link is followed and the clicked task ticked after the last
@@ -375,7 +356,6 @@ struct App {
     void render_markdown(gui::Ui& ui, std::string_view path, std::string_view body, float width,
                          std::size_t depth, std::optional<std::uint64_t> aba = std::nullopt);
     // ---- The body's own input (ui_note_input.cpp), each at its step of the body's frame
-    ui_note::CacheSugestoes sugestoes_do_corpo;
     // The paste event taken from the input and the paste waiting for the clipboard, applied.
     void corpo_colagem(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
                        std::optional<gui::TextEditState>& state);
@@ -428,11 +408,8 @@ struct App {
     // selectable, with the editor's menu; select all and copy act on the whole text.
     void ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std::string_view text,
                     std::uint64_t stamp, float width);
-    ui_note::CachePrevia previa_do_arquivo;
 
     // ---- Images (reading.cpp)
-    // Vault path to texture or remembered failure, for the whole life of a vault.
-    reading::TextureCache texturas;
     // The vault image's texture, read and decoded on first use; none when it cannot be shown
     // (remembered, unless the vault refused the path or does not list it as a file).
     std::optional<gui::TextureId> texture(gui::Context& ctx, std::string_view path);
@@ -453,7 +430,6 @@ struct App {
     void ui_new_tab(gui::Ui& ui, gui::Rect corpo);
     // An image, a text document read-only, or the way to the system's file manager.
     void ui_other_file(gui::Ui& ui, gui::Rect corpo, std::string_view path);
-    ui_chrome::TextoLido texto_lido;
     // The views of the other tabs, handed the body rectangle.
     void ui_canvas(gui::Ui& ui, gui::Rect rect, std::string_view path);
     void ui_base(gui::Ui& ui, gui::Rect rect, std::string_view path);

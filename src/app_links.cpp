@@ -5,6 +5,7 @@
 
 #include "app.h"
 #include "app_link_targets.h"
+#include "app_note_body.h"
 #include "app_paths.h"
 #include "frontmatter.h"
 #include "platform/ascii.h"
@@ -52,7 +53,7 @@ void App::abrir_no_fragmento(const std::string& path, std::optional<std::string_
     const vault::Doc* doc = vault->doc(path);
     const std::optional<std::size_t> linha =
         doc ? linha_do_fragmento(doc->text, doc->meta, *fragment) : std::nullopt;
-    if (linha) editor.jump_line = editor::JumpLine{*linha, tabs[active].id, path};
+    if (linha) session->note->editor.jump_line = editor::JumpLine{*linha, tabs[active].id, path};
 }
 
 void App::create_and_open(std::string_view folder, std::string_view extension,
@@ -71,7 +72,7 @@ void App::create_and_open(std::string_view folder, std::string_view extension,
     reveal_in_tree(*path);
     if (extension != "md") return;
     if (active < tabs.size()) tabs[active].reading = false;
-    editor.focus_title = focus_title && config.settings.inline_title;
+    session->note->editor.focus_title = focus_title && config.settings.inline_title;
 }
 
 }  // namespace app

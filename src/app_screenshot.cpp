@@ -16,6 +16,11 @@
 #include <system_error>
 
 #include "app.h"
+#include "app_favourites_panel.h"
+#include "app_folder_colour_panel.h"
+#include "app_note_body.h"
+#include "app_search_panel.h"
+#include "app_tree_panel.h"
 #include "docstore.h"
 #include "gui/core/context.h"
 #include "gui/core/image_codec.h"
@@ -324,10 +329,13 @@ void cenario_menu(App& app, std::string_view base) {
         menu.submenu = editor_menu::SubmenuAberto{submenu, linha};
         return menu;
     };
-    if (base == "menu") app.editor.menu = MenuAberto::em({300, 150});
-    if (base == "menu-formatar") app.editor.menu = com_submenu({300, 150}, 3, Submenu::Formatar);
-    if (base == "menu-inserir") app.editor.menu = com_submenu({300, 60}, 5, Submenu::Inserir);
-    if (base == "menu-borda") app.editor.menu = com_submenu({612, 384}, 5, Submenu::Inserir);
+    if (base == "menu") app.session->note->editor.menu = MenuAberto::em({300, 150});
+    if (base == "menu-formatar")
+        app.session->note->editor.menu = com_submenu({300, 150}, 3, Submenu::Formatar);
+    if (base == "menu-inserir")
+        app.session->note->editor.menu = com_submenu({300, 60}, 5, Submenu::Inserir);
+    if (base == "menu-borda")
+        app.session->note->editor.menu = com_submenu({612, 384}, 5, Submenu::Inserir);
     if (base == "menu-emoji") cenario_emoji(app);
 }
 
@@ -335,7 +343,7 @@ void cenario_nota(App& app, std::string_view nome) {
     const std::optional<OpcoesNota> o = ler_opcoes_nota(nome);
     if (!o) return;
     app.open(o->caminho, false);
-    if (o->sel) app.editor.pending_selection = *o->sel;
+    if (o->sel) app.session->note->editor.pending_selection = *o->sel;
     if (app.active < app.tabs.size()) {
         if (o->leitura) app.tabs[app.active].reading = true;
         if (o->codigo) app.tabs[app.active].source = true;
@@ -346,7 +354,7 @@ void cenario_nota(App& app, std::string_view nome) {
         const auto texto = app.vault->text(o->caminho);
         app.margem.guardar_abertura(o->caminho, ui_note::referencia_de_captura(texto.value_or("")));
     }
-    if (o->foco) app.editor.focus_editor = true;
+    if (o->foco) app.session->note->editor.focus_editor = true;
     if (o->claro) aplicar_cenario_claro(app);
     if (o->sem_barra) app.config.settings.show_toolbar = false;
     if (o->realce) app.config.settings.realce_modelo = *o->realce;
@@ -357,11 +365,11 @@ void cenario_cores(App& app, std::string_view base) {
     app.definir_cor_pasta("Projetos", folder_colors::Cor{0x3e, 0x63, 0xdd});
     app.definir_cor_pasta("Notas", folder_colors::Cor{0xe5, 0x48, 0x4d});
     app.definir_cor_pasta("Rascunhos", folder_colors::Cor{0xe5, 0xa5, 0x00});
-    app.expanded.insert("Projetos");
-    app.expanded.insert("Notas");
+    app.session->tree->expanded.insert("Projetos");
+    app.session->tree->expanded.insert("Notas");
     app.open("Projetos/Plano.md", false);
     if (base == "cor-menu") {
-        app.cor_menu_aberto = "Projetos";
+        app.session->colours->cor_menu_aberto = "Projetos";
     } else if (base == "cor-pasta") {
         app.abrir_cor_personalizada("Projetos");
     }
@@ -401,8 +409,10 @@ void cenario_favoritos(App& app, std::string_view base) {
     app.left_view = 2;
     app.open("Projetos/Plano.md", false);
     if (base == "favoritos-editar")
-        app.edicao_grupo = EdicaoGrupo{.texto = "Trabalho", .atual = "Trabalho"};
-    if (base == "favoritos-menu") app.favorito_menu_aberto = "Projetos/Plano.md";
+        app.session->favourites->edicao_grupo =
+            EdicaoGrupo{.texto = "Trabalho", .atual = "Trabalho"};
+    if (base == "favoritos-menu")
+        app.session->favourites->favorito_menu_aberto = "Projetos/Plano.md";
 }
 
 // 119 bytes: a byte-order mark and CRLF line ends, for the status bar to show both.
@@ -441,7 +451,7 @@ void cenario_nomeado(App& app, std::string_view nome) {
     } else if (nome == "search") {
         app.left_open = true;
         app.left_view = 1;
-        app.search_query = "etapa";
+        app.session->search->search_query = "etapa";
     } else if (nome == "newtab") {
         app.tabs.clear();
         app.push_tab(NewTabPage{});

@@ -7,6 +7,7 @@
 
 #include "app.h"
 #include "app_dates.h"
+#include "app_note_body.h"
 #include "app_paths.h"
 #include "app_template_fill.h"
 #include "frontmatter.h"
@@ -120,7 +121,8 @@ void App::insert_template(std::string_view path) {
     const frontmatter::Split da_nota = frontmatter::split(texto);
     const frontmatter::Split do_modelo = frontmatter::split(modelo);
     std::string corpo(da_nota.body);
-    corpo.insert(ponto_de_insercao(editor, *note, texto, da_nota.body), do_modelo.body);
+    corpo.insert(ponto_de_insercao(session->note->editor, *note, texto, da_nota.body),
+                 do_modelo.body);
     auto composta = frontmatter::compose(propriedades_juntas(da_nota, do_modelo), corpo);
     if (!composta) {
         toast(composta.error());

@@ -15,6 +15,8 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_search_panel.h"
+#include "app_tree_panel.h"
 #include "gui/text/text.h"
 #include "gui/widgets/popup.h"
 #include "gui/widgets/widgets.h"
@@ -200,7 +202,7 @@ void App::botoes_da_esquerda(gui::Ui& ui, const ui_chrome::Regioes& regioes) {
             continue;
         }
         left_view = int(i);
-        if (left_view == MODO_BUSCA) search_focus_request = true;
+        if (left_view == MODO_BUSCA) session->search->search_focus_request = true;
     }
 }
 

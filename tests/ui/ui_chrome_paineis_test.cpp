@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app_favourites_panel.h"
 #include "app_fixture.h"
+#include "app_side_panels.h"
 #include "favoritos.h"
 #include "ui_chrome.h"
 
@@ -113,15 +115,17 @@ TEST_F(FavouritesPanel, NewGroupProposesAFreeNameAndReplacesARenameInProgress) {
         favoritos::Favoritos favs;
         for (const std::string& n : nomes) favs.grupos.push_back({n, {}, false});
         show(favs);
-        app->edicao_grupo =
+        app->session->favourites->edicao_grupo =
             app::EdicaoGrupo{.texto = "Trabalho", .atual = "Trabalho", .focar = false};
         press_release(novo);
-        ASSERT_TRUE(app->edicao_grupo);
-        EXPECT_EQ(app->edicao_grupo->texto, esperado);
-        EXPECT_FALSE(app->edicao_grupo->atual) << "a new group, not the rename";
+        ASSERT_TRUE(app->session->favourites->edicao_grupo);
+        EXPECT_EQ(app->session->favourites->edicao_grupo->texto, esperado);
+        EXPECT_FALSE(app->session->favourites->edicao_grupo->atual)
+            << "a new group, not the rename";
     }
     body();
-    EXPECT_FALSE(app->edicao_grupo->focar) << "the field took the focus it asked for";
+    EXPECT_FALSE(app->session->favourites->edicao_grupo->focar)
+        << "the field took the focus it asked for";
 }
 
 TEST_F(FavouritesPanel, AFavouriteDroppedWhereNoRowLiesJoinsTheLooseListsEnd) {
@@ -170,7 +174,7 @@ TEST_F(Panels, TheRightContentStartsWhereTheToolbarLeavesIt) {
     EXPECT_EQ(queued<app::acoes::Open>()[0].path, "a.md");
 
     app->actions.clear();
-    app->panel_cache.backlinks_filter_open = true;
+    app->session->panels->panel_cache.backlinks_filter_open = true;
     body();
     press_release(fonte);
     EXPECT_TRUE(queued<app::acoes::Open>().empty()) << "the label row now lies there";
