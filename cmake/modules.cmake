@@ -77,6 +77,7 @@ set(VELLUMARK_WINDOW_MODULES
   side_trees
   side_trees_panels
   ui_panels_favoritos
+  canvas_view
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
