@@ -10,7 +10,8 @@
 #   bench/ui/*_bench.cpp                              -> one benchmark program a layer:
 #                                                        core_benchmarks, gui_benchmarks, ui_benchmarks
 
-# Modules of src/ that draw or own the window, one a line; everything else in src/ is window-free.
+# Modules of src/ that draw or own the window, one a line (a header alone too); everything else in
+# src/ is window-free, which scripts/check-layers holds to.
 set(VELLUMARK_WINDOW_MODULES
   icons
   theme
@@ -45,7 +46,6 @@ set(VELLUMARK_WINDOW_MODULES
   app_periodic
   app_editor
   app_dates
-  app_templates
   app_links
   ui_modals
   ui_modals_host
@@ -86,8 +86,10 @@ file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
 list(REMOVE_ITEM CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/main.cpp)
 set(UI_SOURCES)
 foreach(module IN LISTS VELLUMARK_WINDOW_MODULES)
-  list(REMOVE_ITEM CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
-  list(APPEND UI_SOURCES ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
+    list(REMOVE_ITEM CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
+    list(APPEND UI_SOURCES ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
+  endif()
 endforeach()
 
 # The platform layer speaks to the X server (its error handling) through Xlib.
