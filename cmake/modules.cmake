@@ -80,9 +80,15 @@ set(VELLUMARK_WINDOW_MODULES
   side_trees
   side_trees_panels
   ui_panels_favoritos
+  canvas_view
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
+# The graph's layout must come out the same on every machine, so its arithmetic (and that of the
+# tests' and benchmarks' plain reference) never fuses a multiplication and an addition.
+file(GLOB GRAPH_SOURCES CONFIGURE_DEPENDS src/graph*.cpp tests/graph*_test.cpp
+     bench/graph*_bench.cpp)
+set_source_files_properties(${GRAPH_SOURCES} PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
 list(REMOVE_ITEM CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/main.cpp)
 set(UI_SOURCES)
 foreach(module IN LISTS VELLUMARK_WINDOW_MODULES)
