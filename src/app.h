@@ -28,7 +28,6 @@
 #include <variant>
 #include <vector>
 
-#include "app_folder_colour_panel.h"
 #include "app_screenshot.h"
 #include "app_session.h"
 #include "app_startup.h"
@@ -67,6 +66,8 @@ struct TextEditOutput;
 }  // namespace gui
 
 namespace app {
+
+struct CorPastaDialogo;
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Side files
@@ -269,7 +270,7 @@ struct App {
     bool right_open = false;
     float left_width = 299;
     float right_width = 302;
-    int left_view = 0;  // 0 file tree, 1 search, 2 favourites
+    LeftPanel left_view = LeftPanel::Files;
     RightPanel right_view = RightPanel::Backlinks;
 
     // ---- Dialogs and messages

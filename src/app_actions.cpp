@@ -107,7 +107,7 @@ void App::executar_acao(gui::Context& ctx, Action action) {
             } else if constexpr (std::is_same_v<A, acoes::ShowSearch>) {
                 session->search->search_query = std::move(a.query);
                 left_open = true;
-                left_view = 1;
+                left_view = LeftPanel::Search;
             } else if constexpr (std::is_same_v<A, acoes::ActivateTab>) {
                 if (a.index < tabs.size()) active = a.index;
             } else if constexpr (std::is_same_v<A, acoes::CloseTab>) {
@@ -263,7 +263,7 @@ void App::nova_pasta(const std::optional<std::string>& parent) {
     // A colour left behind by a folder of that name earlier must not dress the new one.
     mudar_estrutura({folder_colors::Op::Remover{*caminho}});
     left_open = true;
-    left_view = 0;
+    left_view = LeftPanel::Files;
     reveal_in_tree(*caminho);
     comecar_renomear(*caminho);
 }
@@ -271,7 +271,7 @@ void App::nova_pasta(const std::optional<std::string>& parent) {
 void App::comecar_renomear(const std::string& path) {
     rename_aba.reset();
     left_open = true;
-    left_view = 0;
+    left_view = LeftPanel::Files;
     reveal_in_tree(path);
     const bool pasta = vault && vault->is_dir(path);
     session->tree->rename =

@@ -272,7 +272,7 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             pesquisar_selecao();
             break;
         case Cmd::Find:
-            if (note) session->note->editor.open_find(false);
+            if (note) session->note->editor.open_find(editor::FindBar::Find);
             break;
         case Cmd::FindNext:
             if (note) session->note->editor.find_step(+1);
@@ -282,7 +282,7 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             break;
         case Cmd::FindReplace:
             if (note) {
-                session->note->editor.open_find(true);
+                session->note->editor.open_find(editor::FindBar::Replace);
                 if (tab) tab->reading = false;
             }
             break;
@@ -393,7 +393,7 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
         case Cmd::RevealInTree:
             if (file) {
                 left_open = true;
-                left_view = 0;
+                left_view = LeftPanel::Files;
                 reveal_in_tree(*file);
             }
             break;
@@ -424,7 +424,7 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             break;
         case Cmd::ShowFavourites:
             left_open = true;
-            left_view = 2;
+            left_view = LeftPanel::Favourites;
             break;
         case Cmd::ToggleTheme:
             config.settings.dark = !config.settings.dark;
@@ -491,7 +491,7 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
 
 void App::pesquisar_selecao() {
     left_open = true;
-    left_view = 1;
+    left_view = LeftPanel::Search;
     session->search->search_focus_request = true;
     if (const std::optional<std::string> selected = session->note->editor.selected_text()) {
         session->search->search_query =

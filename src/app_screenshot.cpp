@@ -406,7 +406,7 @@ void cenario_favoritos(App& app, std::string_view base) {
     app.favoritos.mostrados.soltos.emplace_back("Arquivo sumido.md");
     ++app.favoritos.versao;
     app.left_open = true;
-    app.left_view = 2;
+    app.left_view = LeftPanel::Favourites;
     app.open("Projetos/Plano.md", false);
     if (base == "favoritos-editar")
         app.session->favourites->edicao_grupo =
@@ -450,7 +450,7 @@ void cenario_nomeado(App& app, std::string_view nome) {
         app.right_view = nome == "tags" ? RightPanel::Tags : RightPanel::Outline;
     } else if (nome == "search") {
         app.left_open = true;
-        app.left_view = 1;
+        app.left_view = LeftPanel::Search;
         app.session->search->search_query = "etapa";
     } else if (nome == "newtab") {
         app.tabs.clear();

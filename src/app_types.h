@@ -82,6 +82,9 @@ struct RenameAba {
     bool focus = true;
 };
 
+// The left panel's views, in the order of their buttons.
+enum class LeftPanel : std::uint8_t { Files, Search, Favourites };
+
 // The right panel's views, in their order.
 enum class RightPanel : std::uint8_t {
     Backlinks,

@@ -351,7 +351,7 @@ void App::trilha(gui::Ui& ui, const ui_chrome::Cabecalho& h, float cy,
 
 void App::mostrar_pasta_na_arvore(const std::string& pasta) {
     left_open = true;
-    left_view = 0;
+    left_view = LeftPanel::Files;
     session->tree->expanded.insert(pasta);
     reveal_in_tree(pasta);
 }

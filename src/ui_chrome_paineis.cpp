@@ -39,16 +39,14 @@ gui::Rect caixa(float esquerda, float topo, float direita, float base) {
 
 void App::ui_left_panel(gui::Ui& ui, gui::Rect painel) {
     switch (left_view) {
-        case 0:
+        case LeftPanel::Files:
             ui_explorer(ui, painel);
             break;
-        case 1:
+        case LeftPanel::Search:
             ui_search(ui, painel);
             break;
-        case 2:
+        case LeftPanel::Favourites:
             ui_favoritos(ui, painel);
-            break;
-        default:
             break;
     }
 }

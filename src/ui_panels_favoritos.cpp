@@ -289,7 +289,7 @@ void App::clique_no_favorito(const std::string& path, bool existe, bool pasta) {
     if (!existe) {
         toast_por(std::string(FAVORITO_SUMIDO), DURACAO_AVISO);
     } else if (pasta) {
-        left_view = 0;
+        left_view = LeftPanel::Files;
         session->tree->expanded.insert(path);
         reveal_in_tree(path);
     } else {

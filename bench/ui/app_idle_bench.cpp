@@ -102,7 +102,7 @@ struct Janela {
         app.tabs = {app::Tab{.view = app::FileView{NOTA}, .id = 3}};
         app.active = 0;
         app.left_open = true;
-        app.left_view = 0;
+        app.left_view = app::LeftPanel::Files;
         app.right_open = false;
         app.session->search->search_query.clear();
         switch (estado) {
@@ -119,7 +119,7 @@ struct Janela {
                 app.session->note->editor.focus_editor = true;
                 break;
             case Busca:
-                app.left_view = 1;
+                app.left_view = app::LeftPanel::Search;
                 app.session->search->search_query = "equipe";
                 break;
             case Favoritos:
@@ -154,7 +154,7 @@ struct Janela {
         }
     }
     void favoritar() {
-        app.left_view = 2;
+        app.left_view = app::LeftPanel::Favourites;
         favoritos::Favoritos favs;
         favs.soltos.push_back(NOTA);
         favoritos::Grupo grupo{"Leituras", {}, false};

@@ -98,7 +98,7 @@ void WholeWindowFrame(benchmark::State& state) {
     const std::string note = GeneratedVault::note_path(0);
     w.open(note);
     if (search) {
-        w.app.left_view = 1;
+        w.app.left_view = app::LeftPanel::Search;
         w.app.session->search->search_query = "equipe";
         w.app.session->note->editor.focus_editor = true;
     }

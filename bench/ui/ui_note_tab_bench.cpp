@@ -52,7 +52,7 @@ BENCHMARK(BM_KeystrokeIn1MBNote)->Unit(benchmark::kMillisecond);
 // The bar open on a word the note holds once, its query field focused.
 void open_find(Tab& tab) {
     tab.app.session->note->editor.focus_editor = false;
-    tab.app.session->note->editor.open_find(false);
+    tab.app.session->note->editor.open_find(editor::FindBar::Find);
     tab.app.session->note->editor.find->query = "raríssima";
     for (int warm_up = 0; warm_up < 3; ++warm_up) tab.frame();
 }

@@ -248,7 +248,7 @@ TEST_F(Actions, StartRenameRevealsThePathAndNamesFoldersInFull) {
     fs::create_directories(vault_dir() / "Projetos/Fase 1.0");
     (void)a.vault->rescan();
     a.rename_aba = app::RenameAba{"a.md", "a", a.tabs[0].id};
-    a.left_view = 2;
+    a.left_view = app::LeftPanel::Favourites;
     struct Case {
         std::string path, text;
     };
@@ -261,7 +261,7 @@ TEST_F(Actions, StartRenameRevealsThePathAndNamesFoldersInFull) {
         EXPECT_TRUE(a.session->tree->rename->focus);
     }
     EXPECT_FALSE(a.rename_aba);
-    EXPECT_EQ(a.left_view, 0);
+    EXPECT_EQ(a.left_view, app::LeftPanel::Files);
     EXPECT_TRUE(a.session->tree->expanded.contains("Projetos"));
     EXPECT_EQ(a.session->tree->tree_selection, "Projetos/Fase 1.0");
 }

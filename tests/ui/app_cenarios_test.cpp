@@ -76,7 +76,7 @@ TEST_F(Scenarios, NotesAndPanels) {
     EXPECT_TRUE(app->right_open);
     EXPECT_EQ(shot("outline").right_view, app::RightPanel::Outline);
     App& search = shot("search");
-    EXPECT_EQ(search.left_view, 1);
+    EXPECT_EQ(search.left_view, app::LeftPanel::Search);
     EXPECT_EQ(search.session->search->search_query, "etapa");
     App& newtab = shot("newtab");
     EXPECT_EQ(views(), std::vector<app::View>{app::NewTabPage{}});
@@ -127,7 +127,7 @@ TEST_F(Scenarios, FavouritesAreWrittenToTheSampleOnly) {
     esperados.soltos.push_back("Arquivo sumido.md");
     EXPECT_EQ(a.favoritos.mostrados, esperados) << "the missing file only in memory";
     EXPECT_TRUE(a.left_open);
-    EXPECT_EQ(a.left_view, 2);
+    EXPECT_EQ(a.left_view, app::LeftPanel::Favourites);
     EXPECT_EQ(active_view(), file("Projetos/Plano.md"));
     EXPECT_FALSE(a.session->favourites->favorito_menu_aberto);
     EXPECT_FALSE(a.session->favourites->edicao_grupo);

@@ -252,7 +252,7 @@ TEST_F(AppCofre, NothingOfTheOldVaultStaysInView) {
     a.session->colours->cor_menu_aberto = "x";
     a.session->favourites->favorito_menu_aberto = "a.md";
     a.session->search->search_query = "busca";
-    a.session->note->editor.open_find(false);
+    a.session->note->editor.open_find(editor::FindBar::Find);
     a.terminal.colagem = "colado";
     a.terminal.usado = true;
     ASSERT_FALSE(a.tentar_abrir_cofre(other_vault()));
@@ -287,7 +287,7 @@ TEST_F(AppCofre, EveryPanelOfTheNewVaultStartsWithNothingOfTheOldOne) {
     a.session->side_note = "b.md";
     a.right_open = true;
     a.right_view = app::RightPanel::Backlinks;
-    a.left_view = 1;
+    a.left_view = app::LeftPanel::Search;
     a.session->search->search_query = "menciona";
     frame();
     frame();
@@ -298,7 +298,7 @@ TEST_F(AppCofre, EveryPanelOfTheNewVaultStartsWithNothingOfTheOldOne) {
     a.session->search->search_focus_request = true;
     a.session->panels->panel_cache.backlinks_filter = "filtro";
     a.session->panels->trees.collapsed_tags.insert("tarefa");
-    a.session->note->editor.open_find(false);
+    a.session->note->editor.open_find(editor::FindBar::Find);
     a.session->favourites->edicao_grupo = app::EdicaoGrupo{.texto = "Grupo"};
     a.session->colours->cor_menu_aberto = "pasta";
     a.set_modal(app::modais::Help{});

@@ -217,7 +217,7 @@ TEST_F(Commands, ShortcutsRunInTableOrderAndAreConsumed) {
     show_file("a.md");
     // Ctrl+Shift+F is the vault search, not the note's find: the chord with Shift comes first.
     keys({press(Key::F, ctrl_shift)});
-    EXPECT_EQ(app->left_view, 1);
+    EXPECT_EQ(app->left_view, app::LeftPanel::Search);
     // The search field, drawn in the same frame, took the focus the shortcut asked for.
     EXPECT_FALSE(app->session->search->search_focus_request);
     EXPECT_TRUE(context.has_focus(gui::Id::make("search-query")));
@@ -293,7 +293,7 @@ TEST_F(Commands, SearchAllQuotesASelectionWithASpace) {
     app->run_cmd(context, Cmd::SearchAll);
     EXPECT_EQ(app->session->search->search_query, "uma");
     EXPECT_TRUE(app->left_open);
-    EXPECT_EQ(app->left_view, 1);
+    EXPECT_EQ(app->left_view, app::LeftPanel::Search);
 }
 
 TEST_F(Commands, ToggleTerminalOpensRefocusesAndHides) {
@@ -388,7 +388,7 @@ protected:
         return {
             {"group name", gui::Id::make("fav-campo-grupo"),
              [](App& a) {
-                 a.left_view = 2;
+                 a.left_view = app::LeftPanel::Favourites;
                  a.session->favourites->edicao_grupo = app::EdicaoGrupo{.texto = "Grupo"};
              },
              [](const App& a) {
@@ -398,7 +398,7 @@ protected:
              }},
             {"tree rename", gui::Id::make("explorer-rename-field"),
              [](App& a) {
-                 a.left_view = 0;
+                 a.left_view = app::LeftPanel::Files;
                  a.session->tree->rename = app::Rename{.path = "b.md", .text = "b"};
              },
              [](const App& a) {
@@ -406,7 +406,7 @@ protected:
              }},
             {"search", gui::Id::make("search-query"),
              [](App& a) {
-                 a.left_view = 1;
+                 a.left_view = app::LeftPanel::Search;
                  a.session->search->search_focus_request = true;
              },
              [](const App& a) { return a.session->search->search_query; }},
@@ -553,7 +553,7 @@ TEST_F(Commands, ActionsRunInOrderAndThoseQueuedMeanwhileWait) {
 
 TEST_F(Commands, NewFolderTwiceAtTheRootTakesTheNextFreeName) {
     open_vault();
-    app->left_view = 2;
+    app->left_view = app::LeftPanel::Favourites;
     app->run_action(context, acoes::NewFolder{});
     app->run_action(context, acoes::NewFolder{});
     EXPECT_TRUE(fs::is_directory(dir / "cofre/Nova pasta"));
@@ -564,7 +564,7 @@ TEST_F(Commands, NewFolderTwiceAtTheRootTakesTheNextFreeName) {
                             }),
               2);
     EXPECT_NE(second.value(), "Nova pasta");
-    EXPECT_EQ(app->left_view, 0) << "the file tree shows";
+    EXPECT_EQ(app->left_view, app::LeftPanel::Files) << "the file tree shows";
 }
 
 TEST_F(Commands, TheStandAloneWindowRefusesMostActions) {

@@ -398,13 +398,13 @@ TEST_F(Barra, RenamingAFileInACollapsedFolderOpensTheTreeThereAndStartsTheRename
     app::App& a = ready();
     a.tabs[0].view = FileView{"Pasta/Funda/Nota.md"};
     a.left_open = false;
-    a.left_view = 1;
+    a.left_view = app::LeftPanel::Search;
     pane();
     click(MAIS_OPCOES);
     click(file_line(4));
     run_actions();
     EXPECT_TRUE(a.left_open);
-    EXPECT_EQ(a.left_view, 0);
+    EXPECT_EQ(a.left_view, app::LeftPanel::Files);
     EXPECT_TRUE(a.session->tree->expanded.contains("Pasta"));
     EXPECT_TRUE(a.session->tree->expanded.contains("Pasta/Funda"));
     ASSERT_TRUE(a.session->tree->rename);

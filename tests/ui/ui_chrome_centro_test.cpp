@@ -345,10 +345,10 @@ TEST_F(CentrePane, AFolderOfTheBreadcrumbShowsItInTheTreeAndTheLastSegmentDoesNo
     app::App& a = ready();
     show(FileView{"Projetos/Plano.canvas"});
     a.left_open = false;
-    a.left_view = 1;
+    a.left_view = app::LeftPanel::Search;
     click({76 + 5, CY});
     EXPECT_TRUE(a.left_open);
-    EXPECT_EQ(a.left_view, 0);
+    EXPECT_EQ(a.left_view, app::LeftPanel::Files);
     EXPECT_TRUE(a.session->tree->expanded.contains("Projetos"));
     EXPECT_EQ(a.session->tree->tree_selection, "Projetos");
     EXPECT_TRUE(a.session->tree->tree_scroll_request);

@@ -76,7 +76,7 @@ TEST(NoteTabCapture, AnEmptyNoteShowsTheHint) {
 // The bar's strip in the bar colour across the window's top, the counter of the two matches.
 void find_bar(bool dark, const char* name) {
     const Shot shot = shoot("Plano.md", note, dark, false, name, [](app::App& a) {
-        a.session->note->editor.open_find(true);
+        a.session->note->editor.open_find(editor::FindBar::Replace);
         a.session->note->editor.find->query = "revisar";
         a.session->note->editor.find->replacement = "reler";
         a.session->note->editor.find->current = 1;

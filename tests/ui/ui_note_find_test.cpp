@@ -143,7 +143,7 @@ class FindBar : public NoteTabFixture {
 protected:
     // The bar opened on `query` with the replacement row, its query field focused.
     void find(std::string query, std::string replacement = {}) {
-        app->session->note->editor.open_find(true);
+        app->session->note->editor.open_find(editor::FindBar::Replace);
         app->session->note->editor.find->query = std::move(query);
         app->session->note->editor.find->replacement = std::move(replacement);
         draw();

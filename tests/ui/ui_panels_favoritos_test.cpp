@@ -205,7 +205,7 @@ TEST_F(Favourites, AnEmptyGroupSaysSoAndAHeaderShowsItsCount) {
 
 TEST_F(Favourites, ClicksOpenFilesRevealFoldersAndExplainMissingOnes) {
     open({"a.md", "pasta/sub/"}, Favoritos{.soltos = {"a.md", "pasta/sub", "sumido.md"}});
-    app->left_view = 2;
+    app->left_view = app::LeftPanel::Favourites;
     draw();
     click(row(0));
     ASSERT_EQ(app->actions.size(), 1u);
@@ -216,19 +216,19 @@ TEST_F(Favourites, ClicksOpenFilesRevealFoldersAndExplainMissingOnes) {
     forget_queue();
 
     click(row(1));
-    EXPECT_EQ(app->left_view, 0) << "the file tree";
+    EXPECT_EQ(app->left_view, app::LeftPanel::Files) << "the file tree";
     EXPECT_TRUE(app->session->tree->expanded.contains("pasta/sub"));
     EXPECT_TRUE(app->session->tree->expanded.contains("pasta"));
     EXPECT_EQ(app->session->tree->tree_selection, "pasta/sub");
     EXPECT_TRUE(app->session->tree->tree_scroll_request);
     EXPECT_TRUE(app->actions.empty());
 
-    app->left_view = 2;
+    app->left_view = app::LeftPanel::Favourites;
     click(row(2));
     ASSERT_EQ(toasts(), std::vector<std::string>{"Este favorito não existe mais no cofre. Use o "
                                                  "menu para tirá-lo da lista."});
     EXPECT_DOUBLE_EQ(app->toasts[0].expira, app->clock + 4);
-    EXPECT_EQ(app->left_view, 2);
+    EXPECT_EQ(app->left_view, app::LeftPanel::Favourites);
     EXPECT_TRUE(app->actions.empty());
 }
 

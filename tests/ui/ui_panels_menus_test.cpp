@@ -293,10 +293,10 @@ TEST_F(Menus, SearchingAFolderShowsTheSearchPanelWithItsQuery) {
     app->session->tree->expanded = {"a"};
     draw();
     app->actions.push_back(app::acoes::ShowSearch{ui_panels::consulta_da_pasta("a/b")});
-    app->left_view = 0;
+    app->left_view = app::LeftPanel::Files;
     app->run_actions(context);
     EXPECT_EQ(app->session->search->search_query, "path:\"a/b/\" ");
-    EXPECT_EQ(app->left_view, 1);
+    EXPECT_EQ(app->left_view, app::LeftPanel::Search);
     EXPECT_TRUE(app->left_open);
 }
 
