@@ -31,6 +31,16 @@ inline void PrintTo(const SaidaGit& saida, std::ostream* os) {
         << (saida.excedeu ? ", excedeu" : "") << ")";
 }
 
+inline void PrintTo(const Diff& diff, std::ostream* os) {
+    *os << "marcas [";
+    for (const auto& marca : diff.marcas) {
+        *os << (!marca ? '.' : *marca == Marca::Adicionada ? 'A' : 'M');
+    }
+    *os << "] remoções [";
+    for (const Removido& r : diff.remocoes) *os << " " << r.quantidade << "@" << r.linha;
+    *os << " ]" << (diff.aproximado ? " aproximado" : "");
+}
+
 // Found through the error type's namespace, for every expected value with a Motivo.
 template <class T>
 void PrintTo(const std::expected<T, Motivo>& valor, std::ostream* os) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -155,6 +156,7 @@ TEST_F(Execucao, StuckReadersAreBoundedAndTheirHoldersEndThem) {
         EXPECT_EQ(rodar(git, ajustes), std::unexpected(falha("saída do Git não concluída")));
     }
     EXPECT_EQ(LEITORES_VIVOS.load(), MAX_LEITORES);
+    EXPECT_EQ(std::ranges::count(thread_names(), "git-leitura"), std::ptrdiff_t{MAX_LEITORES});
 
     GitFalso nono("touch \"$0.rodou\"; exec sleep 60");
     EXPECT_EQ(rodar(nono, ajustes),
