@@ -109,7 +109,9 @@ if(GUI_SOURCES)
     target_link_libraries(vellumark_gui_${room} PUBLIC ${ARGN})
   endfunction()
   vellumark_gui_room(core vellumark_core PkgConfig::IMGUI)
-  vellumark_gui_room(text vellumark_gui_core Freetype::Freetype)
+  # Faces for characters the built-in fonts lack are found through the system's fontconfig.
+  pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+  vellumark_gui_room(text vellumark_gui_core Freetype::Freetype PkgConfig::FONTCONFIG)
   # The terminal view emulates its screen with libvterm.
   pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
   vellumark_gui_room(widgets vellumark_gui_text PkgConfig::VTERM)
@@ -188,7 +190,7 @@ endif()
 
 # Benchmarks of the toolkit or the window modules link them; every other one links the core alone.
 set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench
-    terminal_view_bench)
+    terminal_view_bench terminal_flood_bench terminal_frames_bench)
 set(VELLUMARK_UI_BENCHES
     twemoji_bench editor_bench ui_note_bench ui_note_tab_bench ui_note_margem_bench reading_bench editor_live_bench
     app_frame_bench ui_modals_bench editor_dialogs_bench editor_tabela_bench ui_panels_bench
