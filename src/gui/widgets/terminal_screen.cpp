@@ -15,8 +15,7 @@
 #include <thread>
 #include <utility>
 
-#include "gui/text/text.h"
-#include "gui/widgets/terminal_requests.h"
+#include "gui/widgets/terminal_strings.h"
 #include "platform/unicode.h"
 
 namespace gui::term {
@@ -236,7 +235,7 @@ struct Screen::State {
     bool reverse = false;  // the whole screen in reverse video
     int mouse = VTERM_PROP_MOUSE_NONE;
     VTermPos cursor{0, 0};
-    RequestFilter requests;
+    StringFilter strings;
     std::vector<Line> moving;  // rows on their way from one end of a scrolled region to the other
     ScreenView picture;        // the reading thread's next picture
 
@@ -718,7 +717,7 @@ void Screen::feed(std::string_view bytes) {
         {
             std::lock_guard lock(mutex_);
             State& s = *state_;
-            s.requests.feed(
+            s.strings.feed(
                 bytes.substr(at, FEED_STEP),
                 [&](std::string_view b) { vterm_input_write(s.vt, b.data(), b.size()); },
                 [&](std::string_view reply) { s.emit(reply); });
@@ -807,9 +806,9 @@ bool Screen::key(Key key, Modifiers modifiers) {
 void Screen::text(std::string_view utf8) {
     Lock lock(*this);
     for (std::size_t at = 0; at < utf8.size();) {
-        const Utf8Char c = decode_utf8(utf8, at);
+        const platform::unicode::Decoded c = platform::unicode::decode_at(utf8, at);
         vterm_keyboard_unichar(lock.state().vt, c.value, VTERM_MOD_NONE);
-        at += c.length;
+        at += static_cast<std::size_t>(c.length);
     }
 }
 
