@@ -451,7 +451,10 @@ void scroll_with_wheel(Ui& ui, const Response& area, Screen& screen, ViewMemory&
     memory.wheel += wheel.y / std::max(1.0f, memory.cell.y);
     wheel.y = 0;
     ui.ctx().request_repaint();
-    const auto lines = static_cast<int>(std::trunc(memory.wheel));
+    // A turn of exactly some rows, handed over in pieces, may add up a hair short of them.
+    constexpr float NEARLY = 1e-3f;
+    const auto lines =
+        static_cast<int>(std::trunc(memory.wheel + std::copysign(NEARLY, memory.wheel)));
     memory.wheel -= static_cast<float>(lines);
     if (lines == 0) return;
     // Content moving down into view is the later text: fewer lines back.
