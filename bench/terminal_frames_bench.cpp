@@ -1,13 +1,20 @@
 // Frames of the terminal's view while a program floods it: `cat` of 100 MB of mixed lines and of
 // 3 million short lines on the pseudo terminal at 200 by 60 cells, the view drawn at 60 Hz for up
-// to 8 s. Reported: the frames drawn, the longest frame, the longest gap between two frames'
-// starts and the gaps over 50 ms, and the longest wait of the frame's one call into the screen
-// (taking its newest picture), measured beside every frame under the same load.
+// to 8 s. Reported: the frames drawn, the median and longest frame, the longest gap between two
+// frames' starts and the gaps over 50 ms, the processor time of the longest frame after the first
+// few (those lay out and rasterise the glyphs for the first time) and of the first few; and, for
+// the frame's one call into the screen (taking its newest picture), made again beside every frame
+// under the same load, its longest time and how often it blocked (gave up the processor for a lock,
+// counted by the system's voluntary context switches) — a loaded machine can stretch any call by
+// taking the processor away.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"
@@ -25,6 +32,20 @@ constexpr Rect VIEW_RECT{{10, 10}, {1590, 990}};
 
 double milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The processor time this thread has used.
+double thread_milliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The times this thread gave up the processor waiting for something.
+long voluntary_switches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
 }
 
 struct Drawing {
@@ -55,7 +76,10 @@ void BM_TerminalFramesDuringFlood(benchmark::State& state) {
     const auto flood = static_cast<Flood>(state.range(0));
     constexpr auto PERIOD = std::chrono::microseconds(16'667);
     constexpr auto LONGEST_RUN = std::chrono::seconds(8);
-    double frames = 0, longest_frame = 0, longest_gap = 0, gaps_over_50 = 0, longest_wait = 0;
+    constexpr int FIRST_FRAMES = 3;
+    double longest_gap = 0, gaps_over_50 = 0, longest_wait = 0, blocked = 0, longest_cpu = 0,
+           first_cpu = 0;
+    std::vector<double> frames;
     for (auto _ : state) {
         bench_flood::Started started(flood, {60, 200});
         Drawing drawing;
@@ -66,12 +90,16 @@ void BM_TerminalFramesDuringFlood(benchmark::State& state) {
         Clock::time_point last_start = begin;
         for (int n = 0; !started.ended() && Clock::now() - begin < LONGEST_RUN; ++n) {
             const Clock::time_point start = Clock::now();
+            const double cpu = thread_milliseconds();
             drawing.frame(*started.backend);
+            double& kept = n < FIRST_FRAMES ? first_cpu : longest_cpu;
+            kept = std::max(kept, thread_milliseconds() - cpu);
             const Clock::time_point drawn = Clock::now();
+            const long switches = voluntary_switches();
             (void)screen.snapshot(probe);
+            if (voluntary_switches() != switches) blocked += 1;
             const Clock::time_point probed = Clock::now();
-            frames += 1;
-            longest_frame = std::max(longest_frame, milliseconds(drawn - start));
+            frames.push_back(milliseconds(drawn - start));
             longest_wait = std::max(longest_wait, milliseconds(probed - drawn));
             if (n > 0) {
                 const double gap = milliseconds(start - last_start);
@@ -82,11 +110,16 @@ void BM_TerminalFramesDuringFlood(benchmark::State& state) {
             std::this_thread::sleep_until(begin + (n + 1) * PERIOD);
         }
     }
-    state.counters["frames"] = frames;
-    state.counters["longest_frame_ms"] = longest_frame;
+    std::ranges::sort(frames);
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["median_frame_ms"] = frames.empty() ? 0 : frames[frames.size() / 2];
+    state.counters["longest_frame_ms"] = frames.empty() ? 0 : frames.back();
+    state.counters["longest_frame_cpu_ms"] = longest_cpu;
+    state.counters["first_frames_cpu_ms"] = first_cpu;
     state.counters["longest_gap_ms"] = longest_gap;
     state.counters["gaps_over_50ms"] = gaps_over_50;
     state.counters["longest_wait_ms"] = longest_wait;
+    state.counters["waits_blocked"] = blocked;
     state.SetLabel(std::string(bench_flood::file_name(flood)));
 }
 BENCHMARK(BM_TerminalFramesDuringFlood)
