@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times the terminal's back end and xterm absorbing the same floods in one run on this machine:
 # `cat` of 100 MB of mixed lines and of 3 million short lines, at 200x60 and at 40x60 cells. The
-# terminal's figures come from bench/terminal_flood_bench (built in the given build folder), which
-# writes the floods into a folder this script then shows to xterm.
+# terminal's figures come from the toolkit's benchmarks (bench/gui/terminal_flood_bench.cpp, in
+# the given build folder), which write the floods into a folder this script then shows to xterm.
 #
 # xterm is not a dependency of the program: the script installs Debian's package when it runs as
 # root and it is missing, and skips xterm's half otherwise. Without a display it runs under
@@ -18,7 +18,7 @@ floods=$(mktemp -d)
 trap 'rm -rf "$floods"' EXIT
 
 echo "load before: $(uptime)"
-VELLUMARK_FLOOD_DIR="$floods" "$build/terminal_flood_bench"
+VELLUMARK_FLOOD_DIR="$floods" "$build/gui_benchmarks" --benchmark_filter=BM_TerminalAbsorbs
 
 if ! command -v xterm >/dev/null && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
   echo "installing xterm for this comparison"
