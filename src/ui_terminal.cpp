@@ -271,21 +271,40 @@ const std::vector<shells::TipoShell>& App::terminal_shells_encontrados() {
         const shells::Raizes raizes = shells::Raizes::do_sistema(a.regras, a.variavel);
         for (const shells::Shell& s : a.candidatos(shells::TipoShell::Automatico, raizes)) {
             tipos.push_back(s.tipo);
+            if (shells::e_substituto(s.tipo, a.regras)) {
+                terminal.shell_de_login = shells::nome(s, a.regras);
+            }
         }
         terminal.shells_encontrados = std::move(tipos);
     }
     return *terminal.shells_encontrados;
 }
 
+ui_terminal::Familia App::familia_do_terminal() {
+    const shells::Regras& regras = ambiente_terminal.regras;
+    if (terminal.sessao && terminal.sessao->shell()) {
+        return ui_terminal::familia_do_shell(*terminal.sessao->shell(), regras);
+    }
+    const std::vector<shells::TipoShell>& encontrados = terminal_shells_encontrados();
+    const shells::TipoShell preferido = shells::tipo_da_preferencia(config.settings.terminal_shell);
+    for (const shells::TipoShell tipo : shells::ordem_de_tentativa(preferido)) {
+        if (std::ranges::find(encontrados, tipo) == encontrados.end()) continue;
+        // Only the stand-in's program matters to its family; the others go by their kind.
+        const std::string programa =
+            shells::e_substituto(tipo, regras) ? terminal.shell_de_login.value_or("") : "";
+        return ui_terminal::familia_do_shell({programa, tipo}, regras);
+    }
+    return ui_terminal::Familia::Indeterminada;
+}
+
 void App::ui_config_terminal(gui::Ui& ui) {
     const theme::Palette copia = palette;
     config::Settings& s = config.settings;
     const std::vector<shells::TipoShell>& encontrados = terminal_shells_encontrados();
-    ui_modals::setting_row(
-        ui, copia, "Shell do terminal",
-        "Automático usa o primeiro que existir: PowerShell 7, Windows "
-        "PowerShell ou Prompt de Comando. Vale no próximo terminal aberto.",
-        [&](gui::Ui& area) { ui_terminal::combo_de_shell(area, s.terminal_shell, encontrados); });
+    const std::string ajuda = ui_terminal::ajuda_do_shell(ambiente_terminal.regras);
+    ui_modals::setting_row(ui, copia, "Shell do terminal", ajuda, [&](gui::Ui& area) {
+        ui_terminal::combo_de_shell(area, s.terminal_shell, encontrados, terminal.shell_de_login);
+    });
     ui_modals::setting_row(
         ui, copia, "Posição padrão", "Usada em cofres que ainda não guardam a posição do terminal.",
         [&](gui::Ui& area) {
