@@ -145,6 +145,17 @@ std::string_view prefix_of(std::string_view text) {
     return text.substr(0, text.size() - frontmatter::split(text).body.size());
 }
 
+// A reload gives the body widget a fresh id, so the state kept under the old one (its caret
+// and undo history) would never be read again: it goes rather than staying for the process.
+void forget_body_widget(gui::Context& ctx, editor::EditorState& editor) {
+    if (editor.note && editor.tab) {
+        const gui::Id old = ui_note::body_id(*editor.tab, editor.note->path, editor.rebuilds);
+        gui::TextEditState::forget(ctx, old);
+        ctx.forget<ui_note::CaretVisto>(ui_note::caret_id(old));
+    }
+    ++editor.rebuilds;
+}
+
 }  // namespace
 
 // The note's tables, without the one whose separator row holds a bare caret: that one shows as
@@ -187,7 +198,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     if (ligacao != ui_note::Ligacao::mantem) {
         const std::string_view prefix = prefix_of(text);
         const std::string old_prefix = session->note->editor.front_matter;
-        if (ligacao == ui_note::Ligacao::recarrega) ++session->note->editor.rebuilds;
+        if (ligacao == ui_note::Ligacao::recarrega) forget_body_widget(ctx, session->note->editor);
         const std::string_view shown = source ? text : text.substr(prefix.size());
         session->note->editor.doc_gen = gen;
         session->note->editor.set_buffer(std::string(shown));

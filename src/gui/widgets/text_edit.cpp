@@ -39,8 +39,8 @@ public:
           id_(id),
           text_(text),
           o_(options),
-          state_(ctx_.memory<TextEditState>(id)),
-          shown_(ctx_.memory<ShownText>(id.with("shown"))),
+          state_(ctx_.recent_memory<TextEditState>(id, TextEditState::KEPT)),
+          shown_(ctx_.frame_memory<ShownText>(id.with("shown"))),
           font_(options.font.value_or(ui.style().font(TextStyle::Body))),
           margin_(options.margin.value_or(Margin::symmetric(4, 2))) {}
 
