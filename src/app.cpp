@@ -6,6 +6,8 @@
 //   [SECTION] Screenshot mode     the capture root, the PNG, the scenario names
 #include "app.h"
 
+#include "app_canvas_view.h"
+
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -142,7 +144,8 @@ std::optional<fs::path> cofre_a_reabrir(const config::AppConfig& config,
     return classificado->caminho;
 }
 
-App::App(gui::Context& ctx, const Partida& partida) : modo_captura(partida.screenshot.has_value()) {
+App::App(gui::Context& ctx, const Partida& partida)
+    : canvas_views(fazer_dono<CanvasViews>()), modo_captura(partida.screenshot.has_value()) {
     const fs::path pasta = config::config_dir();
     theme::install_fonts(ctx);
     config::PrefsAbertas abertas = abrir_preferencias(pasta, modo_captura);

@@ -67,6 +67,8 @@ struct Dialogo;
 
 namespace app {
 
+struct CanvasViews;
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Start-up values
 
@@ -953,6 +955,9 @@ struct App {
     std::optional<gui::TextureId> texture(gui::Context& ctx, std::string_view path);
     // The image scaled down to `width` (never enlarged), or the message in its place.
     void show_image(gui::Ui& ui, std::string_view path, float width);
+
+    // ---- Canvas boards (ui_canvas.cpp)
+    Dono<CanvasViews> canvas_views;
 
     // ---- The centre pane (ui_chrome_centro.cpp)
     // The side note (taking the right half while it shows), the view header and the body of the

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_canvas_view.h"
 
 namespace app {
 
@@ -83,7 +84,9 @@ void App::rename_path(std::string_view from, std::string_view to) {
         remapped.insert(remap_path(folder, old_path, new_path));
     }
     expanded = std::move(remapped);
-    // Every canvas state is forgotten here with the canvas.
+    // A board is kept by its canvas's path, and what moved may be a canvas, a folder of them
+    // or a note its file cards show: every board is read afresh.
+    canvas_views->boards.clear();
     margem.remapear(old_path, new_path);
 
     mudar_estrutura({folder_colors::Op::Recaminhar{old_path, new_path}});
@@ -118,7 +121,8 @@ void App::delete_path(std::string_view path) {
     drop_views(closed_tabs, removed);
     std::erase_if(recent, [&](const std::string& recente) { return refere(recente, removed); });
     if (side_note && refere(*side_note, removed)) side_note.reset();
-    // The canvas states of the deleted paths are forgotten with the canvas.
+    std::erase_if(canvas_views->boards,
+                  [&](const auto& board) { return refere(board.first, removed); });
 }
 
 }  // namespace app
