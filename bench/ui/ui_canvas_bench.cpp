@@ -43,6 +43,9 @@ struct Board : bench_vault::Headless {
     void warm() {
         for (int i = 0; i < 3; ++i) frame();
     }
+    // The frames the benchmarks time, apart from the warming ones for callgrind's
+    // `--toggle-collect='*measured_frame*'`.
+    [[gnu::noinline]] void measured_frame() { frame(); }
     gui::Vec2 screen(canvas::Point p) {
         return gui::Vec2{WINDOW.x / 2, WINDOW.y / 2} + canvas_view::to_vec(state().pan) +
                canvas_view::to_vec(p) * state().zoom;
@@ -69,7 +72,7 @@ void BM_UnchangedFrameOfAFitted1000CardBoard(benchmark::State& state) {
     Board b(v.folder.vault());
     if (!loaded(state, b)) return;
     b.warm();
-    for (auto _ : state) b.frame();
+    for (auto _ : state) b.measured_frame();
     state.counters["zoom"] = b.state().zoom;
 }
 BENCHMARK(BM_UnchangedFrameOfAFitted1000CardBoard)->Unit(benchmark::kMicrosecond);
@@ -83,7 +86,7 @@ void BM_FrameOf2000CardsAllInView(benchmark::State& state) {
     b.state().zoom = 0.09f;
     b.state().pan = {-5600 * 0.09f, -5200 * 0.09f};
     b.warm();
-    for (auto _ : state) b.frame();
+    for (auto _ : state) b.measured_frame();
 }
 BENCHMARK(BM_FrameOf2000CardsAllInView)->Unit(benchmark::kMillisecond);
 
@@ -95,7 +98,7 @@ void BM_FrameOf2000CardsMostlyCulled(benchmark::State& state) {
     b.state().zoom = 1;
     b.state().pan = {-3000, -2000};
     b.warm();
-    for (auto _ : state) b.frame();
+    for (auto _ : state) b.measured_frame();
 }
 BENCHMARK(BM_FrameOf2000CardsMostlyCulled)->Unit(benchmark::kMillisecond);
 
@@ -110,7 +113,7 @@ void BM_WheelZoomFrameOf2000Cards(benchmark::State& state) {
     for (auto _ : state) {
         b.shell.push(gui::event::Zoom{in ? 1.1f : 1 / 1.1f});
         in = !in;
-        b.frame();
+        b.measured_frame();
     }
 }
 BENCHMARK(BM_WheelZoomFrameOf2000Cards)->Unit(benchmark::kMillisecond);
@@ -124,7 +127,7 @@ void BM_DensestGridFrameOf2000Cards(benchmark::State& state) {
     b.state().zoom = 0.401f;
     b.state().pan = {-2000, -1500};
     b.warm();
-    for (auto _ : state) b.frame();
+    for (auto _ : state) b.measured_frame();
 }
 BENCHMARK(BM_DensestGridFrameOf2000Cards)->Unit(benchmark::kMillisecond);
 
@@ -152,7 +155,7 @@ void BM_FrameWhileACardIsDragged(benchmark::State& state) {
     for (auto _ : state) {
         b.shell.push(gui::event::PointerMoved{grab + gui::Vec2{20 + dx, 0}});
         dx = -dx;
-        b.frame();
+        b.measured_frame();
     }
 }
 BENCHMARK(BM_FrameWhileACardIsDragged)->Unit(benchmark::kMillisecond);
@@ -196,7 +199,7 @@ void BM_FrameWithABackgroundClick(benchmark::State& state) {
         b.shell.push(gui::event::PointerMoved{gap});
         b.shell.push(gui::event::PointerButton{gap, gui::PointerButton::Primary, true, {}});
         b.shell.push(gui::event::PointerButton{gap, gui::PointerButton::Primary, false, {}});
-        b.frame();
+        b.measured_frame();
     }
 }
 BENCHMARK(BM_FrameWithABackgroundClick)->Unit(benchmark::kMillisecond);
@@ -213,7 +216,7 @@ void BM_UnchangedFrameWithASelectionAndThePickerOpen(benchmark::State& state) {
         state.SkipWithError("the picker did not stay open");
         return;
     }
-    for (auto _ : state) b.frame();
+    for (auto _ : state) b.measured_frame();
 }
 BENCHMARK(BM_UnchangedFrameWithASelectionAndThePickerOpen)->Unit(benchmark::kMicrosecond);
 
