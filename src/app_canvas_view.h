@@ -55,7 +55,7 @@ struct PickerFiles {
 
 struct CanvasViews {
     std::map<std::string, CanvasBoard, std::less<>> boards;
-    std::unordered_map<std::string, CardNote> notes;
+    std::unordered_map<std::string, CardNote, vault::PathHash, std::equal_to<>> notes;
     std::optional<PickerFiles> picker;
 
     void reset() { *this = CanvasViews{}; }

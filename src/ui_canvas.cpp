@@ -203,8 +203,11 @@ void paint_text(Frame& f, const gui::Rect& area, std::string_view text, float si
 std::string_view card_note(Frame& f, std::string_view file) {
     const vault::Doc* doc = f.vault.doc(file);
     if (doc == nullptr) return {};
-    CardNote& note = f.views.notes[std::string(file)];
-    if (note.stamp != doc->stamp || note.body.empty()) {
+    auto found = f.views.notes.find(file);
+    if (found == f.views.notes.end())
+        found = f.views.notes.emplace(std::string(file), CardNote{}).first;
+    CardNote& note = found->second;
+    if (note.stamp != doc->stamp) {
         note.stamp = doc->stamp;
         note.body = first_characters(frontmatter::split(doc->text).body, CARD_NOTE_CHARACTERS);
     }
