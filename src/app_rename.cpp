@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include "app.h"
-#include "app_canvas_view.h"
+#include "app_canvas_views.h"
+#include "app_paths.h"
+#include "app_tree_panel.h"
 
 namespace app {
 
@@ -77,16 +79,19 @@ void App::rename_path(std::string_view from, std::string_view to) {
     }
     remap_views(closed_tabs, old_path, new_path);
     for (std::string& path : recent) path = remap_path(path, old_path, new_path);
-    if (side_note) side_note = remap_path(*side_note, old_path, new_path);
-    if (tree_selection) tree_selection = remap_path(*tree_selection, old_path, new_path);
+    if (session->side_note)
+        session->side_note = remap_path(*session->side_note, old_path, new_path);
+    if (session->tree->tree_selection)
+        session->tree->tree_selection =
+            remap_path(*session->tree->tree_selection, old_path, new_path);
     std::set<std::string> remapped;
-    for (const std::string& folder : expanded) {
+    for (const std::string& folder : session->tree->expanded) {
         remapped.insert(remap_path(folder, old_path, new_path));
     }
-    expanded = std::move(remapped);
+    session->tree->expanded = std::move(remapped);
     // A board is kept by its canvas's path, and what moved may be a canvas, a folder of them
     // or a note its file cards show: every board is read afresh.
-    canvas_views->boards.clear();
+    session->canvas->boards.clear();
     margem.remapear(old_path, new_path);
 
     mudar_estrutura({folder_colors::Op::Recaminhar{old_path, new_path}});
@@ -120,8 +125,8 @@ void App::delete_path(std::string_view path) {
     }
     drop_views(closed_tabs, removed);
     std::erase_if(recent, [&](const std::string& recente) { return refere(recente, removed); });
-    if (side_note && refere(*side_note, removed)) side_note.reset();
-    std::erase_if(canvas_views->boards,
+    if (session->side_note && refere(*session->side_note, removed)) session->side_note.reset();
+    std::erase_if(session->canvas->boards,
                   [&](const auto& board) { return refere(board.first, removed); });
 }
 

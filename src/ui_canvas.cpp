@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app.h"
-#include "app_canvas_view.h"
+#include "app_canvas_views.h"
 #include "canvas.h"
 #include "canvas_view.h"
 #include "frontmatter.h"
@@ -660,7 +660,7 @@ void App::ui_canvas(gui::Ui& ui, gui::Rect rect, std::string_view path) {
         centred_message(ui, NOT_EDITABLE, palette.text_muted, rect);
         return;
     }
-    CanvasViews& views = *canvas_views;
+    CanvasViews& views = *session->canvas;
     auto found = views.boards.find(path);
     if (found == views.boards.end())
         found = views.boards.emplace(std::string(path), CanvasBoard{}).first;

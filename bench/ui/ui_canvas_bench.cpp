@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "app_canvas_view.h"
+#include "app_canvas_views.h"
 #include "generated_canvas.h"
 #include "gui/widgets/popup.h"
 #include "one_file_vault.h"
@@ -33,7 +33,7 @@ void write_notes(const std::filesystem::path& vault, std::size_t notes) {
 
 struct Board : bench_vault::Headless {
     explicit Board(const std::filesystem::path& vault) : Headless(vault, WINDOW) {}
-    app::CanvasBoard& board() { return app.canvas_views->boards[std::string(PATH)]; }
+    app::CanvasBoard& board() { return app.session->canvas->boards[std::string(PATH)]; }
     canvas::CanvasState& state() { return board().state; }
     void frame() {
         Headless::frame("canvas", [this](gui::Ui& ui) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app_canvas_view.h"
+#include "app_canvas_views.h"
 #include "app_fixture.h"
 #include "canvas.h"
 
@@ -26,9 +26,9 @@ protected:
         }
         return a;
     }
-    app::CanvasBoard& board() { return app->canvas_views->boards[std::string(PATH)]; }
+    app::CanvasBoard& board() { return app->session->canvas->boards[std::string(PATH)]; }
     canvas::CanvasState& state() { return board().state; }
-    bool has_board() const { return app->canvas_views->boards.contains(PATH); }
+    bool has_board() const { return app->session->canvas->boards.contains(PATH); }
     // The canvas's text as the vault holds it.
     std::string text() const { return std::string(*app->vault->text(PATH)); }
     canvas::Json doc() const { return canvas::parse(text()).doc; }

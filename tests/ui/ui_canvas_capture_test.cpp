@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "app_canvas_view.h"
+#include "app_canvas_views.h"
 #include "app_capture.h"
 #include "gui/widgets/popup.h"
 
@@ -40,7 +40,7 @@ ui_testing::Shot shoot(bool dark, const char* name,
     w.write("Imagens/Capa.png", "x");
     if (!w.open(SIZE, dark, true)) return {};
     app::App& a = *w.app;
-    app::CanvasBoard& board = a.canvas_views->boards[std::string(PATH)];
+    app::CanvasBoard& board = a.session->canvas->boards[std::string(PATH)];
     board.state.zoom = 1;
     bool prepared = false;
     ui_testing::Shot shot;
@@ -91,7 +91,7 @@ TEST(CanvasCapture, ASelectedCardWithItsHandlesAndTheColourDots) {
         const ui_testing::Shot shot =
             shoot(dark, dark ? "canvas-selecao-escuro.png" : "canvas-selecao-claro.png",
                   [](app::App& a, gui::Context&) {
-                      a.canvas_views->boards[std::string(PATH)].state.selected = "b";
+                      a.session->canvas->boards[std::string(PATH)].state.selected = "b";
                   });
         ASSERT_TRUE(shot.picture);
         const theme::Palette& p = shot.palette;

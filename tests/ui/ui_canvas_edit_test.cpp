@@ -386,8 +386,8 @@ TEST_F(CanvasEditing, ThePickerListsNotesAndImages) {
     click(tool(1));
     draw();
     ASSERT_TRUE(gui::is_popup_open(context, PICKER));
-    ASSERT_TRUE(app->canvas_views->picker);
-    EXPECT_EQ(app->canvas_views->picker->paths,
+    ASSERT_TRUE(app->session->canvas->picker);
+    EXPECT_EQ(app->session->canvas->picker->paths,
               (std::vector<std::string>{"Fotos/FOTO.PNG", "Sub/Pasta/Ideia.md"}));
     EXPECT_EQ(vault::display_name("Sub/Pasta/Ideia.md", false), "Ideia");
     EXPECT_EQ(vault::display_name("Fotos/FOTO.PNG", false), "FOTO.PNG");
@@ -401,7 +401,7 @@ TEST_F(CanvasEditing, ThePickerOffersTheFirst300AndScrolls) {
     draw();
     click(tool(1));
     draw();
-    const auto& paths = app->canvas_views->picker->paths;
+    const auto& paths = app->session->canvas->picker->paths;
     ASSERT_EQ(paths.size(), 300u);
     EXPECT_EQ(paths.back(), "Notas/Nota 299.md");
     const auto area = context.area_rect(PICKER);

@@ -41,7 +41,7 @@ TEST_F(CanvasFixture, ATextThatCannotBeEditedMakesNoState) {
                            app->ui_canvas(ui, VIEW, "Sumiu.canvas");
                        });
     });
-    EXPECT_TRUE(app->canvas_views->boards.empty());
+    EXPECT_TRUE(app->session->canvas->boards.empty());
 }
 
 TEST_F(CanvasFixture, AnInvalidCanvasIsNeverWritten) {
@@ -135,7 +135,7 @@ TEST_F(CanvasFixture, BoardsAreForgottenWithTheVaultAndAtRenamesAndDeletions) {
     };
     const auto boards = [&] {
         std::vector<std::string> paths;
-        for (const auto& [path, board] : app->canvas_views->boards) paths.push_back(path);
+        for (const auto& [path, board] : app->session->canvas->boards) paths.push_back(path);
         return paths;
     };
     show_all();
@@ -272,7 +272,7 @@ TEST_F(CanvasFixture, FileCardsReadOnlyTheVaultsOwnFiles) {
     draw();
     draw();
     EXPECT_EQ(textures.entries().size(), textures_before) << "no image was read";
-    const auto& notes = app->canvas_views->notes;
+    const auto& notes = app->session->canvas->notes;
     ASSERT_EQ(notes.size(), 1u);
     const std::string& body = notes.at("Notas/Plano.md").body;
     EXPECT_EQ(body, std::string(1500, 'p')) << "the body without its front matter, cut";
@@ -282,10 +282,10 @@ TEST_F(CanvasFixture, AFileCardFollowsItsNote) {
     put("Nota.md", "antes");
     open_board(R"({"nodes": [{"id": "1", "type": "file", "file": "Nota.md"}]})");
     draw();
-    EXPECT_EQ(app->canvas_views->notes.at("Nota.md").body, "antes");
+    EXPECT_EQ(app->session->canvas->notes.at("Nota.md").body, "antes");
     ASSERT_FALSE(app->vault->set_text("Nota.md", "# Título\n\ndepois, ação"));
     draw();
-    EXPECT_EQ(app->canvas_views->notes.at("Nota.md").body, "# Título\n\ndepois, ação");
+    EXPECT_EQ(app->session->canvas->notes.at("Nota.md").body, "# Título\n\ndepois, ação");
 }
 
 // ---------------------------------------------------------------------------------------------

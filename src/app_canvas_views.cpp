@@ -1,4 +1,4 @@
-#include "app_canvas_view.h"
+#include "app_canvas_views.h"
 
 #include <utility>
 
