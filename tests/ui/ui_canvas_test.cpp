@@ -154,6 +154,13 @@ TEST_F(CanvasFixture, BoardsAreForgottenWithTheVaultAndAtRenamesAndDeletions) {
     std::filesystem::create_directories(dir / "outro");
     ASSERT_FALSE(app->tentar_abrir_cofre(dir / "outro"));
     EXPECT_TRUE(boards().empty());
+
+    ASSERT_FALSE(app->tentar_abrir_cofre(vault_dir()));
+    show_all();
+    ASSERT_FALSE(boards().empty());
+    dir.write("solta.md", "# Solta");
+    ASSERT_FALSE(app->abrir_avulso(dir / "solta.md"));
+    EXPECT_TRUE(boards().empty()) << "the stand-alone window starts without them";
 }
 
 // ---------------------------------------------------------------------------------------------
