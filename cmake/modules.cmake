@@ -77,6 +77,7 @@ set(VELLUMARK_WINDOW_MODULES
   side_trees
   side_trees_panels
   ui_panels_favoritos
+  ui_graph
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
@@ -205,7 +206,8 @@ set(VELLUMARK_UI_BENCHES
     ui_note_props_bench
     ui_chrome_barra_bench
     side_trees_bench
-    app_idle_bench)
+    app_idle_bench
+    ui_graph_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

@@ -34,6 +34,7 @@
 #include "editor_state.h"
 #include "favoritos.h"
 #include "folder_colors.h"
+#include "graph.h"
 #include "gui/core/input.h"
 #include "gui/core/window.h"
 #include "integracao.h"
@@ -787,6 +788,7 @@ struct App {
     bool search_focus_request = false;
     bool search_case_sensitive = false;
     ui_panels::Cache panel_cache;
+    graph::GraphState grafo;  // shared by every graph tab
     side_trees::TreeState trees;
     side_trees::Memo trees_memo;
     ui_chrome::ItensDaBarra barra_de_status;

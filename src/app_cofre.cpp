@@ -228,6 +228,7 @@ void App::esquecer_estado_do_cofre() {
     texto_lido = {};
     search_query.clear();
     panel_cache = {};
+    grafo = {};
     trees = {};
     trees_memo = {};
 }
