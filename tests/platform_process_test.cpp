@@ -164,7 +164,7 @@ TEST(ProcessOutput, AProgramThatIsNotThereDoesNotStart) {
 TEST(Process, TheRunningExecutableIsFound) {
     const auto self = platform::current_executable();
     ASSERT_TRUE(self);
-    EXPECT_EQ(self->filename(), "platform_process_test");
+    EXPECT_EQ(self->filename(), "core_tests");
 }
 
 // ---- Children the caller owns

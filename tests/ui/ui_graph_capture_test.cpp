@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app_capture.h"
+#include "app_link_graph.h"
 #include "graph.h"
 #include "graph_view.h"
 #include "window_input.h"
@@ -42,12 +43,13 @@ Shot shoot(bool dark, const char* name) {
     if (!w.open(WINDOW, dark, true)) return shot;
     app::App& a = *w.app;
     a.recent = {"Plano.md"};
-    a.grafo.options.tags = true;
-    a.grafo.panel_open = true;
+    graph::GraphState& g = a.session->graph->state;
+    g.options.tags = true;
+    g.panel_open = true;
     shot.picture = w.picture("grafo", VIEW, &theme::Palette::bg,
                              [&](gui::Ui& ui) { a.ui_graph(ui, VIEW, std::nullopt); });
     shot.palette = a.palette;
-    shot.state = a.grafo;
+    shot.state = g;
     if (shot.picture) ui_testing::keep(*shot.picture, name);
     return shot;
 }
@@ -102,7 +104,7 @@ TEST(GraphCapture, TheNodeUnderThePointerLightsItsNeighboursAndTheirLabels) {
     w.write("Outra.md", "");
     ASSERT_TRUE(w.open(WINDOW, true, true));
     app::App& a = *w.app;
-    graph::GraphState& g = a.grafo;
+    graph::GraphState& g = a.session->graph->state;
     const auto screen_of = [&](std::string_view id) {
         const auto node = std::ranges::find(g.nodes, id, &graph::Node::id);
         const graph::Vec2 p = graph::screen_point(g, {VIEW.center().x, VIEW.center().y}, node->pos);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app_capture.h"
+#include "app_link_graph.h"
 #include "graph.h"
 #include "graph_view.h"
 #include "ui_graph.h"
@@ -43,7 +44,7 @@ protected:
     }
     void TearDown() override { hold_ctrl(false); }
 
-    graph::GraphState& g() { return a->grafo; }
+    graph::GraphState& g() { return a->session->graph->state; }
     // Stops the layout, so that nodes stay where a test finds them.
     void cool() {
         g().alpha = 0;
