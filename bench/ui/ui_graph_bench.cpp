@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "gui/core/input.h"
 #include "app_link_graph.h"
+#include "gui/core/input.h"
 #include "one_file_vault.h"
 #include "temp_folder.h"
 
