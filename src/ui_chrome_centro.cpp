@@ -494,9 +494,7 @@ void App::ui_other_file(gui::Ui& ui, gui::Rect corpo, std::string_view path) {
     });
 }
 
-// The views of canvas files and base files come with their issues; until then each shows the
-// centre's fill.
-void App::ui_canvas(gui::Ui&, gui::Rect, std::string_view) {}
+// The view of base files comes with its issue; until then it shows the centre's fill.
 void App::ui_base(gui::Ui&, gui::Rect, std::string_view) {}
 
 void App::ui_graph(gui::Ui& ui, gui::Rect corpo, const std::optional<std::string>& centre) {
