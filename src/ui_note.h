@@ -258,8 +258,10 @@ std::optional<std::string> nota_em_codigo(std::span<const app::Tab> tabs, std::s
 // a line removed before line 12 (lines from 0).
 std::string referencia_de_captura(std::string_view text);
 
-inline constexpr std::string_view MSG_NAO_EDITAVEL =
-    "Este arquivo não é texto UTF-8 (ou é grande demais) e não pode ser editado.";
+// The red line above a file the note view cannot edit: its own cause, as the vault last found
+// it (a lossy reading of text that is not UTF-8, a file over the loading limit, a name the vault
+// refuses, a read that failed, by the kind of the system's error).
+std::string aviso_nao_editavel(const vault::Vault* vault, std::string_view path);
 inline constexpr std::string_view MSG_COLUNAS_DEMAIS =
     "Colunas demais para a largura do editor: tabela mostrada como texto.";
 inline constexpr std::string_view DICA_DO_CORPO = "Comece a escrever...";
