@@ -275,7 +275,7 @@ gui::Event letters(std::string text) {
     return gui::event::Text{std::move(text)};
 }
 
-class Host : public AppTest {
+class EditorDialogHost : public AppTest {
 protected:
     void SetUp() override {
         start_in_vault();
@@ -343,7 +343,7 @@ protected:
     LaterChooser* chooser = nullptr;
 };
 
-TEST_F(Host, EscapeCancelsBeforeAnythingIsDrawnAndTheBodyTakesTheFocus) {
+TEST_F(EditorDialogHost, EscapeCancelsBeforeAnythingIsDrawnAndTheBodyTakesTheFocus) {
     open_dialog(Tipo::Link);
     host_frame({press(gui::Key::Escape)});
     EXPECT_FALSE(app->modal);
@@ -352,7 +352,7 @@ TEST_F(Host, EscapeCancelsBeforeAnythingIsDrawnAndTheBodyTakesTheFocus) {
     EXPECT_TRUE(app->actions.empty());
 }
 
-TEST_F(Host, EnterInsertsInEveryDialogButTheEmojiOne) {
+TEST_F(EditorDialogHost, EnterInsertsInEveryDialogButTheEmojiOne) {
     struct Case {
         Tipo tipo;
         std::string texto, destino;
@@ -390,7 +390,7 @@ TEST_F(Host, EnterInsertsInEveryDialogButTheEmojiOne) {
     }
 }
 
-TEST_F(Host, AMessageKeepsTheDialogOpenWithTheFieldsAsTypedInTheDangerColour) {
+TEST_F(EditorDialogHost, AMessageKeepsTheDialogOpenWithTheFieldsAsTypedInTheDangerColour) {
     open_dialog(Tipo::Link);
     host_frame();
     EXPECT_EQ(context.focused(), field("link-texto")) << "the first field";
@@ -406,7 +406,7 @@ TEST_F(Host, AMessageKeepsTheDialogOpenWithTheFieldsAsTypedInTheDangerColour) {
     EXPECT_FALSE(app->editor.focus_editor);
 }
 
-TEST_F(Host, ALinkOverASelectionGoesStraightToTheDestination) {
+TEST_F(EditorDialogHost, ALinkOverASelectionGoesStraightToTheDestination) {
     open_dialog(Tipo::Link, 2, 6);
     EXPECT_EQ(dialogo().selecionado, "Nota") << "the body's characters 2 to 6";
     host_frame();
@@ -416,7 +416,7 @@ TEST_F(Host, ALinkOverASelectionGoesStraightToTheDestination) {
     EXPECT_EQ(queued_ops(), (std::vector<Op>{Op{Op::Link{std::nullopt, "Outra"}}}));
 }
 
-TEST_F(Host, ABackdropClickClosesTheDialogAfterItsFirstFrame) {
+TEST_F(EditorDialogHost, ABackdropClickClosesTheDialogAfterItsFirstFrame) {
     open_dialog(Tipo::Imagem);
     click(CORNER);
     ASSERT_TRUE(open());
@@ -428,7 +428,7 @@ TEST_F(Host, ABackdropClickClosesTheDialogAfterItsFirstFrame) {
     EXPECT_FALSE(context.focused()) << "the dialog's field let go of the keys";
 }
 
-TEST_F(Host, TheEmojiGridInsertsTheClickedOneAndShowsNothingForNoMatch) {
+TEST_F(EditorDialogHost, TheEmojiGridInsertsTheClickedOneAndShowsNothingForNoMatch) {
     const emoji::Emoji& first = emoji::EMOJIS[0];
     const std::optional<gui::TextureId> image = twemoji::textura(context, first.emoji);
     ASSERT_TRUE(image) << "the embedded set draws the first emoji";
@@ -453,7 +453,7 @@ TEST_F(Host, TheEmojiGridInsertsTheClickedOneAndShowsNothingForNoMatch) {
     EXPECT_EQ(queued_ops(), (std::vector<Op>{Op{Op::InsertEmoji{std::string(first.emoji)}}}));
 }
 
-TEST_F(Host, TheTableFieldsKeepTheirBoundsUnderAnyDrag) {
+TEST_F(EditorDialogHost, TheTableFieldsKeepTheirBoundsUnderAnyDrag) {
     open_dialog(Tipo::Tabela);
     host_frame();
     host_frame();  // placed by its size, known from the first frame
@@ -489,7 +489,7 @@ TEST_F(Host, TheTableFieldsKeepTheirBoundsUnderAnyDrag) {
     }
 }
 
-TEST_F(Host, TheImagePickerIsAskedWithoutWaitingAndItsAnswerFillsTheAddress) {
+TEST_F(EditorDialogHost, TheImagePickerIsAskedWithoutWaitingAndItsAnswerFillsTheAddress) {
     open_dialog(Tipo::Imagem);
     press_the_file_button();
     ASSERT_EQ(chooser->requests.size(), 1u);
@@ -522,7 +522,7 @@ TEST_F(Host, TheImagePickerIsAskedWithoutWaitingAndItsAnswerFillsTheAddress) {
     EXPECT_FALSE(app->modal) << "it takes input again";
 }
 
-TEST_F(Host, ThePickersAnswersAndRefusals) {
+TEST_F(EditorDialogHost, ThePickersAnswersAndRefusals) {
     struct Case {
         const char* why;
         std::optional<std::string> refusal;
@@ -558,7 +558,7 @@ TEST_F(Host, ThePickersAnswersAndRefusals) {
     }
 }
 
-TEST_F(Host, TheFileButtonNeedsAVault) {
+TEST_F(EditorDialogHost, TheFileButtonNeedsAVault) {
     open_dialog(Tipo::Imagem);
     app->vault.reset();
     press_the_file_button();
@@ -569,7 +569,7 @@ TEST_F(Host, TheFileButtonNeedsAVault) {
 
 // ---- Opening from the editor and the command
 
-TEST_F(Host, TheEditorsActionOpensTheDialogOverItsSelection) {
+TEST_F(EditorDialogHost, TheEditorsActionOpensTheDialogOverItsSelection) {
     app->run_editor(context, editor::Pedido{.selection = std::pair<std::size_t, std::size_t>{9, 2},
                                             .alvo = app->alvo_editavel().value(),
                                             .acao = editor_menu::Acao::Dialogo{Tipo::LinkExterno}});
@@ -588,7 +588,7 @@ TEST_F(Host, TheEditorsActionOpensTheDialogOverItsSelection) {
     EXPECT_EQ(dialogo().fim, 0u);
 }
 
-TEST_F(Host, TheInsertLinkCommandOpensTheLinkDialogOverTheEditorsSelection) {
+TEST_F(EditorDialogHost, TheInsertLinkCommandOpensTheLinkDialogOverTheEditorsSelection) {
     const app::Tab& tab = app->tabs[app->active];
     gui::TextEditState estado;
     estado.cursor = gui::CursorRange::select(6, 2);

@@ -336,7 +336,7 @@ TEST(RowMemo, RebuiltOnlyWhenWhatTheRowsComeFromChanges) {
     EXPECT_EQ(builds, 6);
 }
 
-TEST(Templates, CleanFolderTable) {
+TEST(TemplateFolder, CleanFolderTable) {
     const std::pair<const char*, const char*> cases[] = {
         {"Modelos", "Modelos"},
         {"\\Diário\\", "Diário"},

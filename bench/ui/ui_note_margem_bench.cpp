@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "../tests/ui/margem_fakes.h"
+#include "../../tests/ui/margem_fakes.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"
