@@ -1,11 +1,12 @@
 // Whole frames of the window over hostile sizes, each a vault the program must keep responsive:
 // a tag tree of 400,000 tags, 900,000 tabs restored from the workspace, a table of 300,000 rows
 // and one of 200,000 columns (in the editor and in the reading view), 20,000 joined family emoji,
-// 500,000 fence lines (and one block of 500,000 lines) in the reading view, and front matter of 2,000, 16,000 and
-// 200,000 properties. The first frame (opening, parsing, the first layout) is reported apart as
-// "first_ms", and the worst of the ten frames after it as "after_first_ms"; the timed frames are
-// the steady ones after those. Frames are either idle or each with a turn of the wheel over the
-// view (which brings new rows into it); each should cost what is in view rather than what exists.
+// 500,000 fence lines (and one block of 500,000 lines) in the reading view, and front matter of
+// 2,000, 16,000 and 200,000 properties. The first frame (opening, parsing, the first layout) is
+// reported apart as "first_ms", and the worst of the ten frames after it as "after_first_ms"; the
+// timed frames are the steady ones after those. Frames are either idle or each with a turn of the
+// wheel over the view (which brings new rows into it); each should cost what is in view rather than
+// what exists.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,7 +33,8 @@ namespace fs = std::filesystem;
 // Files written under a vault folder of the benchmark's own, the preferences beside it.
 class HostileVault {
 public:
-    HostileVault(std::string_view label, const std::vector<std::pair<std::string, std::string>>& files)
+    HostileVault(std::string_view label,
+                 const std::vector<std::pair<std::string, std::string>>& files)
         : folder_(label) {
         fs::create_directories(folder_ / "cofre");
         fs::create_directories(folder_ / "prefs");
@@ -79,8 +81,9 @@ std::string columns_table(std::size_t columns) {
 
 // One paragraph of them, joined without a space.
 std::string family_emoji(std::size_t count) {
-    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F"
-                               "\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";  // man, woman, girl, boy
+    const std::string family =
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F"
+        "\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";  // man, woman, girl, boy
     std::string text;
     for (std::size_t i = 0; i < count; ++i) text += family;
     return text + '\n';
@@ -114,9 +117,8 @@ public:
         : headless_(vault.vault()) {
         app::App& a = headless_.app;
         if (!note.empty()) {
-            a.tabs = {app::Tab{.view = app::FileView{std::move(note)},
-                               .id = 7,
-                               .reading = mode == Mode::Reading}};
+            a.tabs = {app::Tab{
+                .view = app::FileView{std::move(note)}, .id = 7, .reading = mode == Mode::Reading}};
             a.active = 0;
         }
         if (setup) setup(a);
@@ -217,8 +219,7 @@ BENCHMARK_CAPTURE(BM_NoteOfHostileSize, rows_300k_reading, rows_table, 300'000, 
     ->Apply(idle_and_scrolling);
 BENCHMARK_CAPTURE(BM_NoteOfHostileSize, columns_200k_live, columns_table, 200'000, Mode::Live)
     ->Apply(idle_and_scrolling);
-BENCHMARK_CAPTURE(BM_NoteOfHostileSize, columns_200k_reading, columns_table, 200'000,
-                  Mode::Reading)
+BENCHMARK_CAPTURE(BM_NoteOfHostileSize, columns_200k_reading, columns_table, 200'000, Mode::Reading)
     ->Apply(idle_and_scrolling);
 BENCHMARK_CAPTURE(BM_NoteOfHostileSize, family_emoji_20k_live, family_emoji, 20'000, Mode::Live)
     ->Apply(idle_and_scrolling);
@@ -230,8 +231,7 @@ BENCHMARK_CAPTURE(BM_NoteOfHostileSize, fence_lines_500k_reading, fence_lines, 5
     ->Apply(idle_and_scrolling);
 BENCHMARK_CAPTURE(BM_NoteOfHostileSize, fence_lines_500k_live, fence_lines, 500'000, Mode::Live)
     ->Apply(idle_and_scrolling);
-BENCHMARK_CAPTURE(BM_NoteOfHostileSize, long_fence_500k_reading, long_fence, 500'000,
-                  Mode::Reading)
+BENCHMARK_CAPTURE(BM_NoteOfHostileSize, long_fence_500k_reading, long_fence, 500'000, Mode::Reading)
     ->Apply(idle_and_scrolling);
 BENCHMARK_CAPTURE(BM_NoteOfHostileSize, properties_2k_live, properties, 2'000, Mode::Live)
     ->Apply(idle_and_scrolling);
@@ -239,8 +239,7 @@ BENCHMARK_CAPTURE(BM_NoteOfHostileSize, properties_16k_live, properties, 16'000,
     ->Apply(idle_and_scrolling);
 BENCHMARK_CAPTURE(BM_NoteOfHostileSize, properties_200k_live, properties, 200'000, Mode::Live)
     ->Apply(idle_and_scrolling);
-BENCHMARK_CAPTURE(BM_NoteOfHostileSize, properties_200k_reading, properties, 200'000,
-                  Mode::Reading)
+BENCHMARK_CAPTURE(BM_NoteOfHostileSize, properties_200k_reading, properties, 200'000, Mode::Reading)
     ->Apply(idle_and_scrolling);
 
 }  // namespace

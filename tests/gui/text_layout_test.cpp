@@ -43,8 +43,8 @@ float width_of(std::u32string_view text, float size) {
 
 // The room a text needs on one row is exactly the width at which layout stops wrapping it.
 TEST(TextLayout, OneRowWidthIsWhereWrappingStops) {
-    const std::string texts[] = {"etiqueta", "a b c", "Wide WWW mmm", "中文字", "caf\xc3\xa9 \xf0\x9f\x99\x82",
-                                 "x", ""};
+    const std::string texts[] = {
+        "etiqueta", "a b c", "Wide WWW mmm", "中文字", "caf\xc3\xa9 \xf0\x9f\x99\x82", "x", ""};
     for (const std::string& text : texts) {
         for (const float letter_spacing : {0.0f, 1.5f}) {
             SCOPED_TRACE(text + " " + std::to_string(letter_spacing));
