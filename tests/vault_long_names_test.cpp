@@ -40,7 +40,7 @@ struct LongName {
 // to the limit itself.
 const std::vector<LongName>& long_names() {
     static const std::vector<LongName> cases = {
-        {224, "x"}, {225, "x"}, {255, "x"}, {224, "é"}, {225, "é"},
+        {224, "x"}, {225, "x"},  {255, "x"},  {224, "é"},  {225, "é"},
         {255, "é"}, {224, "中"}, {225, "中"}, {255, "中"},
     };
     return cases;
@@ -134,11 +134,14 @@ TEST_F(LongNames, AVanishedNoteWithALongNameGoesToACopy) {
 
 TEST(ConflictCopyName, ShortNamesKeepEverything) {
     const std::string_view time = "2025-03-07 142233";
-    EXPECT_EQ(vault::conflict_copy_name("Ideia.md", time, 1), "Ideia (conflito 2025-03-07 142233).md");
+    EXPECT_EQ(vault::conflict_copy_name("Ideia.md", time, 1),
+              "Ideia (conflito 2025-03-07 142233).md");
     EXPECT_EQ(vault::conflict_copy_name("Ideia.md", time, 2),
               "Ideia (conflito 2025-03-07 142233) 2.md");
-    EXPECT_EQ(vault::conflict_copy_name(".env", time, 1000), ".env (conflito 2025-03-07 142233) 1000");
-    EXPECT_EQ(vault::conflict_copy_name("a.tar.GZ", time, 1), "a.tar (conflito 2025-03-07 142233).GZ");
+    EXPECT_EQ(vault::conflict_copy_name(".env", time, 1000),
+              ".env (conflito 2025-03-07 142233) 1000");
+    EXPECT_EQ(vault::conflict_copy_name("a.tar.GZ", time, 1),
+              "a.tar (conflito 2025-03-07 142233).GZ");
 }
 
 TEST(ConflictCopyName, LongNamesGiveUpTheEndOfTheStem) {
@@ -183,8 +186,8 @@ TEST(ConflictCopyName, NumbersKeepCopiesApart) {
 
 TEST(TemporaryName, KeepsWithinTheLimitAtACharacterBoundary) {
     for (const std::string_view character : {"x", "é", "中", "🙂"}) {
-        for (const std::size_t bytes : {std::size_t{4}, std::size_t{223}, std::size_t{224},
-                                        std::size_t{225}, LIMIT}) {
+        for (const std::size_t bytes :
+             {std::size_t{4}, std::size_t{223}, std::size_t{224}, std::size_t{225}, LIMIT}) {
             std::string name;
             while (name.size() + character.size() <= bytes) name += character;
             SCOPED_TRACE(name);
@@ -208,10 +211,17 @@ TEST(PrefixWithin, NeverCutsACharacter) {
         std::string_view kept;
     };
     const std::vector<Case> cases = {
-        {"abc", 5, "abc"},        {"abc", 2, "ab"},      {"abc", 0, ""},
-        {"aé", 2, "a"},           {"aé", 3, "aé"},       {"中文", 5, "中"},
-        {"中文", 3, "中"},        {"中文", 2, ""},       {"🙂a", 3, ""},
-        {"🙂a", 4, "🙂"},         {"a\x80\x80z", 2, "a\x80"},  // a stray byte stands alone
+        {"abc", 5, "abc"},
+        {"abc", 2, "ab"},
+        {"abc", 0, ""},
+        {"aé", 2, "a"},
+        {"aé", 3, "aé"},
+        {"中文", 5, "中"},
+        {"中文", 3, "中"},
+        {"中文", 2, ""},
+        {"🙂a", 3, ""},
+        {"🙂a", 4, "🙂"},
+        {"a\x80\x80z", 2, "a\x80"},  // a stray byte stands alone
     };
     for (const Case& c : cases) {
         EXPECT_EQ(uc::prefix_within(c.text, c.bytes), c.kept) << c.text << " " << c.bytes;

@@ -38,10 +38,10 @@ TEST_F(VaultReasons, ASaveAfterTheVaultFolderWentNamesTheFolder) {
         }
         const vault::Outcome answer = vault.flush();
         ASSERT_TRUE(answer);
-        EXPECT_EQ(*answer, "Não foi possível salvar Pasta/Nota.md; o texto continua pendente: A pasta "
-                           "do cofre " +
-                               root.string() +
-                               " não existe mais (foi apagada, movida ou renomeada).");
+        EXPECT_EQ(*answer,
+                  "Não foi possível salvar Pasta/Nota.md; o texto continua pendente: A pasta "
+                  "do cofre " +
+                      root.string() + " não existe mais (foi apagada, movida ou renomeada).");
         EXPECT_THAT(*answer, Not(HasSubstr("link simbólico")));
         EXPECT_TRUE(vault.has_pending());
         EXPECT_EQ(vault.doc("Pasta/Nota.md")->text, "não salvo");
@@ -72,7 +72,8 @@ TEST_F(VaultReasons, AFailedLoadKeepsItsReasonUntilTheFileLoads) {
     put("Erro.md", "x");
     put("Boa.md", "x");
     platform::set_fault_hook([&](platform::FsOp op, const fs::path& path) {
-        if (op != platform::FsOp::Open && op != platform::FsOp::Read) return std::optional<platform::OsError>();
+        if (op != platform::FsOp::Open && op != platform::FsOp::Read)
+            return std::optional<platform::OsError>();
         const std::string name = path.filename().string();
         if (name == "Sem acesso.md") return std::optional(platform::os_error(EACCES));
         if (name == "Cano.md") return std::optional(platform::not_a_file());
