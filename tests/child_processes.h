@@ -55,3 +55,15 @@ inline std::vector<pid_t> children_of_this_process() {
     }
     return children;
 }
+
+// The names of this process's threads, as the system keeps them (15 bytes at most).
+inline std::vector<std::string> thread_names() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "comm");
+        std::string name;
+        std::getline(in, name);
+        names.push_back(name);
+    }
+    return names;
+}
