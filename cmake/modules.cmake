@@ -81,6 +81,7 @@ set(VELLUMARK_WINDOW_MODULES
   side_trees_panels
   ui_panels_favoritos
   canvas_view
+  app_base_view
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)

@@ -1,0 +1,128 @@
+#include "app_base_view.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "platform/unicode.h"
+#include "ui_panels.h"
+#include "vault_paths.h"
+
+namespace app {
+
+std::optional<base::Base> ler_base(std::string_view texto) {
+    if (platform::unicode::trim(texto).empty()) return base::Base::defaults();
+    return base::Base::parse(texto);
+}
+
+const std::optional<base::Base>& BaseView::ler(std::string_view path, const vault::Doc& doc) {
+    if (!leitura || leitura->path != path || leitura->gen != doc.gen ||
+        leitura->stamp != doc.stamp) {
+        leitura = Leitura{std::string(path), doc.gen, doc.stamp, ler_base(doc.text)};
+    }
+    return leitura->base;
+}
+
+namespace {
+
+std::vector<std::string> notas_encontradas(const search::Memo::Hits& hits) {
+    std::vector<std::string> paths;
+    paths.reserve(hits.size());
+    for (const auto& hit : hits) {
+        if (vault::extension_is(hit->path, "md")) paths.push_back(hit->path);
+    }
+    return paths;
+}
+
+}  // namespace
+
+const BaseView::Linhas& BaseView::linhas_de(const vault::Vault& vault, std::string_view filter,
+                                            search::Cache& dobras) {
+    if (linhas && linhas->version == vault.version() && linhas->filter == filter) return *linhas;
+    const std::uint64_t numero = linhas ? linhas->numero + 1 : 0;
+    std::vector<std::string> paths =
+        platform::unicode::trim(filter).empty()
+            ? vault.markdown_files()
+            : notas_encontradas(*memo.update(vault.docs(), filter, false, dobras));
+    linhas = Linhas{vault.version(), std::string(filter), numero, std::move(paths)};
+    return *linhas;
+}
+
+const BaseView::Ordem& BaseView::ordem_de(const vault::Vault& vault, std::string_view sort) {
+    const std::optional<std::uint64_t> entries_version =
+        sort == base::MODIFIED_COLUMN ? std::optional(vault.entries_version()) : std::nullopt;
+    if (ordem && ordem->linhas == linhas->numero && ordem->sort == sort &&
+        ordem->entries_version == entries_version) {
+        return *ordem;
+    }
+    const std::vector<std::string>& paths = linhas->paths;
+    std::vector<std::string> celulas;
+    std::vector<std::u32string> minusculas;
+    celulas.reserve(paths.size());
+    minusculas.reserve(paths.size());
+    for (const std::string& path : paths) {
+        celulas.push_back(base::cell(vault, path, sort));
+        minusculas.push_back(ui_panels::minusculas_naturais(celulas.back()));
+    }
+    std::vector<std::uint32_t> crescente(paths.size());
+    std::iota(crescente.begin(), crescente.end(), 0u);
+    std::ranges::sort(crescente, [&](std::uint32_t a, std::uint32_t b) {
+        const std::strong_ordering pelas_celulas =
+            ui_panels::natural({celulas[a], minusculas[a]}, {celulas[b], minusculas[b]});
+        if (pelas_celulas != 0) return pelas_celulas < 0;
+        return paths[a] < paths[b];
+    });
+    ordem = Ordem{linhas->numero, std::string(sort), entries_version, std::move(crescente)};
+    return *ordem;
+}
+
+void BaseView::escreveu_a_base(std::uint64_t antes, std::uint64_t depois) {
+    if (linhas && linhas->version == antes) linhas->version = depois;
+}
+
+std::uint32_t linha_mostrada(const BaseView::Ordem& ordem, std::size_t i, bool descending) {
+    return ordem.crescente[descending ? ordem.crescente.size() - 1 - i : i];
+}
+
+std::vector<std::string_view> colunas_oferecidas(
+    const std::map<std::string, std::size_t, std::less<>>& propriedades) {
+    std::vector<std::string_view> colunas;
+    colunas.reserve(2 + propriedades.size());
+    colunas.push_back(base::FOLDER_COLUMN);
+    colunas.push_back(base::MODIFIED_COLUMN);
+    for (const auto& [chave, contagem] : propriedades) colunas.push_back(chave);
+    return colunas;
+}
+
+void marcar_coluna(std::vector<std::string>& columns, std::string_view nome, bool marcada) {
+    if (marcada) {
+        columns.emplace_back(nome);
+    } else {
+        std::erase(columns, nome);
+    }
+}
+
+void clicar_no_cabecalho(base::Base& base, std::string_view coluna) {
+    if (base.sort == coluna) {
+        base.descending = !base.descending;
+    } else {
+        base.sort = coluna;
+    }
+}
+
+std::string rotulo_do_cabecalho(const base::Base& base, std::string_view coluna) {
+    std::string rotulo(coluna);
+    if (base.sort == coluna) rotulo += base.descending ? " ↓" : " ↑";
+    return rotulo;
+}
+
+float largura_da_coluna(float largura, std::size_t colunas) {
+    return std::max((largura - 40) / static_cast<float>(colunas), 150.0f);
+}
+
+std::string pasta_da_base(std::string_view path) {
+    const std::size_t barra = path.rfind('/');
+    return barra == std::string_view::npos ? std::string() : std::string(path.substr(0, barra));
+}
+
+}  // namespace app
