@@ -82,6 +82,7 @@ set(VELLUMARK_WINDOW_MODULES
   ui_panels_favoritos
   canvas_view
   app_base_view
+  ui_base
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)

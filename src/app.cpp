@@ -5,6 +5,7 @@
 //   [SECTION] The frame           the steps in order
 //   [SECTION] Screenshot mode     the capture root, the PNG, the scenario names
 #include "app.h"
+#include "app_base_view.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -152,6 +153,7 @@ App::App(gui::Context& ctx, const Partida& partida) : modo_captura(partida.scree
     splash = splash_inicial(partida);
     brand = brand::Brand::load(ctx);
     settings_salvas = config.settings;
+    base_view = fazer_dono<BaseView>();
     if (auto proprio = platform::current_executable()) executavel = std::move(*proprio);
     iniciar_processo = &launch::criar_processo;
     if (modo_captura) {

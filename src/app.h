@@ -67,6 +67,8 @@ struct Dialogo;
 
 namespace app {
 
+struct BaseView;
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Start-up values
 
@@ -972,6 +974,7 @@ struct App {
     // The views of the other tabs, handed the body rectangle.
     void ui_canvas(gui::Ui& ui, gui::Rect rect, std::string_view path);
     void ui_base(gui::Ui& ui, gui::Rect rect, std::string_view path);
+    Dono<BaseView> base_view{nullptr, nullptr};
     void ui_graph(gui::Ui& ui, gui::Rect rect, const std::optional<std::string>& centre);
     // [File menu and toolbar] (ui_chrome_barra.cpp) The file menu of `path` below its button
     // `botao` while its pop-up is open: a choice is queued and closes it, as do Escape and a

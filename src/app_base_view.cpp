@@ -76,8 +76,12 @@ const BaseView::Ordem& BaseView::ordem_de(const vault::Vault& vault, std::string
     return *ordem;
 }
 
-void BaseView::escreveu_a_base(std::uint64_t antes, std::uint64_t depois) {
-    if (linhas && linhas->version == antes) linhas->version = depois;
+vault::Outcome BaseView::gravar(vault::Vault& vault, std::string_view path,
+                                const base::Base& base) {
+    const std::uint64_t antes = vault.version();
+    if (auto recusa = vault.set_text(path, base.serialize())) return recusa;
+    if (linhas && linhas->version == antes) linhas->version = vault.version();
+    return std::nullopt;
 }
 
 std::uint32_t linha_mostrada(const BaseView::Ordem& ordem, std::size_t i, bool descending) {

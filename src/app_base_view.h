@@ -67,9 +67,10 @@ struct BaseView {
                             search::Cache& dobras);
     // The order of the rows `linhas_de` gave last, by `sort`; each row's cell is computed once.
     const Ordem& ordem_de(const vault::Vault& vault, std::string_view sort);
-    // The view wrote its own base, which moved the vault's version from `antes` to `depois`: a
-    // base is no note, so rows searched at `antes` are the rows at `depois` too.
-    void escreveu_a_base(std::uint64_t antes, std::uint64_t depois);
+    // Writes `base` as the text of `path`; the vault's refusal, when it refuses. A base is no
+    // note, so the rows searched just before the write are the rows after it too: a header
+    // click sorts without searching, and ticking a column recomputes nothing.
+    vault::Outcome gravar(vault::Vault& vault, std::string_view path, const base::Base& base);
 
     void reset() { *this = BaseView{}; }
 };

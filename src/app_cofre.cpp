@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_base_view.h"
 #include "demo.h"
 #include "gui/core/context.h"
 #include "launcher.h"
@@ -230,6 +231,7 @@ void App::esquecer_estado_do_cofre() {
     panel_cache = {};
     trees = {};
     trees_memo = {};
+    base_view->reset();
 }
 
 }  // namespace app

@@ -145,9 +145,7 @@ TEST_F(BaseTable, TheKeptRowsAndOrderEqualAFreshSearchAndSortAfterEachChange) {
     ASSERT_FALSE(v.flush());  // the note's time becomes the write's, after every other
     expect_fresh(view, v, dobras, "an autosave that changes a note's time");
 
-    const std::uint64_t antes = v.version();
-    ASSERT_FALSE(v.set_text("tabela.base", base_com("projeto", "nome", true).serialize()));
-    view.escreveu_a_base(antes, v.version());
+    ASSERT_FALSE(view.gravar(v, "tabela.base", base_com("projeto", "nome", true)));
     expect_fresh(view, v, dobras, "the base's own write");
 
     std::filesystem::remove(dir / "Projetos/plano.md");
@@ -163,18 +161,27 @@ TEST_F(BaseTable, TheBasesOwnWriteKeepsTheRowsAndTheirOrder) {
     const BaseView::Ordem* ordem = &view.ordem_de(v, "prioridade");
     const std::vector<std::uint32_t> crescente = ordem->crescente;
 
-    const std::uint64_t antes = v.version();
-    ASSERT_FALSE(v.set_text("tabela.base", base_com("projeto", "prioridade", false).serialize()));
-    view.escreveu_a_base(antes, v.version());
+    ASSERT_FALSE(view.gravar(v, "tabela.base", base_com("projeto", "prioridade", false)));
+    EXPECT_EQ(v.text("tabela.base"), base_com("projeto", "prioridade", false).serialize());
     EXPECT_EQ(view.linhas_de(v, "projeto", dobras).numero, lista);
     EXPECT_EQ(view.ordem_de(v, "prioridade").crescente, crescente);
 
     // A version that moved before the write is not the write's: the rows are searched again.
     ASSERT_FALSE(v.set_text("img2.md", "---\nprioridade: alta\n---\nprojeto"));
-    const std::uint64_t depois_da_nota = v.version();
-    ASSERT_FALSE(v.set_text("tabela.base", base_com("projeto", "nome", false).serialize()));
-    view.escreveu_a_base(depois_da_nota, v.version());
+    ASSERT_FALSE(view.gravar(v, "tabela.base", base_com("projeto", "nome", false)));
     EXPECT_NE(view.linhas_de(v, "projeto", dobras).numero, lista);
+}
+
+TEST_F(BaseTable, ARefusedWriteIsTheVaultsMessageAndChangesNothing) {
+    put("latin.base", "# Vellumark base\nfilter: \"\xe9\"\n");
+    vault::Vault v = open();
+    BaseView view;
+    const std::uint64_t antes = v.version();
+    EXPECT_EQ(view.gravar(v, "nada.base", base::Base::defaults()),
+              "nada.base não está carregado no cofre e não pode ser editado.");
+    EXPECT_EQ(view.gravar(v, "latin.base", base::Base::defaults()),
+              "latin.base não é texto UTF-8 (ou é grande demais) e não pode ser editado.");
+    EXPECT_EQ(v.version(), antes);
 }
 
 TEST_F(BaseTable, EqualCellsKeepPathOrderReversedWhenDescending) {
