@@ -120,6 +120,20 @@ std::string rotulo_do_cabecalho(const base::Base& base, std::string_view coluna)
     return rotulo;
 }
 
+PlantaDaBase planta_da_base(gui::Rect vista) {
+    constexpr float MARGEM_X = 20, MARGEM_Y = 8;
+    constexpr float ALTURA_DO_CABECALHO = 30, ALTURA_DA_CONTAGEM = 18;
+    const float L = vista.min.x + MARGEM_X, R = std::max(vista.max.x - MARGEM_X, L);
+    const float T = vista.min.y + MARGEM_Y, B = std::max(vista.max.y - MARGEM_Y, T);
+    const auto faixa = [&](float topo, float altura) {
+        return gui::Rect{{L, std::min(topo, B)}, {R, std::min(topo + altura, B)}};
+    };
+    const gui::Rect cabecalho = faixa(T, ALTURA_DO_CABECALHO);
+    const gui::Rect contagem = faixa(T + ALTURA_DO_CABECALHO + 8, ALTURA_DA_CONTAGEM);
+    const float topo_da_tabela = std::min(contagem.max.y + 4, B);
+    return {cabecalho, contagem, {{L, topo_da_tabela}, {R, B}}};
+}
+
 float largura_da_coluna(float largura, std::size_t colunas) {
     return std::max((largura - 40) / static_cast<float>(colunas), 150.0f);
 }

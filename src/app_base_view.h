@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base.h"
+#include "gui/core/geometry.h"
 #include "search.h"
 #include "vault.h"
 
@@ -78,6 +79,21 @@ struct BaseView {
 // Row `i` of the table as shown, `descending` or not: its index into `Linhas::paths`.
 std::uint32_t linha_mostrada(const BaseView::Ordem& ordem, std::size_t i, bool descending);
 
+// ---- Where the view's parts lie
+
+// The view's rectangle inset by 20 points left and right and 8 top and bottom holds, top to
+// bottom: the header row, 8 points of space, the count of results, 4 points, the table. The
+// table's header and each of its rows are 30 points high.
+struct PlantaDaBase {
+    gui::Rect cabecalho;
+    gui::Rect contagem;
+    gui::Rect tabela;
+};
+inline constexpr float ALTURA_DA_LINHA_DA_BASE = 30;
+PlantaDaBase planta_da_base(gui::Rect vista);
+// Every column's width in a view `largura` wide showing `colunas` of them.
+float largura_da_coluna(float largura, std::size_t colunas);
+
 // ---- The edits a frame makes
 
 // The columns menu's boxes, in order: "pasta", "modificado", then every property key of the
@@ -91,8 +107,6 @@ void marcar_coluna(std::vector<std::string>& columns, std::string_view nome, boo
 void clicar_no_cabecalho(base::Base& base, std::string_view coluna);
 // The column's name, with " ↑" or " ↓" on the sort column.
 std::string rotulo_do_cabecalho(const base::Base& base, std::string_view coluna);
-// Every column's width in a view `largura` wide showing `colunas` of them.
-float largura_da_coluna(float largura, std::size_t colunas);
 // Where "Nova nota" creates: the base's folder, the empty text at the vault's root.
 std::string pasta_da_base(std::string_view path);
 

@@ -22,6 +22,8 @@
 
 #include "app.h"
 #include "app_base_view.h"
+#include "app_side_panels.h"
+#include "app_vault_images.h"
 #include "gui/core/function_ref.h"
 #include "gui/widgets/popup.h"
 #include "gui/widgets/scroll.h"
@@ -37,12 +39,10 @@ namespace {
 // [SECTION] Pieces
 
 constexpr float MARGEM_DA_MENSAGEM = 24;
-constexpr float MARGEM_X = 20;
-constexpr float MARGEM_Y = 8;
 constexpr float LARGURA_DO_FILTRO = 240;
 constexpr float LARGURA_DO_MENU = 200;
 constexpr float ALTURA_DO_MENU = 280;
-constexpr float ALTURA_DA_LINHA = 30;
+constexpr float ALTURA_DA_LINHA = ALTURA_DA_LINHA_DA_BASE;
 constexpr float RECUO_DO_TEXTO = 8;
 constexpr float FOLGA_DA_CELULA = 6;  // a cell's text stops this far before its column's edge
 constexpr float TAMANHO_DO_CABECALHO = 12.5f;
@@ -62,9 +62,9 @@ struct Vista {
     std::string_view path;
 };
 
-gui::Rect recuado(gui::Rect r, float x, float y) {
-    const gui::Vec2 inicio{r.min.x + x, r.min.y + y};
-    return {inicio, {std::max(r.max.x - x, inicio.x), std::max(r.max.y - y, inicio.y)}};
+gui::Rect recuado(gui::Rect r, float margem) {
+    const gui::Vec2 inicio{r.min.x + margem, r.min.y + margem};
+    return {inicio, {std::max(r.max.x - margem, inicio.x), std::max(r.max.y - margem, inicio.y)}};
 }
 
 // `texto` in `fonte`, `RECUO_DO_TEXTO` into `celula` and centred on its height, clipped `folga`
@@ -104,16 +104,14 @@ Faixa colunas_visiveis(const gui::Ui& ui, float esquerda, float largura, std::si
 // [SECTION] Files the view does not edit
 
 void sem_base(gui::Ui& ui, gui::Rect rect, const theme::Palette& palette) {
-    gui::Ui regiao =
-        ui.child_at(recuado(rect, MARGEM_DA_MENSAGEM, MARGEM_DA_MENSAGEM), gui::Layout::top_down());
+    gui::Ui regiao = ui.child_at(recuado(rect, MARGEM_DA_MENSAGEM), gui::Layout::top_down());
     gui::label(regiao, gui::WidgetText(BASE_NAO_EDITAVEL).with_color(palette.danger));
 }
 
 // The message and the file's text, read-only: nothing here can change the file.
 void de_outro_formato(gui::Ui& ui, gui::Rect rect, std::string_view path, const vault::Doc& doc,
                       ui_chrome::TextoLido& texto_lido) {
-    gui::Ui regiao =
-        ui.child_at(recuado(rect, MARGEM_DA_MENSAGEM, MARGEM_DA_MENSAGEM), gui::Layout::top_down());
+    gui::Ui regiao = ui.child_at(recuado(rect, MARGEM_DA_MENSAGEM), gui::Layout::top_down());
     gui::label(regiao, BASE_DE_OUTRO_FORMATO);
     regiao.add_space(8);
     const float largura = regiao.available_width();
@@ -147,21 +145,20 @@ void menu_de_colunas(gui::Ui& ui, base::Base& base, const Propriedades& propried
     });
 }
 
-void cabecalho(gui::Ui& ui, const Vista& v, base::Base& base,
+void cabecalho(gui::Ui& ui, gui::Rect rect, const Vista& v, base::Base& base,
                gui::FunctionRef<const Propriedades&()> propriedades) {
-    gui::Response colunas;
-    ui.horizontal([&](gui::Ui& linha) {
-        gui::TextEditOptions filtro;
-        filtro.hint = std::string(DICA_DO_FILTRO);
-        filtro.desired_width = LARGURA_DO_FILTRO;
-        gui::text_edit(linha, gui::Id::make("base-filter", v.path), base.filter, filtro);
-        colunas = gui::button(linha, "Colunas");
-        if (colunas.clicked) gui::toggle_popup(linha.ctx(), ID_DO_MENU);
-        if (gui::button(linha, "Nova nota").clicked) {
-            v.actions.push_back(acoes::NewNote{pasta_da_base(v.path)});
-        }
-    });
-    gui::popup_for(ui, ID_DO_MENU, colunas,
+    gui::Ui linha = ui.child_at(rect, gui::Layout::left_to_right(gui::Align::Center));
+    gui::TextEditOptions filtro;
+    filtro.hint = std::string(DICA_DO_FILTRO);
+    filtro.margin = gui::Margin::symmetric(8, 6);
+    filtro.desired_width = LARGURA_DO_FILTRO;
+    gui::text_edit(linha, gui::Id::make("base-filter", v.path), base.filter, filtro);
+    const gui::Response colunas = gui::button(linha, "Colunas");
+    if (colunas.clicked) gui::toggle_popup(linha.ctx(), ID_DO_MENU);
+    if (gui::button(linha, "Nova nota").clicked) {
+        v.actions.push_back(acoes::NewNote{pasta_da_base(v.path)});
+    }
+    gui::popup_for(linha, ID_DO_MENU, colunas,
                    {.close = gui::PopupClose::OnClickOutside, .min_width = LARGURA_DO_MENU},
                    [&](gui::Ui& menu) { menu_de_colunas(menu, base, propriedades()); });
 }
@@ -221,20 +218,20 @@ void linhas_da_tabela(gui::Ui& ui, const Vista& v, const base::Base& base,
     }
 }
 
-void tabela(gui::Ui& ui, const Vista& v, base::Base& base, float largura_da_vista) {
+void tabela(gui::Ui& ui, gui::Rect rect, float largura_da_vista, const Vista& v, base::Base& base) {
     const std::size_t n = base.columns.size() + 1;
     const float largura = largura_da_coluna(largura_da_vista, n);
-    const float total = largura * static_cast<float>(n);
+    gui::Ui regiao = ui.child_at(rect, gui::Layout::top_down());
+    regiao.style_mut().spacing.item_spacing.y = 0;
     gui::ScrollArea::horizontal_only()
         .salt(gui::Id::make("base-h", v.path))
-        .show(ui, [&](gui::Ui& dentro) {
-            dentro.style_mut().spacing.item_spacing.y = 0;
+        .show(regiao, [&](gui::Ui& dentro) {
             cabecalhos(dentro, v, base, largura, n);
             const BaseView::Linhas& linhas = *v.estado.linhas;
             const BaseView::Ordem& ordem = v.estado.ordem_de(v.vault, base.sort);
             gui::ScrollArea corpo =
                 gui::ScrollArea::vertical_only().salt(gui::Id::make("base-v", v.path));
-            corpo.max_width = total;
+            corpo.max_width = largura * static_cast<float>(n);
             corpo.shrink_width = false;
             corpo.shrink_height = false;
             corpo.show_rows(dentro, ALTURA_DA_LINHA, linhas.paths.size(),
@@ -255,23 +252,24 @@ void App::ui_base(gui::Ui& ui, gui::Rect rect, std::string_view path) {
         sem_base(ui, rect, palette);
         return;
     }
-    const std::optional<base::Base>& lida = base_view->ler(path, *doc);
+    const std::optional<base::Base>& lida = session->bases->ler(path, *doc);
     if (!lida) {
-        de_outro_formato(ui, rect, path, *doc, texto_lido);
+        de_outro_formato(ui, rect, path, *doc, session->images->texto_lido);
         return;
     }
     base::Base base = *lida;
-    const Vista v{palette, *vault, *base_view, actions, path};
-    gui::Ui regiao = ui.child_at(recuado(rect, MARGEM_X, MARGEM_Y), gui::Layout::top_down());
-    cabecalho(regiao, v, base, [&]() -> const Propriedades& { return contagem_de_propriedades(); });
-    regiao.add_space(8);
-    const BaseView::Linhas& linhas = base_view->linhas_de(*vault, base.filter, panel_cache.dobras);
-    gui::label(regiao, gui::WidgetText(fmt::format("{} resultado(s)", linhas.paths.size()))
-                           .with_color(palette.text_faint));
-    regiao.add_space(4);
-    tabela(regiao, v, base, rect.width());
+    const Vista v{palette, *vault, *session->bases, actions, path};
+    const PlantaDaBase planta = planta_da_base(rect);
+    cabecalho(ui, planta.cabecalho, v, base,
+              [&]() -> const Propriedades& { return contagem_de_propriedades(); });
+    const BaseView::Linhas& linhas =
+        session->bases->linhas_de(*vault, base.filter, session->panels->panel_cache.dobras);
+    gui::Ui contagem = ui.child_at(planta.contagem, gui::Layout::top_down());
+    gui::label(contagem, gui::WidgetText(fmt::format("{} resultado(s)", linhas.paths.size()))
+                             .with_color(palette.text_faint));
+    tabela(ui, planta.tabela, rect.width(), v, base);
     if (base == *lida) return;
-    if (auto recusa = base_view->gravar(*vault, path, base)) toast(std::move(*recusa));
+    if (auto recusa = session->bases->gravar(*vault, path, base)) toast(std::move(*recusa));
 }
 
 }  // namespace app
