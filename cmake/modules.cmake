@@ -91,6 +91,8 @@ set(VELLUMARK_WINDOW_MODULES
   canvas_view
   app_base_view
   ui_base
+  app_canvas_views
+  ui_canvas
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)

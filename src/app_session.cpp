@@ -2,6 +2,7 @@
 #include "app_session.h"
 
 #include "app_base_view.h"
+#include "app_canvas_views.h"
 #include "app_favourites_panel.h"
 #include "app_folder_colour_panel.h"
 #include "app_note_body.h"
@@ -20,6 +21,7 @@ VaultSession::VaultSession()
       images(fazer_dono<VaultImages>()),
       favourites(fazer_dono<FavouritesPanel>()),
       colours(fazer_dono<FolderColourPanel>()),
-      bases(fazer_dono<BaseView>()) {}
+      bases(fazer_dono<BaseView>()),
+      canvas(fazer_dono<CanvasViews>()) {}
 
 }  // namespace app

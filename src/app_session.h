@@ -19,6 +19,7 @@ struct VaultImages;
 struct FavouritesPanel;
 struct FolderColourPanel;
 struct BaseView;
+struct CanvasViews;
 
 struct VaultSession {
     VaultSession();
@@ -31,6 +32,7 @@ struct VaultSession {
     Dono<FavouritesPanel> favourites;
     Dono<FolderColourPanel> colours;
     Dono<BaseView> bases;
+    Dono<CanvasViews> canvas;
     std::optional<std::string> side_note;
 };
 

@@ -492,9 +492,7 @@ void App::ui_other_file(gui::Ui& ui, gui::Rect corpo, std::string_view path) {
     });
 }
 
-// The views of canvas files and the graph come with their issues; until then each shows the
-// centre's fill.
-void App::ui_canvas(gui::Ui&, gui::Rect, std::string_view) {}
+// The graph's view comes with its issue; until then it shows the centre's fill.
 void App::ui_graph(gui::Ui&, gui::Rect, const std::optional<std::string>&) {}
 
 }  // namespace app
