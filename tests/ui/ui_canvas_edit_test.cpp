@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "canvas_fixture.h"
+#include "canvas_view.h"
+#include "gui/core/painter.h"
 #include "gui/widgets/popup.h"
 
 namespace {
@@ -34,6 +36,17 @@ protected:
         }
         static const Json NONE;
         return NONE;
+    }
+    // The vertices of the last frame in exactly `colour` that lie in `where`.
+    int drawn(gui::Color colour, gui::Rect where) const {
+        const ImU32 wanted = gui::to_im(colour);
+        int count = 0;
+        for (const ImDrawList* list : runner.last_output().draw_lists) {
+            for (const ImDrawVert& v : list->VtxBuffer) {
+                if (v.col == wanted && where.contains({v.pos.x, v.pos.y})) ++count;
+            }
+        }
+        return count;
     }
     std::vector<std::string> edge_ids() {
         std::vector<std::string> ids;
@@ -481,6 +494,52 @@ TEST_F(CanvasEditing, ColourDotsSetOrRemoveTheSelectionsColour) {
     EXPECT_EQ(doc()["edges"][0]["color"], "3");
     click(dot(6));
     EXPECT_EQ(doc()["edges"][0]["color"], "6");
+}
+
+TEST_F(CanvasEditing, TheDotsFollowTheSelectionWithinTheFrame) {
+    open_board(TWO_CARDS);
+    draw();
+    const auto dots_drawn = [&] {
+        const gui::Color red = *canvas_view::colour_of("1");
+        return drawn(red, gui::Rect::from_center(dot(1), {16, 16})) > 0;
+    };
+    const gui::Vec2 on_a = screen(-150, 0);
+    move(on_a);
+    press(on_a);
+    EXPECT_FALSE(dots_drawn());
+    release(on_a);
+    ASSERT_EQ(state().selected, "a");
+    EXPECT_TRUE(dots_drawn()) << "in the frame of the click that selected";
+
+    const gui::Vec2 empty = screen(0, 200);
+    shell.set_time(shell.now() + 1);
+    move(empty);
+    press(empty);
+    EXPECT_TRUE(dots_drawn());
+    release(empty);
+    ASSERT_FALSE(state().selected);
+    EXPECT_FALSE(dots_drawn()) << "gone in the frame of the click that cleared it";
+}
+
+TEST_F(CanvasEditing, AResizeSelectsTheCardAndItsGripMarkFollowsInTheNextFrame) {
+    open_board(TWO_CARDS);
+    draw();
+    // The end of the grip's mark nearest the bottom edge, on a's screen rectangle.
+    const auto mark_drawn = [&](gui::Vec2 corner) {
+        const gui::Vec2 end{corner.x - 10, corner.y - 3};
+        return drawn(app->palette.accent, gui::Rect::from_center(end, {3, 3})) > 0;
+    };
+    const gui::Vec2 grip = screen(-104, 46);
+    move(grip);
+    press(grip);
+    move(grip + gui::Vec2{10, 10});
+    ASSERT_EQ(state().selected, "a");
+    ASSERT_TRUE(state().resizing);
+    EXPECT_FALSE(mark_drawn(screen(-100, 50))) << "a was drawn before the drag selected it";
+    draw();
+    EXPECT_TRUE(mark_drawn(screen(-90, 60)));
+    release(grip + gui::Vec2{10, 10});
+    EXPECT_EQ(doc()["nodes"][0]["width"], 110);
 }
 
 TEST_F(CanvasEditing, ADotOnASelectionThatNamesNothingWritesNothing) {
