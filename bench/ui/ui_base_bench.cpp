@@ -47,7 +47,9 @@ struct BaseTab {
     }
     base::Base base() const { return *app::ler_base(*window.app.vault->text(path)); }
     // The base changed as a frame of the view changes it: written back by the view.
-    void write_back(const base::Base& b) { (void)window.app.session->bases->gravar(*window.app.vault, path, b); }
+    void write_back(const base::Base& b) {
+        (void)window.app.session->bases->gravar(*window.app.vault, path, b);
+    }
 
     std::string path;
     bench_vault::Headless window;
@@ -55,8 +57,8 @@ struct BaseTab {
 
 void label(benchmark::State& state, BaseTab& tab, std::string_view what) {
     const app::BaseView& view = *tab.window.app.session->bases;
-    state.SetLabel(fmt::format("{} rows, sorted by {}{}", view.linhas->paths.size(),
-                               tab.base().sort, what));
+    state.SetLabel(
+        fmt::format("{} rows, sorted by {}{}", view.linhas->paths.size(), tab.base().sort, what));
 }
 
 void BaseFrameUnchanged(benchmark::State& state) {

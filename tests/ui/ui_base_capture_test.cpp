@@ -51,10 +51,9 @@ TEST_P(BaseCapture, TheColumnsMenuOpensUnderItsButtonOverTheTable) {
     const theme::Palette& p = a.palette;
     const float scale = float(picture->width) / SIZE.x;
     const auto inked = [&](gui::Color colour, gui::Rect where) {
-        return count_pixels(*picture, {where.min * scale, where.max * scale},
-                            [&](const std::uint8_t* px) {
-                                return channel_distance(px, colour) <= 40;
-                            });
+        return count_pixels(
+            *picture, {where.min * scale, where.max * scale},
+            [&](const std::uint8_t* px) { return channel_distance(px, colour) <= 40; });
     };
     const app::PlantaDaBase planta = app::planta_da_base({{0, 0}, SIZE});
     EXPECT_GE(menu->min.y, planta.cabecalho.center().y) << "under the header row's buttons";

@@ -166,8 +166,8 @@ TEST_F(BaseViewTest, HeaderClicksFlipTheOrderThenSortByAnotherColumnStillDescend
     click(header(0));  // "nome ↑"
     EXPECT_EQ(base().sort, "nome");
     EXPECT_TRUE(base().descending);
-    EXPECT_EQ(rows_opened(4), (std::vector<std::string>{"zeta.md", "Projetos/Plano.md",
-                                                        "Inicio.md", "Projetos/Ata.md"}));
+    EXPECT_EQ(rows_opened(4), (std::vector<std::string>{"zeta.md", "Projetos/Plano.md", "Inicio.md",
+                                                        "Projetos/Ata.md"}));
     click(header(1));  // "pasta"
     EXPECT_EQ(base().sort, "pasta");
     EXPECT_TRUE(base().descending);
