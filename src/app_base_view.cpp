@@ -39,40 +39,93 @@ std::vector<std::string> notas_encontradas(const search::Memo::Hits& hits) {
 const BaseView::Linhas& BaseView::linhas_de(const vault::Vault& vault, std::string_view filter,
                                             search::Cache& dobras) {
     if (linhas && linhas->version == vault.version() && linhas->filter == filter) return *linhas;
-    const std::uint64_t numero = linhas ? linhas->numero + 1 : 0;
     std::vector<std::string> paths =
         platform::unicode::trim(filter).empty()
             ? vault.markdown_files()
             : notas_encontradas(*memo.update(vault.docs(), filter, false, dobras));
+    if (linhas && linhas->paths == paths) {
+        linhas->version = vault.version();
+        linhas->filter = filter;
+        return *linhas;
+    }
+    const std::uint64_t numero = linhas ? linhas->numero + 1 : 0;
     linhas = Linhas{vault.version(), std::string(filter), numero, std::move(paths)};
     return *linhas;
 }
 
-const BaseView::Ordem& BaseView::ordem_de(const vault::Vault& vault, std::string_view sort) {
-    const std::optional<std::uint64_t> entries_version =
-        sort == base::MODIFIED_COLUMN ? std::optional(vault.entries_version()) : std::nullopt;
-    if (ordem && ordem->linhas == linhas->numero && ordem->sort == sort &&
-        ordem->entries_version == entries_version) {
-        return *ordem;
-    }
-    const std::vector<std::string>& paths = linhas->paths;
-    std::vector<std::string> celulas;
-    std::vector<std::u32string> minusculas;
-    celulas.reserve(paths.size());
-    minusculas.reserve(paths.size());
-    for (const std::string& path : paths) {
-        celulas.push_back(base::cell(vault, path, sort));
-        minusculas.push_back(ui_panels::minusculas_naturais(celulas.back()));
-    }
-    std::vector<std::uint32_t> crescente(paths.size());
-    std::iota(crescente.begin(), crescente.end(), 0u);
-    std::ranges::sort(crescente, [&](std::uint32_t a, std::uint32_t b) {
-        const std::strong_ordering pelas_celulas =
-            ui_panels::natural({celulas[a], minusculas[a]}, {celulas[b], minusculas[b]});
+namespace {
+
+std::uint64_t stamp_de(const vault::Vault& vault, std::string_view path) {
+    const vault::Doc* doc = vault.doc(path);
+    return doc ? doc->stamp : 0;
+}
+
+// A cell of the name or the folder is its path's alone: no edit can move it.
+bool celula_do_caminho(std::string_view sort) {
+    return sort == base::NAME_COLUMN || sort == base::FOLDER_COLUMN;
+}
+
+void ordenar(BaseView::Ordem& ordem, const std::vector<std::string>& paths) {
+    ordem.crescente.resize(paths.size());
+    std::iota(ordem.crescente.begin(), ordem.crescente.end(), 0u);
+    std::ranges::sort(ordem.crescente, [&](std::uint32_t a, std::uint32_t b) {
+        const std::strong_ordering pelas_celulas = ui_panels::natural(
+            {ordem.celulas[a], ordem.minusculas[a]}, {ordem.celulas[b], ordem.minusculas[b]});
         if (pelas_celulas != 0) return pelas_celulas < 0;
         return paths[a] < paths[b];
     });
-    ordem = Ordem{linhas->numero, std::string(sort), entries_version, std::move(crescente)};
+}
+
+// Reads again the cells of the rows whose document changed (every row's with `todas`); true
+// when one of them is not what it was.
+bool atualizar_celulas(BaseView::Ordem& ordem, const vault::Vault& vault,
+                       const std::vector<std::string>& paths, bool todas) {
+    bool mudou = false;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::uint64_t stamp = stamp_de(vault, paths[i]);
+        if (!todas && stamp == ordem.stamps[i]) continue;
+        ordem.stamps[i] = stamp;
+        std::string celula = base::cell(vault, paths[i], ordem.sort);
+        if (celula == ordem.celulas[i]) continue;
+        ordem.minusculas[i] = ui_panels::minusculas_naturais(celula);
+        ordem.celulas[i] = std::move(celula);
+        mudou = true;
+    }
+    return mudou;
+}
+
+}  // namespace
+
+const BaseView::Ordem& BaseView::ordem_de(const vault::Vault& vault, std::string_view sort) {
+    const std::optional<std::uint64_t> entries_version =
+        sort == base::MODIFIED_COLUMN ? std::optional(vault.entries_version()) : std::nullopt;
+    const std::vector<std::string>& paths = linhas->paths;
+    if (!ordem || ordem->linhas != linhas->numero || ordem->sort != sort) {
+        Ordem nova{.linhas = linhas->numero,
+                   .sort = std::string(sort),
+                   .version = vault.version(),
+                   .entries_version = entries_version};
+        nova.celulas.reserve(paths.size());
+        nova.minusculas.reserve(paths.size());
+        nova.stamps.reserve(paths.size());
+        for (const std::string& path : paths) {
+            nova.stamps.push_back(stamp_de(vault, path));
+            nova.celulas.push_back(base::cell(vault, path, sort));
+            nova.minusculas.push_back(ui_panels::minusculas_naturais(nova.celulas.back()));
+        }
+        ordenar(nova, paths);
+        ordem = std::move(nova);
+        return *ordem;
+    }
+    if (ordem->version == vault.version() && ordem->entries_version == entries_version) {
+        return *ordem;
+    }
+    const bool todas = ordem->entries_version != entries_version;
+    if (!celula_do_caminho(sort) && atualizar_celulas(*ordem, vault, paths, todas)) {
+        ordenar(*ordem, paths);
+    }
+    ordem->version = vault.version();
+    ordem->entries_version = entries_version;
     return *ordem;
 }
 
@@ -81,6 +134,7 @@ vault::Outcome BaseView::gravar(vault::Vault& vault, std::string_view path,
     const std::uint64_t antes = vault.version();
     if (auto recusa = vault.set_text(path, base.serialize())) return recusa;
     if (linhas && linhas->version == antes) linhas->version = vault.version();
+    if (ordem && ordem->version == antes) ordem->version = vault.version();
     return std::nullopt;
 }
 

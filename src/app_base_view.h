@@ -36,8 +36,8 @@ struct BaseView {
         std::uint64_t stamp = 0;
         std::optional<base::Base> base;
     };
-    // The notes a filter finds, as of the vault's version; `numero` is new with every list, so
-    // that the order knows which list it sorted.
+    // The notes a filter finds, as of the vault's version; `numero` is new with every list that
+    // differs from the one before, so that the order knows which list it sorted.
     struct Linhas {
         std::uint64_t version = 0;
         std::string filter;
@@ -45,12 +45,18 @@ struct BaseView {
         std::vector<std::string> paths;
     };
     // The rows' indices in ascending order of their cells in `sort`, equal cells by path; a
-    // descending table reads it backwards. The cells of "modificado" come from the entry table,
-    // so that order is kept by its version too.
+    // descending table reads it backwards. Each row's cell is kept with its lower-cased form and
+    // the stamp of the document it was read from: after an edit only the cells of documents that
+    // changed are read again, and the rows are sorted again only when one of those cells moved.
+    // The cells of "modificado" come from the entry table, all read again when its version moves.
     struct Ordem {
         std::uint64_t linhas = 0;  // `Linhas::numero`
         std::string sort;
+        std::uint64_t version = 0;  // the vault's, when the cells were last brought up to date
         std::optional<std::uint64_t> entries_version;
+        std::vector<std::string> celulas;
+        std::vector<std::u32string> minusculas;
+        std::vector<std::uint64_t> stamps;
         std::vector<std::uint32_t> crescente;
     };
 
@@ -66,7 +72,8 @@ struct BaseView {
     // vault's version or the filter moved, and then only in the documents that changed.
     const Linhas& linhas_de(const vault::Vault& vault, std::string_view filter,
                             search::Cache& dobras);
-    // The order of the rows `linhas_de` gave last, by `sort`; each row's cell is computed once.
+    // The order of the rows `linhas_de` gave last, by `sort`; each row's cell is computed once
+    // per sort, and again only when its document or, for "modificado", the entry table moved.
     const Ordem& ordem_de(const vault::Vault& vault, std::string_view sort);
     // Writes `base` as the text of `path`; the vault's refusal, when it refuses. A base is no
     // note, so the rows searched just before the write are the rows after it too: a header

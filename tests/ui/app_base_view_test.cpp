@@ -167,9 +167,53 @@ TEST_F(BaseTable, TheBasesOwnWriteKeepsTheRowsAndTheirOrder) {
     EXPECT_EQ(view.ordem_de(v, "prioridade").crescente, crescente);
 
     // A version that moved before the write is not the write's: the rows are searched again.
-    ASSERT_FALSE(v.set_text("img2.md", "---\nprioridade: alta\n---\nprojeto"));
+    ASSERT_FALSE(v.set_text("img2.md", "---\nprioridade: alta\n---\nsem a palavra"));
     ASSERT_FALSE(view.gravar(v, "tabela.base", base_com("projeto", "nome", false)));
     EXPECT_NE(view.linhas_de(v, "projeto", dobras).numero, lista);
+}
+
+TEST_F(BaseTable, AnEditReadsAgainOnlyWhatItMoved) {
+    vault::Vault v = open();
+    BaseView view;
+    search::Cache dobras;
+    const base::Base por_prioridade = base_com("projeto", "prioridade", false);
+    ASSERT_EQ(tabela_mostrada(view, v, dobras, por_prioridade), tabela_nova(v, por_prioridade));
+    const std::uint64_t lista = view.linhas->numero;
+
+    struct Step {
+        const char* what;
+        std::string_view text;  // of "img2.md"
+        bool same_list;
+        bool moves;  // the table as shown
+    };
+    const Step steps[] = {
+        {"a body edit that keeps the note found and its cell",
+         "---\nprioridade: baixa\ntags: [a, b]\n---\nprojeto eólico novo", true, false},
+        {"a cell moved before another", "---\nprioridade: aaa\n---\nprojeto eólico", true, true},
+        {"the note no longer found", "sem a palavra", false, true},
+    };
+    for (const Step& step : steps) {
+        const std::vector<std::string> antes = tabela_mostrada(view, v, dobras, por_prioridade);
+        ASSERT_FALSE(v.set_text("img2.md", std::string(step.text)));
+        const std::vector<std::string> depois = tabela_mostrada(view, v, dobras, por_prioridade);
+        EXPECT_EQ(depois, tabela_nova(v, por_prioridade)) << step.what;
+        EXPECT_EQ(depois != antes, step.moves) << step.what;
+        EXPECT_EQ(view.linhas->numero == lista, step.same_list) << step.what;
+    }
+
+    // Sorted by time, an autosave moves a note's time and no text: every cell is read again.
+    const base::Base por_tempo = base_com("", "modificado", true);
+    ASSERT_EQ(tabela_mostrada(view, v, dobras, por_tempo), tabela_nova(v, por_tempo));
+    ASSERT_FALSE(v.flush());
+    const platform::FileTime antigo = 1'000'000'000'000'000'000;
+    for (const char* path : {"img12.md", "img2.md", "Projetos/plano.md", "Projetos/Sub/zeta.md"}) {
+        ASSERT_TRUE(platform::set_modified(dir / path, antigo));
+    }
+    ASSERT_TRUE(v.rescan());
+    ASSERT_FALSE(v.set_text("Projetos/plano.md", "---\nprioridade: alta\n---\noutra palavra"));
+    ASSERT_FALSE(v.flush());
+    EXPECT_EQ(tabela_mostrada(view, v, dobras, por_tempo), tabela_nova(v, por_tempo));
+    EXPECT_EQ(tabela_mostrada(view, v, dobras, por_tempo).front(), "Projetos/plano.md");
 }
 
 TEST_F(BaseTable, ARefusedWriteIsTheVaultsMessageAndChangesNothing) {
