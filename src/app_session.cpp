@@ -5,6 +5,7 @@
 #include "app_canvas_views.h"
 #include "app_favourites_panel.h"
 #include "app_folder_colour_panel.h"
+#include "app_link_graph.h"
 #include "app_note_body.h"
 #include "app_search_panel.h"
 #include "app_side_panels.h"
@@ -22,6 +23,7 @@ VaultSession::VaultSession()
       favourites(fazer_dono<FavouritesPanel>()),
       colours(fazer_dono<FolderColourPanel>()),
       bases(fazer_dono<BaseView>()),
+      graph(fazer_dono<LinkGraph>()),
       canvas(fazer_dono<CanvasViews>()) {}
 
 }  // namespace app

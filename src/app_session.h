@@ -19,6 +19,7 @@ struct VaultImages;
 struct FavouritesPanel;
 struct FolderColourPanel;
 struct BaseView;
+struct LinkGraph;
 struct CanvasViews;
 
 struct VaultSession {
@@ -32,6 +33,7 @@ struct VaultSession {
     Dono<FavouritesPanel> favourites;
     Dono<FolderColourPanel> colours;
     Dono<BaseView> bases;
+    Dono<LinkGraph> graph;
     Dono<CanvasViews> canvas;
     std::optional<std::string> side_note;
 };
