@@ -90,6 +90,8 @@ set(VELLUMARK_WINDOW_MODULES
   side_trees_panels
   ui_panels_favoritos
   canvas_view
+  app_base_view
+  ui_base
   app_canvas_views
   ui_canvas
   ui_graph

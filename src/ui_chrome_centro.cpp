@@ -494,9 +494,6 @@ void App::ui_other_file(gui::Ui& ui, gui::Rect corpo, std::string_view path) {
     });
 }
 
-// The view of base files comes with its issue; until then it shows the centre's fill.
-void App::ui_base(gui::Ui&, gui::Rect, std::string_view) {}
-
 void App::ui_graph(gui::Ui& ui, gui::Rect corpo, const std::optional<std::string>& centre) {
     if (!vault) return;
     graph::GraphState& grafo = session->graph->state;

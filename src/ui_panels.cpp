@@ -249,12 +249,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-std::u32string minusculas(std::string_view texto) {
-    std::u32string lidos;
-    for (Minusculas nome(texto); !nome.acabou(); nome.avancar()) lidos.push_back(nome.proximo());
-    return lidos;
-}
-
 // The compiler's 128-bit integer, an extension the language does not name.
 __extension__ typedef unsigned __int128 Numero;
 
@@ -298,6 +292,16 @@ std::strong_ordering natural(std::string_view a, std::string_view b) {
     return compara(Minusculas(a), Minusculas(b), a, b);
 }
 
+std::u32string minusculas_naturais(std::string_view nome) {
+    std::u32string lidos;
+    for (Minusculas m(nome); !m.acabou(); m.avancar()) lidos.push_back(m.proximo());
+    return lidos;
+}
+
+std::strong_ordering natural(ChaveNatural a, ChaveNatural b) {
+    return compara(Lidos(a.minusculas), Lidos(b.minusculas), a.nome, b.nome);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The tree's rows
 
@@ -315,12 +319,12 @@ TreeCache::Filho TreeCache::filho(std::string_view path, const vault::Entry& ent
     const std::string_view pai = pai_de(path);
     const std::string_view nome = entry.is_dir ? (pai.empty() ? path : path.substr(pai.size() + 1))
                                                : vault::display_name(path, false);
-    return {path, nome, minusculas(nome), &entry};
+    return {path, nome, minusculas_naturais(nome), &entry};
 }
 
 bool TreeCache::vem_antes(const Filho& a, const Filho& b, int sort) {
     const auto por_nome = [&](bool invertido) {
-        const std::strong_ordering ordem = compara(Lidos(a.chave), Lidos(b.chave), a.nome, b.nome);
+        const std::strong_ordering ordem = natural({a.nome, a.chave}, {b.nome, b.chave});
         return invertido ? ordem > 0 : ordem < 0;
     };
     if (a.entry->is_dir != b.entry->is_dir) return a.entry->is_dir;

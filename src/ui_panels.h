@@ -89,6 +89,17 @@ void linha_de_queda(const gui::Ui& ui, gui::Rect linha, bool antes, gui::Color c
 // before "file", "a01" before "a1").
 std::strong_ordering natural(std::string_view a, std::string_view b);
 
+// The characters `natural` walks in a name, lower-cased once, so that sorting many names (the
+// file tree's, a base's cells) does not lower-case both sides of every comparison.
+std::u32string minusculas_naturais(std::string_view nome);
+// A name with its `minusculas_naturais`, both viewed: whoever sorts keeps the texts.
+struct ChaveNatural {
+    std::string_view nome;
+    std::u32string_view minusculas;
+};
+// `natural(a.nome, b.nome)`: the same order, the bytes still the last word.
+std::strong_ordering natural(ChaveNatural a, ChaveNatural b);
+
 // One visible row of the file tree.
 struct TreeRow {
     std::string path;

@@ -2,6 +2,7 @@
 // row the pointer is over, the panel widgets, and the path a typed name gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -63,6 +64,46 @@ TEST(NaturalOrder, Cases) {
         EXPECT_EQ(name_of(ui_panels::natural(c.a, c.b)), name_of(c.expected))
             << "\"" << c.a << "\" against \"" << c.b << "\"";
     }
+}
+
+// The names' lower-cased forms read once give the order `natural` gives, pair by pair, and the
+// file tree sorts a folder's notes by it.
+TEST(NaturalOrder, KeyedByLowerCasedFormsAsTheTreeSorts) {
+    const std::string ones(40, '1'), nines(40, '9');
+    const std::vector<std::string> names = {
+        "",      "a",    "x",    "x1",      "img12",     "img2",     "file2",  "file10",
+        "A",     "B",    "File", "file",    "a01",       "a1",       "a-",     "ab",
+        "v2.10", "v2.9", ones,   nines,     nines + "a", ones + "b", "ΟΔΟΣ",   "οδος",
+        "İa",    "ib",   "İ",    "i\u0307", "Ölmez",     "ölmez",    "Straße", "STRASSE",
+    };
+    std::vector<std::u32string> lowered;
+    for (const std::string& name : names) lowered.push_back(ui_panels::minusculas_naturais(name));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t j = 0; j < names.size(); ++j) {
+            EXPECT_EQ(name_of(ui_panels::natural({names[i], lowered[i]}, {names[j], lowered[j]})),
+                      name_of(ui_panels::natural(names[i], names[j])))
+                << "\"" << names[i] << "\" against \"" << names[j] << "\"";
+        }
+    }
+    vault::EntryMap entries;
+    for (const std::string& name : names) {
+        if (!name.empty()) entries.emplace(name + ".md", vault::Entry{});
+    }
+    std::vector<std::string> sorted;
+    for (const auto& [path, entry] : entries) sorted.push_back(path);
+    std::ranges::sort(sorted, [](const std::string& a, const std::string& b) {
+        const std::string_view na = std::string_view(a).substr(0, a.size() - 3);
+        const std::string_view nb = std::string_view(b).substr(0, b.size() - 3);
+        const std::u32string la = ui_panels::minusculas_naturais(na);
+        const std::u32string lb = ui_panels::minusculas_naturais(nb);
+        return ui_panels::natural({na, la}, {nb, lb}) < 0;
+    });
+    ui_panels::TreeCache cache;
+    std::vector<std::string> tree;
+    for (const ui_panels::TreeRow& row : cache.rows(entries, 1, {}, ui_panels::NomeAZ)) {
+        tree.push_back(row.path);
+    }
+    EXPECT_EQ(tree, sorted);
 }
 
 // ---- The tree's rows
