@@ -100,6 +100,15 @@ void App::executar_acao(gui::Context& ctx, Action action) {
                     return;
                 }
                 open(*copia, false);
+            } else if constexpr (std::is_same_v<A, acoes::PendingToCopy>) {
+                if (!vault) return;
+                auto copia = vault->pending_to_copy(a.path);
+                if (!copia) {
+                    toast(copia.error());
+                    return;
+                }
+                toast(fmt::format("O texto não salvo de {} foi salvo em \"{}\".", a.path, *copia));
+                open(*copia, false);
             } else if constexpr (std::is_same_v<A, acoes::Move>) {
                 set_modal(modais::MoveToFolder{std::move(a.path), {}});
             } else if constexpr (std::is_same_v<A, acoes::ToggleBookmark>) {
