@@ -253,10 +253,6 @@ struct Duplicate {
 struct Move {
     std::string path;
 };
-// The unsaved text of a note whose file is gone, into a new conflict copy opened in its place.
-struct PendingToCopy {
-    std::string path;
-};
 struct ToggleBookmark {
     std::string path;
 };
@@ -326,18 +322,16 @@ struct SendBlock {
 };
 }  // namespace acoes
 
-using Action =
-    std::variant<acoes::Open, acoes::OpenFromTree, acoes::OpenAtLine, acoes::OpenLink,
-                 acoes::OpenSideNote, acoes::NewNote, acoes::NewFolder, acoes::NewCanvas,
-                 acoes::NewBase, acoes::StartRename, acoes::RenamePath, acoes::Delete,
-                 acoes::DeleteConfirmed, acoes::Duplicate, acoes::Move, acoes::PendingToCopy,
-                 acoes::ToggleBookmark, acoes::ShowSearch, acoes::ActivateTab, acoes::CloseTab,
-                 acoes::CloseOtherTabs, acoes::Command, acoes::OpenVault, acoes::OpenFolderAsVault,
-                 acoes::NewVault, acoes::ConfirmLauncher, acoes::TryCloseWindow,
-                 acoes::PickLauncherFolder, acoes::CreateSampleVault, acoes::CopyText,
-                 acoes::RevealInSystem, acoes::Editor, acoes::SetFolderColour,
-                 acoes::CustomFolderColour, acoes::Favourites, acoes::RenameTab, acoes::StandAlone,
-                 acoes::Integration, acoes::TerminalPanel, acoes::SendBlock>;
+using Action = std::variant<
+    acoes::Open, acoes::OpenFromTree, acoes::OpenAtLine, acoes::OpenLink, acoes::OpenSideNote,
+    acoes::NewNote, acoes::NewFolder, acoes::NewCanvas, acoes::NewBase, acoes::StartRename,
+    acoes::RenamePath, acoes::Delete, acoes::DeleteConfirmed, acoes::Duplicate, acoes::Move,
+    acoes::ToggleBookmark, acoes::ShowSearch, acoes::ActivateTab, acoes::CloseTab,
+    acoes::CloseOtherTabs, acoes::Command, acoes::OpenVault, acoes::OpenFolderAsVault,
+    acoes::NewVault, acoes::ConfirmLauncher, acoes::TryCloseWindow, acoes::PickLauncherFolder,
+    acoes::CreateSampleVault, acoes::CopyText, acoes::RevealInSystem, acoes::Editor,
+    acoes::SetFolderColour, acoes::CustomFolderColour, acoes::Favourites, acoes::RenameTab,
+    acoes::StandAlone, acoes::Integration, acoes::TerminalPanel, acoes::SendBlock>;
 
 // Takes every queued action of the kind `A` out of the queue, keeping the others in order.
 template <class A>

@@ -125,7 +125,7 @@ void App::aviso_pendente(gui::Ui& ui, std::string_view path) {
     gui::label(ui, gui::WidgetText(ui_note::AVISO_PENDENTE_SEM_ARQUIVO).with_color(palette.danger));
     ui.add_space(6);
     if (gui::button(ui, ui_note::SALVAR_EM_COPIA).clicked) {
-        actions.push_back(acoes::PendingToCopy{std::string(path)});
+        session->note->copia_do_pendente = std::string(path);
     }
     ui.add_space(12);
 }

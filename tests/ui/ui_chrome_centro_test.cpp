@@ -11,6 +11,7 @@
 
 #include "../gui/harness.h"
 #include "app_fixture.h"
+#include "app_note_body.h"
 #include "app_tree_panel.h"
 #include "app_vault_images.h"
 #include "gui/widgets/popup.h"
@@ -464,10 +465,12 @@ TEST_F(CentrePane, UnsavedTextWhoseFileWentStaysInItsTabAndGoesToACopy) {
     pane();
 
     float y = 40 + 24;
-    for (; y < 600 && a.actions.empty(); y += 4) click({60, y});
-    ASSERT_EQ(queued<app::acoes::PendingToCopy>().size(), 1u) << "the button under the notice";
-    EXPECT_EQ(queued<app::acoes::PendingToCopy>()[0].path, "Inicio.md");
-    a.actions.clear();
+    std::optional<std::string>& pedido = a.session->note->copia_do_pendente;
+    for (; y < 600 && !pedido; y += 4) click({60, y});
+    ASSERT_TRUE(pedido) << "the button under the notice";
+    EXPECT_EQ(*pedido, "Inicio.md");
+    EXPECT_TRUE(a.actions.empty());
+    pedido.reset();
     const gui::Id preview = ui_note::preview_id(3, "Inicio.md");
     for (; y < 600 && !context.has_focus(preview); y += 4) click({60, y});
     ASSERT_TRUE(context.has_focus(preview)) << "the text shows in the read-only field";
@@ -487,7 +490,7 @@ TEST_F(CentrePane, UnsavedTextWhoseFileWentStaysInItsTabAndGoesToACopy) {
     }
     EXPECT_TRUE(copied);
 
-    a.actions = {app::acoes::PendingToCopy{"Inicio.md"}};
+    pedido = "Inicio.md";
     runner.frame([&](gui::Context& ctx) { a.run_actions(ctx); });
     const auto* shown = std::get_if<FileView>(&a.tabs[a.active].view);
     ASSERT_TRUE(shown);
