@@ -405,6 +405,8 @@ struct App {
     // action queued as an editor request with the selection, then closed.
     void menu_resultado(const editor_menu::Saida& saida, std::uint64_t tab, std::string_view path,
                         bool source, std::size_t a, std::size_t b);
+    // Above the unsaved text of a note whose file is gone: why it is read-only, and the way out.
+    void aviso_pendente(gui::Ui& ui, std::string_view path);
     // A file that cannot be edited (ui_note_preview.cpp): the start of its text read-only and
     // selectable, with the editor's menu; select all and copy act on the whole text.
     void ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std::string_view text,

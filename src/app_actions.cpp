@@ -25,7 +25,27 @@ std::uint64_t subsegundo_do_sistema() {
     return static_cast<std::uint64_t>(nanos % 1'000'000'000);
 }
 
+namespace {
+
+// The unsaved text of a note whose file is gone, into a new conflict copy opened in its place.
+void pendente_em_copia(App& app, const std::string& path) {
+    if (!app.vault) return;
+    auto copia = app.vault->pending_to_copy(path);
+    if (!copia) {
+        app.toast(copia.error());
+        return;
+    }
+    app.toast(fmt::format("O texto não salvo de {} foi salvo em \"{}\".", path, *copia));
+    app.open(*copia, false);
+}
+
+}  // namespace
+
 void App::run_actions(gui::Context& ctx) {
+    if (auto pedido = std::exchange(session->note->copia_do_pendente, std::nullopt)) {
+        pendente_em_copia(*this, *pedido);
+        ctx.request_repaint();
+    }
     std::vector<Action> fila = std::exchange(actions, {});
     for (Action& action : fila) {
         run_action(ctx, std::move(action));

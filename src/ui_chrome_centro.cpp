@@ -19,6 +19,7 @@
 #include "twemoji.h"
 #include "ui_chrome.h"
 #include "ui_graph.h"
+#include "ui_note.h"
 #include "vault_paths.h"
 
 namespace ui_chrome {
@@ -393,6 +394,11 @@ void App::ui_tab_body(gui::Ui& ui, gui::Rect corpo) {
         return;
     }
     const std::string& path = std::get<FileView>(view).path;
+    const bool nota = ui_chrome::vista_do_arquivo(path) == ui_chrome::VistaDoArquivo::Nota;
+    if (nota && ui_note::pendente_sem_arquivo(vault ? &*vault : nullptr, path)) {
+        ui_note(ui, corpo, path);
+        return;
+    }
     if (!vault || !vault->entries().contains(path)) {
         centrado(ui.painter(), gui::text_engine(ui.ctx()), ui_chrome::ARQUIVO_SUMIDO, regular(14),
                  palette.text_muted, corpo.center());

@@ -566,6 +566,12 @@ std::string leitura_falhou(const platform::OsError& error) {
 
 }  // namespace
 
+bool pendente_sem_arquivo(const vault::Vault* vault, std::string_view path) {
+    if (!vault || vault->entries().contains(path)) return false;
+    const vault::Doc* doc = vault->doc(path);
+    return doc && doc->dirty;
+}
+
 std::string aviso_nao_editavel(const vault::Vault* vault, std::string_view path) {
     if (!vault) return std::string(NAO_CARREGADO);
     // A loaded document is refused editing only for a lossy reading.

@@ -59,7 +59,10 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
 
     const config::Settings& settings = config.settings;
     const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
-    const bool editable = doc && !doc->not_utf8;
+    // The one-file window writes its vanished file again, so it keeps editing.
+    const bool sem_arquivo =
+        !avulso && ui_note::pendente_sem_arquivo(vault ? &*vault : nullptr, path);
+    const bool editable = doc && !doc->not_utf8 && !sem_arquivo;
     // Reading mode closes the editor's context menu, which only the body editor or the preview
     // draws; the preview shows in reading mode too and keeps it.
     if (reading && editable) session->note->editor.menu.reset();
@@ -88,10 +91,14 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
                 if (!avulso && settings.inline_title) {
                     ui_title(column, path, coluna.content, reading);
                 }
-                if (!editable) {
+                if (sem_arquivo) {
+                    aviso_pendente(column, path);
+                } else if (!editable) {
                     gui::label(column, gui::WidgetText(ui_note::aviso_nao_editavel(
                                                            vault ? &*vault : nullptr, path))
                                            .with_color(palette.danger));
+                }
+                if (!editable) {
                     ui_preview(column, tab_id, path, doc ? std::string_view(doc->text) : "",
                                doc ? doc->stamp : 0, coluna.content);
                     return;
@@ -112,6 +119,15 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
             });
         });
     });
+}
+
+void App::aviso_pendente(gui::Ui& ui, std::string_view path) {
+    gui::label(ui, gui::WidgetText(ui_note::AVISO_PENDENTE_SEM_ARQUIVO).with_color(palette.danger));
+    ui.add_space(6);
+    if (gui::button(ui, ui_note::SALVAR_EM_COPIA).clicked) {
+        session->note->copia_do_pendente = std::string(path);
+    }
+    ui.add_space(12);
 }
 
 std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_nota() {

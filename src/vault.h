@@ -278,6 +278,10 @@ public:
     // A new conflict copy of `path` holding `bytes`, beside it (or in the root); its vault path.
     std::expected<std::string, std::string> write_copy(std::string_view path,
                                                        std::string_view bytes);
+    // Moves a document's unsaved text into a new conflict copy (as `write_copy`) and lets the
+    // document go: the way out for a text whose own file can no longer be written. The copy's
+    // vault path; on failure the document stays as it was.
+    std::expected<std::string, std::string> pending_to_copy(std::string_view path);
     // Records that `bytes` are now what the file at `absolute` holds.
     void mark_saved(std::string_view path, std::string bytes,
                     const std::filesystem::path& absolute);

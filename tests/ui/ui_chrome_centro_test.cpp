@@ -3,6 +3,7 @@
 // the side note's buttons and its closing, the header's clicks by tab kind, the body of a file
 // that is gone, the new-tab page's buttons and the other-file view.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -10,11 +11,13 @@
 
 #include "../gui/harness.h"
 #include "app_fixture.h"
+#include "app_note_body.h"
 #include "app_tree_panel.h"
 #include "app_vault_images.h"
 #include "gui/widgets/popup.h"
 #include "image_fixtures.h"
 #include "ui_chrome.h"
+#include "ui_note.h"
 
 namespace {
 
@@ -444,6 +447,60 @@ TEST_F(CentrePane, AFileThatCannotBeShownOffersTheFileManager) {
     const auto* reveal = std::get_if<app::acoes::RevealInSystem>(&a.actions[0]);
     ASSERT_TRUE(reveal);
     EXPECT_EQ(reveal->path, "relatorio.pdf");
+}
+
+// A note whose file went (here a pipe put in its place, so no save can reach it) while it held
+// unsaved text: the text stays in the tab, read-only and copyable, and the button under the
+// notice moves it into a conflict copy that the tab then shows.
+TEST_F(CentrePane, UnsavedTextWhoseFileWentStaysInItsTabAndGoesToACopy) {
+    app::App& a = ready();
+    show(FileView{"Inicio.md"});
+    const std::string pending = "# Início\n\nnão salvo";
+    ASSERT_FALSE(a.vault->set_text("Inicio.md", pending));
+    std::filesystem::remove(vault_dir() / "Inicio.md");
+    ASSERT_EQ(mkfifo((vault_dir() / "Inicio.md").c_str(), 0600), 0);
+    (void)a.vault->rescan();
+    ASSERT_FALSE(a.vault->exists("Inicio.md"));
+    EXPECT_TRUE(a.vault->flush()) << "its own file cannot take it";
+    pane();
+
+    float y = 40 + 24;
+    std::optional<std::string>& pedido = a.session->note->copia_do_pendente;
+    for (; y < 600 && !pedido; y += 4) click({60, y});
+    ASSERT_TRUE(pedido) << "the button under the notice";
+    EXPECT_EQ(*pedido, "Inicio.md");
+    EXPECT_TRUE(a.actions.empty());
+    pedido.reset();
+    const gui::Id preview = ui_note::preview_id(3, "Inicio.md");
+    for (; y < 600 && !context.has_focus(preview); y += 4) click({60, y});
+    ASSERT_TRUE(context.has_focus(preview)) << "the text shows in the read-only field";
+    shell.push(gui::event::Text{"xyz"});
+    pane();
+    EXPECT_EQ(a.vault->doc("Inicio.md")->text, pending) << "typing changed nothing";
+    shell.push(gui::event::Key{gui::Key::A, true, false, {.ctrl = true}});
+    pane();
+    shell.clear_commands();
+    shell.push(gui::event::Copy{});
+    pane();
+    bool copied = false;
+    for (const gui::WindowCommand& c : shell.commands()) {
+        if (const auto* copy = std::get_if<gui::command::CopyText>(&c)) {
+            copied = copy->text == pending;
+        }
+    }
+    EXPECT_TRUE(copied);
+
+    pedido = "Inicio.md";
+    runner.frame([&](gui::Context& ctx) { a.run_actions(ctx); });
+    const auto* shown = std::get_if<FileView>(&a.tabs[a.active].view);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->path.starts_with("Inicio (conflito ")) << shown->path;
+    EXPECT_EQ(read(shown->path), pending);
+    EXPECT_TRUE(has_toast("O texto não salvo de Inicio.md foi salvo em \"" + shown->path + "\"."));
+    EXPECT_FALSE(a.vault->has_pending());
+    EXPECT_EQ(std::filesystem::status(vault_dir() / "Inicio.md").type(),
+              std::filesystem::file_type::fifo)
+        << "nothing is written in the old place";
 }
 
 }  // namespace
