@@ -75,7 +75,7 @@ gui::TextFormat span_format(const theme::Palette& palette, const markdown::Span&
         format.strikethrough = {1.0f, palette.text_muted};
     }
     if (style.highlight) format.background = palette.highlight_bg;
-    if (style.code) format.font = theme::mono_inline(size * 0.9f);
+    if (style.code) format.font = theme::mono_inline(size * theme::INLINE_CODE_SCALE);
     if (span.link) {
         format.color = palette.accent_text;
         if (span.link->is<markdown::LinkKind::Tag>()) {
@@ -155,7 +155,7 @@ gui::Rect united(gui::Rect a, gui::Rect b) {
 std::vector<gui::Shape> fundos_codigo(const gui::Galley& galley, gui::Vec2 origin,
                                       std::span<const std::pair<std::size_t, std::size_t>> ranges,
                                       float size, gui::Color color) {
-    const float height = std::round(size * 0.9f * 1.35f);
+    const float height = std::round(size * theme::INLINE_CODE_SCALE * 1.35f);
     std::vector<gui::Shape> shapes;
     const auto box = [&](gui::Rect row, float center_y) {
         const gui::Vec2 center{(row.min.x + row.max.x) / 2 + origin.x, center_y + origin.y};

@@ -57,6 +57,9 @@ Texto layout(gui::Context& ctx, const theme::Palette& palette, std::string_view 
              const gui::FontId& font, gui::Color colour, float wrap_width) {
     gui::TextFormat base = gui::TextFormat::simple(font, colour);
     base.line_height = std::round(1.5f * font.size);
+    // Centred in its row like the live editor's text, so that inline code in its smaller face
+    // keeps the same baseline in both.
+    base.valign = gui::VAlign::center;
 
     Texto texto;
     texto.tamanho = font.size;

@@ -1,0 +1,95 @@
+// Text placed by the loaded faces' own measures: inline code on the baseline of the text around
+// it in the live editor, its tables and headings and the reading view, at two sizes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "editor_live.h"
+#include "editor_tabela_layout.h"
+#include "gui/harness.h"
+#include "gui/widgets/widgets_text.h"
+#include "markdown.h"
+#include "reading.h"
+#include "theme.h"
+
+namespace {
+
+const theme::Palette palette = theme::palette(true, 210);
+
+// The baseline of character `index`, from the text's top.
+float baseline_of(const gui::Galley& galley, std::size_t index) {
+    const gui::RowRef row = galley.row_of_char(index);
+    return row.top() + row.row->glyphs.at(index - row.char_start).baseline;
+}
+
+std::size_t char_of(std::string_view shown, std::string_view piece) {
+    const std::size_t at = shown.find(piece);
+    EXPECT_NE(at, std::string_view::npos) << piece;
+    return editor::chars_to(shown, at);
+}
+
+class FontMetrics : public ::testing::Test {
+protected:
+    FontMetrics() { theme::install_fonts(h.context); }
+
+    gui::GalleyRef live(std::string_view text, float size) {
+        gui::GalleyRef galley;
+        h.frame([&](gui::Context& ctx) {
+            const std::vector<markdown::Table> tables = markdown::tables(text);
+            gui::LayoutJob job = editor::live_job(palette, text, {.size = size}).job;
+            galley = editor_tabela::layout(ctx, palette, std::move(job), text, tables, size, 800,
+                                           cache, std::nullopt)
+                         .galley;
+        });
+        return galley;
+    }
+
+    gui::GalleyRef reading(std::string_view text, const gui::FontId& font) {
+        gui::GalleyRef galley;
+        h.frame([&](gui::Context& ctx) {
+            galley = reading::layout(ctx, palette, text, font, palette.text, 800).galley;
+        });
+        return galley;
+    }
+
+    gui::testing::Harness h;
+    editor_tabela::CachePlano cache;
+};
+
+// Each text holds the word "antes" in the body's face and "codigo" in inline code on one row.
+const char* const with_code[] = {
+    "antes `codigo` depois",
+    "# antes `codigo` depois",
+    "### antes `codigo`",
+    "- [ ] antes `codigo`",
+    "| antes | `codigo` |\n|---|---|\n| x | y |\n",
+    "| a | b |\n|---|---|\n| antes | `codigo` |\n",
+};
+
+TEST_F(FontMetrics, InlineCodeSharesTheBaselineOfTheTextAroundItInTheLiveEditor) {
+    for (const float size : {16.0f, 24.0f}) {
+        for (const char* text : with_code) {
+            SCOPED_TRACE(::testing::Message() << text << " at " << size);
+            const gui::GalleyRef galley = live(text, size);
+            const float text_line = baseline_of(*galley, char_of(text, "antes"));
+            EXPECT_NEAR(baseline_of(*galley, char_of(text, "codigo")), text_line, 0.5f);
+        }
+    }
+}
+
+TEST_F(FontMetrics, InlineCodeSharesTheBaselineOfTheTextAroundItInTheReadingView) {
+    for (const float size : {16.0f, 24.0f}) {
+        for (const gui::FontId& font :
+             {gui::FontId{size, gui::FontFamily::proportional()}, theme::semi(size * 1.5f)}) {
+            SCOPED_TRACE(::testing::Message() << "at " << font.size);
+            const std::string shown = "antes codigo depois";
+            const gui::GalleyRef galley = reading("antes `codigo` depois", font);
+            ASSERT_EQ(galley->text(), shown);
+            EXPECT_NEAR(baseline_of(*galley, char_of(shown, "codigo")),
+                        baseline_of(*galley, char_of(shown, "antes")), 0.5f);
+        }
+    }
+}
+
+}  // namespace
