@@ -77,13 +77,16 @@ Texto layout(gui::Context& ctx, const theme::Palette& palette, std::string_view 
         markdown::Builder builder;
         markdown::scan(line, 0, line.size(), {}, std::nullopt, builder);
         last_line_shown = false;
+        float padding = 0;  // the code box's room, before code and before what follows it
         for (const markdown::Span& span : builder.spans()) {
             if (hidden(span)) continue;
             const std::string shown = shown_text(line, span);
             const std::size_t count = count_chars(shown);
             if (span.link) texto.links.push_back({position, position + count, *span.link});
             if (span.style.code) texto.codigo.emplace_back(position, position + count);
-            job.append(shown, 0, editor::span_format(palette, span, base));
+            job.append(shown, span.style.code ? editor::CODE_PADDING : padding,
+                       editor::span_format(palette, span, base));
+            padding = span.style.code ? editor::CODE_PADDING : 0;
             position += count;
             last_line_shown = true;
         }
