@@ -632,7 +632,9 @@ void decorate(const gui::Galley& galley, std::span<const markdown::Table> tables
         const float y = (start.min.y + start.max.y) * 0.5f + 0.4f * size;
         enfeites.sublinhados.push_back({{start.min.x, y}, {end.min.x, y}, u.stroke});
     }
-    const float raise = 0.27f * size;
+    // The layout centres each row's text in the row's height, so the grid follows the rows' own
+    // edges. The line under the header lies under the hidden separator row, so that the first
+    // body row is as high as the others (the header takes the separator's room).
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const Plano& plano = planos[t];
         if (!plano.cabe && !plano.quebra) continue;
@@ -640,9 +642,10 @@ void decorate(const gui::Galley& galley, std::span<const markdown::Table> tables
         (plano.cabe ? enfeites.alinhadas : enfeites.em_grade).push_back(range);
         Grade grade{.colunas = plano.colunas};
         for (const markdown::Row* row : linhas_em_ordem(tables[t])) {
-            grade.linhas.push_back(galley.caret_rect(char_of(galley, row->start)).min.y - raise);
+            const gui::Rect caret = galley.caret_rect(char_of(galley, row->start));
+            grade.linhas.push_back(row == &tables[t].separator ? caret.max.y : caret.min.y);
         }
-        grade.linhas.push_back(galley.caret_rect(chars[t].end).max.y - raise);
+        grade.linhas.push_back(galley.caret_rect(chars[t].end).max.y);
         if (plano.quebra) {
             for (const Celula& cell : plano.quebra->celulas) {
                 const std::size_t k = cell.linha == 0 ? 0 : cell.linha + 1;
@@ -827,21 +830,27 @@ const Enfeites& Resultado::enfeites() const {
     return desenho ? desenho->enfeites : none;
 }
 
-std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color) {
+std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color,
+                               std::optional<float> pixels_per_point) {
     std::vector<gui::Shape> out;
     if (grade.colunas.empty() || grade.linhas.empty()) return out;
     const gui::Stroke stroke{1.0f, color};
-    const float top = grade.linhas.front(), bottom = grade.linhas.back();
+    const auto crisp = [&](float at) {
+        return pixels_per_point ? gui::crisp_line(at, stroke.width, *pixels_per_point) : at;
+    };
+    const float top = crisp(grade.linhas.front() + offset.y);
+    const float bottom = crisp(grade.linhas.back() + offset.y);
     for (float x : grade.colunas) {
-        out.push_back(
-            gui::LineShape{gui::Vec2{x, top} + offset, gui::Vec2{x, bottom} + offset, stroke});
+        const float at = crisp(x + offset.x);
+        out.push_back(gui::LineShape{{at, top}, {at, bottom}, stroke});
     }
-    const float left = grade.colunas.front(), right = grade.colunas.back();
+    const float left = crisp(grade.colunas.front() + offset.x);
+    const float right = crisp(grade.colunas.back() + offset.x);
     std::optional<float> last;
     for (float y : grade.linhas) {
         if (last && std::abs(y - *last) < 3.0f) continue;
-        out.push_back(
-            gui::LineShape{gui::Vec2{left, y} + offset, gui::Vec2{right, y} + offset, stroke});
+        const float at = crisp(y + offset.y);
+        out.push_back(gui::LineShape{{left, at}, {right, at}, stroke});
         last = y;
     }
     return out;

@@ -222,8 +222,10 @@ Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::La
                        std::optional<std::uint64_t> stamp = std::nullopt,
                        std::optional<gui::JobChange> mudanca = std::nullopt);
 
-// The grid lines of one table at `offset` (where the laid-out text's top-left corner is).
-std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color);
+// The grid lines of one table at `offset` (where the laid-out text's top-left corner is), on
+// whole pixels of the display when its scale is given.
+std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color,
+                               std::optional<float> pixels_per_point = std::nullopt);
 // The wrapped cell texts, then the underlines of aligned tables.
 std::vector<gui::Shape> formas_dos_enfeites(const Enfeites& enfeites, gui::Vec2 offset,
                                             gui::Color color);

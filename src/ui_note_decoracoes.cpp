@@ -150,7 +150,8 @@ public:
                 origem_.y + grade.linhas.back() < clip.min.y) {
                 continue;
             }
-            std::ranges::move(editor_tabela::formas(grade, origem_, palette.border),
+            std::ranges::move(editor_tabela::formas(grade, origem_, palette.border,
+                                                    ctx_.input().pixels_per_point),
                               std::back_inserter(atras));
         }
         for (gui::Shape& shape :
@@ -159,16 +160,15 @@ public:
         }
     }
 
-    // The text's emoji marks on the visible lines, those of aligned tables raised, then each
-    // cell's over its laid-out text.
+    // The text's emoji marks on the visible lines but those of grid tables' hidden text, then
+    // each wrapped cell's over its laid-out text.
     void emoji(std::span<const twemoji::Marca> marks, const editor_tabela::Enfeites& enfeites) {
         const auto de = std::ranges::lower_bound(marks, visiveis_.first, {}, &twemoji::Marca::fim);
         const auto ate = std::ranges::lower_bound(de, marks.end(), visiveis_.second, {},
                                                   &twemoji::Marca::inicio);
         const auto [fora, alinhadas] = enfeites.separa({de, ate});
         twemoji::pinta_marcas(painter_, ctx_, galley_, origem_.x, origem_.y, fora, m_.f);
-        twemoji::pinta_marcas(painter_, ctx_, galley_, origem_.x, origem_.y - 0.27f * m_.f,
-                              alinhadas, m_.f);
+        twemoji::pinta_marcas(painter_, ctx_, galley_, origem_.x, origem_.y, alinhadas, m_.f);
         const gui::Rect clip = painter_.clip_rect();
         for (const editor_tabela::TextoCelula& celula : enfeites.textos) {
             if (celula.marcas.empty() || !celula.texto) continue;

@@ -1,5 +1,6 @@
 // Text placed by the loaded faces' own measures: inline code on the baseline of the text around
-// it in the live editor, its tables and headings and the reading view, at two sizes.
+// it in the live editor, its tables and headings and the reading view, at two sizes; table cells
+// centred in their rows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -89,6 +90,44 @@ TEST_F(FontMetrics, InlineCodeSharesTheBaselineOfTheTextAroundItInTheReadingView
             EXPECT_NEAR(baseline_of(*galley, char_of(shown, "codigo")),
                         baseline_of(*galley, char_of(shown, "antes")), 0.5f);
         }
+    }
+}
+
+TEST_F(FontMetrics, TableCellTextIsCentredInItsRowAndBodyRowsAreEquallyHigh) {
+    const std::string text =
+        "| Ação | Atalho |\n|---|---|\n| Nova nota | Ctrl+N |\n"
+        "| Abrir | `Ctrl+O` |\n| Grafo | Ctrl+G |\n\nfim";
+    for (const float size : {16.0f, 24.0f}) {
+        SCOPED_TRACE(size);
+        const std::vector<markdown::Table> tables = markdown::tables(text);
+        gui::GalleyRef galley;
+        std::vector<float> linhas;
+        gui::FamilyMetrics metrics;
+        h.frame([&](gui::Context& ctx) {
+            gui::LayoutJob job = editor::live_job(palette, text, {.size = size}).job;
+            const editor_tabela::Resultado r = editor_tabela::layout(
+                ctx, palette, std::move(job), text, tables, size, 800, cache, std::nullopt);
+            galley = r.galley;
+            ASSERT_EQ(r.grades().size(), 1u);
+            linhas = r.grades()[0].linhas;
+            metrics = gui::text_engine(ctx).fonts().metrics(gui::FontFamily::proportional());
+        });
+        // The header's top, the line under it, each body row's top, the table's bottom.
+        ASSERT_EQ(linhas.size(), 6u);
+        const char* const cells[] = {"Ação", nullptr, "Nova", "Abrir", "Grafo"};
+        for (std::size_t k = 0; k < 5; ++k) {
+            if (cells[k] == nullptr) continue;
+            SCOPED_TRACE(cells[k]);
+            const float baseline = baseline_of(*galley, char_of(text, cells[k]));
+            // The middle of the text's box, between its ascent and descent.
+            const float middle = baseline - (metrics.ascent_em - metrics.descent_em()) / 2 * size;
+            const float bottom = k == 0 ? linhas[1] : linhas[k + 1];
+            EXPECT_NEAR(middle, (linhas[k] + bottom) / 2, 1.0f);
+        }
+        EXPECT_FLOAT_EQ(linhas[3] - linhas[2], linhas[4] - linhas[3]);
+        EXPECT_FLOAT_EQ(linhas[4] - linhas[3], linhas[5] - linhas[4]);
+        EXPECT_NEAR(baseline_of(*galley, char_of(text, "Ctrl+O")),
+                    baseline_of(*galley, char_of(text, "Abrir")), 0.5f);
     }
 }
 
