@@ -279,6 +279,8 @@ std::vector<gui::LayoutSection> sections_around(std::span<const gui::LayoutSecti
         for (const gui::ByteRange& r : overlaps.of(s, e)) {
             if (r.start > at) emit(at, r.start, section.format);
             at = std::min(r.end, e);
+            // The image's room at the piece holding the sequence's start; none after a cut.
+            hidden.room = r.start >= s ? IMAGEM * section.format.font.size : 0.0f;
             emit(std::max(r.start, s), at, hidden);
         }
         if (at < e || first) emit(at, e, section.format);
@@ -529,17 +531,30 @@ std::optional<gui::TextureId> textura(gui::Context& ctx, std::string_view emoji)
     return textura(ctx, emoji, indice::lido(), indice::bloco());
 }
 
+namespace {
+
+// The room the layout gave the emoji starting at character `index` (its image's, from
+// `marca_job`); 0 when it has none there.
+float room_of(const gui::Galley& galley, std::size_t index) {
+    const gui::RowRef row = galley.row_of_char(index);
+    if (index < row.char_start || index - row.char_start >= row.row->glyphs.size()) return 0;
+    return row.row->glyphs[index - row.char_start].advance;
+}
+
+}  // namespace
+
 void pinta_marcas(const gui::Painter& painter, gui::Context& ctx, const gui::Galley& galley,
                   float x, float y, std::span<const Marca> marcas, float tamanho) {
-    const float half = tamanho * 1.15f / 2;
     for (const Marca& mark : marcas) {
         const std::optional<gui::TextureId> texture = textura(ctx, mark.emoji);
         if (!texture) continue;
         const gui::Rect start = galley.caret_rect(mark.inicio);
         const gui::Rect end = galley.caret_rect(mark.fim);
         const float width = end.min.x - start.min.x;
-        const gui::Vec2 centre{x + start.min.x + std::max(width, 0.0f) / 2,
-                               y + (start.min.y + start.max.y) / 2};
+        const float room = room_of(galley, mark.inicio);
+        const float half = (room > 0 ? room : IMAGEM * tamanho) / 2;
+        const float middle = room > 0 ? room / 2 : std::max(width, 0.0f) / 2;
+        const gui::Vec2 centre{x + start.min.x + middle, y + (start.min.y + start.max.y) / 2};
         painter.image(*texture, {centre - gui::Vec2{half, half}, centre + gui::Vec2{half, half}},
                       {{0, 0}, {1, 1}}, gui::Color::white());
     }

@@ -1,6 +1,6 @@
 // Text placed by the loaded faces' own measures: inline code on the baseline of the text around
 // it in the live editor, its tables and headings and the reading view, at two sizes; table cells
-// centred in their rows.
+// centred in their rows; emoji taking the room of their images.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "markdown.h"
 #include "reading.h"
 #include "theme.h"
+#include "twemoji.h"
 
 namespace {
 
@@ -129,6 +130,62 @@ TEST_F(FontMetrics, TableCellTextIsCentredInItsRowAndBodyRowsAreEquallyHigh) {
         EXPECT_NEAR(baseline_of(*galley, char_of(text, "Ctrl+O")),
                     baseline_of(*galley, char_of(text, "Abrir")), 0.5f);
     }
+}
+
+// The x extent of a character's room in a laid-out text.
+std::pair<float, float> room_of(const gui::Galley& galley, std::size_t index) {
+    return {galley.caret_rect(index).min.x, galley.caret_rect(index + 1).min.x};
+}
+
+TEST_F(FontMetrics, AnEmojiTakesTheRoomOfItsImageAndItsNeighboursKeepTheirs) {
+    struct Case {
+        const char* text;
+        float size;
+    };
+    // 🎉 has no glyph in the faces; ✅ and ⭐ may have narrow ones; the last is a joined sequence.
+    const Case cases[] = {{"emoji\U0001F389no", 16},
+                          {"subitem\u2705 mais", 16},
+                          {"a\u2b50b", 24},
+                          {"x\U0001F44D\U0001F3FDy", 16},
+                          {"um \U0001F468\u200D\U0001F469\u200D\U0001F467 dois", 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        twemoji::Montado montado = twemoji::monta(c.text, gui::FontId{c.size}, palette.text);
+        ASSERT_EQ(montado.marcas.size(), 1u);
+        const twemoji::Marca& mark = montado.marcas[0];
+        gui::GalleyRef galley;
+        h.frame([&](gui::Context& ctx) {
+            galley = gui::text_engine(ctx).layout(std::move(montado.job));
+        });
+        const float image = twemoji::IMAGEM * c.size;
+        const float left = galley->caret_rect(mark.inicio).min.x;
+        const float right = galley->caret_rect(mark.fim).min.x;
+        EXPECT_GE(right - left + 0.01f, image);
+        // The letters beside it end before and start after its room.
+        EXPECT_LE(room_of(*galley, mark.inicio - 1).second, left);
+        EXPECT_GE(room_of(*galley, mark.fim).first, left + image - 0.01f);
+    }
+}
+
+TEST_F(FontMetrics, AHeadingsEmojiTakesTheRoomOfAnImageAtTheHeadingsSize) {
+    const std::string text = "# Um \U0001F389 dois\ncorpo \U0001F389 fim";
+    const float size = 16;
+    const editor::LiveLayout laid = editor::live_job(palette, text, {.size = size});
+    ASSERT_EQ(laid.marks.size(), 2u);
+    const gui::GalleyRef galley = live(text, size);
+    const auto width = [&](const twemoji::Marca& m) {
+        return galley->caret_rect(m.fim).min.x - galley->caret_rect(m.inicio).min.x;
+    };
+    float heading = 0;
+    for (const gui::LayoutSection& section : laid.job.sections) {
+        if (section.byte_range.start <= text.find("Um") &&
+            text.find("Um") < section.byte_range.end) {
+            heading = section.format.font.size;
+        }
+    }
+    ASSERT_GT(heading, size);
+    EXPECT_NEAR(width(laid.marks[0]), twemoji::IMAGEM * heading, 0.01f);
+    EXPECT_NEAR(width(laid.marks[1]), twemoji::IMAGEM * size, 0.01f);
 }
 
 }  // namespace
