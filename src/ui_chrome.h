@@ -81,8 +81,11 @@ float largura_da_coluna(float largura);
 float altura_do_logo(float altura);
 float folga_do_logo(float altura);
 // The width of the starter's choices in a main area `largura` wide, grown where the widest text
-// beside its button (`texto` wide) needs more, as far as the area allows.
-float largura_das_escolhas(float largura, float texto = 0);
+// beside its button (`texto` wide, the button `botao` wide) needs more, as far as the area allows.
+float largura_das_escolhas(float largura, float texto = 0, float botao = 110);
+// The width of the starter's choice buttons: 110, or what the widest of their labels needs in the
+// button text style with the button's padding, so that every label fits its button.
+float largura_do_botao(gui::Ui& ui, std::span<const std::string_view> rotulos);
 
 // One line of text laid out in `font`, its point `pivot` (0 to 1 on each axis) at `ancora`;
 // returns where it went.
