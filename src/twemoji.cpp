@@ -577,8 +577,9 @@ Nome nome(gui::Context& ctx, std::string_view texto, const gui::FontId& fonte, g
     Montado made = monta(texto, fonte, cor);
     gui::GalleyRef galley = engine.layout(std::move(made.job));
     if (largura_maxima && galley->rect().width() > *largura_maxima) {
+        // Measured with the emoji's rooms, as the name is laid out.
         const std::string cut = corta_com_reticencias(texto, [&](std::string_view candidate) {
-            return engine.layout(single_line(candidate, fonte, cor))->rect().width() <=
+            return engine.layout(monta(candidate, fonte, cor).job)->rect().width() <=
                    *largura_maxima;
         });
         made = monta(cut, fonte, cor);
