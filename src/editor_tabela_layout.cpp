@@ -832,26 +832,52 @@ const Enfeites& Resultado::enfeites() const {
 
 std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color,
                                std::optional<float> pixels_per_point) {
+    constexpr float ALL = std::numeric_limits<float>::infinity();
+    return formas_entre(grade, offset, color, -ALL, ALL, pixels_per_point);
+}
+
+namespace {
+
+// A horizontal line closer than this to the one drawn before it is not drawn.
+constexpr float NEAREST_LINES = 3.0f;
+
+}  // namespace
+
+std::vector<gui::Shape> formas_entre(const Grade& grade, gui::Vec2 offset, gui::Color color,
+                                     float y_min, float y_max,
+                                     std::optional<float> pixels_per_point) {
     std::vector<gui::Shape> out;
     if (grade.colunas.empty() || grade.linhas.empty()) return out;
+    const std::vector<float>& linhas = grade.linhas;
     const gui::Stroke stroke{1.0f, color};
     const auto crisp = [&](float at) {
         return pixels_per_point ? gui::crisp_line(at, stroke.width, *pixels_per_point) : at;
     };
-    const float top = crisp(grade.linhas.front() + offset.y);
-    const float bottom = crisp(grade.linhas.back() + offset.y);
+    const float top = crisp(std::max(linhas.front() + offset.y, y_min));
+    const float bottom = crisp(std::min(linhas.back() + offset.y, y_max));
+    if (top > bottom) return out;
     for (float x : grade.colunas) {
         const float at = crisp(x + offset.x);
         out.push_back(gui::LineShape{{at, top}, {at, bottom}, stroke});
     }
+    // Whether a line is drawn depends on the last one drawn before it, and no longer once a
+    // line lies far enough below the one before it: the walk starts at such a line.
+    auto first = static_cast<std::size_t>(std::ranges::lower_bound(linhas, y_min - offset.y) -
+                                          linhas.begin());
+    while (first > 0 && first < linhas.size() &&
+           linhas[first] - linhas[first - 1] < NEAREST_LINES) {
+        --first;
+    }
     const float left = crisp(grade.colunas.front() + offset.x);
     const float right = crisp(grade.colunas.back() + offset.x);
     std::optional<float> last;
-    for (float y : grade.linhas) {
-        if (last && std::abs(y - *last) < 3.0f) continue;
+    for (std::size_t i = first; i < linhas.size() && linhas[i] + offset.y <= y_max; ++i) {
+        const float y = linhas[i];
+        if (last && std::abs(y - *last) < NEAREST_LINES) continue;
+        last = y;
+        if (y + offset.y < y_min) continue;
         const float at = crisp(y + offset.y);
         out.push_back(gui::LineShape{{left, at}, {right, at}, stroke});
-        last = y;
     }
     return out;
 }

@@ -531,33 +531,44 @@ std::optional<gui::TextureId> textura(gui::Context& ctx, std::string_view emoji)
     return textura(ctx, emoji, indice::lido(), indice::bloco());
 }
 
-namespace {
-
-// The room the layout gave the emoji starting at character `index` (its image's, from
-// `marca_job`); 0 when it has none there.
-float room_of(const gui::Galley& galley, std::size_t index) {
-    const gui::RowRef row = galley.row_of_char(index);
-    if (index < row.char_start || index - row.char_start >= row.row->glyphs.size()) return 0;
-    return row.row->glyphs[index - row.char_start].advance;
-}
-
-}  // namespace
-
 void pinta_marcas(const gui::Painter& painter, gui::Context& ctx, const gui::Galley& galley,
                   float x, float y, std::span<const Marca> marcas, float tamanho) {
-    for (const Marca& mark : marcas) {
-        const std::optional<gui::TextureId> texture = textura(ctx, mark.emoji);
-        if (!texture) continue;
-        const gui::Rect start = galley.caret_rect(mark.inicio);
-        const gui::Rect end = galley.caret_rect(mark.fim);
-        const float width = end.min.x - start.min.x;
-        const float room = room_of(galley, mark.inicio);
-        const float half = (room > 0 ? room : IMAGEM * tamanho) / 2;
-        const float middle = room > 0 ? room / 2 : std::max(width, 0.0f) / 2;
-        const gui::Vec2 centre{x + start.min.x + middle, y + (start.min.y + start.max.y) / 2};
-        painter.image(*texture, {centre - gui::Vec2{half, half}, centre + gui::Vec2{half, half}},
-                      {{0, 0}, {1, 1}}, gui::Color::white());
-    }
+    if (marcas.empty()) return;
+    // Only the marks that begin on a row the clip meets (an image reaches half its side beyond
+    // its row's middle, a heading's more than the body's): a long text's thousands of emoji cost
+    // what shows of them.
+    const float reach = IMAGEM * tamanho;
+    const gui::Rect clip = painter.clip_rect();
+    galley.for_each_row(
+        clip.min.y - y - reach, clip.max.y - y + reach, [&](const auto&, const gui::RowRef& row) {
+            const std::uint64_t first = row.char_start;
+            const std::uint64_t end = first + row.row->char_count();
+            for (auto mark = std::ranges::lower_bound(marcas, first, {}, &Marca::inicio);
+                 mark != marcas.end() && mark->inicio < end; ++mark) {
+                const std::optional<gui::TextureId> texture = textura(ctx, mark->emoji);
+                if (!texture) continue;
+                // Where the caret stands before a character of this row, as `caret_rect` has it.
+                const auto caret_x = [&](std::uint64_t index) {
+                    const std::size_t local = index - first;
+                    return local < row.row->glyphs.size() ? row.row->glyphs[local].x
+                                                          : row.row->right;
+                };
+                const float start = caret_x(mark->inicio);
+                const float stop =
+                    mark->fim < end ? caret_x(mark->fim) : galley.caret_rect(mark->fim).min.x;
+                const float width = stop - start;
+                // The room `marca_job` gave the emoji, the image's own at its text's size.
+                const std::size_t local = mark->inicio - first;
+                const float room =
+                    local < row.row->glyphs.size() ? row.row->glyphs[local].advance : 0;
+                const float half = (room > 0 ? room : IMAGEM * tamanho) / 2;
+                const float middle = room > 0 ? room / 2 : std::max(width, 0.0f) / 2;
+                const gui::Vec2 centre{x + start + middle, y + (row.top() + row.bottom()) / 2};
+                painter.image(*texture,
+                              {centre - gui::Vec2{half, half}, centre + gui::Vec2{half, half}},
+                              {{0, 0}, {1, 1}}, gui::Color::white());
+            }
+        });
 }
 
 void pinta_sobre(gui::Ui& ui, const gui::Galley& galley, gui::Vec2 posicao,

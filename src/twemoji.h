@@ -100,7 +100,8 @@ std::optional<gui::TextureId> textura(gui::Context& ctx, std::string_view emoji,
 
 // Paints the images of the marks over a laid-out text painted at (x, y), each a square as wide as
 // its emoji's room (the image's own at the emoji's font size; IMAGEM times `tamanho` for an emoji
-// laid out without one), centred on that room.
+// laid out without one), centred on that room; only the marks on rows the painter's clip meets.
+// `marcas` come in the order of their characters, as `marca_job` gives them.
 void pinta_marcas(const gui::Painter& painter, gui::Context& ctx, const gui::Galley& galley,
                   float x, float y, std::span<const Marca> marcas, float tamanho);
 void pinta_sobre(gui::Ui& ui, const gui::Galley& galley, gui::Vec2 posicao,

@@ -150,9 +150,10 @@ public:
                 origem_.y + grade.linhas.back() < clip.min.y) {
                 continue;
             }
-            std::ranges::move(editor_tabela::formas(grade, origem_, palette.border,
-                                                    ctx_.input().pixels_per_point),
-                              std::back_inserter(atras));
+            std::ranges::move(
+                editor_tabela::formas_entre(grade, origem_, palette.border, clip.min.y, clip.max.y,
+                                            ctx_.input().pixels_per_point),
+                std::back_inserter(atras));
         }
         for (gui::Shape& shape :
              editor_tabela::formas_dos_enfeites(enfeites, origem_, palette.text)) {
