@@ -15,7 +15,9 @@
 #include "app_tree_panel.h"
 #include "app_vault_images.h"
 #include "gui/widgets/popup.h"
+#include "gui/widgets/widgets_text.h"
 #include "image_fixtures.h"
+#include "theme.h"
 #include "ui_chrome.h"
 #include "ui_note.h"
 
@@ -181,6 +183,37 @@ TEST(NewTabPage, ButtonsAreAColumnCentredOnTheBodyLiftedBySevenPoints) {
     EXPECT_EQ(b.min.y, 25) << "24.5 rounded away from zero";
     EXPECT_EQ(ui_chrome::botao_da_nova_aba({{0, -101}, {100, 0}}, 1, 0).min.y, -77)
         << "-76.5 rounded away from zero";
+}
+
+TEST(NewTabPage, TheColumnGrowsUntilEveryLabelAndChipFitSideBySideWhileTheBodyHasRoom) {
+    gui::testing::Harness h;
+    theme::install_fonts(h.context);
+    h.frame([&](gui::Context& ctx) {
+        gui::TextEngine& engine = gui::text_engine(ctx);
+        const auto largura = [&](std::string_view texto, float tamanho) {
+            return engine
+                .layout(gui::LayoutJob::single_section(
+                    std::string(texto), gui::TextFormat::simple(gui::FontId{tamanho})))
+                ->rect()
+                .width();
+        };
+        const std::vector<std::size_t> todas = ui_chrome::entradas_ligadas({});
+        const float coluna = ui_chrome::largura_da_nova_aba(engine, todas, 1200);
+        for (const std::size_t i : todas) {
+            const ui_chrome::EntradaNovaAba& e = ui_chrome::entradas_da_nova_aba()[i];
+            SCOPED_TRACE(e.rotulo);
+            // The label from 37 in, then, when there is one, the chip 6 after it and 8 from the
+            // end.
+            const float chip = e.atalho.empty() ? 0 : largura(e.atalho, 12) + 20 + 6;
+            EXPECT_LE(37 + largura(e.rotulo, 13) + chip + 8, coluna);
+        }
+        EXPECT_GE(coluna, 240);
+        EXPECT_EQ(ui_chrome::largura_da_nova_aba(engine, todas, 200), 240)
+            << "a narrow body keeps the column's own width";
+        const std::vector<std::size_t> curtas{1, 2};
+        EXPECT_EQ(ui_chrome::largura_da_nova_aba(engine, curtas, 1200), 240)
+            << "short labels keep it too";
+    });
 }
 
 TEST(OtherFileView, TheCopyIsTakenAgainOnlyWhenTheStampMoves) {
