@@ -21,8 +21,6 @@ struct CorPastaDialogo {
 struct FolderColourPanel {
     std::optional<CorPastaDialogo> cor_dialogo;
     std::optional<std::string> cor_menu_aberto;  // held open by a screenshot scenario
-
-    void reset() { *this = FolderColourPanel{}; }
 };
 
 }  // namespace app

@@ -15,8 +15,6 @@ struct NoteBody {
     ui_note::CacheBusca busca_da_nota;  // the find bar's and the body's matches
     ui_note::CacheSugestoes sugestoes_do_corpo;
     ui_note::CachePrevia previa_do_arquivo;
-
-    void reset() { *this = NoteBody{}; }
 };
 
 }  // namespace app

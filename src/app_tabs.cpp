@@ -172,24 +172,11 @@ std::optional<std::string> App::current_note() const {
 // [SECTION] The tree
 
 void App::reveal_in_tree(std::string_view path) {
-    for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
-         slash = path.rfind('/', slash - 1)) {
-        session->tree->expanded.insert(std::string(path.substr(0, slash)));
-    }
-    session->tree->tree_selection = std::string(path);
-    session->tree->tree_scroll_request = true;
+    session->tree->reveal(path);
 }
 
 void App::toggle_collapse_all() {
-    if (!session->tree->expanded.empty()) {
-        session->tree->expanded.clear();
-        return;
-    }
-    if (!vault) return;
-    for (const auto& [path, entry] : vault->entries()) {
-        if (entry.is_dir && path.find("node_modules") == std::string::npos)
-            session->tree->expanded.insert(path);
-    }
+    session->tree->toggle_collapse_all(vault ? &vault->entries() : nullptr);
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app.h"
+#include "app_explorer.h"
 #include "app_paths.h"
 #include "app_tree_panel.h"
 #include "gui/core/context.h"
@@ -41,13 +42,16 @@ constexpr gui::Id ID_ORDEM = gui::Id::make("explorer-sort-popup");
 constexpr gui::Id ID_CAMPO = gui::Id::make("explorer-rename-field");
 
 struct Ordem {
-    int modo;
+    ui_panels::OrdemArvore modo;
     std::string_view linha;
 };
 constexpr Ordem ORDENS[] = {
-    {0, "Nome do arquivo (A a Z)"},       {1, "Nome do arquivo (Z a A)"},
-    {2, "Modificado (novo para antigo)"}, {3, "Modificado (antigo para novo)"},
-    {4, "Criado (novo para antigo)"},     {5, "Criado (antigo para novo)"},
+    {ui_panels::OrdemArvore::NomeAZ, "Nome do arquivo (A a Z)"},
+    {ui_panels::OrdemArvore::NomeZA, "Nome do arquivo (Z a A)"},
+    {ui_panels::OrdemArvore::ModificadoNovo, "Modificado (novo para antigo)"},
+    {ui_panels::OrdemArvore::ModificadoAntigo, "Modificado (antigo para novo)"},
+    {ui_panels::OrdemArvore::CriadoNovo, "Criado (novo para antigo)"},
+    {ui_panels::OrdemArvore::CriadoAntigo, "Criado (antigo para novo)"},
 };
 
 gui::FontId proporcional(float tamanho) {
@@ -69,25 +73,77 @@ bool e_nota(std::string_view path) {
     return vault::extension(path) == "md";
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The explorer
 
-std::optional<float> App::rolagem_para_revelar(const std::vector<ui_panels::TreeRow>& rows,
-                                               float offset, float visivel) const {
-    if (!session->tree->tree_selection) return std::nullopt;
-    const auto linha =
-        std::ranges::find(rows, *session->tree->tree_selection, &ui_panels::TreeRow::path);
+// The header's five buttons: new note, new folder, the order's popup, revealing the current file
+// automatically, and opening or closing every folder.
+void cabecalho_do_explorer(gui::Ui& ui, const FrameContext& frame, TreePanel& tree,
+                           bool& auto_reveal, const std::optional<std::string>& atual,
+                           gui::Rect painel) {
+    using icons::Icon;
+    const theme::Palette& palette = frame.palette;
+    const float x = painel.center().x, y = painel.min.y + 21;
+    if (ui_chrome::icon_button(ui, palette, {x - 64, y}, Icon::Compose, "Nova nota", {"ex-note"},
+                               false)
+            .clicked) {
+        frame.actions.push_back(acoes::Command{Cmd::CreateNote});
+    }
+    if (ui_chrome::icon_button(ui, palette, {x - 32, y}, Icon::FolderPlus, "Nova pasta",
+                               {"ex-folder"}, false)
+            .clicked) {
+        frame.actions.push_back(acoes::NewFolder{});
+    }
+    const gui::Response ordem = ui_chrome::icon_button(ui, palette, {x, y}, Icon::SortUp,
+                                                       "Mudar a ordem", {"ex-sort"}, false);
+    // Before the popup is shown, so that a second click on the button closes it for good.
+    if (ordem.clicked) gui::toggle_popup(ui.ctx(), ID_ORDEM);
+    gui::popup_for(ui, ID_ORDEM, ordem, {.min_width = 250}, [&](gui::Ui& popup) {
+        for (const Ordem& o : ORDENS) {
+            if (gui::selectable(popup, tree.tree_sort == o.modo, o.linha).clicked) {
+                tree.tree_sort = o.modo;
+                gui::close_popup(popup.ctx());
+            }
+        }
+    });
+    if (ui_chrome::icon_button(ui, palette, {x + 32, y}, Icon::Strip,
+                               "Revelar automaticamente o arquivo atual", {"ex-reveal"},
+                               auto_reveal)
+            .clicked) {
+        auto_reveal = !auto_reveal;
+        if (auto_reveal && atual) tree.reveal(*atual);
+    }
+    const bool aberto = !tree.expanded.empty();
+    if (ui_chrome::icon_button(ui, palette, {x + 64, y},
+                               aberto ? Icon::ChevronsIn : Icon::ChevronsOut,
+                               aberto ? "Recolher tudo" : "Expandir tudo", {"ex-collapse"}, false)
+            .clicked) {
+        tree.toggle_collapse_all(frame.vault ? &frame.vault->entries() : nullptr);
+    }
+}
+
+}  // namespace
+
+namespace explorer {
+
+std::optional<float> rolagem_para_revelar(const std::optional<std::string>& selecao,
+                                          const std::vector<ui_panels::TreeRow>& rows, float offset,
+                                          float visivel) {
+    if (!selecao) return std::nullopt;
+    const auto linha = std::ranges::find(rows, *selecao, &ui_panels::TreeRow::path);
     if (linha == rows.end()) return std::nullopt;
     const float topo = ALTURA_LINHA * static_cast<float>(linha - rows.begin());
     if (topo >= offset && topo + ALTURA_LINHA <= offset + visivel) return std::nullopt;
     return std::max(topo - visivel / 2, 0.0f);
 }
 
+}  // namespace explorer
+
 void App::ui_explorer(gui::Ui& ui, gui::Rect painel) {
     if (!vault) return;
-    cabecalho_do_explorer(ui, painel);
+    const FrameContext frame = frame_context();
+    const std::optional<std::string> ativo = current_file();
+    cabecalho_do_explorer(ui, frame, *session->tree, auto_reveal, ativo, painel);
     gui::Context& ctx = ui.ctx();
     const gui::Rect area{
         {painel.min.x, painel.min.y + TOPO_LINHAS},
@@ -98,17 +154,18 @@ void App::ui_explorer(gui::Ui& ui, gui::Rect painel) {
     if (auto solto = ctx.dropped_payload_on_top<ui_panels::DraggedPath>(fundo)) {
         drop_into(*solto->path, "");
     }
-    gui::context_menu(ui, fundo, [&](gui::Ui& menu) { folder_menu(menu, ""); });
+    gui::context_menu(ui, fundo,
+                      [&](gui::Ui& menu) { explorer::folder_menu(menu, tree_menus(frame), ""); });
 
     const std::vector<ui_panels::TreeRow>& rows =
         session->tree->tree_cache.rows(vault->entries(), vault->entries_version(),
                                        session->tree->expanded, session->tree->tree_sort);
-    const std::optional<std::string> ativo = current_file();
 
     std::optional<float>& lembrada = ctx.memory<std::optional<float>>(ID_MEMORIA_ROLAGEM);
     gui::ScrollArea rolagem{.id_salt = ID_ROLAGEM, .shrink_width = false, .shrink_height = false};
     if (std::exchange(session->tree->tree_scroll_request, false)) {
-        if (auto alvo = rolagem_para_revelar(rows, lembrada.value_or(0), area.height())) {
+        if (auto alvo = explorer::rolagem_para_revelar(session->tree->tree_selection, rows,
+                                                       lembrada.value_or(0), area.height())) {
             rolagem.offset = gui::Vec2{0, *alvo};
         }
     }
@@ -126,61 +183,126 @@ void App::ui_explorer(gui::Ui& ui, gui::Rect painel) {
     }
 }
 
-void App::cabecalho_do_explorer(gui::Ui& ui, gui::Rect painel) {
-    using icons::Icon;
-    const float x = painel.center().x, y = painel.min.y + 21;
-    if (ui_chrome::icon_button(ui, palette, {x - 64, y}, Icon::Compose, "Nova nota", {"ex-note"},
-                               false)
-            .clicked) {
-        actions.push_back(acoes::Command{Cmd::CreateNote});
-    }
-    if (ui_chrome::icon_button(ui, palette, {x - 32, y}, Icon::FolderPlus, "Nova pasta",
-                               {"ex-folder"}, false)
-            .clicked) {
-        actions.push_back(acoes::NewFolder{});
-    }
-    const gui::Response ordem = ui_chrome::icon_button(ui, palette, {x, y}, Icon::SortUp,
-                                                       "Mudar a ordem", {"ex-sort"}, false);
-    // Before the popup is shown, so that a second click on the button closes it for good.
-    if (ordem.clicked) gui::toggle_popup(ui.ctx(), ID_ORDEM);
-    gui::popup_for(ui, ID_ORDEM, ordem, {.min_width = 250}, [&](gui::Ui& popup) {
-        for (const Ordem& o : ORDENS) {
-            if (gui::selectable(popup, session->tree->tree_sort == o.modo, o.linha).clicked) {
-                session->tree->tree_sort = o.modo;
-                gui::close_popup(popup.ctx());
-            }
-        }
-    });
-    if (ui_chrome::icon_button(ui, palette, {x + 32, y}, Icon::Strip,
-                               "Revelar automaticamente o arquivo atual", {"ex-reveal"},
-                               auto_reveal)
-            .clicked) {
-        auto_reveal = !auto_reveal;
-        if (auto_reveal) {
-            if (const std::optional<std::string> atual = current_file()) reveal_in_tree(*atual);
-        }
-    }
-    const bool aberto = !session->tree->expanded.empty();
-    if (ui_chrome::icon_button(ui, palette, {x + 64, y},
-                               aberto ? Icon::ChevronsIn : Icon::ChevronsOut,
-                               aberto ? "Recolher tudo" : "Expandir tudo", {"ex-collapse"}, false)
-            .clicked) {
-        toggle_collapse_all();
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // [SECTION] A row
 
-void App::drop_into(std::string_view dragged, std::string_view target) {
+namespace {
+
+// Queues the move of a dropped entry into `target` (the root when empty), unless it is already
+// there or is a folder dropped into itself or below itself.
+void soltar_em(std::vector<Action>& actions, std::string_view dragged, std::string_view target) {
     const std::string novo = vault::join(target, vault::file_name(dragged));
     // Already there, or a folder into itself or below itself.
     if (novo == dragged || refere(target, dragged)) return;
     actions.push_back(acoes::RenamePath{std::string(dragged), novo});
 }
 
+// Paints a file's badge at the row's right end; returns its left edge.
+float selo_da_extensao(gui::Ui& ui, const theme::Palette& palette, std::string_view path, float R,
+                       float M) {
+    std::string maiusculas = vault::extension(path);
+    for (char& c : maiusculas) c = platform::ascii::to_upper(c);
+    gui::TextEngine& engine = gui::text_engine(ui.ctx());
+    const gui::GalleyRef galley = engine.layout(gui::LayoutJob::single_section(
+        std::move(maiusculas), gui::TextFormat::simple(theme::semi(10))));
+    // Without an extension the badge stays, empty and 8 points wide.
+    const float w = galley->text().empty() ? 0 : galley->rect().width();
+    const gui::Rect selo{{R - 21 - w, M - 8}, {R - 13, M + 7}};
+    ui.painter().rect_filled(selo, gui::Rounding::same(4), palette.hover_tint);
+    if (!galley->text().empty()) {
+        engine.paint(ui.painter(), *galley,
+                     {selo.min.x + 4, selo.center().y - galley->rect().height() / 2},
+                     palette.text_faint);
+    }
+    return selo.min.x;
+}
+
+void cliques_da_linha(gui::Ui& ui, const TreeMenus& menus, const gui::Response& r,
+                      const ui_panels::TreeRow& row) {
+    TreePanel& tree = menus.tree;
+    std::vector<Action>& actions = menus.frame.actions;
+    if (r.clicked) {
+        tree.tree_selection = row.path;
+        if (row.is_dir) {
+            if (!tree.expanded.erase(row.path)) tree.expanded.insert(row.path);
+        } else {
+            const Clique clique = ui.ctx().input().modifiers.ctrl ? Clique::ComCtrl
+                                  : r.double_clicked              ? Clique::Duplo
+                                                                  : Clique::Simples;
+            actions.push_back(acoes::OpenFromTree{row.path, clique});
+        }
+    }
+    if (r.middle_clicked && !row.is_dir) {
+        actions.push_back(acoes::OpenFromTree{row.path, Clique::ComCtrl});
+    }
+    if (r.secondary_clicked) tree.tree_selection = row.path;
+    gui::context_menu(
+        ui, r, [&](gui::Ui& menu) { explorer::row_menu(menu, menus, row.path, row.is_dir); });
+}
+
+void arrastar_e_soltar(gui::Ui& ui, const FrameContext& frame, const gui::Response& r,
+                       const ui_panels::TreeRow& row, gui::Rect destaque, std::string_view rotulo) {
+    const theme::Palette& palette = frame.palette;
+    gui::Context& ctx = ui.ctx();
+    if (r.drag_started) {
+        ctx.set_drag_payload(ui_panels::DraggedPath{std::make_shared<const std::string>(row.path)});
+    }
+    const std::optional<gui::Vec2>& ponteiro = ctx.pointer().position;
+    if (r.dragged && ponteiro) {
+        const twemoji::Nome nome =
+            twemoji::nome(ctx, rotulo, proporcional(TAMANHO_NOME), palette.text, std::nullopt);
+        twemoji::pinta_nome(ctx.layer_painter(gui::Order::Tooltip), ctx, nome,
+                            {gui::Align::Min, gui::Align::Center},
+                            {ponteiro->x + 14, ponteiro->y + 6}, palette.text, TAMANHO_NOME);
+    }
+    const std::optional<gui::Vec2>& sobre = ctx.pointer().hover;
+    if (row.is_dir && ctx.drag_payload<ui_panels::DraggedPath>() && sobre &&
+        r.rect.contains(*sobre)) {
+        ui.painter().rect_stroke(destaque, gui::Rounding::same(6), {1.5f, palette.accent});
+    }
+    if (auto solto = ctx.dropped_payload_on_top<ui_panels::DraggedPath>(r)) {
+        soltar_em(frame.actions, *solto->path,
+                  row.is_dir ? std::string_view(row.path) : vault::parent(row.path));
+    }
+}
+
+void campo_de_renomear(gui::Ui& ui, const FrameContext& frame, TreePanel& tree,
+                       const ui_panels::TreeRow& row, gui::Rect destaque, gui::Rect campo) {
+    Rename estado = std::move(*tree.rename);
+    tree.rename.reset();
+    ui.painter().rect_stroke(destaque, gui::Rounding::same(8), {2, frame.palette.accent});
+    const bool primeiro = estado.focus;
+    const gui::TextEditOutput out =
+        ui_panels::campo_nome(ui, campo, ID_CAMPO, estado.text, primeiro, frame.palette.text);
+    if (primeiro) {
+        estado.focus = false;
+        tree.rename = std::move(estado);
+        return;
+    }
+    if (!out.response.lost_focus) {
+        tree.rename = std::move(estado);
+        return;
+    }
+    const bool escape =
+        out.ended_by == gui::Key::Escape || ui.ctx().input().events.key_pressed(gui::Key::Escape);
+    if (escape) return;
+    auto novo = ui_panels::novo_caminho_renomear(estado.path, estado.text, row.is_dir);
+    if (!novo) {
+        frame.toast(std::move(novo.error()), 4);
+    } else if (*novo) {
+        frame.actions.push_back(acoes::RenamePath{estado.path, std::move(**novo)});
+    }
+}
+
+}  // namespace
+
+void App::drop_into(std::string_view dragged, std::string_view target) {
+    soltar_em(actions, dragged, target);
+}
+
 void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
                       const std::optional<std::string>& ativo) {
+    const FrameContext frame = frame_context();
     gui::Context& ctx = ui.ctx();
     const gui::Response r =
         ui.allocate_response({ui.available_width(), ALTURA_LINHA}, gui::Sense::click_and_drag(),
@@ -226,7 +348,8 @@ void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
     const std::string_view rotulo = rotulo_da_linha(row);
     if (!editando) {
         float limite = R - 15;
-        if (!row.is_dir && !e_nota(row.path)) limite = selo_da_extensao(ui, row.path, R, M) - 4;
+        if (!row.is_dir && !e_nota(row.path))
+            limite = selo_da_extensao(ui, palette, row.path, R, M) - 4;
         const gui::Color cor = r.hovered || ativa ? palette.text : palette.text_muted;
         const twemoji::Nome nome = twemoji::nome(ctx, rotulo, proporcional(TAMANHO_NOME), cor,
                                                  std::max(limite - inicio, 10.0f));
@@ -234,97 +357,11 @@ void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
                             cor, TAMANHO_NOME);
     }
 
-    cliques_da_linha(ui, r, row);
-    arrastar_e_soltar(ui, r, row, destaque, rotulo);
-    if (editando) campo_de_renomear(ui, row, destaque, {{inicio, T + 4}, {R - 13, B - 3}});
-}
-
-float App::selo_da_extensao(gui::Ui& ui, std::string_view path, float R, float M) const {
-    std::string maiusculas = vault::extension(path);
-    for (char& c : maiusculas) c = platform::ascii::to_upper(c);
-    gui::TextEngine& engine = gui::text_engine(ui.ctx());
-    const gui::GalleyRef galley = engine.layout(gui::LayoutJob::single_section(
-        std::move(maiusculas), gui::TextFormat::simple(theme::semi(10))));
-    // Without an extension the badge stays, empty and 8 points wide.
-    const float w = galley->text().empty() ? 0 : galley->rect().width();
-    const gui::Rect selo{{R - 21 - w, M - 8}, {R - 13, M + 7}};
-    ui.painter().rect_filled(selo, gui::Rounding::same(4), palette.hover_tint);
-    if (!galley->text().empty()) {
-        engine.paint(ui.painter(), *galley,
-                     {selo.min.x + 4, selo.center().y - galley->rect().height() / 2},
-                     palette.text_faint);
-    }
-    return selo.min.x;
-}
-
-void App::cliques_da_linha(gui::Ui& ui, const gui::Response& r, const ui_panels::TreeRow& row) {
-    if (r.clicked) {
-        session->tree->tree_selection = row.path;
-        if (row.is_dir) {
-            if (!session->tree->expanded.erase(row.path)) session->tree->expanded.insert(row.path);
-        } else {
-            const Clique clique = ui.ctx().input().modifiers.ctrl ? Clique::ComCtrl
-                                  : r.double_clicked              ? Clique::Duplo
-                                                                  : Clique::Simples;
-            actions.push_back(acoes::OpenFromTree{row.path, clique});
-        }
-    }
-    if (r.middle_clicked && !row.is_dir) {
-        actions.push_back(acoes::OpenFromTree{row.path, Clique::ComCtrl});
-    }
-    if (r.secondary_clicked) session->tree->tree_selection = row.path;
-    gui::context_menu(ui, r, [&](gui::Ui& menu) { tree_row_menu(menu, row.path, row.is_dir); });
-}
-
-void App::arrastar_e_soltar(gui::Ui& ui, const gui::Response& r, const ui_panels::TreeRow& row,
-                            gui::Rect destaque, std::string_view rotulo) {
-    gui::Context& ctx = ui.ctx();
-    if (r.drag_started) {
-        ctx.set_drag_payload(ui_panels::DraggedPath{std::make_shared<const std::string>(row.path)});
-    }
-    const std::optional<gui::Vec2>& ponteiro = ctx.pointer().position;
-    if (r.dragged && ponteiro) {
-        const twemoji::Nome nome =
-            twemoji::nome(ctx, rotulo, proporcional(TAMANHO_NOME), palette.text, std::nullopt);
-        twemoji::pinta_nome(ctx.layer_painter(gui::Order::Tooltip), ctx, nome,
-                            {gui::Align::Min, gui::Align::Center},
-                            {ponteiro->x + 14, ponteiro->y + 6}, palette.text, TAMANHO_NOME);
-    }
-    const std::optional<gui::Vec2>& sobre = ctx.pointer().hover;
-    if (row.is_dir && ctx.drag_payload<ui_panels::DraggedPath>() && sobre &&
-        r.rect.contains(*sobre)) {
-        ui.painter().rect_stroke(destaque, gui::Rounding::same(6), {1.5f, palette.accent});
-    }
-    if (auto solto = ctx.dropped_payload_on_top<ui_panels::DraggedPath>(r)) {
-        drop_into(*solto->path, row.is_dir ? std::string_view(row.path) : vault::parent(row.path));
-    }
-}
-
-void App::campo_de_renomear(gui::Ui& ui, const ui_panels::TreeRow& row, gui::Rect destaque,
-                            gui::Rect campo) {
-    Rename estado = std::move(*session->tree->rename);
-    session->tree->rename.reset();
-    ui.painter().rect_stroke(destaque, gui::Rounding::same(8), {2, palette.accent});
-    const bool primeiro = estado.focus;
-    const gui::TextEditOutput out =
-        ui_panels::campo_nome(ui, campo, ID_CAMPO, estado.text, primeiro, palette.text);
-    if (primeiro) {
-        estado.focus = false;
-        session->tree->rename = std::move(estado);
-        return;
-    }
-    if (!out.response.lost_focus) {
-        session->tree->rename = std::move(estado);
-        return;
-    }
-    const bool escape =
-        out.ended_by == gui::Key::Escape || ui.ctx().input().events.key_pressed(gui::Key::Escape);
-    if (escape) return;
-    auto novo = ui_panels::novo_caminho_renomear(estado.path, estado.text, row.is_dir);
-    if (!novo) {
-        toast_por(std::move(novo.error()), 4);
-    } else if (*novo) {
-        actions.push_back(acoes::RenamePath{estado.path, std::move(**novo)});
+    cliques_da_linha(ui, tree_menus(frame), r, row);
+    arrastar_e_soltar(ui, frame, r, row, destaque, rotulo);
+    if (editando) {
+        campo_de_renomear(ui, frame, *session->tree, row, destaque,
+                          {{inicio, T + 4}, {R - 13, B - 3}});
     }
 }
 

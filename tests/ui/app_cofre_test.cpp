@@ -174,7 +174,7 @@ TEST_F(AppCofre, TheWorkspaceComesBackWithinItsLimits) {
     EXPECT_FALSE(a.tabs[3].reading);
     EXPECT_EQ(a.active, 4u);
     EXPECT_EQ(a.session->tree->expanded, (std::set<std::string>{"Outra", "Pasta"}));
-    EXPECT_EQ(a.session->tree->tree_sort, 5);
+    EXPECT_EQ(a.session->tree->tree_sort, ui_panels::OrdemArvore::CriadoAntigo);
     EXPECT_FLOAT_EQ(a.left_width, 200);
     EXPECT_FLOAT_EQ(a.right_width, 600);
     EXPECT_FLOAT_EQ(a.terminal.altura, 900);
