@@ -40,8 +40,8 @@ void colour_menu(gui::Ui& menu, const TreeMenus& m, std::string_view folder);
 // The offset of the rows that centres `selecao`, none when it is fully visible within `visivel`
 // at `offset` or is no row.
 std::optional<float> rolagem_para_revelar(const std::optional<std::string>& selecao,
-                                          const std::vector<ui_panels::TreeRow>& rows,
-                                          float offset, float visivel);
+                                          const std::vector<ui_panels::TreeRow>& rows, float offset,
+                                          float visivel);
 
 }  // namespace explorer
 

@@ -292,7 +292,7 @@ void corpo_cor_pasta(gui::Ui& ui, const theme::Palette& palette, CorPastaDialogo
     gui::Color cor = cor_do_ponto(d.cor);
     if (gui::color_picker_rgb(ui, cor).changed) {
         d.cor = cor_de(cor);
-        d.texto = folder_colors::hex(d.cor);
+        d.text = folder_colors::hex(d.cor);
         d.erro.reset();
     }
     ui.add_space(8);
@@ -300,9 +300,9 @@ void corpo_cor_pasta(gui::Ui& ui, const theme::Palette& palette, CorPastaDialogo
         gui::label(linha, "Código");
         if (primeiro) linha.ctx().request_focus(ID_CODIGO);
         const gui::TextEditOutput campo = gui::text_edit(
-            linha, ID_CODIGO, d.texto, {.hint = "#RRGGBB", .desired_width = LARGURA_CODIGO});
+            linha, ID_CODIGO, d.text, {.hint = "#RRGGBB", .desired_width = LARGURA_CODIGO});
         if (!campo.changed) return;
-        if (const std::optional<folder_colors::Cor> lida = folder_colors::parse_hex(d.texto)) {
+        if (const std::optional<folder_colors::Cor> lida = folder_colors::parse_hex(d.text)) {
             d.cor = *lida;
             d.erro.reset();
         } else {
@@ -335,15 +335,15 @@ void App::ui_cor_pasta(gui::Context& ctx) {
     CorPastaDialogo d = std::move(*session->colours->cor_dialogo);
     session->colours->cor_dialogo.reset();
     // The click that chose "Cor personalizada…" must not close what it opened.
-    bool aberto = !ui_panels::clique_fora(ctx) || d.focar;
-    const bool primeiro = std::exchange(d.focar, false);
+    bool aberto = !ui_panels::clique_fora(ctx) || d.focus;
+    const bool primeiro = std::exchange(d.focus, false);
     if (ctx.input().events.consume_key({}, gui::Key::Escape)) aberto = false;
     bool aplicar = ctx.input().events.key_pressed(gui::Key::Enter);
     ui_modals::dialog(ctx, "Cor personalizada", LARGURA_DIALOGO, [&](gui::Ui& ui) {
         corpo_cor_pasta(ui, palette, d, primeiro, aberto, aplicar);
     });
     if (aberto && aplicar) {
-        if (const std::optional<folder_colors::Cor> cor = folder_colors::parse_hex(d.texto)) {
+        if (const std::optional<folder_colors::Cor> cor = folder_colors::parse_hex(d.text)) {
             actions.push_back(acoes::SetFolderColour{d.pasta, *cor});
             aberto = false;
         } else {

@@ -299,7 +299,7 @@ TEST_F(AppCofre, EveryPanelOfTheNewVaultStartsWithNothingOfTheOldOne) {
     a.session->panels->panel_cache.backlinks_filter = "filtro";
     a.session->panels->trees.collapsed_tags.insert("tarefa");
     a.session->note->editor.open_find(editor::FindBar::Find);
-    a.session->favourites->edicao_grupo = app::EdicaoGrupo{.texto = "Grupo"};
+    a.session->favourites->edicao_grupo = app::EdicaoGrupo{.text = "Grupo"};
     a.session->colours->cor_menu_aberto = "pasta";
     a.set_modal(app::modais::Help{});
     ASSERT_TRUE(a.session->panels->panel_cache.backlinks_memo) << "the backlinks were drawn";
