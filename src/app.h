@@ -171,17 +171,17 @@ struct App {
     void reveal_in_tree(std::string_view path);
     void toggle_collapse_all();
 
-    // [Explorer] (ui_panels_tree.cpp) The left panel's file tree in `painel`, whose bottom 43
-    // points are the frame's strip.
+    // [Explorer] (app_tabs.cpp, drawn by `explorer::` of app_explorer.h) The left panel's file
+    // tree in `painel`, whose bottom 43 points are the frame's strip.
     void ui_explorer(gui::Ui& ui, gui::Rect painel);
     void ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
                      const std::optional<std::string>& ativo);
     // Queues the move of a dropped entry into `target` (the root when empty), unless it is
     // already there or is a folder dropped into itself or below itself.
     void drop_into(std::string_view dragged, std::string_view target);
-    // [Tree menus] (ui_panels_menus.cpp) The context menus' lines (the root's when `folder`
-    // is empty), the colour menu of a folder, and among the overlays the custom colour dialog
-    // with the colour menu a scenario holds open.
+    // [Tree menus] (app_tabs.cpp, drawn by `explorer::`) The context menus' lines (the root's when
+    // `folder` is empty), the colour menu of a folder, and among the overlays the custom colour
+    // dialog with the colour menu a scenario holds open.
     void folder_menu(gui::Ui& menu, std::string_view folder);
     void menu_cor_pasta(gui::Ui& menu, std::string_view folder);
     void ui_cor_pasta(gui::Context& ctx);

@@ -12,7 +12,6 @@
 
 #include <fmt/format.h>
 
-#include "app.h"
 #include "app_explorer.h"
 #include "app_folder_colour_panel.h"
 #include "app_tree_panel.h"
@@ -206,18 +205,6 @@ void linha_do_menu(gui::Ui& menu, const TreeMenus& m, Entrada entrada, std::stri
 
 }  // namespace
 
-void App::folder_menu(gui::Ui& menu, std::string_view folder) {
-    explorer::folder_menu(menu, tree_menus(frame_context()), folder);
-}
-
-void App::menu_cor_pasta(gui::Ui& menu, std::string_view folder) {
-    explorer::colour_menu(menu, tree_menus(frame_context()), folder);
-}
-
-TreeMenus App::tree_menus(const FrameContext& frame) {
-    return {frame, *session->tree, favoritos.mostrados, cores.mostradas};
-}
-
 namespace explorer {
 
 void folder_menu(gui::Ui& menu, const TreeMenus& m, std::string_view folder) {
@@ -319,38 +306,42 @@ void corpo_cor_pasta(gui::Ui& ui, const theme::Palette& palette, CorPastaDialogo
 
 }  // namespace
 
-void App::ui_cor_pasta(gui::Context& ctx) {
-    if (session->colours->cor_menu_aberto) {
-        const std::string pasta = *session->colours->cor_menu_aberto;
+namespace explorer {
+
+void colour_overlays(gui::Context& ctx, const TreeMenus& m, FolderColourPanel& colours) {
+    if (colours.cor_menu_aberto) {
+        const std::string pasta = *colours.cor_menu_aberto;
         gui::show_area(ctx, ID_MENU_ABERTO,
                        {.order = gui::Order::Foreground, .position = POSICAO_MENU_ABERTO},
                        [&](gui::Ui& ui) {
                            gui::Frame::popup(ui.style()).show(ui, [&](gui::Ui& menu) {
                                menu.set_width(LARGURA_MENU_ABERTO);
-                               explorer::colour_menu(menu, tree_menus(frame_context()), pasta);
+                               colour_menu(menu, m, pasta);
                            });
                        });
     }
-    if (!session->colours->cor_dialogo) return;
-    CorPastaDialogo d = std::move(*session->colours->cor_dialogo);
-    session->colours->cor_dialogo.reset();
+    if (!colours.cor_dialogo) return;
+    CorPastaDialogo d = std::move(*colours.cor_dialogo);
+    colours.cor_dialogo.reset();
     // The click that chose "Cor personalizada…" must not close what it opened.
     bool aberto = !ui_panels::clique_fora(ctx) || d.focus;
     const bool primeiro = std::exchange(d.focus, false);
     if (ctx.input().events.consume_key({}, gui::Key::Escape)) aberto = false;
     bool aplicar = ctx.input().events.key_pressed(gui::Key::Enter);
     ui_modals::dialog(ctx, "Cor personalizada", LARGURA_DIALOGO, [&](gui::Ui& ui) {
-        corpo_cor_pasta(ui, palette, d, primeiro, aberto, aplicar);
+        corpo_cor_pasta(ui, m.frame.palette, d, primeiro, aberto, aplicar);
     });
     if (aberto && aplicar) {
         if (const std::optional<folder_colors::Cor> cor = folder_colors::parse_hex(d.text)) {
-            actions.push_back(acoes::SetFolderColour{d.pasta, *cor});
+            m.frame.actions.push_back(acoes::SetFolderColour{d.pasta, *cor});
             aberto = false;
         } else {
             d.erro = std::string(ui_panels::CODIGO_INVALIDO);
         }
     }
-    if (aberto) session->colours->cor_dialogo = std::move(d);
+    if (aberto) colours.cor_dialogo = std::move(d);
 }
+
+}  // namespace explorer
 
 }  // namespace app

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "app.h"
 #include "app_explorer.h"
 #include "app_paths.h"
 #include "app_tree_panel.h"
@@ -20,6 +19,7 @@
 #include "gui/widgets/widgets.h"
 #include "icons.h"
 #include "platform/ascii.h"
+#include "theme.h"
 #include "twemoji.h"
 #include "ui_chrome.h"
 #include "ui_panels.h"
@@ -137,13 +137,12 @@ std::optional<float> rolagem_para_revelar(const std::optional<std::string>& sele
     return std::max(topo - visivel / 2, 0.0f);
 }
 
-}  // namespace explorer
-
-void App::ui_explorer(gui::Ui& ui, gui::Rect painel) {
-    if (!vault) return;
-    const FrameContext frame = frame_context();
-    const std::optional<std::string> ativo = current_file();
-    cabecalho_do_explorer(ui, frame, *session->tree, auto_reveal, ativo, painel);
+void show(gui::Ui& ui, const TreeMenus& m, bool& auto_reveal,
+          const std::optional<std::string>& ativo, gui::Rect painel) {
+    if (m.frame.vault == nullptr) return;
+    const vault::Vault& vault = *m.frame.vault;
+    TreePanel& tree = m.tree;
+    cabecalho_do_explorer(ui, m.frame, tree, auto_reveal, ativo, painel);
     gui::Context& ctx = ui.ctx();
     const gui::Rect area{
         {painel.min.x, painel.min.y + TOPO_LINHAS},
@@ -152,20 +151,18 @@ void App::ui_explorer(gui::Ui& ui, gui::Rect painel) {
     // The empty area lies under the rows: what a row does not take is the root's.
     const gui::Response fundo = ui.interact(area, ID_AREA, gui::Sense::clickable());
     if (auto solto = ctx.dropped_payload_on_top<ui_panels::DraggedPath>(fundo)) {
-        drop_into(*solto->path, "");
+        drop_into(m.frame.actions, *solto->path, "");
     }
-    gui::context_menu(ui, fundo,
-                      [&](gui::Ui& menu) { explorer::folder_menu(menu, tree_menus(frame), ""); });
+    gui::context_menu(ui, fundo, [&](gui::Ui& menu) { folder_menu(menu, m, ""); });
 
-    const std::vector<ui_panels::TreeRow>& rows =
-        session->tree->tree_cache.rows(vault->entries(), vault->entries_version(),
-                                       session->tree->expanded, session->tree->tree_sort);
+    const std::vector<ui_panels::TreeRow>& rows = tree.tree_cache.rows(
+        vault.entries(), vault.entries_version(), tree.expanded, tree.tree_sort);
 
     std::optional<float>& lembrada = ctx.memory<std::optional<float>>(ID_MEMORIA_ROLAGEM);
     gui::ScrollArea rolagem{.id_salt = ID_ROLAGEM, .shrink_width = false, .shrink_height = false};
-    if (std::exchange(session->tree->tree_scroll_request, false)) {
-        if (auto alvo = explorer::rolagem_para_revelar(session->tree->tree_selection, rows,
-                                                       lembrada.value_or(0), area.height())) {
+    if (std::exchange(tree.tree_scroll_request, false)) {
+        if (auto alvo = rolagem_para_revelar(tree.tree_selection, rows, lembrada.value_or(0),
+                                             area.height())) {
             rolagem.offset = gui::Vec2{0, *alvo};
         }
     }
@@ -173,29 +170,22 @@ void App::ui_explorer(gui::Ui& ui, gui::Rect painel) {
     linhas.style_mut().spacing.item_spacing.y = 0;
     const gui::ScrollOutput out = rolagem.show_rows(
         linhas, ALTURA_LINHA, rows.size(), [&](gui::Ui& dentro, std::size_t de, std::size_t ate) {
-            for (std::size_t i = de; i < ate; ++i) ui_tree_row(dentro, rows[i], ativo);
+            for (std::size_t i = de; i < ate; ++i) row(dentro, m, rows[i], ativo);
         });
     lembrada = out.offset.y;
 
     if (rows.empty()) {
-        ui_chrome::texto(ui, VAZIO, proporcional(TAMANHO_NOME), palette.text_faint,
+        ui_chrome::texto(ui, VAZIO, proporcional(TAMANHO_NOME), m.frame.palette.text_faint,
                          {painel.center().x, area.min.y + 30}, {0.5f, 0.5f});
     }
 }
+
+}  // namespace explorer
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] A row
 
 namespace {
-
-// Queues the move of a dropped entry into `target` (the root when empty), unless it is already
-// there or is a folder dropped into itself or below itself.
-void soltar_em(std::vector<Action>& actions, std::string_view dragged, std::string_view target) {
-    const std::string novo = vault::join(target, vault::file_name(dragged));
-    // Already there, or a folder into itself or below itself.
-    if (novo == dragged || refere(target, dragged)) return;
-    actions.push_back(acoes::RenamePath{std::string(dragged), novo});
-}
 
 // Paints a file's badge at the row's right end; returns its left edge.
 float selo_da_extensao(gui::Ui& ui, const theme::Palette& palette, std::string_view path, float R,
@@ -261,8 +251,8 @@ void arrastar_e_soltar(gui::Ui& ui, const FrameContext& frame, const gui::Respon
         ui.painter().rect_stroke(destaque, gui::Rounding::same(6), {1.5f, palette.accent});
     }
     if (auto solto = ctx.dropped_payload_on_top<ui_panels::DraggedPath>(r)) {
-        soltar_em(frame.actions, *solto->path,
-                  row.is_dir ? std::string_view(row.path) : vault::parent(row.path));
+        explorer::drop_into(frame.actions, *solto->path,
+                            row.is_dir ? std::string_view(row.path) : vault::parent(row.path));
     }
 }
 
@@ -296,13 +286,19 @@ void campo_de_renomear(gui::Ui& ui, const FrameContext& frame, TreePanel& tree,
 
 }  // namespace
 
-void App::drop_into(std::string_view dragged, std::string_view target) {
-    soltar_em(actions, dragged, target);
+namespace explorer {
+
+void drop_into(std::vector<Action>& actions, std::string_view dragged, std::string_view target) {
+    const std::string novo = vault::join(target, vault::file_name(dragged));
+    // Already there, or a folder into itself or below itself.
+    if (novo == dragged || refere(target, dragged)) return;
+    actions.push_back(acoes::RenamePath{std::string(dragged), novo});
 }
 
-void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
-                      const std::optional<std::string>& ativo) {
-    const FrameContext frame = frame_context();
+void row(gui::Ui& ui, const TreeMenus& m, const ui_panels::TreeRow& row,
+         const std::optional<std::string>& ativo) {
+    const theme::Palette& palette = m.frame.palette;
+    const TreePanel& tree = m.tree;
     gui::Context& ctx = ui.ctx();
     const gui::Response r =
         ui.allocate_response({ui.available_width(), ALTURA_LINHA}, gui::Sense::click_and_drag(),
@@ -312,7 +308,7 @@ void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
     const gui::Rect destaque{{L + 10, T}, {R - 9, B - 1}};
     const float X = L + ui_panels::recuo_do_nome(row.depth, false);
     const float inicio = L + ui_panels::recuo_do_nome(row.depth, row.is_dir);
-    const bool editando = session->tree->rename && session->tree->rename->path == row.path;
+    const bool editando = tree.rename && tree.rename->path == row.path;
     const bool ativa = !editando && ativo == row.path;
     const gui::Painter painter = ui.painter();
 
@@ -320,7 +316,7 @@ void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
         painter.rect_filled(destaque, gui::Rounding::same(6), palette.active_tint);
     } else if (!editando) {
         if (r.hovered) painter.rect_filled(destaque, gui::Rounding::same(6), palette.hover_tint);
-        if (row.is_dir && session->tree->tree_selection == row.path) {
+        if (row.is_dir && tree.tree_selection == row.path) {
             painter.rect_stroke(destaque, gui::Rounding::same(6), {1, palette.text_faint});
         }
     }
@@ -329,11 +325,11 @@ void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
         painter.line_segment({x, T}, {x, B}, {1, palette.hover_tint});
     }
     if (row.is_dir) {
-        const bool aberta = session->tree->expanded.contains(row.path);
+        const bool aberta = tree.expanded.contains(row.path);
         icons::paint(painter, X - 12, M, 13,
                      aberta ? icons::Icon::ChevronDown : icons::Icon::ChevronRight,
                      palette.text_faint);
-        const std::optional<folder_colors::Cor> propria = cores.mostradas.get(row.path);
+        const std::optional<folder_colors::Cor> propria = m.cores.get(row.path);
         const gui::Color cor =
             propria ? [&] {
                 const folder_colors::Cor c =
@@ -357,12 +353,12 @@ void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
                             cor, TAMANHO_NOME);
     }
 
-    cliques_da_linha(ui, tree_menus(frame), r, row);
-    arrastar_e_soltar(ui, frame, r, row, destaque, rotulo);
-    if (editando) {
-        campo_de_renomear(ui, frame, *session->tree, row, destaque,
-                          {{inicio, T + 4}, {R - 13, B - 3}});
-    }
+    cliques_da_linha(ui, m, r, row);
+    arrastar_e_soltar(ui, m.frame, r, row, destaque, rotulo);
+    if (editando)
+        campo_de_renomear(ui, m.frame, m.tree, row, destaque, {{inicio, T + 4}, {R - 13, B - 3}});
 }
+
+}  // namespace explorer
 
 }  // namespace app
