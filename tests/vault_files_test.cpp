@@ -279,7 +279,7 @@ TEST_F(VaultFiles, AFailedMoveToTheDesktopTrashIsReported) {
     };
     auto vault = vault::Vault::open(dir.path(), services);
     ASSERT_TRUE(vault);
-    EXPECT_EQ(vault->remove("a.md", "system"),
+    EXPECT_EQ(vault->remove("a.md", vault::Exclusao::LixeiraDoSistema),
               "Não foi possível mover para a lixeira: sem lixeira neste volume");
     EXPECT_TRUE(on_disk("a.md"));
     EXPECT_TRUE(vault->doc("a.md"));
