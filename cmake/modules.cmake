@@ -47,6 +47,8 @@ set(VELLUMARK_WINDOW_MODULES
   app_editor
   app_screenshot
   app_types
+  app_frame
+  app_explorer
   app_tree_panel
   app_note_body
   app_side_panels

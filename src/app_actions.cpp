@@ -105,7 +105,8 @@ void App::executar_acao(gui::Context& ctx, Action action) {
                 rename_path(a.old_path, a.new_path);
             } else if constexpr (std::is_same_v<A, acoes::Delete>) {
                 const config::Settings& s = config.settings;
-                if (s.confirm_delete || s.delete_mode == "permanent") {
+                if (s.confirm_delete ||
+                    vault::exclusao_da_preferencia(s.delete_mode) == vault::Exclusao::Permanente) {
                     set_modal(modais::ConfirmDelete{std::move(a.path)});
                 } else {
                     delete_path(a.path);

@@ -21,8 +21,6 @@ struct NoteBody {
     // The note whose unsaved text the notice's button asked to move into a copy, carried out
     // with the frame's actions (the tab drawing it must not see its document go mid-frame).
     std::optional<std::string> copia_do_pendente;
-
-    void reset() { *this = NoteBody{}; }
 };
 
 }  // namespace app

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app.h"
+#include "app_types.h"
 #include "gui/core/layout_frame.h"
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/text_edit.h"

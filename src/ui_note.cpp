@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app.h"
+#include "app_types.h"
 #include "codigo.h"
 #include "editor.h"
 #include "editor_ops.h"

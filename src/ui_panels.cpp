@@ -322,11 +322,17 @@ TreeCache::Filho TreeCache::filho(std::string_view path, const vault::Entry& ent
     return {path, nome, minusculas_naturais(nome), &entry};
 }
 
-bool TreeCache::vem_antes(const Filho& a, const Filho& b, int sort) {
+OrdemArvore ordem_do_workspace(std::uint64_t codigo) {
+    constexpr auto ULTIMA = OrdemArvore::CriadoAntigo;
+    return OrdemArvore(std::min(codigo, std::uint64_t(ULTIMA)));
+}
+
+bool TreeCache::vem_antes(const Filho& a, const Filho& b, OrdemArvore sort) {
     const auto por_nome = [&](bool invertido) {
         const std::strong_ordering ordem = natural({a.nome, a.chave}, {b.nome, b.chave});
         return invertido ? ordem > 0 : ordem < 0;
     };
+    using enum OrdemArvore;
     if (a.entry->is_dir != b.entry->is_dir) return a.entry->is_dir;
     if (a.entry->is_dir) return por_nome(sort == NomeZA);
     switch (sort) {
@@ -340,7 +346,8 @@ bool TreeCache::vem_antes(const Filho& a, const Filho& b, int sort) {
             return a.entry->created > b.entry->created;
         case CriadoAntigo:
             return a.entry->created < b.entry->created;
-        default:
+        case NomeAZ:
+        default:  // a value no order has sorts as the first
             return por_nome(false);
     }
 }
@@ -353,7 +360,7 @@ void TreeCache::agrupar(const vault::EntryMap& entries, std::uint64_t versao) {
     sort_.reset();
 }
 
-void TreeCache::ordenar(int sort) {
+void TreeCache::ordenar(OrdemArvore sort) {
     for (auto& [pai, filhos] : grupos_) {
         std::ranges::stable_sort(
             filhos, [sort](const Filho& a, const Filho& b) { return vem_antes(a, b, sort); });
@@ -389,7 +396,8 @@ void TreeCache::percorrer(const std::set<std::string>& expanded) {
 }
 
 const std::vector<TreeRow>& TreeCache::rows(const vault::EntryMap& entries, std::uint64_t versao,
-                                            const std::set<std::string>& expanded, int sort) {
+                                            const std::set<std::string>& expanded,
+                                            OrdemArvore sort) {
     const bool novos_grupos = versao_ != versao;
     if (novos_grupos) agrupar(entries, versao);
     const bool nova_ordem = sort_ != sort;
@@ -399,7 +407,7 @@ const std::vector<TreeRow>& TreeCache::rows(const vault::EntryMap& entries, std:
 }
 
 std::vector<TreeRow> tree_rows(const vault::EntryMap& entries,
-                               const std::set<std::string>& expanded, int sort) {
+                               const std::set<std::string>& expanded, OrdemArvore sort) {
     TreeCache cache;
     return cache.rows(entries, 0, expanded, sort);
 }

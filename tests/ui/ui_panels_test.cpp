@@ -140,7 +140,8 @@ TEST(TreeRows, FoldersFirstThenFilesByTheMode) {
         {9, {"alfa", "Pasta", "A.md", "b.md", "c.txt"}},  // an unknown mode is the first
     };
     for (const auto& [mode, expected] : cases) {
-        EXPECT_EQ(paths(ui_panels::tree_rows(fixture, {}, mode)), expected) << mode;
+        EXPECT_EQ(paths(ui_panels::tree_rows(fixture, {}, ui_panels::OrdemArvore(mode))), expected)
+            << mode;
     }
 }
 
@@ -151,13 +152,13 @@ TEST(TreeRows, ANoteSortsByItsNameWithoutTheExtension) {
                                      {"img2.md", file(0, 0)},
                                      {"b-.md", file(0, 0)}};
     // "b" before "b-" before "b.txt": a note's ".md" takes no part.
-    EXPECT_EQ(paths(ui_panels::tree_rows(entries, {}, 0)),
+    EXPECT_EQ(paths(ui_panels::tree_rows(entries, {}, ui_panels::OrdemArvore::NomeAZ)),
               (std::vector<std::string>{"b.md", "b-.md", "b.txt", "img2.md", "img12.md"}));
 }
 
 TEST(TreeRows, ExpandedFoldersShowTheirChildrenOneLevelDeeper) {
     const std::vector<ui_panels::TreeRow> rows =
-        ui_panels::tree_rows(fixture, {"alfa", "alfa/sub"}, 0);
+        ui_panels::tree_rows(fixture, {"alfa", "alfa/sub"}, ui_panels::OrdemArvore::NomeAZ);
     const std::vector<ui_panels::TreeRow> expected = {
         {"alfa", 0, true},       {"alfa/sub", 1, true}, {"alfa/sub/y.md", 2, false},
         {"alfa/x.md", 1, false}, {"Pasta", 0, true},    {"A.md", 0, false},
@@ -165,9 +166,9 @@ TEST(TreeRows, ExpandedFoldersShowTheirChildrenOneLevelDeeper) {
     };
     EXPECT_EQ(rows, expected);
     // A folder inside a collapsed one stays hidden, though it is expanded itself.
-    EXPECT_EQ(paths(ui_panels::tree_rows(fixture, {"alfa/sub"}, 0)),
+    EXPECT_EQ(paths(ui_panels::tree_rows(fixture, {"alfa/sub"}, ui_panels::OrdemArvore::NomeAZ)),
               (std::vector<std::string>{"alfa", "Pasta", "A.md", "b.md", "c.txt"}));
-    EXPECT_TRUE(ui_panels::tree_rows({}, {"x"}, 0).empty());
+    EXPECT_TRUE(ui_panels::tree_rows({}, {"x"}, ui_panels::OrdemArvore::NomeAZ).empty());
 }
 
 TEST(TreeRows, TheMemoEqualsAFreshBuildAfterEachChange) {
@@ -175,10 +176,11 @@ TEST(TreeRows, TheMemoEqualsAFreshBuildAfterEachChange) {
     std::set<std::string> expanded = {"alfa"};
     std::uint64_t version = 1;
     ui_panels::TreeCache cache;
-    const auto same = [&](int mode, const char* after) {
+    const auto same = [&](int code, const char* after) {
+        const auto mode = ui_panels::OrdemArvore(code);
         EXPECT_EQ(cache.rows(entries, version, expanded, mode),
                   ui_panels::tree_rows(entries, expanded, mode))
-            << after << ", mode " << mode;
+            << after << ", mode " << code;
     };
     same(0, "first");
     same(0, "nothing");
