@@ -80,7 +80,6 @@ struct BaseView {
     // click sorts without searching, and ticking a column recomputes nothing.
     vault::Outcome gravar(vault::Vault& vault, std::string_view path, const base::Base& base);
 
-    void reset() { *this = BaseView{}; }
 };
 
 // Row `i` of the table as shown, `descending` or not: its index into `Linhas::paths`.
