@@ -79,7 +79,6 @@ struct BaseView {
     // note, so the rows searched just before the write are the rows after it too: a header
     // click sorts without searching, and ticking a column recomputes nothing.
     vault::Outcome gravar(vault::Vault& vault, std::string_view path, const base::Base& base);
-
 };
 
 // Row `i` of the table as shown, `descending` or not: its index into `Linhas::paths`.

@@ -100,7 +100,8 @@ TEST(NaturalOrder, KeyedByLowerCasedFormsAsTheTreeSorts) {
     });
     ui_panels::TreeCache cache;
     std::vector<std::string> tree;
-    for (const ui_panels::TreeRow& row : cache.rows(entries, 1, {}, ui_panels::NomeAZ)) {
+    for (const ui_panels::TreeRow& row :
+         cache.rows(entries, 1, {}, ui_panels::OrdemArvore::NomeAZ)) {
         tree.push_back(row.path);
     }
     EXPECT_EQ(tree, sorted);
