@@ -282,7 +282,7 @@ TEST(TerminalView, TheWheelScrollsTheHistoryOnlyOverTheView) {
     f.backend.fed().feed(std::string(30, '\n'));
     f.h.move(VIEW_RECT.max + Vec2{50, 50});
     f.frame();
-    f.h.shell.push(event::Scroll{{0, -10 * f.cell.y}, {}});
+    f.h.shell.push(event::Scroll{{0, 10 * f.cell.y}, {}});
     for (int i = 0; i < 30; ++i) {
         f.h.advance(0.02);
         f.frame();
@@ -290,7 +290,7 @@ TEST(TerminalView, TheWheelScrollsTheHistoryOnlyOverTheView) {
     EXPECT_EQ(f.backend.fed().scrolled(), 0);
     f.h.move(VIEW_RECT.center());
     f.frame();
-    f.h.shell.push(event::Scroll{{0, -3 * f.cell.y}, {}});
+    f.h.shell.push(event::Scroll{{0, 3 * f.cell.y}, {}});  // away from the user: back in time
     for (int i = 0; i < 60; ++i) {
         f.h.advance(0.02);
         f.frame();

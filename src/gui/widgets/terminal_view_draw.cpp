@@ -361,8 +361,8 @@ void scroll_with_wheel(Ui& ui, const Response& area, Screen& screen, ViewMemory&
     wheel.y = 0;
     const auto lines = static_cast<int>(std::trunc(memory.wheel));
     memory.wheel -= static_cast<float>(lines);
-    // Content moving down into view is the later text: fewer lines back.
-    if (lines != 0) screen.scroll(-lines);
+    // The wheel turned away from the user brings the earlier text down into view: lines back.
+    if (lines != 0) screen.scroll(lines);
     ui.ctx().request_repaint();
 }
 
