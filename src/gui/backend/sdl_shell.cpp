@@ -22,6 +22,8 @@ namespace {
 constexpr float PIXELS_PER_NOTCH = 50;
 constexpr float ZOOM_PER_NOTCH = 1.1f;
 
+constexpr const char* CANNOT_OPEN = "Não foi possível abrir a janela: ";
+
 Modifiers modifiers_of(Uint16 mod) {
     return {.ctrl = (mod & KMOD_CTRL) != 0,
             .shift = (mod & KMOD_SHIFT) != 0,
@@ -196,8 +198,11 @@ std::expected<std::unique_ptr<SdlShell>, std::string> SdlShell::open(const Windo
     // The clipboard worker talks to X from its own thread.
     XInitThreads();
     platform::survive_x11_windows_gone();
+    // Only a display the user sees: without one SDL would fall back to drawing off screen, and
+    // the program would run on with nobody able to reach it. SDL_VIDEODRIVER still overrides.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        return std::unexpected(std::string("Não foi possível iniciar o vídeo: ") + SDL_GetError());
+        return std::unexpected(std::string(CANNOT_OPEN) + SDL_GetError());
     }
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -217,7 +222,7 @@ std::expected<std::unique_ptr<SdlShell>, std::string> SdlShell::open(const Windo
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          int(options.size.x), int(options.size.y), flags);
     if (shell->window_ == nullptr) {
-        return std::unexpected(std::string("Não foi possível criar a janela: ") + SDL_GetError());
+        return std::unexpected(std::string(CANNOT_OPEN) + SDL_GetError());
     }
     SDL_SetWindowMinimumSize(shell->window_, int(options.min_size.x), int(options.min_size.y));
     shell->gl_ = SDL_GL_CreateContext(shell->window_);
