@@ -47,8 +47,9 @@ protected:
                                     });
         ScrollArea wide = ScrollArea::horizontal_only();
         wide.max_width = 200;
-        const ScrollOutput across =
-            wide.salt("columns").show(ui, [](Ui& inner) { inner.allocate_space({800, 20}); });
+        const ScrollOutput across = wide.salt("columns").show(ui, [](Ui& inner) {
+            inner.allocate_space({800, 20});
+        });
         first_column = std::size_t(across.offset.x / 20);
     }
 
@@ -79,7 +80,7 @@ protected:
     Context context{textures};
     std::unique_ptr<SdlShell> shell;
     std::optional<Runner> runner;
-    std::size_t first_row = 99;  // the first row drawn
+    std::size_t first_row = 99;     // the first row drawn
     std::size_t first_column = 99;  // the first 20-point column in view
 };
 
