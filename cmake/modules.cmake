@@ -120,7 +120,9 @@ if(GUI_SOURCES)
     target_link_libraries(vellumark_gui_${room} PUBLIC ${ARGN})
   endfunction()
   vellumark_gui_room(core vellumark_core PkgConfig::IMGUI)
-  vellumark_gui_room(text vellumark_gui_core Freetype::Freetype)
+  # Faces for characters the built-in fonts lack are found through the system's fontconfig.
+  pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+  vellumark_gui_room(text vellumark_gui_core Freetype::Freetype PkgConfig::FONTCONFIG)
   # The terminal view emulates its screen with libvterm.
   pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
   vellumark_gui_room(widgets vellumark_gui_text PkgConfig::VTERM)

@@ -1267,6 +1267,11 @@ struct App {
     bool terminal_roda() const;
     // The shell kind of the running terminal session; none without a session or a shell.
     std::optional<shells::TipoShell> shell_da_sessao() const;
+    // The session's shell as the user reads its name ("bash", "PowerShell 7").
+    std::optional<std::string> nome_do_shell_da_sessao() const;
+    // The family of the shell code blocks go to: the session's, or before any start the one a
+    // start would choose among the shells found for the settings.
+    ui_terminal::Familia familia_do_terminal();
     // The vault path of the active tab's file (a graph's centre note); none for the new-tab page.
     std::optional<std::string> current_file() const;
     // The current file when it is a Markdown note.

@@ -175,6 +175,7 @@ void App::restaurar_terminal(const config::Workspace& workspace) {
     // The transient state of the panel goes; what the terminal found on this computer stays.
     ui_terminal::Terminal novo;
     novo.shells_encontrados = std::move(terminal.shells_encontrados);
+    novo.shell_de_login = std::move(terminal.shell_de_login);
     novo.visivel = workspace.terminal_aberto;
     novo.posicao = embaixo ? PosicaoTerminal::Embaixo : PosicaoTerminal::Direita;
     novo.largura =

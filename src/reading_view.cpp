@@ -388,7 +388,9 @@ private:
         if (gui::button(ui, texto_do_botao, {.frame = false}).clicked) {
             app_.actions.push_back(acoes::CopyText{code.content});
         }
-        if (app_.avulso || !ui_terminal::linguagem_envia(code.lang)) return;
+        if (app_.avulso || !ui_terminal::linguagem_envia_a(code.lang, app_.familia_do_terminal())) {
+            return;
+        }
         const gui::Response envio = ui.allocate_response({22, 18}, gui::Sense::clickable());
         gui::tooltip_on_hover(ui, envio, "Enviar ao terminal");
         if (envio.hovered) ctx_.set_cursor(gui::CursorShape::PointingHand);

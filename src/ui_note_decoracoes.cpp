@@ -328,7 +328,8 @@ private:
             ctx_.send(gui::command::CopyText{codigo::conteudo(app_.editor.buffer(), deco.start)});
             app_.toast(std::string(COPIADO));
         }
-        const bool envia = !app_.avulso && ui_terminal::linguagem_envia(lang);
+        const bool envia =
+            !app_.avulso && ui_terminal::linguagem_envia_a(lang, app_.familia_do_terminal());
         if (envia && botao({{R - 47, m - 10}, {R - 25, m + 10}},
                            id_.with("executar-codigo").with(deco.start), "Enviar ao terminal",
                            icons::Icon::Play)) {
