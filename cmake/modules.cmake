@@ -45,7 +45,15 @@ set(VELLUMARK_WINDOW_MODULES
   app_rename
   app_periodic
   app_editor
-  app_dates
+  app_screenshot
+  app_types
+  app_tree_panel
+  app_note_body
+  app_side_panels
+  app_vault_images
+  app_favourites_panel
+  app_session
+  app_startup
   app_links
   ui_modals
   ui_modals_host

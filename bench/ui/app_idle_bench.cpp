@@ -19,6 +19,8 @@
 #include <utility>
 
 #include "app.h"
+#include "app_note_body.h"
+#include "app_search_panel.h"
 #include "generated_vault.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
@@ -100,9 +102,9 @@ struct Janela {
         app.tabs = {app::Tab{.view = app::FileView{NOTA}, .id = 3}};
         app.active = 0;
         app.left_open = true;
-        app.left_view = 0;
+        app.left_view = app::LeftPanel::Files;
         app.right_open = false;
-        app.search_query.clear();
+        app.session->search->search_query.clear();
         switch (estado) {
             case Inicio:
                 app.tabs[0].view = app::NewTabPage{};
@@ -114,11 +116,11 @@ struct Janela {
                 app.tabs[0].reading = true;
                 break;
             case Foco:
-                app.editor.focus_editor = true;
+                app.session->note->editor.focus_editor = true;
                 break;
             case Busca:
-                app.left_view = 1;
-                app.search_query = "equipe";
+                app.left_view = app::LeftPanel::Search;
+                app.session->search->search_query = "equipe";
                 break;
             case Favoritos:
                 favoritar();
@@ -152,7 +154,7 @@ struct Janela {
         }
     }
     void favoritar() {
-        app.left_view = 2;
+        app.left_view = app::LeftPanel::Favourites;
         favoritos::Favoritos favs;
         favs.soltos.push_back(NOTA);
         favoritos::Grupo grupo{"Leituras", {}, false};

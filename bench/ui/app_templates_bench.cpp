@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "app.h"
+#include "app_dates.h"
+#include "app_template_fill.h"
 
 namespace {
 

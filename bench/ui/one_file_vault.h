@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_note_body.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"
@@ -49,8 +50,7 @@ inline std::string sections_note(std::size_t bytes) {
 
 class OneFile {
 public:
-    OneFile(std::string_view label, std::string_view name, std::string_view text)
-        : folder_(label) {
+    OneFile(std::string_view label, std::string_view name, std::string_view text) : folder_(label) {
         std::filesystem::create_directories(folder_ / "cofre");
         std::filesystem::create_directories(folder_ / "prefs");
         setenv("APPDATA", (folder_ / "prefs").c_str(), 1);
@@ -104,7 +104,7 @@ struct NoteTab : Headless {
     NoteTab(const OneFile& folder, std::string_view name, bool reading = false)
         : Headless(folder, app::Tab{.view = app::FileView{"Nota.md"}, .id = 3, .reading = reading}),
           area(name) {
-        if (!reading) app.editor.focus_editor = true;
+        if (!reading) app.session->note->editor.focus_editor = true;
     }
     void frame() {
         Headless::frame(area, [this](gui::Ui& ui) { app.ui_note(ui, {{0, 0}, size}, "Nota.md"); });

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app_vault_images.h"
 #include "frontmatter.h"
 #include "gui/widgets/scroll.h"
 #include "one_file_vault.h"
@@ -36,7 +37,7 @@ struct Tab : bench_vault::NoteTab {
     void to_the_middle() {
         frame();
         frame();
-        const reading::Leitura& memo = app.leituras.lugares.begin()->second;
+        const reading::Leitura& memo = app.session->images->leituras.lugares.begin()->second;
         float height = 0;
         for (const reading::BlocoLido& lido : memo.lidos) height += lido.altura;
         gui::set_scroll_offset(
@@ -54,7 +55,8 @@ void BM_UnchangedReadingFrameOf1MBNote(benchmark::State& state) {
     Tab tab(folder);
     tab.to_the_middle();
     for (auto _ : state) tab.frame();
-    state.counters["blocks"] = double(tab.app.leituras.lugares.begin()->second.blocos.size());
+    state.counters["blocks"] =
+        double(tab.app.session->images->leituras.lugares.begin()->second.blocos.size());
 }
 BENCHMARK(BM_UnchangedReadingFrameOf1MBNote)->Unit(benchmark::kMicrosecond);
 

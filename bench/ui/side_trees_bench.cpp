@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app.h"
+#include "app_side_panels.h"
 #include "generated_vault.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
@@ -71,8 +72,9 @@ void TagTreeFrame(benchmark::State& state) {
         }
         if (kind != 3) p.frame();
     }
-    state.SetLabel(fmt::format("{} rows, {} tags", p.a.trees_memo.tags.last_shown().rows.size(),
-                               p.a.trees_memo.tag_counts.counts(true).size()));
+    state.SetLabel(fmt::format("{} rows, {} tags",
+                               p.a.session->panels->trees_memo.tags.last_shown().rows.size(),
+                               p.a.session->panels->trees_memo.tag_counts.counts(true).size()));
 }
 BENCHMARK(TagTreeFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 

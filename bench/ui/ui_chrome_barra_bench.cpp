@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app_note_body.h"
 #include "one_file_vault.h"
 
 namespace {
@@ -42,7 +43,8 @@ struct Toolbar : bench_vault::Headless {
     }
     // A few frames over the note the editor holds; false, the run skipped, if it holds none.
     bool warmed_up(benchmark::State& state) {
-        if (!app.editor.note || app.editor.buffer().size() <= (1u << 21)) {
+        if (!app.session->note->editor.note ||
+            app.session->note->editor.buffer().size() <= (1u << 21)) {
             state.SkipWithError("the note did not reach the editor");
             return false;
         }
@@ -68,7 +70,7 @@ void keystrokes(benchmark::State& state, bool tables_read) {
     bool typed = false;
     for (auto _ : state) {
         state.PauseTiming();
-        toolbar.app.editor.edit_buffer([&](std::string& buffer) {
+        toolbar.app.session->note->editor.edit_buffer([&](std::string& buffer) {
             if (typed) {
                 buffer.pop_back();
             } else {

@@ -12,6 +12,9 @@
 
 #include <fmt/format.h>
 
+#include "app_note_body.h"
+#include "app_search_panel.h"
+#include "app_side_panels.h"
 #include "generated_vault.h"
 #include "one_file_vault.h"
 
@@ -95,9 +98,9 @@ void WholeWindowFrame(benchmark::State& state) {
     const std::string note = GeneratedVault::note_path(0);
     w.open(note);
     if (search) {
-        w.app.left_view = 1;
-        w.app.search_query = "equipe";
-        w.app.editor.focus_editor = true;
+        w.app.left_view = app::LeftPanel::Search;
+        w.app.session->search->search_query = "equipe";
+        w.app.session->note->editor.focus_editor = true;
     }
     for (int warm_up = 0; warm_up < 3; ++warm_up) w.app_frame();
     const std::size_t antes = w.app.vault->text(note)->size();
@@ -108,9 +111,11 @@ void WholeWindowFrame(benchmark::State& state) {
     if (search && w.app.vault->text(note)->size() == antes) {
         state.SkipWithError("the keystrokes did not reach the note");
     }
-    state.SetLabel(fmt::format(
-        "{} entries{}", w.app.vault->entries().size(),
-        search ? fmt::format(", {} files found", w.app.panel_cache.busca->hits->size()) : ""));
+    state.SetLabel(
+        fmt::format("{} entries{}", w.app.vault->entries().size(),
+                    search ? fmt::format(", {} files found",
+                                         w.app.session->panels->panel_cache.busca->hits->size())
+                           : ""));
 }
 BENCHMARK(WholeWindowFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

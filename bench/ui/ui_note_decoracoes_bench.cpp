@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app_note_body.h"
 #include "gui/widgets/text_edit.h"
 #include "one_file_vault.h"
 
@@ -34,7 +35,8 @@ void BM_DecorationsOfAnUnchangedFrameOf4MBNote(benchmark::State& state) {
     for (int warm_up = 0; warm_up < 3; ++warm_up) tab.frame("nota", body);
     // The body's last layout, placed so that its middle fills the screen.
     gui::TextEditOutput out;
-    out.galley = app.corpo_layout.layout(tab.context, app.editor.buffer(), WIDTH);
+    out.galley = app.session->note->corpo_layout.layout(tab.context,
+                                                        app.session->note->editor.buffer(), WIDTH);
     out.galley_pos = {0, -gui::text_size(*out.galley).y / 2};
     const gui::Id id = gui::Id::make("corpo");
     for (auto _ : state) {
@@ -43,7 +45,7 @@ void BM_DecorationsOfAnUnchangedFrameOf4MBNote(benchmark::State& state) {
             benchmark::DoNotOptimize(app.decora_corpo(ui, fundo, out, id, WIDTH));
         });
     }
-    state.counters["lines"] = double(app.corpo_layout.decos().size());
+    state.counters["lines"] = double(app.session->note->corpo_layout.decos().size());
 }
 BENCHMARK(BM_DecorationsOfAnUnchangedFrameOf4MBNote)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,7 @@
 // is kept from the frame it was first asked for.
 #include <benchmark/benchmark.h>
 
+#include "app_note_body.h"
 #include "one_file_vault.h"
 
 namespace {
@@ -22,12 +23,13 @@ void BM_MenuOpenOver4MiBNote(benchmark::State& state) {
     editor_menu::MenuAberto menu = editor_menu::MenuAberto::em({300, 150});
     menu.destaque = 3;
     menu.submenu = editor_menu::SubmenuAberto{editor_menu::Submenu::Formatar, 3};
-    tab.app.editor.menu = menu;
+    tab.app.session->note->editor.menu = menu;
     for (int warm_up = 0; warm_up < 3; ++warm_up) tab.frame();
-    const std::uint64_t contexts = tab.app.editor.menu_contexto.calculos();
+    const std::uint64_t contexts = tab.app.session->note->editor.menu_contexto.calculos();
     for (auto _ : state) tab.frame();
-    state.counters["contexts"] = double(tab.app.editor.menu_contexto.calculos() - contexts);
-    state.counters["open"] = tab.app.editor.menu.has_value() ? 1 : 0;
+    state.counters["contexts"] =
+        double(tab.app.session->note->editor.menu_contexto.calculos() - contexts);
+    state.counters["open"] = tab.app.session->note->editor.menu.has_value() ? 1 : 0;
 }
 BENCHMARK(BM_MenuOpenOver4MiBNote)->Unit(benchmark::kMicrosecond);
 

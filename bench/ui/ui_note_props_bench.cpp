@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app_note_body.h"
 #include "generated_vault.h"
 #include "one_file_vault.h"
 
@@ -19,7 +20,7 @@ void PropertiesPanelFrame(benchmark::State& state) {
     bench_vault::Headless window(vault.root());
     app::App& a = window.app;
     const std::string note = vault.note_paths().front();
-    a.editor.new_property = std::string();
+    a.session->note->editor.new_property = std::string();
     const auto frame = [&] {
         window.frame(
             "painel",

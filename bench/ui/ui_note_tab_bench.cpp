@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app_note_body.h"
 #include "one_file_vault.h"
 
 namespace {
@@ -26,9 +27,10 @@ void BM_UnchangedFrameOf4MBNote(benchmark::State& state) {
     const Folder folder(4'000'000);
     Tab tab(folder);
     for (int warm_up = 0; warm_up < 3; ++warm_up) tab.frame();
-    const auto layouts = tab.app.corpo_layout.counts().layouts;
+    const auto layouts = tab.app.session->note->corpo_layout.counts().layouts;
     for (auto _ : state) tab.frame();
-    state.counters["new_layouts"] = double(tab.app.corpo_layout.counts().layouts - layouts);
+    state.counters["new_layouts"] =
+        double(tab.app.session->note->corpo_layout.counts().layouts - layouts);
 }
 BENCHMARK(BM_UnchangedFrameOf4MBNote)->Unit(benchmark::kMicrosecond);
 
@@ -49,9 +51,9 @@ BENCHMARK(BM_KeystrokeIn1MBNote)->Unit(benchmark::kMillisecond);
 
 // The bar open on a word the note holds once, its query field focused.
 void open_find(Tab& tab) {
-    tab.app.editor.focus_editor = false;
-    tab.app.editor.open_find(false);
-    tab.app.editor.find->query = "raríssima";
+    tab.app.session->note->editor.focus_editor = false;
+    tab.app.session->note->editor.open_find(editor::FindBar::Find);
+    tab.app.session->note->editor.find->query = "raríssima";
     for (int warm_up = 0; warm_up < 3; ++warm_up) tab.frame();
 }
 
@@ -59,9 +61,9 @@ void BM_FindBarUnchangedFrameOf4MBNote(benchmark::State& state) {
     const Folder folder(4'000'000, "Uma palavra raríssima.\n");
     Tab tab(folder);
     open_find(tab);
-    const std::uint64_t searches = tab.app.busca_da_nota.buscas();
+    const std::uint64_t searches = tab.app.session->note->busca_da_nota.buscas();
     for (auto _ : state) tab.frame();
-    state.counters["searches"] = double(tab.app.busca_da_nota.buscas() - searches);
+    state.counters["searches"] = double(tab.app.session->note->busca_da_nota.buscas() - searches);
 }
 BENCHMARK(BM_FindBarUnchangedFrameOf4MBNote)->Unit(benchmark::kMicrosecond);
 
@@ -69,7 +71,7 @@ void BM_FindBarCharacterTypedIntoTheQueryOf4MBNote(benchmark::State& state) {
     const Folder folder(4'000'000, "Uma palavra raríssima.\n");
     Tab tab(folder);
     open_find(tab);
-    const std::uint64_t searches = tab.app.busca_da_nota.buscas();
+    const std::uint64_t searches = tab.app.session->note->busca_da_nota.buscas();
     double time = 0;
     for (auto _ : state) {
         tab.shell.set_time(time += 0.05);
@@ -77,7 +79,8 @@ void BM_FindBarCharacterTypedIntoTheQueryOf4MBNote(benchmark::State& state) {
         tab.frame();
     }
     state.counters["searches_per_key"] =
-        double(tab.app.busca_da_nota.buscas() - searches) / double(state.iterations());
+        double(tab.app.session->note->busca_da_nota.buscas() - searches) /
+        double(state.iterations());
 }
 BENCHMARK(BM_FindBarCharacterTypedIntoTheQueryOf4MBNote)->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,9 @@
 #include <string>
 
 #include "app.h"
+#include "app_search_panel.h"
+#include "app_side_panels.h"
+#include "app_tree_panel.h"
 #include "generated_vault.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
@@ -94,7 +97,7 @@ void ExplorerFrame(benchmark::State& state) {
     const bool typing = state.range(0) != 0;
     bench_vault::Headless window(vault.root());
     app::App& a = window.app;
-    a.expanded.clear();
+    a.session->tree->expanded.clear();
     a.toggle_collapse_all();
     const gui::Rect panel{{0, 0}, {300, 800}};
     const auto frame = [&] {
@@ -112,7 +115,8 @@ void ExplorerFrame(benchmark::State& state) {
         frame();
     }
     state.SetLabel(fmt::format("{} entries, {} folders expanded{}", a.vault->entries().size(),
-                               a.expanded.size(), typing ? ", a note typed into" : ""));
+                               a.session->tree->expanded.size(),
+                               typing ? ", a note typed into" : ""));
 }
 BENCHMARK(ExplorerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -127,7 +131,7 @@ void SearchPanelFrame(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     bench_vault::Headless window(vault.root());
     app::App& a = window.app;
-    a.search_query = "equipe";
+    a.session->search->search_query = "equipe";
     const gui::Rect panel{{0, 0}, {300, 800}};
     const auto frame = [&] {
         window.frame(
@@ -143,11 +147,12 @@ void SearchPanelFrame(benchmark::State& state) {
             a.vault->set_text(note, text);
         } else if (kind == 2) {
             other = !other;
-            a.search_query = other ? "equipes" : "equipe";
+            a.session->search->search_query = other ? "equipes" : "equipe";
         }
         if (kind != 3) frame();
     }
-    state.SetLabel(fmt::format("{} files found", a.panel_cache.busca->hits->size()));
+    state.SetLabel(
+        fmt::format("{} files found", a.session->panels->panel_cache.busca->hits->size()));
 }
 BENCHMARK(SearchPanelFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
@@ -168,8 +173,8 @@ void RightPanelFrame(benchmark::State& state) {
     gui::Runner runner(shell, context);
     app::App a(context, {.vault = vault.root()});
     a.splash.done = true;
-    a.panel_cache.mentions_open = true;
-    a.panel_cache.backlinks_full_context = kind == 8;
+    a.session->panels->panel_cache.mentions_open = true;
+    a.session->panels->panel_cache.backlinks_full_context = kind == 8;
     const bool properties = kind >= 3 && kind <= 5;
     a.right_view = properties ? app::RightPanel::Properties : app::RightPanel::Backlinks;
     const std::optional<std::string> current = "Mapa.md";
@@ -212,7 +217,7 @@ void RightPanelFrame(benchmark::State& state) {
         }
     }
     state.SetLabel(fmt::format("{} backlinks, {} keys", a.cached_backlinks("Mapa.md")->size(),
-                               a.panel_cache.propriedades.counts.size()));
+                               a.session->panels->panel_cache.propriedades.counts.size()));
 }
 BENCHMARK(RightPanelFrame)
     ->Arg(0)

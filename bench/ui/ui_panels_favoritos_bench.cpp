@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app_favourites_panel.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/scroll.h"
 #include "one_file_vault.h"
@@ -91,7 +92,8 @@ void FavouritesFrame(benchmark::State& state) {
         frame();
     }
     state.SetLabel(fmt::format("{} favourites, {} rows, scrolled to {}{}",
-                               a.favoritos.mostrados.total(), a.ui_favoritos_lista.linhas->size(),
+                               a.favoritos.mostrados.total(),
+                               a.session->favourites->ui_favoritos_lista.linhas->size(),
                                saida.offset.y, mover ? ", a favourite moved" : ""));
 }
 BENCHMARK(FavouritesFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -17,6 +17,7 @@
 
 #include "app.h"
 #include "app_fixture.h"
+#include "app_note_body.h"
 #include "emoji.h"
 #include "gui/harness.h"
 #include "gui/widgets/text_edit_state.h"
@@ -348,7 +349,7 @@ TEST_F(EditorDialogHost, EscapeCancelsBeforeAnythingIsDrawnAndTheBodyTakesTheFoc
     host_frame({press(gui::Key::Escape)});
     EXPECT_FALSE(app->modal);
     EXPECT_FALSE(context.area_rect(ui_modals::ID_DIALOGO)) << "not even one frame drawn";
-    EXPECT_TRUE(app->editor.focus_editor);
+    EXPECT_TRUE(app->session->note->editor.focus_editor);
     EXPECT_TRUE(app->actions.empty());
 }
 
@@ -368,7 +369,7 @@ TEST_F(EditorDialogHost, EnterInsertsInEveryDialogButTheEmojiOne) {
     };
     for (const Case& c : cases) {
         app->actions.clear();
-        app->editor.focus_editor = false;
+        app->session->note->editor.focus_editor = false;
         open_dialog(c.tipo, 3, 3);
         dialogo().texto = c.texto;
         dialogo().destino = c.destino;
@@ -377,7 +378,7 @@ TEST_F(EditorDialogHost, EnterInsertsInEveryDialogButTheEmojiOne) {
         if (c.inserted) {
             EXPECT_FALSE(app->modal);
             EXPECT_EQ(queued_ops(), (std::vector<Op>{*c.inserted}));
-            EXPECT_TRUE(app->editor.focus_editor);
+            EXPECT_TRUE(app->session->note->editor.focus_editor);
             ASSERT_EQ(app->actions.size(), 1u);
             const auto& pedido = std::get<app::acoes::Editor>(app->actions[0]).pedido;
             EXPECT_EQ(pedido.selection, (std::pair<std::size_t, std::size_t>{3, 3}));
@@ -403,7 +404,7 @@ TEST_F(EditorDialogHost, AMessageKeepsTheDialogOpenWithTheFieldsAsTypedInTheDang
     host_frame();
     EXPECT_TRUE(colours_drawn().contains(gui::to_im(app->palette.danger)));
     EXPECT_TRUE(app->actions.empty());
-    EXPECT_FALSE(app->editor.focus_editor);
+    EXPECT_FALSE(app->session->note->editor.focus_editor);
 }
 
 TEST_F(EditorDialogHost, ALinkOverASelectionGoesStraightToTheDestination) {
@@ -420,11 +421,11 @@ TEST_F(EditorDialogHost, ABackdropClickClosesTheDialogAfterItsFirstFrame) {
     open_dialog(Tipo::Imagem);
     click(CORNER);
     ASSERT_TRUE(open());
-    EXPECT_FALSE(app->editor.focus_editor);
+    EXPECT_FALSE(app->session->note->editor.focus_editor);
     click(CORNER);
     EXPECT_FALSE(app->modal);
     EXPECT_TRUE(app->actions.empty());
-    EXPECT_TRUE(app->editor.focus_editor);
+    EXPECT_TRUE(app->session->note->editor.focus_editor);
     EXPECT_FALSE(context.focused()) << "the dialog's field let go of the keys";
 }
 
@@ -579,7 +580,7 @@ TEST_F(EditorDialogHost, TheEditorsActionOpensTheDialogOverItsSelection) {
     EXPECT_EQ(dialogo().inicio, 9u);
     EXPECT_EQ(dialogo().fim, 2u);
     EXPECT_EQ(dialogo().texto, "Nota\nco") << "the body's characters 2 to 9";
-    EXPECT_TRUE(app->editor.pedidos.empty());
+    EXPECT_TRUE(app->session->note->editor.pedidos.empty());
 
     app->run_editor(context, editor::Pedido{.alvo = app->alvo_editavel().value(),
                                             .acao = editor_menu::Acao::Dialogo{Tipo::Tabela}});
@@ -592,7 +593,7 @@ TEST_F(EditorDialogHost, TheInsertLinkCommandOpensTheLinkDialogOverTheEditorsSel
     const app::Tab& tab = app->tabs[app->active];
     gui::TextEditState estado;
     estado.cursor = gui::CursorRange::select(6, 2);
-    estado.store(context, ui_note::body_id(tab.id, "Nota.md", app->editor.rebuilds));
+    estado.store(context, ui_note::body_id(tab.id, "Nota.md", app->session->note->editor.rebuilds));
     app->run_cmd(context, app::Cmd::InsertLink);
     ASSERT_TRUE(open());
     EXPECT_EQ(dialogo().tipo, Tipo::Link);
@@ -623,7 +624,9 @@ protected:
         frame();
     }
     app::Tab& tab() { return app->tabs[app->active]; }
-    gui::Id body() { return ui_note::body_id(tab().id, "Nota.md", app->editor.rebuilds); }
+    gui::Id body() {
+        return ui_note::body_id(tab().id, "Nota.md", app->session->note->editor.rebuilds);
+    }
     // Selects the characters of `word` in the text the editor holds.
     void select(std::string_view word) {
         const std::string_view texto = app->corpo_da_nota("Nota.md", tab().source);

@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "app_fixture.h"
+#include "app_paths.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_note_body.h"
 #include "ui_chrome.h"
 
 namespace {
@@ -334,10 +335,10 @@ TEST_F(TerminalPanel, KeysGoToTheShellAndNotToTheNoteWhileTheTerminalHasThem) {
     a.terminal.pedir_foco = true;
     frame();
     ASSERT_TRUE(a.terminal.focado);
-    const std::string antes(a.editor.buffer());
+    const std::string antes(a.session->note->editor.buffer());
     shell.push(gui::event::Text{"ls"});
     key(Key::Enter);
-    EXPECT_EQ(std::string(a.editor.buffer()), antes);
+    EXPECT_EQ(std::string(a.session->note->editor.buffer()), antes);
     EXPECT_TRUE(a.terminal.usado);
     EXPECT_TRUE(a.terminal.eventos.empty()) << "handed to the view in the same frame";
 }
@@ -425,20 +426,20 @@ TEST_F(TerminalPanel, TextTypedIntoTheNoteReachesItWhileTheTerminalShowsUnfocuse
     a.open("a.md", false);
     frame();
     show_started();
-    const std::string antes(a.editor.buffer());
+    const std::string antes(a.session->note->editor.buffer());
     int digitados = 0;
     for (const PosicaoTerminal posicao : {PosicaoTerminal::Embaixo, PosicaoTerminal::Direita}) {
         SCOPED_TRACE(posicao == PosicaoTerminal::Embaixo ? "below" : "right");
         run(acao::Posicao{posicao});
         a.terminal.focado = a.terminal.pedir_foco = false;
-        a.editor.focus_editor = true;
+        a.session->note->editor.focus_editor = true;
         frame();
         frame();
         ASSERT_TRUE(a.terminal.visivel && a.terminal.area) << "the view is drawn";
         shell.push(gui::event::Text{"q"});
         frame();
         ++digitados;
-        const std::string agora(a.editor.buffer());
+        const std::string agora(a.session->note->editor.buffer());
         EXPECT_EQ(agora.size(), antes.size() + digitados);
         EXPECT_EQ(std::ranges::count(agora, 'q'), digitados);
     }
