@@ -15,6 +15,15 @@
 namespace gui {
 namespace {
 
+// The tests' own pointer events are marked; the X server's (other windows of a shared display
+// coming and going over this one) would move the pointer away in the middle of a turn.
+constexpr Uint32 PUSHED_BY_THE_TEST = 77;
+
+int only_the_tests_pointer(void*, SDL_Event* e) {
+    if (e->type == SDL_MOUSEMOTION) return e->motion.which == PUSHED_BY_THE_TEST;
+    return !(e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_LEAVE);
+}
+
 // 40 rows 20 high in a view 200 high, and below it a strip 800 wide in a view 200 wide, seen as
 // columns 20 wide; a wheel notch moves 50 points, two and a half rows or columns.
 class Wheel : public ::testing::Test {
@@ -23,10 +32,14 @@ protected:
         auto opened = SdlShell::open({.size = {400, 400}, .below_others = true});
         ASSERT_TRUE(opened) << opened.error();
         shell = std::move(*opened);
+        SDL_SetEventFilter(only_the_tests_pointer, nullptr);
         runner.emplace(*shell, context);
         frame();
     }
-    void TearDown() override { runner.reset(); }
+    void TearDown() override {
+        runner.reset();
+        SDL_SetEventFilter(nullptr, nullptr);
+    }
 
     void frame() {
         runner->frame([this](Context& ctx) {
@@ -58,6 +71,7 @@ protected:
     void turn(Vec2 at, float x, float y, SDL_Keymod mod = KMOD_NONE) {
         SDL_Event motion{};
         motion.type = SDL_MOUSEMOTION;
+        motion.motion.which = PUSHED_BY_THE_TEST;
         motion.motion.x = int(at.x);
         motion.motion.y = int(at.y);
         SDL_PushEvent(&motion);
