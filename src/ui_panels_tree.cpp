@@ -69,8 +69,12 @@ std::string_view rotulo_da_linha(const ui_panels::TreeRow& row) {
     return vault::stem(row.path);
 }
 
-bool e_nota(std::string_view path) {
-    return vault::extension(path) == "md";
+// A file that is not a note shows its extension in a badge; a name without one ("CNAME",
+// "Gemfile") has nothing to show there, and so no badge.
+bool tem_selo(const ui_panels::TreeRow& row) {
+    if (row.is_dir) return false;
+    const std::string extensao = vault::extension(row.path);
+    return !extensao.empty() && extensao != "md";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,15 +199,11 @@ float selo_da_extensao(gui::Ui& ui, const theme::Palette& palette, std::string_v
     gui::TextEngine& engine = gui::text_engine(ui.ctx());
     const gui::GalleyRef galley = engine.layout(gui::LayoutJob::single_section(
         std::move(maiusculas), gui::TextFormat::simple(theme::semi(10))));
-    // Without an extension the badge stays, empty and 8 points wide.
-    const float w = galley->text().empty() ? 0 : galley->rect().width();
-    const gui::Rect selo{{R - 21 - w, M - 8}, {R - 13, M + 7}};
+    const gui::Rect selo{{R - 21 - galley->rect().width(), M - 8}, {R - 13, M + 7}};
     ui.painter().rect_filled(selo, gui::Rounding::same(4), palette.hover_tint);
-    if (!galley->text().empty()) {
-        engine.paint(ui.painter(), *galley,
-                     {selo.min.x + 4, selo.center().y - galley->rect().height() / 2},
-                     palette.text_faint);
-    }
+    engine.paint(ui.painter(), *galley,
+                 {selo.min.x + 4, selo.center().y - galley->rect().height() / 2},
+                 palette.text_faint);
     return selo.min.x;
 }
 
@@ -344,8 +344,7 @@ void row(gui::Ui& ui, const TreeMenus& m, const ui_panels::TreeRow& row,
     const std::string_view rotulo = rotulo_da_linha(row);
     if (!editando) {
         float limite = R - 15;
-        if (!row.is_dir && !e_nota(row.path))
-            limite = selo_da_extensao(ui, palette, row.path, R, M) - 4;
+        if (tem_selo(row)) limite = selo_da_extensao(ui, palette, row.path, R, M) - 4;
         const gui::Color cor = r.hovered || ativa ? palette.text : palette.text_muted;
         const twemoji::Nome nome = twemoji::nome(ctx, rotulo, proporcional(TAMANHO_NOME), cor,
                                                  std::max(limite - inicio, 10.0f));

@@ -11,8 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -613,7 +611,7 @@ std::vector<WalkItem> walk_items(WaitingFolder& folder, const Current& current) 
 
 // Lists the folders found so far on helper threads, deepest and last found first (the order
 // in which the walk will want them), while the walk consumes them. Listing stops once the
-// folders listed hold as many items as the table may, and the destructor joins the helpers.
+// folders listed hold as many items as the table may, and the destructor waits for the helpers.
 class FolderLister {
 public:
     explicit FolderLister(const Current& current) : current_(current) {}
@@ -685,12 +683,8 @@ private:
             std::lock_guard lock(mutex_);
             if (work_for_helpers()) wanted = platform::helper_threads(waiting_.size() - 1);
         }
-        while (helpers_.size() < wanted) {
-            try {
-                helpers_.emplace_back([this] { help(); });
-            } catch (const std::system_error&) {
-                return;  // the walk lists what no helper takes
-            }
+        for (; helpers_ < wanted; ++helpers_) {
+            if (!group_.start([this] { help(); })) return;  // the walk lists what no helper takes
         }
     }
 
@@ -701,7 +695,8 @@ private:
     std::vector<WaitingFolder*> waiting_;  // found, perhaps claimed since by the walk
     std::size_t listed_items_ = 0;
     bool stopping_ = false;
-    std::vector<std::jthread> helpers_;  // last, so that they are joined first
+    std::size_t helpers_ = 0;
+    platform::TaskGroup group_;  // last, so that the helpers finish first
 };
 
 // The items a walk took for the table, in the order it took them, each path once; they stay

@@ -3,6 +3,7 @@
 // and drop, each checked by the state and the actions it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -206,6 +207,34 @@ TEST_F(Explorer, TheRowsNameAndGuidesMoveInByLevel) {
     }
     EXPECT_FLOAT_EQ(ui_panels::x_da_guia(0), 23.5f);
     EXPECT_FLOAT_EQ(ui_panels::x_da_guia(2), 57.5f);
+}
+
+// The badge is the fill at a row's right end, in the hover tint, under the extension's
+// capitals: there for a file of another kind, absent for a note, a folder and a name with no
+// extension at all.
+TEST_F(Explorer, OnlyAnExtensionOtherThanANotesGetsABadge) {
+    open({"CNAME", "Gemfile", "Modelos/", "a.md", "arquivo.tar.gz", "mapa.canvas"});
+    draw();
+    const std::vector<std::string> paths = row_paths();
+    const std::pair<const char*, bool> rows[] = {
+        {"CNAME", false}, {"Gemfile", false},       {"Modelos", false},
+        {"a.md", false},  {"arquivo.tar.gz", true}, {"mapa.canvas", true},
+    };
+    for (const auto& [path, badge] : rows) {
+        const auto at = std::ranges::find(paths, path);
+        ASSERT_NE(at, paths.end()) << path;
+        const gui::Vec2 middle = row(std::size_t(at - paths.begin()));
+        const gui::Rect right_end{{PANEL.max.x - 80, middle.y - 8},
+                                  {PANEL.max.x - 13, middle.y + 7}};
+        std::size_t filled = 0;
+        for (const ImDrawList* list : runner.last_output().draw_lists) {
+            for (const ImDrawVert& v : list->VtxBuffer) {
+                filled += v.col == gui::to_im(app->palette.hover_tint) &&
+                          right_end.contains({v.pos.x, v.pos.y});
+            }
+        }
+        EXPECT_EQ(filled > 0, badge) << path;
+    }
 }
 
 TEST_F(Explorer, ClicksOpenFilesByTheirKindAndFoldersFoldWhenClicked) {
