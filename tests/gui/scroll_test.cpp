@@ -253,7 +253,7 @@ TEST(Scroll, AHorizontalAreaThatFitsLeavesTheWheelToTheAreaAround) {
     };
     frame();
     h.move({50, 50});  // over the narrow area
-    h.shell.push(event::Scroll{{0, 60}, {}});
+    h.shell.push(event::Scroll{{0, -60}, {}});
     for (int i = 0; i < 40; ++i) {
         frame();
         h.advance(1.0 / 60);
