@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,20 @@ protected:
         return a;
     }
     void show(const app::View& view) { app->tabs[app->active].view = view; }
+    // Ctrl+A then a copy in the focused field: the text the window was told to put on the
+    // clipboard, none when it was told nothing.
+    std::optional<std::string> select_all_and_copy() {
+        shell.push(gui::event::Key{gui::Key::A, true, false, {.ctrl = true}});
+        pane();
+        shell.clear_commands();
+        shell.push(gui::event::Copy{});
+        pane();
+        std::optional<std::string> copied;
+        for (const gui::WindowCommand& c : shell.commands()) {
+            if (const auto* copy = std::get_if<gui::command::CopyText>(&c)) copied = copy->text;
+        }
+        return copied;
+    }
     // One frame of the centre pane alone, so that what it queued stays.
     void pane() {
         runner.frame([&](gui::Context& ctx) {
@@ -442,18 +457,7 @@ TEST_F(CentrePane, ATextFileIsShownReadOnlyAndCanBeCopied) {
     EXPECT_EQ(a.session->images->texto_lido.de("lista.txt", a.vault->doc("lista.txt")->stamp, ""),
               before)
         << "typing changed nothing";
-    shell.push(gui::event::Key{gui::Key::A, true, false, {.ctrl = true}});
-    pane();
-    shell.clear_commands();
-    shell.push(gui::event::Copy{});
-    pane();
-    bool copied = false;
-    for (const gui::WindowCommand& c : shell.commands()) {
-        if (const auto* copy = std::get_if<gui::command::CopyText>(&c)) {
-            copied = copy->text == before;
-        }
-    }
-    EXPECT_TRUE(copied);
+    EXPECT_EQ(select_all_and_copy(), before);
 }
 
 TEST_F(CentrePane, AnImageWhoseExtensionIsInCapitalsIsShown) {
@@ -510,18 +514,7 @@ TEST_F(CentrePane, UnsavedTextWhoseFileWentStaysInItsTabAndGoesToACopy) {
     shell.push(gui::event::Text{"xyz"});
     pane();
     EXPECT_EQ(a.vault->doc("Inicio.md")->text, pending) << "typing changed nothing";
-    shell.push(gui::event::Key{gui::Key::A, true, false, {.ctrl = true}});
-    pane();
-    shell.clear_commands();
-    shell.push(gui::event::Copy{});
-    pane();
-    bool copied = false;
-    for (const gui::WindowCommand& c : shell.commands()) {
-        if (const auto* copy = std::get_if<gui::command::CopyText>(&c)) {
-            copied = copy->text == pending;
-        }
-    }
-    EXPECT_TRUE(copied);
+    EXPECT_EQ(select_all_and_copy(), pending);
 
     pedido = "Inicio.md";
     runner.frame([&](gui::Context& ctx) { a.run_actions(ctx); });
