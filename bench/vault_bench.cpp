@@ -148,6 +148,41 @@ void BM_SearchQueryWithoutCache(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchQueryWithoutCache)->Unit(benchmark::kMillisecond);
 
+// The search panel's kept hits as the query is typed: each iteration changes the query by its
+// last letter, and every note matches both.
+void BM_SearchMemoQueryChange(benchmark::State& state) {
+    const vault::Vault& opened = shared_open_vault();
+    search::Cache cache;
+    search::Memo memo;
+    (void)memo.update(opened.docs(), "reunião", false, cache);
+    bool flip = false;
+    std::size_t hits = 0;
+    against_reading(state, [&] {
+        flip = !flip;
+        hits = memo.update(opened.docs(), flip ? "reuniã" : "reunião", false, cache)->size();
+    });
+    state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK(BM_SearchMemoQueryChange)->Unit(benchmark::kMillisecond);
+
+// The kept hits after one note's text changed, as while typing in it with the panel open.
+void BM_SearchMemoAfterAnEdit(benchmark::State& state) {
+    vault::Vault& opened = shared_open_vault();
+    const std::string& edited = shared_vault().note_paths()[5];
+    const std::string original(*opened.text(edited));
+    search::Cache cache;
+    search::Memo memo;
+    (void)memo.update(opened.docs(), "reunião", false, cache);
+    bool flip = false;
+    against_reading(state, [&] {
+        flip = !flip;
+        if (opened.set_text(edited, flip ? original + " " : original)) fail("edit refused");
+        benchmark::DoNotOptimize(memo.update(opened.docs(), "reunião", false, cache));
+    });
+    (void)opened.set_text(edited, original);
+}
+BENCHMARK(BM_SearchMemoAfterAnEdit)->Unit(benchmark::kMillisecond);
+
 // The names a quick switcher ranks: the notes' paths and names, their attachments and more.
 std::vector<std::string> forty_thousand_names() {
     std::vector<std::string> names;

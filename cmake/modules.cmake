@@ -190,6 +190,14 @@ endif()
 add_executable(vellumark src/main.cpp)
 target_link_libraries(vellumark PRIVATE ${VELLUMARK_APP_LIBRARY})
 
+# The time from start to the first frame, measured whole (scripts/first-frame): a hook loaded
+# into the program that notes its first buffer swap, and the program that starts it.
+add_library(first_swap MODULE tools/first_swap.cpp)
+target_link_libraries(first_swap PRIVATE ${CMAKE_DL_LIBS})
+add_executable(first_frame tools/first_frame.cpp)
+target_include_directories(first_frame PRIVATE bench)
+target_link_libraries(first_frame PRIVATE fmt::fmt)
+
 enable_testing()
 include(GoogleTest)
 

@@ -474,6 +474,25 @@ void collect_lines_one_by_one(const HitTexts& texts, const std::vector<const Nee
     }
 }
 
+// The line feeds in `text`. Occurrences are often a line or two apart, so counting the feeds
+// between them eight bytes at a time beats looking for each feed on its own.
+std::size_t count_feeds(std::string_view text) {
+    constexpr std::uint64_t FEEDS = 0x0A0A0A0A0A0A0A0AULL;
+    constexpr std::uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7FULL;
+    std::size_t count = 0;
+    std::size_t at = 0;
+    for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t x = word ^ FEEDS;  // a zero byte for each feed
+        // The top bit of each zero byte, exactly (no carry crosses from one byte to the next),
+        // moved to the bottom and summed by a multiply.
+        const std::uint64_t zeros = ~(((x & LOW_BITS) + LOW_BITS) | x | LOW_BITS);
+        count += static_cast<std::size_t>(((zeros >> 7) * 0x0101010101010101ULL) >> 56);
+    }
+    for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
+    return count;
+}
+
 // The lines of the text that hold an occurrence starting at one of the sorted offsets `starts`,
 // the texts' line feeds being at the same offsets: a line's index is the number of line feeds
 // before it, counted only as far as the last line kept.
@@ -486,10 +505,11 @@ void keep_lines_at(const HitTexts& texts, std::span<const std::size_t> starts, H
     for (const std::size_t at : starts) {
         if (!hit.lines.empty() && at < kept_line_end) continue;
         if (hit.lines.size() == MAX_HIT_LINES) break;
-        for (std::size_t feed = text.find('\n', counted_to); feed < at;
-             feed = text.find('\n', feed + 1)) {
-            ++index;
-            line_start = feed + 1;
+        const std::string_view between = text.substr(counted_to, at - counted_to);
+        const std::size_t feeds = count_feeds(between);
+        if (feeds > 0) {
+            index += feeds;
+            line_start = counted_to + between.rfind('\n') + 1;
         }
         counted_to = at;
         const std::size_t feed = text.find('\n', at);
@@ -587,9 +607,9 @@ struct Candidate {
 
 using Found = std::vector<std::pair<std::string, Hit>>;
 
-// The query's verdict on one document: its hit, keyed by its lower-cased path, into `found`.
-void test_document(std::string_view path, const vault::Doc& doc, Folded& folded,
-                   const std::vector<Conditions>& prepared, bool case_sensitive, Found& found) {
+// The query's verdict on one document: its hit when it matches.
+std::optional<Hit> test_document(std::string_view path, const vault::Doc& doc, const Folded& folded,
+                                 const std::vector<Conditions>& prepared, bool case_sensitive) {
     const Subject subject{
         .text = case_sensitive || !folded.text ? std::string_view(doc.text)
                                                : std::string_view(*folded.text),
@@ -599,7 +619,7 @@ void test_document(std::string_view path, const vault::Doc& doc, Folded& folded,
     const auto matching = std::find_if(
         prepared.begin(), prepared.end(),
         [&](const Conditions& conditions) { return group_holds(conditions, subject); });
-    if (matching == prepared.end()) return;
+    if (matching == prepared.end()) return std::nullopt;
     Hit hit{.path = std::string(path)};
     const HitTexts texts{
         .text = doc.text,
@@ -608,39 +628,56 @@ void test_document(std::string_view path, const vault::Doc& doc, Folded& folded,
         .well_formed = folded.well_formed,
     };
     collect_lines(texts, highlight_words(*matching), hit);
-    found.emplace_back(folded.path, std::move(hit));
+    return hit;
 }
 
 // Below this many documents per thread, starting threads costs more than it saves.
 constexpr std::size_t DOCUMENTS_PER_THREAD = 1024;
 
-// Tests the candidates on a few threads, each taking a contiguous run of them and keeping its
-// hits apart; the runs joined in order give the hits in the order the documents were visited.
-// Each document's folded forms belong to exactly one thread.
-Found search_found(std::span<const Candidate> candidates, const std::vector<Group>& groups,
-                   bool case_sensitive) {
+// Tests the candidates on a few threads, each taking a contiguous run of them; `verdict` gets
+// the run's number, the candidate's index, its folded forms and its hit, on the thread that
+// tested it, so that each candidate and its folded forms belong to exactly one thread.
+template <class Verdict>
+void test_candidates(std::span<const Candidate> candidates, const std::vector<Group>& groups,
+                     bool case_sensitive, std::size_t threads, Verdict&& verdict) {
     const bool need_text = !case_sensitive && needs_folded_text(groups);
     const std::vector<Conditions> prepared = prepare(groups);
-    const std::size_t threads =
-        1 + platform::helper_threads(
-                std::max<std::size_t>(candidates.size() / DOCUMENTS_PER_THREAD, 1) - 1);
-    std::vector<Found> found(threads);
     const auto run = [&](std::size_t part) {
         const std::size_t begin = candidates.size() * part / threads;
         const std::size_t end = candidates.size() * (part + 1) / threads;
         Folded scratch;
-        for (const Candidate& candidate : candidates.subspan(begin, end - begin)) {
+        for (std::size_t index = begin; index < end; ++index) {
+            const Candidate& candidate = candidates[index];
             Folded* folded = candidate.folded;
             if (!folded) {
                 fold_names(scratch, candidate.path, *candidate.doc);
                 folded = &scratch;
             }
             if (need_text && !folded->text) fold_text(*folded, candidate.doc->text);
-            test_document(candidate.path, *candidate.doc, *folded, prepared, case_sensitive,
-                          found[part]);
+            verdict(
+                part, index, *folded,
+                test_document(candidate.path, *candidate.doc, *folded, prepared, case_sensitive));
         }
     };
     platform::for_each_index(threads, threads - 1, 1, run);
+}
+
+std::size_t threads_for(std::size_t candidates) {
+    return 1 + platform::helper_threads(
+                   std::max<std::size_t>(candidates / DOCUMENTS_PER_THREAD, 1) - 1);
+}
+
+// Each matching candidate's hit keyed by its lower-cased path; the runs joined in order give the
+// hits in the order the documents were visited.
+Found search_found(std::span<const Candidate> candidates, const std::vector<Group>& groups,
+                   bool case_sensitive) {
+    const std::size_t threads = threads_for(candidates.size());
+    std::vector<Found> found(threads);
+    test_candidates(
+        candidates, groups, case_sensitive, threads,
+        [&](std::size_t part, std::size_t, const Folded& folded, std::optional<Hit> hit) {
+            if (hit) found[part].emplace_back(folded.path, std::move(*hit));
+        });
     Found all;
     for (Found& part : found) std::move(part.begin(), part.end(), std::back_inserter(all));
     return all;
@@ -850,52 +887,66 @@ std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool 
 
 // [SECTION] Kept hits
 
-void Memo::forget(const std::string& path) {
-    const auto found = outcomes_.find(path);
-    if (found == outcomes_.end()) return;
-    if (found->second.hit) ordered_.erase(*found->second.hit);
-    outcomes_.erase(found);
+bool Memo::drop_gone(const vault::DocMap& docs) {
+    return std::erase_if(outcomes_,
+                         [&docs](const auto& item) { return !docs.contains(item.first); }) > 0;
+}
+
+void Memo::sort_order() {
+    order_.clear();
+    order_.reserve(outcomes_.size());
+    for (const auto& item : outcomes_) order_.push_back(&item);
+    std::sort(order_.begin(), order_.end(), [](const auto* a, const auto* b) {
+        return std::tie(a->second.key, a->first) < std::tie(b->second.key, b->first);
+    });
 }
 
 std::shared_ptr<const Memo::Hits> Memo::update(const vault::DocMap& docs, std::string_view query,
                                                bool case_sensitive, Cache& cache) {
     if (!asked_ || asked_->first != query || asked_->second != case_sensitive) {
         asked_ = {std::string(query), case_sensitive};
-        outcomes_.clear();
-        ordered_.clear();
+        for (auto& [path, outcome] : outcomes_) outcome.gen = 0;
     }
     const std::vector<Group> groups = parse(query, case_sensitive);
-    // The documents new or changed since the last update.
+    // The documents new or changed since the last update, each with its outcome.
     std::vector<Candidate> moved;
+    std::vector<Outcome*> moved_outcomes;
+    bool order_moved = false;
     for (const auto& [path, doc] : docs) {
-        const auto known = outcomes_.find(path);
+        auto known = outcomes_.find(path);
         if (known != outcomes_.end() && known->second.stamp == doc.stamp &&
             known->second.gen == doc.gen) {
             continue;
         }
-        forget(path);
-        outcomes_.emplace(path, Outcome{.stamp = doc.stamp, .gen = doc.gen});
-        moved.push_back({path, &doc, &cache.entry(path, doc)});
+        Folded& folded = cache.entry(path, doc);
+        if (known == outcomes_.end()) {
+            known = outcomes_.emplace(path, Outcome{.key = folded.path}).first;
+            order_moved = true;
+        }
+        Outcome& outcome = known->second;
+        outcome.stamp = doc.stamp;
+        outcome.gen = doc.gen;
+        moved.push_back({path, &doc, &folded});
+        moved_outcomes.push_back(&outcome);
     }
     // Every loaded document has its outcome now: any beyond them belong to documents gone.
-    if (outcomes_.size() > docs.size()) {
-        std::vector<std::string> gone;
-        for (const auto& [path, outcome] : outcomes_) {
-            if (!docs.contains(path)) gone.push_back(path);
-        }
-        for (const std::string& path : gone) forget(path);
-    }
+    if (outcomes_.size() > docs.size()) order_moved = drop_gone(docs) || order_moved;
     if (!groups.empty() && !moved.empty()) {
-        for (auto& [key, hit] : search_found(moved, groups, case_sensitive)) {
-            Key place{std::move(key), hit.path};
-            outcomes_.find(hit.path)->second.hit = place;
-            ordered_.emplace(std::move(place), std::make_shared<const Hit>(std::move(hit)));
-        }
+        test_candidates(moved, groups, case_sensitive, threads_for(moved.size()),
+                        [&](std::size_t, std::size_t index, const Folded&, std::optional<Hit> hit) {
+                            // The old hit goes on this thread too, unless a list still holds it.
+                            moved_outcomes[index]->hit =
+                                hit ? std::make_shared<const Hit>(std::move(*hit)) : nullptr;
+                        });
+    } else {
+        for (Outcome* outcome : moved_outcomes) outcome->hit.reset();
     }
     if (cache.size() > docs.size()) cache.keep_only(docs);
+    if (order_moved) sort_order();
     auto hits = std::make_shared<Hits>();
-    hits->reserve(ordered_.size());
-    for (const auto& [place, hit] : ordered_) hits->push_back(hit);
+    for (const auto* item : order_) {
+        if (item->second.hit) hits->push_back(item->second.hit);
+    }
     return hits;
 }
 

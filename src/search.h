@@ -114,7 +114,8 @@ private:
 // The hits of one query kept from search to search: each loaded document's outcome by its
 // `Doc::stamp` and `Doc::gen` (new at each load and each change of its text), so that after the
 // vault changed only the documents that moved are tested again, and the others' hits are shared
-// with the previous list rather than copied. A new query or case flag searches anew.
+// with the previous list rather than copied. A new query or case flag tests every document
+// again; the table of outcomes and their order stay, changing only as documents come and go.
 class Memo {
 public:
     using Hits = std::vector<std::shared_ptr<const Hit>>;
@@ -124,18 +125,21 @@ public:
                                        bool case_sensitive, Cache& cache);
 
 private:
-    // Where a hit goes in the search's order: its lower-cased path, then its path's bytes.
-    using Key = std::pair<std::string, std::string>;
     struct Outcome {
+        std::string key;  // the lower-cased path, which places the hit in the search's order
         std::uint64_t stamp = 0;
-        std::uint64_t gen = 0;
-        std::optional<Key> hit;  // its place in `ordered_`, when it matched
+        std::uint64_t gen = 0;           // 0 until tested: no installed document has it
+        std::shared_ptr<const Hit> hit;  // when it matched
     };
-    void forget(const std::string& path);
+    using Outcomes = std::unordered_map<std::string, Outcome, vault::PathHash, std::equal_to<>>;
+    // The outcomes of documents no longer loaded dropped; true when some were.
+    bool drop_gone(const vault::DocMap& docs);
+    void sort_order();
 
     std::optional<std::pair<std::string, bool>> asked_;  // the query and case flag
-    std::unordered_map<std::string, Outcome, vault::PathHash, std::equal_to<>> outcomes_;
-    std::map<Key, std::shared_ptr<const Hit>> ordered_;
+    Outcomes outcomes_;
+    // Every outcome in the search's order: by its key, then by its path's bytes.
+    std::vector<const Outcomes::value_type*> order_;
 };
 
 // The documents matching `query`, sorted by their lower-cased vault paths (byte-wise), paths

@@ -6,6 +6,7 @@
 // The shared tables are ImGui's own, read here to see they are filled.
 #include <imgui_internal.h>
 
+#include <random>
 #include <set>
 #include <vector>
 
@@ -169,6 +170,74 @@ TEST(Textures, BleedingColoursTransparentTexelsAndKeepsAlpha) {
         EXPECT_EQ(image.pixel(x, 0)[0], 250);
         EXPECT_EQ(image.pixel(x, 0)[1], 100);
         EXPECT_EQ(image.pixel(x, 0)[3], 0);
+    }
+}
+
+// The bleeding by its definition: every pass looks at every transparent texel and gives those
+// beside a texel known before the pass their known neighbours' mean; after 16 passes the rest
+// take the mean of the visible texels.
+Image bled_pass_by_pass(Image image) {
+    const int w = image.width, h = image.height;
+    std::vector<char> known(std::size_t(w) * h);
+    long sum[3] = {0, 0, 0};
+    long visible = 0;
+    for (int i = 0; i < w * h; ++i) {
+        known[i] = image.rgba[i * 4 + 3] != 0;
+        if (!known[i]) continue;
+        for (int c = 0; c < 3; ++c) sum[c] += image.rgba[i * 4 + c];
+        ++visible;
+    }
+    if (visible == 0) return image;
+    for (int pass = 0; pass < 16; ++pass) {
+        std::vector<int> ring;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (known[y * w + x]) continue;
+                int total[3] = {0, 0, 0}, count = 0;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h || !known[ny * w + nx]) continue;
+                        for (int c = 0; c < 3; ++c) total[c] += image.pixel(nx, ny)[c];
+                        ++count;
+                    }
+                }
+                if (count == 0) continue;
+                for (int c = 0; c < 3; ++c) image.pixel(x, y)[c] = std::uint8_t(total[c] / count);
+                ring.push_back(y * w + x);
+            }
+        }
+        for (int i : ring) known[i] = 1;
+    }
+    for (int i = 0; i < w * h; ++i) {
+        if (known[i]) continue;
+        for (int c = 0; c < 3; ++c) image.rgba[i * 4 + c] = std::uint8_t(sum[c] / visible);
+    }
+    return image;
+}
+
+TEST(Textures, BleedingEqualsItsPassByPassDefinition) {
+    std::mt19937 random(72);
+    struct Case {
+        int width, height;
+        int visible_percent;
+    };
+    // Scattered texels, a mostly opaque image with holes, and two texels in a texture too large
+    // for the rings to fill.
+    for (const Case c : {Case{37, 23, 3}, Case{64, 64, 90}, Case{50, 50, 40}, Case{80, 70, 0}}) {
+        Image image = Image::filled(c.width, c.height, 0, 0, 0, 0);
+        for (std::uint8_t& byte : image.rgba) byte = std::uint8_t(random());
+        for (int i = 0; i < c.width * c.height; ++i) {
+            const bool visible = int(random() % 100) < c.visible_percent;
+            image.rgba[i * 4 + 3] = visible ? std::uint8_t(1 + random() % 255) : 0;
+        }
+        if (c.visible_percent == 0) {
+            image.pixel(3, 4)[3] = 255;
+            image.pixel(20, 30)[3] = 255;
+        }
+        const Image expected = bled_pass_by_pass(image);
+        bleed_into_transparent(image);
+        EXPECT_EQ(image.rgba, expected.rgba) << c.width << " x " << c.height;
     }
 }
 

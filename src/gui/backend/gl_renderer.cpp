@@ -30,6 +30,15 @@ GLuint gl_name(TextureId id) {
     return static_cast<GLuint>(static_cast<std::uintptr_t>(id));
 }
 
+// Levels 1 and beyond of the bound texture, whose level 0 is `level`.
+void upload_mipmaps(Image level) {
+    for (int index = 1; level.width > 1 || level.height > 1; ++index) {
+        level = half_size(level);
+        glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, level.width, level.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, level.rgba.data());
+    }
+}
+
 }  // namespace
 
 void premultiplied_to_straight(ImDrawList& list) {
@@ -155,7 +164,9 @@ TextureId GlRenderer::create(const Image& image, TextureOptions options) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bled.width, bled.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  bled.rgba.data());
-    if (options.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    // The levels are made here rather than by the driver: a software driver compiles a program
+    // of its own for that the first time, which held the first frame up.
+    if (options.mipmaps) upload_mipmaps(std::move(bled));
     textures_[name] = {{float(image.width), float(image.height)}, options};
     return TextureId{name};
 }

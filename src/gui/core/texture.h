@@ -39,6 +39,10 @@ struct Image {
 // that filtering and mipmaps blend towards the image's own colours instead of black.
 void bleed_into_transparent(Image& image);
 
+// The next mipmap level of `image`: half its size (rounded down, at least 1 texel), each texel
+// the mean of the texels it covers, 2 x 2 of them (or 2 x 1 where one side is a single texel).
+Image half_size(const Image& image);
+
 class Textures {
 public:
     virtual ~Textures() = default;
