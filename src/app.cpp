@@ -70,7 +70,11 @@ App::App(gui::Context& ctx, const Partida& partida) : modo_captura(partida.scree
     if (abertas.aviso) toast(*abertas.aviso);
 
     if (modo_captura) preparar_captura();
-    abrir_cofre_inicial(partida);
+    if (partida.abertura == AberturaDoCofre::AposOPrimeiroQuadro) {
+        cofre_adiado = CofreAdiado{.partida = partida};
+    } else {
+        abrir_cofre_inicial(partida);
+    }
     if (partida.view) show_view_arg(*partida.view);
 }
 
@@ -141,6 +145,8 @@ void App::mostrar_launcher(const fs::path& pasta, bool regras_windows) {
 }
 
 void App::on_exit() {
+    // A window closed before its vault opened has nothing of its own to write.
+    if (cofre_adiado) return;
     // The stand-alone window never writes preferences or workspace at exit.
     if (avulso) return;
     // The launcher and a vault window without a vault save their preferences here; a failure
@@ -154,6 +160,7 @@ void App::on_exit() {
 
 void App::frame(gui::Context& ctx) {
     clock = ctx.time();
+    abrir_cofre_adiado(ctx);
     aplicar_aparencia(ctx);
     resolver_cores();
     tratar_fechamento(ctx);

@@ -480,6 +480,12 @@ struct App {
     theme::Palette palette;
     std::optional<Aparencia> aparencia;
     splash::Splash splash;
+    // The vault asked for at start-up while it waits for the first frame (`Partida::abertura`).
+    struct CofreAdiado {
+        Partida partida;
+        std::optional<std::uint64_t> primeiro_quadro;  // the frame that showed the window first
+    };
+    std::optional<CofreAdiado> cofre_adiado;
     brand::Brand brand;
     std::string ultimo_titulo;
 
@@ -859,6 +865,7 @@ private:
     void abrir_pasta_solta(const std::filesystem::path& pasta);
     void preparar_captura();
     void abrir_cofre_inicial(const Partida& partida);
+    void abrir_cofre_adiado(gui::Context& ctx);
     void abrir_cofre_de_exemplo();
     void restaurar_workspace(const config::Workspace& workspace, const vault::Vault& novo);
     void restaurar_terminal(const config::Workspace& workspace);

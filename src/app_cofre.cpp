@@ -42,6 +42,20 @@ void App::abrir_cofre_inicial(const Partida& partida) {
     }
 }
 
+// The frame that first shows the window asks for the next at once, which opens the vault.
+void App::abrir_cofre_adiado(gui::Context& ctx) {
+    if (!cofre_adiado) return;
+    if (!cofre_adiado->primeiro_quadro) {
+        cofre_adiado->primeiro_quadro = ctx.frame_number();
+        ctx.request_repaint();
+        return;
+    }
+    if (ctx.frame_number() == *cofre_adiado->primeiro_quadro) return;
+    const Partida partida = std::move(cofre_adiado->partida);
+    cofre_adiado.reset();
+    abrir_cofre_inicial(partida);
+}
+
 void App::abrir_cofre_de_exemplo() {
     if (!captura.raiz) return;
     const fs::path pasta = *captura.raiz / "cofre-de-exemplo";

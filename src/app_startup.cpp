@@ -50,6 +50,13 @@ TipoJanela escolher_janela(const launch::Janela& primeira, bool com_vault,
     return TipoJanela::Cofre;
 }
 
+AberturaDoCofre abertura_do_cofre(const launch::Janela& primeira, TipoJanela tipo,
+                                  const launch::Plano& plano) {
+    const bool so_o_cofre = primeira.tipo == launch::Janela::Tipo::Padrao &&
+                            tipo == TipoJanela::Cofre && !plano.screenshot && !plano.view;
+    return so_o_cofre ? AberturaDoCofre::AposOPrimeiroQuadro : AberturaDoCofre::NaCriacao;
+}
+
 gui::WindowOptions opcoes_da_janela(TipoJanela tipo, std::optional<launch::Tamanho> tamanho,
                                     bool captura) {
     const Tamanhos t = tamanhos_de(tipo);

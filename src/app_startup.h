@@ -15,6 +15,8 @@
 
 namespace app {
 
+enum class AberturaDoCofre { NaCriacao, AposOPrimeiroQuadro };
+
 // What `App` is built from: the plan's values the application acts on, and whether the last
 // vault of the preferences may open (only when the command line asked for nothing else).
 struct Partida {
@@ -22,6 +24,11 @@ struct Partida {
     std::optional<std::filesystem::path> screenshot;
     std::optional<std::string> view;
     bool reabrir_ultimo = false;
+    // When the vault opens: as `App` is built, or once its first frame is on the screen. The
+    // splash covers a vault window's first second, so a large vault's reading need not hold
+    // the first frame up; `main` asks for that when the window is the vault window and no
+    // path, capture or scenario was asked for.
+    AberturaDoCofre abertura = AberturaDoCofre::NaCriacao;
 };
 
 // The window kinds; the kind `main` chooses only sizes the native window, what it shows is
@@ -30,6 +37,10 @@ enum class TipoJanela { Launcher, Avulso, Cofre };
 
 TipoJanela escolher_janela(const launch::Janela& primeira, bool com_vault,
                            const std::optional<std::string>& view);
+
+// When the vault of a start-up opens (see `Partida::abertura`).
+AberturaDoCofre abertura_do_cofre(const launch::Janela& primeira, TipoJanela tipo,
+                                  const launch::Plano& plano);
 
 // The native window of a kind: "--size" replaces the first size of the resizable kinds (never
 // below their minimum); with a screenshot the window takes no focus and stays below the others.

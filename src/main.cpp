@@ -12,15 +12,16 @@ int main(int argc, char** argv) {
     const std::vector<std::string> argumentos(argv + 1, argv + argc);
     const launch::Plano plano = launch::interpretar(argumentos);
     const launch::Janela primeira = plano.principal();
+    const app::TipoJanela tipo =
+        app::escolher_janela(primeira, plano.vault.has_value(), plano.view);
     const app::Partida partida{.vault = plano.vault,
                                .screenshot = plano.screenshot,
                                .view = plano.view,
-                               .reabrir_ultimo = app::pode_reabrir(plano)};
+                               .reabrir_ultimo = app::pode_reabrir(plano),
+                               .abertura = app::abertura_do_cofre(primeira, tipo, plano)};
     const std::vector<std::string> avisos =
         app::abrir_janelas_extras(plano, platform::current_executable(), &launch::criar_processo);
 
-    const app::TipoJanela tipo =
-        app::escolher_janela(primeira, plano.vault.has_value(), plano.view);
     auto window = gui::NativeWindow::open(
         app::opcoes_da_janela(tipo, plano.size, plano.screenshot.has_value()));
     if (!window) {

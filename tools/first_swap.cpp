@@ -17,8 +17,8 @@ extern "C" void SDL_GL_SwapWindow(void* window) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (const char* file = std::getenv("VELLUMARK_FIRST_SWAP_FILE")) {
         if (std::FILE* out = std::fopen(file, "w")) {
-            std::fprintf(out, "%lld\n", static_cast<long long>(now.tv_sec) * 1'000'000'000LL +
-                                            now.tv_nsec);
+            std::fprintf(out, "%lld\n",
+                         static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
             std::fclose(out);
         }
     }

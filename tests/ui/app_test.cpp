@@ -158,6 +158,20 @@ TEST_F(AppTest, OnlyTheVaultWindowShowsTheSplash) {
     EXPECT_DOUBLE_EQ(standalone.toasts[0].expira, 4.0);
 }
 
+TEST_F(AppTest, AVaultAskedToWaitOpensOnceTheFirstFrameIsShown) {
+    fs::create_directories(dir / "cofre");
+    dir.write("cofre/nota.md", "texto\n");
+    App& a = start({.vault = dir / "cofre", .abertura = app::AberturaDoCofre::AposOPrimeiroQuadro});
+    EXPECT_FALSE(a.vault) << "built without reading the vault";
+    frame_at(0);
+    EXPECT_FALSE(a.vault) << "the first frame shows the splash alone";
+    EXPECT_TRUE(context.repaint_requests()->peek()) << "and asks for the next at once";
+    frame_at(0.01);
+    ASSERT_TRUE(a.vault);
+    EXPECT_TRUE(a.vault->text("nota.md"));
+    EXPECT_FALSE(a.splash.done) << "the splash goes on over the opened vault";
+}
+
 TEST_F(AppTest, TheLogoKeepsItsProportionsAndABrokenOneLeavesTheNameAlone) {
     const brand::Brand logo = brand::Brand::load(context);
     ASSERT_TRUE(logo.logo);
@@ -329,6 +343,33 @@ TEST(WindowKinds, TheKindAndItsSizeFollowTheFirstWindowAndTheView) {
         EXPECT_FALSE(options.icon.empty());
     }
     EXPECT_TRUE(app::opcoes_da_janela(TipoJanela::Cofre, std::nullopt, true).below_others);
+}
+
+TEST(WindowKinds, OnlyAVaultWindowAskedForNothingElseOpensItsVaultAfterTheFirstFrame) {
+    using app::AberturaDoCofre;
+    const launch::Plano simples;
+    launch::Plano captura;
+    captura.screenshot = "/c.png";
+    launch::Plano cenario;
+    cenario.view = "settings";
+    struct Caso {
+        Janela primeira;
+        TipoJanela tipo;
+        const launch::Plano& plano;
+        AberturaDoCofre abertura;
+    };
+    const Caso casos[] = {
+        {Janela::padrao(), TipoJanela::Cofre, simples, AberturaDoCofre::AposOPrimeiroQuadro},
+        {Janela::padrao(), TipoJanela::Cofre, captura, AberturaDoCofre::NaCriacao},
+        {Janela::padrao(), TipoJanela::Cofre, cenario, AberturaDoCofre::NaCriacao},
+        {Janela::padrao(), TipoJanela::Launcher, simples, AberturaDoCofre::NaCriacao},
+        {Janela::editor("/n.md"), TipoJanela::Cofre, simples, AberturaDoCofre::NaCriacao},
+        {Janela::cofre("/p"), TipoJanela::Launcher, simples, AberturaDoCofre::NaCriacao},
+    };
+    for (const Caso& caso : casos) {
+        EXPECT_EQ(app::abertura_do_cofre(caso.primeira, caso.tipo, caso.plano), caso.abertura)
+            << &caso - casos;
+    }
 }
 
 TEST(FurtherWindows, AScreenshotOpensOneWindowAndWarnsOfTheOthers) {
