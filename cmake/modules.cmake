@@ -200,7 +200,8 @@ set(VELLUMARK_UI_BENCHES
     ui_note_props_bench
     ui_chrome_barra_bench
     side_trees_bench
-    app_idle_bench)
+    app_idle_bench
+    app_keystroke_bench)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source IN LISTS BENCH_SOURCES)
   get_filename_component(name ${source} NAME_WE)

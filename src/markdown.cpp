@@ -679,4 +679,73 @@ std::size_t word_count(std::string_view text) {
     return count;
 }
 
+// [SECTION] Counts kept by blocks
+
+TextCounts counts_of(std::string_view text) {
+    return {unicode::count_chars(text), word_count(text)};
+}
+
+namespace {
+
+// A block ends with the line of its 4096th byte.
+constexpr std::size_t BLOCK_BYTES = 4096;
+
+}  // namespace
+
+void BlockCounts::count_blocks(std::string_view text, std::size_t from, std::size_t to,
+                               std::vector<Block>& out) {
+    while (from < to) {
+        const std::size_t feed = text.find('\n', std::min(from + BLOCK_BYTES, to) - 1);
+        const std::size_t end = feed == std::string_view::npos ? to : std::min(feed + 1, to);
+        out.push_back({end - from, counts_of(text.substr(from, end - from))});
+        from = end;
+    }
+}
+
+void BlockCounts::count(std::string_view text) {
+    blocks_.clear();
+    count_blocks(text, 0, text.size(), blocks_);
+    total_ = {};
+    for (const Block& block : blocks_) {
+        total_.chars += block.counts.chars;
+        total_.words += block.counts.words;
+    }
+    size_ = text.size();
+}
+
+void BlockCounts::change(std::string_view text, const platform::TextChange& change) {
+    if (blocks_.empty() || change.old_end() > size_ ||
+        text.size() != size_ - change.removed + change.inserted) {
+        count(text);
+        return;
+    }
+    // The blocks holding the first byte replaced and the byte after the last (the last block
+    // when that is the text's end): the bytes before the first and after the last stay.
+    std::size_t first = 0, first_start = 0;
+    while (first + 1 < blocks_.size() && first_start + blocks_[first].bytes <= change.start) {
+        first_start += blocks_[first].bytes;
+        ++first;
+    }
+    std::size_t last = first, last_end = first_start + blocks_[first].bytes;
+    while (last + 1 < blocks_.size() && last_end <= change.old_end()) {
+        ++last;
+        last_end += blocks_[last].bytes;
+    }
+    std::vector<Block> fresh;
+    count_blocks(text, first_start, change.moved(last_end), fresh);
+    for (std::size_t i = first; i <= last; ++i) {
+        total_.chars -= blocks_[i].counts.chars;
+        total_.words -= blocks_[i].counts.words;
+    }
+    for (const Block& block : fresh) {
+        total_.chars += block.counts.chars;
+        total_.words += block.counts.words;
+    }
+    const auto at = blocks_.begin() + static_cast<std::ptrdiff_t>(first);
+    blocks_.erase(at, at + static_cast<std::ptrdiff_t>(last - first + 1));
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(first), fresh.begin(),
+                   fresh.end());
+    size_ = text.size();
+}
+
 }  // namespace markdown

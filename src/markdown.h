@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/text_change.h"
+
 namespace markdown {
 
 // [SECTION] Lines
@@ -231,6 +233,40 @@ std::string titulo_exibido(std::string_view type, std::string_view title);
 std::string titulo_do_callout(std::string_view rest);
 // The word count shown in the status bar; each CJK character counts as a word.
 std::size_t word_count(std::string_view text);
+
+// [SECTION] Counts kept by blocks
+
+// The characters (Unicode scalar values) and the words (`word_count`) of a text.
+struct TextCounts {
+    std::size_t chars = 0;
+    std::size_t words = 0;
+    bool operator==(const TextCounts&) const = default;
+};
+TextCounts counts_of(std::string_view text);
+
+// A long text's counts kept by blocks of whole lines. A line break ends every word and every
+// character, so the blocks count alone as they count inside the text: an edit recounts only the
+// blocks it touches and the total moves by their difference.
+class BlockCounts {
+public:
+    // The counts of `text` made afresh.
+    void count(std::string_view text);
+    // The counts of `text`, which `change` made of the text counted last.
+    void change(std::string_view text, const platform::TextChange& change);
+    const TextCounts& total() const { return total_; }
+
+private:
+    struct Block {
+        std::size_t bytes = 0;
+        TextCounts counts;
+    };
+    void count_blocks(std::string_view text, std::size_t from, std::size_t to,
+                      std::vector<Block>& out);
+
+    std::vector<Block> blocks_;
+    TextCounts total_;
+    std::size_t size_ = 0;  // of the text counted
+};
 
 // [SECTION] Inline spans
 
