@@ -225,6 +225,36 @@ TablesRead read_tables_again(std::string_view text, std::span<const Table> table
                              std::span<const std::pair<std::size_t, std::size_t>> fences,
                              std::size_t before_size, std::size_t same_start, std::size_t same_end);
 
+// The pipe tables of a text being edited, read again after each edit around the change alone.
+// The tables the change did not reach stay where they are in memory (those after it moved by
+// the change in length), so an edit of a long note costs what it touched, not what it holds.
+class TableReading {
+public:
+    // What the last reading replaced: the earlier reading's tables [first, first + removed),
+    // kept here as they were with their separator lines, became [first, first + added).
+    struct Replaced {
+        std::size_t first = 0, removed = 0, added = 0;
+        std::vector<Table> old;
+        std::vector<std::string> old_separators;
+    };
+
+    // Reads `text` whole: every table is new.
+    void read(std::string_view text);
+    // Reads `text`, which `change` made of the text read last, from the reading of that one.
+    void read_again(std::string_view text, const platform::TextChange& change);
+
+    const std::vector<Table>& tables() const { return read_.tables; }
+    const std::vector<std::pair<std::size_t, std::size_t>>& fences() const { return read_.fences; }
+    // Each table's separator line as written.
+    const std::vector<std::string>& separators() const { return separators_; }
+    const Replaced& replaced() const { return replaced_; }
+
+private:
+    TablesRead read_;
+    std::vector<std::string> separators_;
+    Replaced replaced_;
+};
+
 // [SECTION] Callout titles and word count
 
 // The title shown on a callout box: its title, else its type with only the first letter capital.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/affixes.h"
@@ -44,6 +45,43 @@ inline TextChange then(const TextChange& first, const TextChange& second) {
             .inserted = to - second.removed + second.inserted - from,
             .before = first.before,
             .after = second.after};
+}
+
+// A change with the bytes it replaced: the text before it can be read again where it differs
+// from the text after it.
+struct TextEdit {
+    TextChange change;
+    std::string removed;  // the text before's bytes [change.start, change.old_end())
+    bool operator==(const TextEdit&) const = default;
+};
+
+// `first` followed by `second` as one edit; `after` is the text `second` made.
+inline TextEdit then(const TextEdit& first, const TextEdit& second, std::string_view after) {
+    const TextChange& a = first.change;
+    const TextChange& b = second.change;
+    TextEdit out{then(a, b), {}};
+    // The text before's bytes over the joined stretch: those the second edit replaced before the
+    // first's stretch, the first's own, then those between the stretches (still in `after`) or
+    // replaced by the second edit after the first's stretch. In the text between the two edits,
+    // the first's stretch is [a.start, a.new_end()).
+    std::string& removed = out.removed;
+    if (b.start < a.start) {
+        removed.append(second.removed, 0, std::min(b.old_end(), a.start) - b.start);
+        if (b.old_end() < a.start) {
+            // The bytes between the second's stretch and the first's, now after the second's.
+            removed.append(after.substr(b.new_end(), a.start - b.old_end()));
+        }
+    }
+    removed.append(first.removed);
+    if (b.old_end() > a.new_end()) {
+        if (b.start > a.new_end()) {
+            removed.append(after.substr(a.new_end(), b.start - a.new_end()));
+            removed.append(second.removed);
+        } else {
+            removed.append(second.removed, a.new_end() - b.start);
+        }
+    }
+    return out;
 }
 
 // The change that makes `after` of `before`, found by comparing them: the bytes they begin and
