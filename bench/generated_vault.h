@@ -134,8 +134,7 @@ private:
 // The preferences of a benchmark go to a folder of its own, never the user's.
 class BenchPreferences {
 public:
-    explicit BenchPreferences(std::string_view label)
-        : folder_(fmt::format("{}-prefs", label)) {
+    explicit BenchPreferences(std::string_view label) : folder_(fmt::format("{}-prefs", label)) {
         setenv("APPDATA", folder_.root().c_str(), 1);
     }
 

@@ -72,7 +72,7 @@ void BM_BacklinksWarm(benchmark::State& state) {
 BENCHMARK(BM_BacklinksWarm)->Unit(benchmark::kMillisecond);
 
 // An edit advances the vault's version, as a keystroke does; only that note is read again.
-void BM_BacklinksAfterAnEdit(benchmark::State& state) {
+void BM_BacklinksAfterAnEditThatLinks(benchmark::State& state) {
     vault::Vault& vault = shared_vault();
     const std::string note = "Pasta 3/Nota 5.md";
     const std::string original(*vault.text(note));
@@ -83,7 +83,7 @@ void BM_BacklinksAfterAnEdit(benchmark::State& state) {
     }
     (void)vault.set_text(note, original);
 }
-BENCHMARK(BM_BacklinksAfterAnEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BacklinksAfterAnEditThatLinks)->Unit(benchmark::kMillisecond);
 
 // Asked again for the same note after an edit of that note, as the panel does while one types.
 void BM_UnlinkedMentionsAfterAnEditOfTheNote(benchmark::State& state) {

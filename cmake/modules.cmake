@@ -4,10 +4,14 @@
 #   the window modules of src/ (listed below)              -> vellumark_ui, over the toolkit
 #   src/main.cpp                                           -> vellumark
 #   tests/*_test.cpp (core), tests/gui/*_test.cpp (toolkit) and
-#   tests/ui/*_test.cpp (window modules)                   -> one test program each
-#   bench/*_bench.cpp                                      -> one benchmark program each
+#   tests/ui/*_test.cpp (window modules)              -> one test program a layer: core_tests,
+#                                                        gui_tests, ui_tests
+#   bench/*_bench.cpp, bench/gui/*_bench.cpp and
+#   bench/ui/*_bench.cpp                              -> one benchmark program a layer:
+#                                                        core_benchmarks, gui_benchmarks, ui_benchmarks
 
-# Modules of src/ that draw or own the window, one a line; everything else in src/ is window-free.
+# Modules of src/ that draw or own the window, one a line (a header alone too); everything else in
+# src/ is window-free, which scripts/check-layers holds to.
 set(VELLUMARK_WINDOW_MODULES
   icons
   theme
@@ -41,8 +45,15 @@ set(VELLUMARK_WINDOW_MODULES
   app_rename
   app_periodic
   app_editor
-  app_dates
-  app_templates
+  app_screenshot
+  app_types
+  app_tree_panel
+  app_note_body
+  app_side_panels
+  app_vault_images
+  app_favourites_panel
+  app_session
+  app_startup
   app_links
   ui_modals
   ui_modals_host
@@ -77,14 +88,22 @@ set(VELLUMARK_WINDOW_MODULES
   side_trees
   side_trees_panels
   ui_panels_favoritos
+  canvas_view
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)
+# The graph's layout must come out the same on every machine, so its arithmetic (and that of the
+# tests' and benchmarks' plain reference) never fuses a multiplication and an addition.
+file(GLOB GRAPH_SOURCES CONFIGURE_DEPENDS src/graph*.cpp tests/graph*_test.cpp
+     bench/graph*_bench.cpp)
+set_source_files_properties(${GRAPH_SOURCES} PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
 list(REMOVE_ITEM CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/main.cpp)
 set(UI_SOURCES)
 foreach(module IN LISTS VELLUMARK_WINDOW_MODULES)
-  list(REMOVE_ITEM CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
-  list(APPEND UI_SOURCES ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
+    list(REMOVE_ITEM CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
+    list(APPEND UI_SOURCES ${CMAKE_SOURCE_DIR}/src/${module}.cpp)
+  endif()
 endforeach()
 
 # The platform layer speaks to the X server (its error handling) through Xlib.
@@ -109,7 +128,9 @@ if(GUI_SOURCES)
     target_link_libraries(vellumark_gui_${room} PUBLIC ${ARGN})
   endfunction()
   vellumark_gui_room(core vellumark_core PkgConfig::IMGUI)
-  vellumark_gui_room(text vellumark_gui_core Freetype::Freetype)
+  # Faces for characters the built-in fonts lack are found through the system's fontconfig.
+  pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+  vellumark_gui_room(text vellumark_gui_core Freetype::Freetype PkgConfig::FONTCONFIG)
   # The terminal view emulates its screen with libvterm.
   pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
   vellumark_gui_room(widgets vellumark_gui_text PkgConfig::VTERM)
@@ -164,53 +185,41 @@ target_link_libraries(vellumark PRIVATE ${VELLUMARK_APP_LIBRARY})
 enable_testing()
 include(GoogleTest)
 
-function(vellumark_tests pattern library)
-  file(GLOB test_sources CONFIGURE_DEPENDS ${pattern})
-  foreach(source IN LISTS test_sources)
-    get_filename_component(name ${source} NAME_WE)
-    add_executable(${name} ${source})
-    target_include_directories(${name} PRIVATE tests)
-    target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
-  endforeach()
+# One test program per layer, its tests found by folder; ctest still runs each test in a process
+# of its own, so no test sees what another left behind.
+function(vellumark_test_program name folder library)
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*_test.cpp)
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE tests)
+  target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-vellumark_tests("tests/*_test.cpp" vellumark_core)
+vellumark_test_program(core_tests tests vellumark_core)
 if(GUI_SOURCES)
-  vellumark_tests("tests/gui/*_test.cpp" vellumark_gui)
+  vellumark_test_program(gui_tests tests/gui vellumark_gui)
 endif()
 if(UI_SOURCES)
-  vellumark_tests("tests/ui/*_test.cpp" vellumark_ui)
-  # Runs the program itself.
-  target_compile_definitions(screenshot_test PRIVATE VELLUMARK_EXE="$<TARGET_FILE:vellumark>")
-  add_dependencies(screenshot_test vellumark)
+  vellumark_test_program(ui_tests tests/ui vellumark_ui)
+  # The screenshot test runs the program itself.
+  set_source_files_properties(tests/ui/screenshot_test.cpp PROPERTIES
+    COMPILE_DEFINITIONS "VELLUMARK_EXE=\"$<TARGET_FILE:vellumark>\"")
+  add_dependencies(ui_tests vellumark)
 endif()
 
-# Benchmarks of the toolkit or the window modules link them; every other one links the core alone.
-set(VELLUMARK_GUI_BENCHES text_layout_bench gui_frame_bench widgets_bench text_edit_bench
-    terminal_view_bench)
-set(VELLUMARK_UI_BENCHES
-    twemoji_bench editor_bench ui_note_bench ui_note_tab_bench ui_note_margem_bench reading_bench editor_live_bench
-    app_frame_bench ui_modals_bench editor_dialogs_bench editor_tabela_bench ui_panels_bench
-    app_templates_bench reading_view_bench ui_chrome_titlebar_bench ui_note_decoracoes_bench
-    ui_chrome_centro_bench
-    ui_chrome_status_bench
-    ui_panels_favoritos_bench
-    ui_note_menu_bench
-    ui_note_props_bench
-    ui_chrome_barra_bench
-    side_trees_bench
-    app_idle_bench
-    app_keystroke_bench)
-file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
-foreach(source IN LISTS BENCH_SOURCES)
-  get_filename_component(name ${source} NAME_WE)
-  set(library vellumark_core)
-  if(GUI_SOURCES AND name IN_LIST VELLUMARK_GUI_BENCHES)
-    set(library vellumark_gui)
-  elseif(UI_SOURCES AND name IN_LIST VELLUMARK_UI_BENCHES)
-    set(library vellumark_ui)
-  endif()
-  add_executable(${name} ${source})
+# Benchmarks likewise, one program per layer: bench/ (the core), bench/gui/ (the toolkit) and
+# bench/ui/ (the window modules); `--benchmark_filter` picks them by name.
+function(vellumark_bench_program name folder library)
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*_bench.cpp)
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE bench)
   target_link_libraries(${name} PRIVATE ${library} benchmark::benchmark benchmark::benchmark_main)
-endforeach()
+endfunction()
+
+vellumark_bench_program(core_benchmarks bench vellumark_core)
+if(GUI_SOURCES)
+  vellumark_bench_program(gui_benchmarks bench/gui vellumark_gui)
+endif()
+if(UI_SOURCES)
+  vellumark_bench_program(ui_benchmarks bench/ui vellumark_ui)
+endif()

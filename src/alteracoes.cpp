@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+
+#include "alteracoes_comparacao.h"
+#include "alteracoes_consulta.h"
+#include "alteracoes_git.h"
+
 namespace alteracoes {
-
-namespace {
-
-constexpr std::string_view INDISPONIVEL = "o serviço de alterações do Git não está disponível";
-
-}  // namespace
 
 std::string Motivo::exibicao() const {
     switch (tipo) {
@@ -32,12 +32,19 @@ std::string Motivo::exibicao() const {
     return fmt::format("falha na consulta ao Git: {}", texto);
 }
 
-std::expected<std::unique_ptr<Consulta>, std::string> iniciar_consulta(Repintar) {
-    return std::unexpected(std::string(INDISPONIVEL));
+std::expected<std::unique_ptr<Consulta>, std::string> iniciar_consulta(Repintar repintar) {
+    return iniciar_consulta(
+        std::move(repintar),
+        [](const std::filesystem::path& raiz, std::string_view rel) {
+            return consultar(raiz, rel);
+        },
+        [] { return std::chrono::steady_clock::now(); });
 }
 
-std::expected<std::unique_ptr<Comparador>, std::string> iniciar_comparador(Repintar) {
-    return std::unexpected(std::string(INDISPONIVEL));
+std::expected<std::unique_ptr<Comparador>, std::string> iniciar_comparador(Repintar repintar) {
+    return iniciar_comparador(
+        std::move(repintar),
+        [](std::string_view base, std::string_view atual) { return comparar(base, atual); });
 }
 
 }  // namespace alteracoes

@@ -110,8 +110,8 @@ using IniciaConsulta =
 using IniciaComparador =
     std::function<std::expected<std::unique_ptr<Comparador>, std::string>(Repintar)>;
 
-// The starters the program uses. Until the workers of the git change marks are built they
-// report that the service is unavailable, so the margin shows line numbers and no marks.
+// The starters the program uses: the last-commit query of alteracoes_git.h behind the baseline
+// service, the line comparison of alteracoes_comparacao.h behind the other.
 std::expected<std::unique_ptr<Consulta>, std::string> iniciar_consulta(Repintar repintar);
 std::expected<std::unique_ptr<Comparador>, std::string> iniciar_comparador(Repintar repintar);
 

@@ -4,12 +4,12 @@
 // the feature that owns it (this file declares those of the application core).
 //
 // Index
-//   [SECTION] Start-up values     what `main` hands over when the window opens
-//   [SECTION] Tabs and views      what the centre of the vault window shows
-//   [SECTION] Commands, actions and modals  what the user asks for, the deferred actions, the
-//                                           one modal dialog
-//   [SECTION] Screenshot mode     the capture of one frame into a PNG
+//   [SECTION] Side files          the stores of favourites and folder colours
 //   [SECTION] App                 the state, grouped by role, and the frame's steps
+//
+// The value types every part of the window shares (tabs, views, commands, actions, modals) are
+// in app_types.h; what `main` decides before the window opens in app_startup.h; the screenshot
+// mode's names in app_screenshot.h.
 #pragma once
 
 #include <array>
@@ -28,6 +28,10 @@
 #include <variant>
 #include <vector>
 
+#include "app_screenshot.h"
+#include "app_session.h"
+#include "app_startup.h"
+#include "app_types.h"
 #include "brand.h"
 #include "config.h"
 #include "editor_live.h"
@@ -61,425 +65,9 @@ class Underlay;
 struct TextEditOutput;
 }  // namespace gui
 
-namespace editor_dialogs {
-struct Dialogo;
-}
-
 namespace app {
 
-// ---------------------------------------------------------------------------------------------
-// [SECTION] Start-up values
-
-// What `App` is built from: the plan's values the application acts on, and whether the last
-// vault of the preferences may open (only when the command line asked for nothing else).
-struct Partida {
-    std::optional<std::filesystem::path> vault;
-    std::optional<std::filesystem::path> screenshot;
-    std::optional<std::string> view;
-    bool reabrir_ultimo = false;
-};
-
-// The window kinds; the kind `main` chooses only sizes the native window, what it shows is
-// decided each frame from `App`.
-enum class TipoJanela { Launcher, Avulso, Cofre };
-
-TipoJanela escolher_janela(const launch::Janela& primeira, bool com_vault,
-                           const std::optional<std::string>& view);
-
-// The native window of a kind: "--size" replaces the first size of the resizable kinds (never
-// below their minimum); with a screenshot the window takes no focus and stays below the others.
-gui::WindowOptions opcoes_da_janela(TipoJanela tipo, std::optional<launch::Tamanho> tamanho,
-                                    bool captura);
-
-// Every requested window after the first opens in a process of its own, never with a screenshot;
-// gives the plan's warnings followed by those of starting them.
-std::vector<std::string> abrir_janelas_extras(
-    const launch::Plano& plano, const platform::Result<std::filesystem::path>& executavel,
-    const platform::ProcessStarter& iniciar);
-
-// Whether the last vault may reopen: the command line asked for nothing and warned of nothing.
-bool pode_reabrir(const launch::Plano& plano);
-
-// The last vault of the preferences when it may reopen at start-up: an ordinary local path
-// (not a network or long-form one, which is never probed at start) naming an existing folder.
-std::optional<std::filesystem::path> cofre_a_reabrir(const config::AppConfig& config,
-                                                     const launcher::Disco& disco);
-
-// ---------------------------------------------------------------------------------------------
-// [SECTION] Tabs and views
-
-struct NewTabPage {
-    bool operator==(const NewTabPage&) const = default;
-};
-struct FileView {
-    std::string path;  // vault path
-    bool operator==(const FileView&) const = default;
-};
-struct Graph {
-    std::optional<std::string> centre;  // none: the whole vault
-    bool operator==(const Graph&) const = default;
-};
-using View = std::variant<NewTabPage, FileView, Graph>;
-
-struct Tab {
-    View view;
-    std::vector<View> back;     // the most recent last
-    std::vector<View> forward;  // the most recent last
-    std::uint64_t id = 0;
-    bool pinned = false;  // its view is never replaced by an opening
-    bool reading = false;
-    bool source = false;
-
-    // For a Markdown note ("md"): its reading flag as 0 or 1; 2 for anything else.
-    int note_reading() const;
-};
-
-// A tab's view as the workspace file keeps it: the vault path of a file, "::graph" for the
-// graph, the empty text for the new-tab page.
-inline constexpr std::string_view GRAFO_NO_WORKSPACE = "::graph";
-
-inline constexpr std::size_t MAX_RECENTES = 30;
-
-// The file tree's inline rename and the tab strip's; the focus request is one-shot.
-struct Rename {
-    std::string path;
-    std::string text;
-    bool focus = true;
-};
-// The favourites panel's group name being typed: a new group's, or the renaming of the group
-// `atual`. `focar` is one-shot: the field takes the keyboard with its whole text selected.
-struct EdicaoGrupo {
-    std::string texto;
-    std::optional<std::string> atual;
-    bool focar = true;
-};
-struct RenameAba {
-    std::string path;
-    std::string text;
-    std::uint64_t tab = 0;
-    bool focus = true;
-};
-
-// Whether the stored vault path `q` refers to `p`: it is `p` or lies under it ("a/x" refers to
-// "a", "ab" does not). Byte-wise, as every upkeep after a rename or deletion compares.
-bool refere(std::string_view q, std::string_view p);
-// `q` after `p` was renamed to `n`: unchanged unless it refers to `p`.
-std::string remap_path(std::string_view q, std::string_view p, std::string_view n);
-
-// The right panel's views, in their order.
-enum class RightPanel : std::uint8_t {
-    Backlinks,
-    OutgoingLinks,
-    Tags,
-    Properties,
-    Outline,
-    TerminalDock,
-};
-
-// ---------------------------------------------------------------------------------------------
-// [SECTION] Commands, actions and modals
-
-// Everything the user can ask for by name: shortcuts, the command palette's rows, menus and
-// buttons. The values are stable; the palette's own order is its table's.
-enum class Cmd : std::uint8_t {
-    CreateNote,
-    CreateFolder,
-    CreateCanvas,
-    CreateBase,
-    NewTab,
-    CloseActiveTab,
-    ReopenClosedTab,
-    NextTab,
-    PreviousTab,
-    TogglePin,
-    QuickSwitcher,
-    CommandPalette,
-    SearchAll,
-    Find,
-    FindNext,
-    FindPrevious,
-    FindReplace,
-    GraphView,
-    LocalGraph,
-    DailyNote,
-    InsertTemplate,
-    InsertDate,
-    InsertTime,
-    ToggleReading,
-    ToggleSource,
-    ToggleToolbar,
-    Back,
-    Forward,
-    ToggleLeftPanel,
-    ToggleRightPanel,
-    ToggleSideNote,
-    OpenSettings,
-    OpenHelp,
-    RenameFile,
-    MoveFile,
-    DuplicateFile,
-    DeleteFile,
-    BookmarkFile,
-    RevealInTree,
-    AddProperty,
-    RandomNote,
-    ToggleCollapseAll,
-    ShowBacklinks,
-    ShowOutgoingLinks,
-    ShowTags,
-    ShowProperties,
-    ShowOutline,
-    ShowFavourites,
-    ToggleTheme,
-    OpenOtherVault,
-    CopyPath,
-    ShowInFileManager,
-    ToggleTerminal,
-    FormatBold,
-    FormatItalic,
-    FormatStrike,
-    FormatHighlight,
-    FormatCode,
-    InsertLink,
-    InsertWikiLink,
-    ToggleTask,
-    ToggleComment,
-    DeleteParagraph,
-    CloseWindow,
-};
-inline constexpr std::size_t CMD_COUNT = std::size_t(Cmd::CloseWindow) + 1;
-
-// One row of the command table: the palette's label, the command, and its shortcut's label
-// (empty without one).
-struct ComandoInfo {
-    std::string_view rotulo;
-    Cmd cmd;
-    std::string_view atalho;
-};
-// The command table, in the command palette's order (not the values' order).
-extern const std::array<ComandoInfo, CMD_COUNT> COMANDOS;
-
-// The built-in feature that switches a command off through the preference `plugins_off`; none
-// for a command no feature gates.
-std::optional<std::string_view> recurso_de(Cmd cmd);
-
-// A shortcut: a key with its modifiers.
-struct Atalho {
-    gui::Modifiers mods;
-    gui::Key key;
-    Cmd cmd;
-};
-// The shortcuts read each frame, tried in this order.
-extern const std::array<Atalho, 27> ATALHOS;
-
-// Whether a key press makes a chord: the same key, Ctrl held exactly when the chord names it,
-// Alt and Shift held when it names them (either way when it does not).
-bool casa(gui::Modifiers mods, gui::Key key, const gui::event::Key& press);
-
-// How a file row of the tree was clicked; a middle click counts as one with Ctrl.
-enum class Clique : std::uint8_t { Simples, Duplo, ComCtrl };
-
-// The deferred actions: drawing never changes the structure of the application, it queues one
-// of these, and the end of the frame runs them in the order queued. Paths are vault paths; a
-// folder left empty means the folder of new notes.
-namespace acoes {
-struct Open {
-    std::string path;
-    bool new_tab = false;
-};
-struct OpenFromTree {
-    std::string path;
-    Clique clique = Clique::Simples;
-};
-struct OpenAtLine {
-    std::string path;
-    std::uint64_t line = 0;  // as the editor's pending line counts it
-};
-struct OpenLink {
-    std::string target;  // as written, perhaps with a "#"
-    std::string from;    // the note that holds the link
-    bool new_tab = false;
-};
-struct OpenSideNote {
-    std::string path;
-};
-struct NewNote {
-    std::optional<std::string> folder;
-};
-struct NewFolder {
-    std::optional<std::string> parent;
-};
-struct NewCanvas {
-    std::optional<std::string> folder;
-};
-struct NewBase {
-    std::optional<std::string> folder;
-};
-struct StartRename {
-    std::string path;
-};
-struct RenamePath {
-    std::string old_path;
-    std::string new_path;
-};
-struct Delete {
-    std::string path;
-};
-struct DeleteConfirmed {
-    std::string path;
-};
-struct Duplicate {
-    std::string path;
-};
-struct Move {
-    std::string path;
-};
-struct ToggleBookmark {
-    std::string path;
-};
-struct ShowSearch {
-    std::string query;
-};
-struct ActivateTab {
-    std::size_t index = 0;
-};
-struct CloseTab {
-    std::size_t index = 0;
-};
-struct CloseOtherTabs {
-    std::size_t index = 0;
-};
-struct Command {
-    Cmd cmd = Cmd::CreateNote;
-};
-struct OpenVault {
-    std::filesystem::path folder;  // a file-system path
-};
-struct OpenFolderAsVault {};
-struct NewVault {};
-struct ConfirmLauncher {};
-struct TryCloseWindow {};
-struct PickLauncherFolder {};
-struct CreateSampleVault {};
-struct CopyText {
-    std::string text;
-};
-struct RevealInSystem {
-    std::string path;
-};
-struct Editor {
-    editor::Pedido pedido;
-};
-struct SetFolderColour {
-    std::string folder;
-    std::optional<folder_colors::Cor> colour;  // none removes it
-};
-struct CustomFolderColour {
-    std::string folder;
-};
-struct Favourites {
-    favoritos::Op op;
-};
-struct RenameTab {
-    std::string path;
-    std::uint64_t tab_id = 0;
-};
-struct StandAlone {
-    ui_avulso::AcaoAvulso acao;
-};
-// An Explorer-integration request as the settings page builds it: kind 0 (the folder menu) or 1
-// (the Markdown association) asks for a change, the flag set to activate and clear to remove;
-// 2 confirms the pending change; 3 cancels it; 4 opens the system's default-apps settings.
-struct Integration {
-    std::uint8_t kind = 0;
-    std::uint8_t flag = 0;
-};
-struct TerminalPanel {
-    ui_terminal::AcaoTerminal acao;
-};
-struct SendBlock {
-    std::string code;
-    std::string language;
-};
-}  // namespace acoes
-
-using Action = std::variant<
-    acoes::Open, acoes::OpenFromTree, acoes::OpenAtLine, acoes::OpenLink, acoes::OpenSideNote,
-    acoes::NewNote, acoes::NewFolder, acoes::NewCanvas, acoes::NewBase, acoes::StartRename,
-    acoes::RenamePath, acoes::Delete, acoes::DeleteConfirmed, acoes::Duplicate, acoes::Move,
-    acoes::ToggleBookmark, acoes::ShowSearch, acoes::ActivateTab, acoes::CloseTab,
-    acoes::CloseOtherTabs, acoes::Command, acoes::OpenVault, acoes::OpenFolderAsVault,
-    acoes::NewVault, acoes::ConfirmLauncher, acoes::TryCloseWindow, acoes::PickLauncherFolder,
-    acoes::CreateSampleVault, acoes::CopyText, acoes::RevealInSystem, acoes::Editor,
-    acoes::SetFolderColour, acoes::CustomFolderColour, acoes::Favourites, acoes::RenameTab,
-    acoes::StandAlone, acoes::Integration, acoes::TerminalPanel, acoes::SendBlock>;
-
-// Takes every queued action of the kind `A` out of the queue, keeping the others in order.
-template <class A>
-void remover_da_fila(std::vector<Action>& fila) {
-    std::erase_if(fila, [](const Action& action) { return std::holds_alternative<A>(action); });
-}
-
-// An owning pointer whose deleter is fixed where the object is made, so that its owner can be
-// destroyed where the type is still incomplete.
-template <class T>
-using Dono = std::unique_ptr<T, void (*)(T*)>;
-
-template <class T, class... Args>
-Dono<T> fazer_dono(Args&&... args) {
-    return Dono<T>(new T(std::forward<Args>(args)...), [](T* objeto) { delete objeto; });
-}
-
-// A picker's query and its selected row; a picker opened by a command starts empty on row 0.
-struct PickerState {
-    std::string query;
-    std::size_t row = 0;
-};
-
-// The one modal dialog the window shows at a time.
-namespace modais {
-struct Switcher {
-    PickerState picker;
-};
-struct CommandPicker {
-    PickerState picker;
-};
-struct TemplatePicker {
-    PickerState picker;
-};
-struct MoveToFolder {
-    std::string path;
-    PickerState picker;
-};
-struct ConfirmDelete {
-    std::string path;
-};
-struct SettingsWindow {
-    std::size_t page = 0;
-};
-struct Vaults {};
-struct Help {};
-struct SaveFailed {
-    std::string problems;
-};
-struct DeleteGroup {
-    std::string group;
-};
-struct EditorDialog {
-    Dono<editor_dialogs::Dialogo> dialogo;
-};
-// Held until the user confirms ending the session; none when there is nothing to run then.
-struct TerminalRunning {
-    std::unique_ptr<Action> action;
-};
-// The block waiting for confirmation lives in the terminal's state.
-struct SendToTerminal {};
-}  // namespace modais
-
-using Modal = std::variant<modais::Switcher, modais::CommandPicker, modais::TemplatePicker,
-                           modais::MoveToFolder, modais::ConfirmDelete, modais::SettingsWindow,
-                           modais::Vaults, modais::Help, modais::SaveFailed, modais::DeleteGroup,
-                           modais::EditorDialog, modais::TerminalRunning, modais::SendToTerminal>;
+struct CorPastaDialogo;
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Side files
@@ -518,74 +106,6 @@ struct LojaCores {
     double tentar_em = 0;
 };
 
-// The custom folder-colour dialog "Cor personalizada".
-struct CorPastaDialogo {
-    std::string pasta;
-    std::string texto;  // the hexadecimal code being edited
-    std::optional<std::string> erro;
-    bool focar = true;       // one-shot
-    folder_colors::Cor cor;  // previewed
-};
-
-// ---------------------------------------------------------------------------------------------
-// [SECTION] Screenshot mode
-
-// The system's temporary folder joined with "vellumark-shot-" and the process id.
-std::filesystem::path raiz_da_captura();
-
-// The capture root is a predictable name in a folder every user may write: it is made private
-// to this user and without following a link. What is there already is cleared only when it is
-// this user's own folder (not a link); otherwise the root is refused and nothing in it is
-// written or removed.
-bool preparar_raiz(const std::filesystem::path& raiz);
-
-// The folder the capture writes: created (with its ancestors) as needed, then the PNG.
-platform::Status gravar_png(const std::filesystem::path& destino, const gui::Image& imagem);
-
-inline constexpr std::uint32_t QUADRO_DA_CAPTURA = 120;
-inline constexpr double ESPERA_DO_TERMINAL = 8.0;  // seconds of the clock
-
-// The groups of "--view" scenarios, in the order they are tried.
-enum class Grupo { Launcher, Menu, Nota, Cores, Favoritos, Janelas, Terminal, Nomeado };
-
-struct Cenario {
-    Grupo grupo;
-    std::string base;    // the name without "-light" (the whole name for the named group)
-    bool claro = false;  // the light palette after the scenario
-    bool operator==(const Cenario&) const = default;
-};
-
-// The group a name belongs to, by the first group whose names and conditions it meets (some
-// need a screenshot path, some a vault); none for a name in no group.
-std::optional<Cenario> ler_cenario(std::string_view nome, bool com_captura, bool com_cofre);
-
-// The options of a "nota" scenario ("nota" and "+"-separated parts, ":" and the vault path):
-// a part "sel=A-B" (decimal numbers, each perhaps with a leading "+") selects characters A to B,
-// a part "realce=NOME" picks the source colours; the other words count anywhere before the
-// colon. None for a name without a colon or not beginning with "nota".
-struct OpcoesNota {
-    std::string caminho;
-    std::optional<std::pair<std::size_t, std::size_t>> sel;
-    bool leitura = false;
-    bool codigo = false;
-    bool margem = false;
-    bool foco = false;
-    bool claro = false;
-    bool sem_barra = false;
-    std::optional<std::string> realce;
-    bool operator==(const OpcoesNota&) const = default;
-};
-std::optional<OpcoesNota> ler_opcoes_nota(std::string_view nome);
-
-struct Captura {
-    std::optional<std::filesystem::path> png;  // absent outside the mode
-    std::uint32_t quadros = 0;
-    bool pedida = false;
-    // The capture root, once made private to this user: only then is anything written in it
-    // or removed with it.
-    std::optional<std::filesystem::path> raiz;
-};
-
 // The drop overlay's state: from the input each frame, unless a scenario holds it fixed.
 struct Arrasto {
     bool fixo = false;
@@ -614,40 +134,6 @@ struct Aparencia {
     float zoom = 0;
     bool operator==(const Aparencia&) const = default;
 };
-
-// A folder name as the user typed it, as a vault path: backslashes made "/", each piece
-// trimmed, and the empty, "." and ".." pieces dropped.
-std::string clean_folder(std::string_view folder);
-
-// [Dates] The local time of `relogio` written by a pattern: the tokens "YYYY", "YY", "MMMM",
-// "MM", "dddd", "DD", "HH", "mm", "ss", "D" and "M" (tried in that order, so the longer wins),
-// text between "[" and a later "]" copied as it is, anything else copied. Month and weekday
-// names are Portuguese, in lower case. Never fails.
-std::string format_date(std::string_view pattern,
-                        const platform::WallClock& relogio = platform::system_clock());
-
-// [Templates] The template text with its placeholders "{{title}}", "{{date}}" and "{{time}}"
-// filled (any letter case, white space inside the braces, an optional ":" and a date pattern of
-// their own; the title ignores one); everything else as it was.
-std::string apply_template(std::string_view text, std::string_view title,
-                           std::string_view date_pattern, std::string_view time_pattern,
-                           const platform::WallClock& relogio = platform::system_clock());
-
-// [Links] The body line (0-based, as the editor's pending line counts it) that a link's
-// fragment names in a note: "^id" the first line ending with it, anything else the first heading
-// equal to it in ASCII letters of any case; none when nothing matches.
-std::optional<std::size_t> linha_do_fragmento(std::string_view text, const vault::Meta& meta,
-                                              std::string_view fragment);
-
-inline constexpr std::string_view LINK_INVALIDO =
-    "Esse link não aponta para um nome de arquivo válido.";
-
-// The vault path a missing note named by a link is created at: its trailing ".md" removed (all
-// of them), a name without "/" put into `pasta_nova` (the folder of new notes), one with "/"
-// taken from the root, ".md" added. `LINK_INVALIDO` for a "." or ".." component or a last one
-// that is no valid file name; what else the path holds is the vault's to refuse.
-std::expected<std::string, std::string> caminho_do_link(std::string_view name,
-                                                        std::string_view pasta_nova);
 
 std::uint64_t subsegundo_do_sistema();
 // The file manager shows the file selected (over D-Bus), else its folder opens; a failure stays
@@ -769,32 +255,22 @@ struct App {
 
     // ---- Vault and navigation
     std::optional<vault::Vault> vault;
+    // Everything that lives and dies with the open vault, replaced whole when another opens.
+    Dono<VaultSession> session = fazer_dono<VaultSession>();
     std::vector<Tab> tabs;
     std::size_t active = 0;
     std::uint64_t last_tab_id = 2;
     std::vector<View> closed_tabs;
     std::vector<std::string> recent;  // most recent first, at most 30
-    std::set<std::string> expanded;   // folders open in the file tree
-    int tree_sort = 0;
-    std::optional<std::string> tree_selection;
-    bool tree_scroll_request = false;
     bool auto_reveal = false;
-    std::optional<Rename> rename;
-    ui_panels::TreeCache tree_cache;
     std::optional<RenameAba> rename_aba;
-    std::optional<std::string> side_note;
-    std::string search_query;
-    bool search_focus_request = false;
     bool search_case_sensitive = false;
-    ui_panels::Cache panel_cache;
-    side_trees::TreeState trees;
-    side_trees::Memo trees_memo;
     ui_chrome::ItensDaBarra barra_de_status;
     bool left_open = true;
     bool right_open = false;
     float left_width = 299;
     float right_width = 302;
-    int left_view = 0;  // 0 file tree, 1 search, 2 favourites
+    LeftPanel left_view = LeftPanel::Files;
     RightPanel right_view = RightPanel::Backlinks;
 
     // ---- Dialogs and messages
@@ -802,9 +278,6 @@ struct App {
     bool modal_aberto = false;    // a modal dialog was opened in this frame
     std::vector<Action> actions;  // run at the end of the frame, in order
     std::vector<Toast> toasts;
-    std::optional<CorPastaDialogo> cor_dialogo;
-    std::optional<std::string> cor_menu_aberto;       // held open by a screenshot scenario
-    std::optional<std::string> favorito_menu_aberto;  // likewise
     std::optional<ui_modals::ConfirmaIntegracao> confirma_integracao;
     // Held by the scenarios "settings-titulos" and "settings-integracao": the page scrolled to
     // the section that ends it (the heading colours, the Explorer integration), which lies
@@ -834,15 +307,10 @@ struct App {
     void ui_previa_favorito(gui::Context& ctx);
     // The favourites as this frame began, shared with what draws them, and the list's rows.
     const ui_panels::ListaFavoritos& lista_de_favoritos();
-    ui_panels::ListaFavoritos ui_favoritos_lista;
-    std::optional<EdicaoGrupo> edicao_grupo;
 
     // ---- Editor and views (ui_note_tab.cpp)
-    editor::EditorState editor;
-    editor::BodyLayouter corpo_layout;  // the body editor's, kept between frames for its memo
     // The source-mode margin (ui_note_margem.cpp): line counts, opening snapshots, change marks.
     ui_note::Margem margem;
-    ui_note::CacheBusca busca_da_nota;  // the find bar's and the body's matches
     // One note tab into `rect`: the find bar's strip, then a scroll area with a centred column
     // holding the title, the properties and one body view.
     void ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path);
@@ -881,7 +349,6 @@ struct App {
         const std::optional<editor::Selection>& caret);
 
     // ---- Reading view (reading_view.cpp)
-    reading::Leituras leituras;
     // The body of the note `path` as formatted, read-only blocks in the current top-down
     // region, `width` wide; `depth` 0 for a tab's or the side pane's note, one more for each
     // embedded level. The clicked link is followed and the clicked task ticked after the last
@@ -890,7 +357,6 @@ struct App {
     void render_markdown(gui::Ui& ui, std::string_view path, std::string_view body, float width,
                          std::size_t depth, std::optional<std::uint64_t> aba = std::nullopt);
     // ---- The body's own input (ui_note_input.cpp), each at its step of the body's frame
-    ui_note::CacheSugestoes sugestoes_do_corpo;
     // The paste event taken from the input and the paste waiting for the clipboard, applied.
     void corpo_colagem(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
                        std::optional<gui::TextEditState>& state);
@@ -943,11 +409,8 @@ struct App {
     // selectable, with the editor's menu; select all and copy act on the whole text.
     void ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std::string_view text,
                     std::uint64_t stamp, float width);
-    ui_note::CachePrevia previa_do_arquivo;
 
     // ---- Images (reading.cpp)
-    // Vault path to texture or remembered failure, for the whole life of a vault.
-    reading::TextureCache texturas;
     // The vault image's texture, read and decoded on first use; none when it cannot be shown
     // (remembered, unless the vault refused the path or does not list it as a file).
     std::optional<gui::TextureId> texture(gui::Context& ctx, std::string_view path);
@@ -968,7 +431,6 @@ struct App {
     void ui_new_tab(gui::Ui& ui, gui::Rect corpo);
     // An image, a text document read-only, or the way to the system's file manager.
     void ui_other_file(gui::Ui& ui, gui::Rect corpo, std::string_view path);
-    ui_chrome::TextoLido texto_lido;
     // The views of the other tabs, handed the body rectangle.
     void ui_canvas(gui::Ui& ui, gui::Rect rect, std::string_view path);
     void ui_base(gui::Ui& ui, gui::Rect rect, std::string_view path);
@@ -1242,6 +704,10 @@ struct App {
 
     // The scenario named by "--view".
     void show_view_arg(std::string_view nome);
+    // The launcher's form over `pasta`, classified by the Windows rules or the platform's.
+    void mostrar_launcher(const std::filesystem::path& pasta, bool regras_windows);
+    // Starts the inline rename of the tab `tab_id` showing `path`.
+    void renomear_aba(const std::string& path, std::uint64_t tab_id);
 
     // ---- Commands, actions and modals
     // Replaces the open modal (a held action is dropped with it) and notes that one opened.
@@ -1267,6 +733,11 @@ struct App {
     bool terminal_roda() const;
     // The shell kind of the running terminal session; none without a session or a shell.
     std::optional<shells::TipoShell> shell_da_sessao() const;
+    // The session's shell as the user reads its name ("bash", "PowerShell 7").
+    std::optional<std::string> nome_do_shell_da_sessao() const;
+    // The family of the shell code blocks go to: the session's, or before any start the one a
+    // start would choose among the shells found for the settings.
+    ui_terminal::Familia familia_do_terminal();
     // The vault path of the active tab's file (a graph's centre note); none for the new-tab page.
     std::optional<std::string> current_file() const;
     // The current file when it is a Markdown note.
@@ -1367,7 +838,6 @@ private:
     void escolher_cofre(gui::Context& ctx, std::string titulo);
     void criar_cofre_de_exemplo();
     void comecar_renomear(const std::string& path);
-    void renomear_aba(const std::string& path, std::uint64_t tab_id);
 
     void botoes_da_esquerda(gui::Ui& ui, const ui_chrome::Regioes& regioes);
     void botoes_da_direita(gui::Ui& ui, const ui_chrome::Regioes& regioes,
@@ -1398,22 +868,9 @@ private:
     void abrir_cofre_recente(const std::string& caminho);
     void barra_do_launcher(gui::Ui& ui, std::vector<Action>& pedidas);
     void abrir_pasta_solta(const std::filesystem::path& pasta);
-    void mostrar_launcher(const std::filesystem::path& pasta, bool regras_windows);
     void preparar_captura();
     void abrir_cofre_inicial(const Partida& partida);
     void abrir_cofre_de_exemplo();
-    void aplicar_cenario_claro();
-    void cenario_launcher(std::string_view base);
-    void cenario_terminal(bool embaixo);
-    void cenario_menu(std::string_view base);
-    void cenario_emoji();
-    void cenario_nota(std::string_view nome);
-    bool cofre_de_exemplo_aberto() const;
-    void cenario_cores(std::string_view base);
-    void cenario_favoritos(std::string_view base);
-    void cenario_avulso();
-    void cenario_nomeado(std::string_view nome);
-    void tabs_estreitas(bool fixada);
     void restaurar_workspace(const config::Workspace& workspace, const vault::Vault& novo);
     void restaurar_terminal(const config::Workspace& workspace);
     void restaurar_abas(const config::Workspace& workspace, const vault::Vault& novo);

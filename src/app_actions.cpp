@@ -6,6 +6,9 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_note_body.h"
+#include "app_search_panel.h"
+#include "app_tree_panel.h"
 #include "base.h"
 #include "demo.h"
 #include "gui/core/context.h"
@@ -73,7 +76,7 @@ void App::executar_acao(gui::Context& ctx, Action action) {
             } else if constexpr (std::is_same_v<A, acoes::OpenAtLine>) {
                 abrir_na_linha(a.path, a.line);
             } else if constexpr (std::is_same_v<A, acoes::OpenSideNote>) {
-                side_note = std::move(a.path);
+                session->side_note = std::move(a.path);
             } else if constexpr (std::is_same_v<A, acoes::NewFolder>) {
                 nova_pasta(a.parent);
             } else if constexpr (std::is_same_v<A, acoes::StartRename>) {
@@ -102,9 +105,9 @@ void App::executar_acao(gui::Context& ctx, Action action) {
             } else if constexpr (std::is_same_v<A, acoes::ToggleBookmark>) {
                 toggle_bookmark(a.path);
             } else if constexpr (std::is_same_v<A, acoes::ShowSearch>) {
-                search_query = std::move(a.query);
+                session->search->search_query = std::move(a.query);
                 left_open = true;
-                left_view = 1;
+                left_view = LeftPanel::Search;
             } else if constexpr (std::is_same_v<A, acoes::ActivateTab>) {
                 if (a.index < tabs.size()) active = a.index;
             } else if constexpr (std::is_same_v<A, acoes::CloseTab>) {
@@ -178,7 +181,7 @@ void App::executar_acao(gui::Context& ctx, Action action) {
 void App::abrir_na_linha(const std::string& path, std::uint64_t line) {
     open(path, false);
     if (current_file() != path) return;
-    editor.jump_line = editor::JumpLine{
+    session->note->editor.jump_line = editor::JumpLine{
         .line = static_cast<std::size_t>(line), .tab = tabs[active].id, .note = path};
 }
 
@@ -242,7 +245,7 @@ void App::criar_cofre_de_exemplo() {
         toast(std::move(*falha));
         return;
     }
-    expanded.insert("Projetos");
+    session->tree->expanded.insert("Projetos");
     open("Inicio.md", false);
 }
 
@@ -260,7 +263,7 @@ void App::nova_pasta(const std::optional<std::string>& parent) {
     // A colour left behind by a folder of that name earlier must not dress the new one.
     mudar_estrutura({folder_colors::Op::Remover{*caminho}});
     left_open = true;
-    left_view = 0;
+    left_view = LeftPanel::Files;
     reveal_in_tree(*caminho);
     comecar_renomear(*caminho);
 }
@@ -268,16 +271,17 @@ void App::nova_pasta(const std::optional<std::string>& parent) {
 void App::comecar_renomear(const std::string& path) {
     rename_aba.reset();
     left_open = true;
-    left_view = 0;
+    left_view = LeftPanel::Files;
     reveal_in_tree(path);
     const bool pasta = vault && vault->is_dir(path);
-    rename = Rename{.path = path, .text = std::string(vault::display_name(path, pasta))};
+    session->tree->rename =
+        Rename{.path = path, .text = std::string(vault::display_name(path, pasta))};
 }
 
 void App::renomear_aba(const std::string& path, std::uint64_t tab_id) {
     const auto aba = std::ranges::find(tabs, tab_id, &Tab::id);
     if (aba == tabs.end() || aba->view != View{FileView{path}}) return;
-    rename.reset();
+    session->tree->rename.reset();
     rename_aba = RenameAba{
         .path = path, .text = std::string(vault::display_name(path, false)), .tab = tab_id};
 }

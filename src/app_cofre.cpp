@@ -7,12 +7,19 @@
 //   [SECTION] Start-up       the vault the window opens with
 //   [SECTION] Switching      securing the old vault, opening the new one
 //   [SECTION] The workspace  tabs, panels and terminal as the new vault left them
-//   [SECTION] Per-vault state  everything of the old vault forgotten, in one place
+//   [SECTION] Per-vault state  everything of the old vault forgotten by replacing its session
 #include <algorithm>
 
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_favourites_panel.h"
+#include "app_folder_colour_panel.h"
+#include "app_note_body.h"
+#include "app_search_panel.h"
+#include "app_side_panels.h"
+#include "app_tree_panel.h"
+#include "app_vault_images.h"
 #include "demo.h"
 #include "gui/core/context.h"
 #include "launcher.h"
@@ -44,7 +51,7 @@ void App::abrir_cofre_de_exemplo() {
         toast(std::move(*falha));
         return;
     }
-    expanded.insert("Projetos");
+    session->tree->expanded.insert("Projetos");
     open("Projetos/Plano.md", false);
 }
 
@@ -91,10 +98,12 @@ std::optional<std::string> App::tentar_abrir_cofre(fs::path pasta) {
     if (!aberto) return fmt::format("Não foi possível abrir o cofre: {}", aberto.error().message);
 
     // From here on the switch cannot fail. The side files are read from the path as given.
+    esquecer_estado_do_cofre();
     config::WorkspaceCarregado lido = config::carregar_workspace(pasta);
     if (lido.mensagem) toast(std::move(*lido.mensagem));
     const config::Workspace& workspace = lido.workspace;
-    expanded = std::set<std::string>(workspace.expanded.begin(), workspace.expanded.end());
+    session->tree->expanded =
+        std::set<std::string>(workspace.expanded.begin(), workspace.expanded.end());
 
     favoritos::Carga favs = favoritos::carregar(pasta, workspace.bookmarks);
     if (favs.aviso) toast(std::move(*favs.aviso));
@@ -109,9 +118,7 @@ std::optional<std::string> App::tentar_abrir_cofre(fs::path pasta) {
                               .arquivo_conhecido = favs.existe,
                               .legado_absorvido = favs.leitura_ok,
                               .legado = std::move(favs.legado)};
-    edicao_grupo.reset();
     rename_aba.reset();
-    favorito_menu_aberto.reset();
 
     restaurar_workspace(workspace, *aberto);
 
@@ -125,12 +132,9 @@ std::optional<std::string> App::tentar_abrir_cofre(fs::path pasta) {
     cores = LojaCores{.mostradas = carga_cores.cores,
                       .base = std::move(carga_cores.cores),
                       .arquivo_conhecido = carga_cores.existe};
-    cor_dialogo.reset();
-    cor_menu_aberto.reset();
 
     terminal_encerrar_sessao();
     vault = std::move(*aberto);
-    esquecer_estado_do_cofre();
     if (!modo_captura) lembrar_cofre(pasta);
     return std::nullopt;
 }
@@ -158,7 +162,7 @@ constexpr float TERMINAL_ALTURA_MIN = 120, kTerminalAlturaMax = 900;
 
 void App::restaurar_workspace(const config::Workspace& workspace, const vault::Vault& novo) {
     recent = workspace.recent;
-    tree_sort = int(std::min(workspace.sort, MAIOR_ORDEM));
+    session->tree->tree_sort = int(std::min(workspace.sort, MAIOR_ORDEM));
     left_open = workspace.left_open;
     right_open = workspace.right_open;
     left_width = std::clamp(workspace.left_width, PAINEL_MIN, kPainelMax);
@@ -175,6 +179,7 @@ void App::restaurar_terminal(const config::Workspace& workspace) {
     // The transient state of the panel goes; what the terminal found on this computer stays.
     ui_terminal::Terminal novo;
     novo.shells_encontrados = std::move(terminal.shells_encontrados);
+    novo.shell_de_login = std::move(terminal.shell_de_login);
     novo.visivel = workspace.terminal_aberto;
     novo.posicao = embaixo ? PosicaoTerminal::Embaixo : PosicaoTerminal::Direita;
     novo.largura =
@@ -212,24 +217,14 @@ void App::restaurar_abas(const config::Workspace& workspace, const vault::Vault&
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Per-vault state
 
-// Every per-vault view state is dropped here; the later parts of the window that keep such
-// state drop theirs here too: canvas states, the side panels' caches and trees, the graph's
-// state and the note view's transient state.
+// Everything of the old vault goes with its session, replaced whole; a later part of the window
+// that keeps per-vault state puts it into `VaultSession` and is forgotten with it. The margin's
+// git services belong to the process: only what they knew of the old vault goes. The one modal
+// dialog of the window closes.
 void App::esquecer_estado_do_cofre() {
+    session = fazer_dono<VaultSession>();
     margem.limpar();
-    side_note.reset();
     modal.reset();
-    rename.reset();
-    tree_selection.reset();
-    editor = editor::EditorState{};
-    // In another vault the same path names another image.
-    texturas.esquece();
-    leituras.esquece();
-    texto_lido = {};
-    search_query.clear();
-    panel_cache = {};
-    trees = {};
-    trees_memo = {};
 }
 
 }  // namespace app

@@ -4,6 +4,11 @@
 #include <chrono>
 
 #include "app.h"
+#include "app_dates.h"
+#include "app_folder_colour_panel.h"
+#include "app_note_body.h"
+#include "app_search_panel.h"
+#include "app_tree_panel.h"
 #include "gui/core/context.h"
 
 namespace app {
@@ -267,17 +272,17 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             pesquisar_selecao();
             break;
         case Cmd::Find:
-            if (note) editor.open_find(false);
+            if (note) session->note->editor.open_find(editor::FindBar::Find);
             break;
         case Cmd::FindNext:
-            if (note) editor.find_step(+1);
+            if (note) session->note->editor.find_step(+1);
             break;
         case Cmd::FindPrevious:
-            if (note) editor.find_step(-1);
+            if (note) session->note->editor.find_step(-1);
             break;
         case Cmd::FindReplace:
             if (note) {
-                editor.open_find(true);
+                session->note->editor.open_find(editor::FindBar::Replace);
                 if (tab) tab->reading = false;
             }
             break;
@@ -355,7 +360,7 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             if (tab) tab->pinned = !tab->pinned;
             break;
         case Cmd::ToggleSideNote:
-            side_note = side_note ? std::nullopt : note;
+            session->side_note = session->side_note ? std::nullopt : note;
             break;
         case Cmd::ToggleLeftPanel:
             left_open = !left_open;
@@ -364,10 +369,10 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             right_open = !right_open;
             break;
         case Cmd::RenameFile: {
-            const bool selecao_existe =
-                tree_selection && vault && vault->entries().contains(*tree_selection);
+            const bool selecao_existe = session->tree->tree_selection && vault &&
+                                        vault->entries().contains(*session->tree->tree_selection);
             if (selecao_existe) {
-                actions.push_back(acoes::StartRename{*tree_selection});
+                actions.push_back(acoes::StartRename{*session->tree->tree_selection});
             } else if (file) {
                 actions.push_back(acoes::StartRename{*file});
             }
@@ -388,14 +393,14 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
         case Cmd::RevealInTree:
             if (file) {
                 left_open = true;
-                left_view = 0;
+                left_view = LeftPanel::Files;
                 reveal_in_tree(*file);
             }
             break;
         case Cmd::AddProperty:
             if (note) {
-                editor.new_property = std::string();
-                editor.focus_new_property = true;
+                session->note->editor.new_property = std::string();
+                session->note->editor.focus_new_property = true;
                 if (tab) tab->reading = false;
             }
             break;
@@ -419,7 +424,7 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             break;
         case Cmd::ShowFavourites:
             left_open = true;
-            left_view = 2;
+            left_view = LeftPanel::Favourites;
             break;
         case Cmd::ToggleTheme:
             config.settings.dark = !config.settings.dark;
@@ -452,7 +457,8 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
             if (auto alvo = alvo_editavel(); !alvo) {
                 toast(std::move(alvo.error()));
             } else {
-                const auto [a, b] = sel_do_editor(editor.rebuilds, ctx, alvo->tab, alvo->note);
+                const auto [a, b] =
+                    sel_do_editor(session->note->editor.rebuilds, ctx, alvo->tab, alvo->note);
                 abrir_dialogo(editor_menu::Dialogo::Link, std::move(*alvo), a, b);
             }
             break;
@@ -485,10 +491,10 @@ void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
 
 void App::pesquisar_selecao() {
     left_open = true;
-    left_view = 1;
-    search_focus_request = true;
-    if (const std::optional<std::string> selected = editor.selected_text()) {
-        search_query =
+    left_view = LeftPanel::Search;
+    session->search->search_focus_request = true;
+    if (const std::optional<std::string> selected = session->note->editor.selected_text()) {
+        session->search->search_query =
             selected->find(' ') == std::string::npos ? *selected : "\"" + *selected + "\"";
     }
 }
@@ -596,7 +602,8 @@ void App::ler_digitos(gui::Events& events) {
 // Delete on the file tree's selection asks to delete it, unless a text field wants the keys or
 // a canvas in front uses Delete itself.
 void App::excluir_selecao(gui::Context& ctx, gui::Events& events) {
-    if (!tree_selection || ctx.wants_keyboard_input() || !canvas_has_no_selection()) return;
+    if (!session->tree->tree_selection || ctx.wants_keyboard_input() || !canvas_has_no_selection())
+        return;
     bool apertado = false;
     events.for_each([&](gui::EventRef ref, const gui::Event& event) {
         const auto* press = std::get_if<gui::event::Key>(&event);
@@ -604,7 +611,7 @@ void App::excluir_selecao(gui::Context& ctx, gui::Events& events) {
         events.consume(ref);
         apertado = true;
     });
-    if (apertado) set_modal(modais::ConfirmDelete{*tree_selection});
+    if (apertado) set_modal(modais::ConfirmDelete{*session->tree->tree_selection});
 }
 
 bool App::canvas_has_no_selection() const {
@@ -613,16 +620,16 @@ bool App::canvas_has_no_selection() const {
 }
 
 bool App::editor_menu_aberto() const {
-    return editor.menu.has_value();
+    return session->note->editor.menu.has_value();
 }
 bool App::cor_personalizada_aberta() const {
-    return cor_dialogo.has_value();
+    return session->colours->cor_dialogo.has_value();
 }
 bool App::renomeando_aba() const {
     return rename_aba.has_value();
 }
 bool App::renomeando_arvore() const {
-    return rename.has_value();
+    return session->tree->rename.has_value();
 }
 
 }  // namespace app

@@ -1,10 +1,11 @@
 // Dates: the one pattern language of dates written into notes and names, over the local time.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 
-#include "app.h"
+#include "app_dates.h"
 #include "platform/unicode.h"
 
 namespace app {

@@ -2,6 +2,7 @@
 // editor, aimed at the note, tab, mode, document generation and text it was made for, so that a
 // request drained a frame later never lands on another note or another text.
 #include "app.h"
+#include "app_note_body.h"
 #include "editor_dialogs.h"
 #include "frontmatter.h"
 #include "gui/core/context.h"
@@ -56,17 +57,18 @@ void App::enfileira_op(editor_ops::Op op) {
         toast(std::move(alvo.error()));
         return;
     }
-    editor.pedidos.push_back({.alvo = std::move(*alvo), .acao = std::move(op)});
+    session->note->editor.pedidos.push_back({.alvo = std::move(*alvo), .acao = std::move(op)});
 }
 
 std::expected<std::pair<std::size_t, std::size_t>, std::string> App::aplica_no_editor(
     std::string_view path, bool source, const editor_ops::Op& op, std::size_t a, std::size_t b,
     bool not_editable) {
     const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
-    const ui_note::Gravacao gravacao{
-        .prefix = editor.front_matter, .crlf = doc && doc->crlf, .bom = doc && doc->bom};
+    const ui_note::Gravacao gravacao{.prefix = session->note->editor.front_matter,
+                                     .crlf = doc && doc->crlf,
+                                     .bom = doc && doc->bom};
     std::expected<std::pair<std::size_t, std::size_t>, std::string> result;
-    editor.edit_buffer([&](std::string& buffer) {
+    session->note->editor.edit_buffer([&](std::string& buffer) {
         result = ui_note::aplica_com_limite(op, buffer, a, b, not_editable, source, gravacao);
         return result.has_value();
     });
@@ -78,14 +80,14 @@ void App::run_editor(gui::Context& ctx, editor::Pedido pedido) {
     if (auto* cortar = std::get_if<Acao::Cortar>(&pedido.acao)) {
         ctx.send(gui::command::CopyText{std::move(cortar->texto)});
         pedido.acao = editor_ops::Op{editor_ops::Op::Cut{}};
-        editor.pedidos.push_back(std::move(pedido));
+        session->note->editor.pedidos.push_back(std::move(pedido));
     } else if (auto* copiar = std::get_if<Acao::Copiar>(&pedido.acao)) {
         ctx.send(gui::command::CopyText{std::move(copiar->texto)});
     } else if (const auto* dialogo = std::get_if<Acao::Dialogo>(&pedido.acao)) {
         const auto [a, b] = pedido.selection.value_or(std::pair<std::size_t, std::size_t>{0, 0});
         abrir_dialogo(dialogo->dialogo, std::move(pedido.alvo), a, b);
     } else {
-        editor.pedidos.push_back(std::move(pedido));
+        session->note->editor.pedidos.push_back(std::move(pedido));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app.h"
+#include "app_tree_panel.h"
 #include "gui/core/context.h"
 
 namespace app {
@@ -155,14 +156,14 @@ config::Workspace App::workspace_state() const {
         w.reading.push_back(tab.reading);
     }
     w.active = active;
-    w.expanded.assign(expanded.begin(), expanded.end());
+    w.expanded.assign(session->tree->expanded.begin(), session->tree->expanded.end());
     // The old flat list stays until a usable favourites file has taken over.
     if (!favoritos.arquivo_conhecido) {
         w.bookmarks = favoritos.mostrados.todos();
     } else if (!favoritos.legado_absorvido) {
         w.bookmarks = favoritos.legado;
     }
-    w.sort = std::uint64_t(tree_sort);
+    w.sort = std::uint64_t(session->tree->tree_sort);
     w.left_open = left_open;
     w.right_open = right_open;
     w.left_width = left_width;

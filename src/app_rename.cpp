@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_paths.h"
+#include "app_tree_panel.h"
 
 namespace app {
 
@@ -76,13 +78,16 @@ void App::rename_path(std::string_view from, std::string_view to) {
     }
     remap_views(closed_tabs, old_path, new_path);
     for (std::string& path : recent) path = remap_path(path, old_path, new_path);
-    if (side_note) side_note = remap_path(*side_note, old_path, new_path);
-    if (tree_selection) tree_selection = remap_path(*tree_selection, old_path, new_path);
+    if (session->side_note)
+        session->side_note = remap_path(*session->side_note, old_path, new_path);
+    if (session->tree->tree_selection)
+        session->tree->tree_selection =
+            remap_path(*session->tree->tree_selection, old_path, new_path);
     std::set<std::string> remapped;
-    for (const std::string& folder : expanded) {
+    for (const std::string& folder : session->tree->expanded) {
         remapped.insert(remap_path(folder, old_path, new_path));
     }
-    expanded = std::move(remapped);
+    session->tree->expanded = std::move(remapped);
     // Every canvas state is forgotten here with the canvas.
     margem.remapear(old_path, new_path);
 
@@ -117,7 +122,7 @@ void App::delete_path(std::string_view path) {
     }
     drop_views(closed_tabs, removed);
     std::erase_if(recent, [&](const std::string& recente) { return refere(recente, removed); });
-    if (side_note && refere(*side_note, removed)) side_note.reset();
+    if (session->side_note && refere(*session->side_note, removed)) session->side_note.reset();
     // The canvas states of the deleted paths are forgotten with the canvas.
 }
 

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_folder_colour_panel.h"
 
 namespace app {
 
@@ -254,7 +255,7 @@ void App::abrir_cor_personalizada(std::string_view pasta) {
     const gui::Color accent = palette.accent;
     const folder_colors::Cor cor =
         cores.mostradas.get(pasta).value_or(folder_colors::Cor{accent.r, accent.g, accent.b});
-    cor_dialogo =
+    session->colours->cor_dialogo =
         CorPastaDialogo{.pasta = std::string(pasta), .texto = folder_colors::hex(cor), .cor = cor};
 }
 

@@ -10,6 +10,8 @@
 #include <iterator>
 
 #include "app.h"
+#include "app_paths.h"
+#include "app_tree_panel.h"
 
 namespace app {
 
@@ -32,15 +34,6 @@ int Tab::note_reading() const {
     const auto* file = std::get_if<FileView>(&view);
     if (file == nullptr || vault::extension(file->path) != "md") return 2;
     return reading ? 1 : 0;
-}
-
-bool refere(std::string_view q, std::string_view p) {
-    return q == p || (q.size() > p.size() && q.starts_with(p) && q[p.size()] == '/');
-}
-
-std::string remap_path(std::string_view q, std::string_view p, std::string_view n) {
-    if (!refere(q, p)) return std::string(q);
-    return std::string(n) + std::string(q.substr(p.size()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,7 +143,7 @@ void App::open_from_tree(std::string_view path, Clique clique) {
 }
 
 void App::remember_open(std::string_view path, bool reveal) {
-    tree_selection = std::string(path);
+    session->tree->tree_selection = std::string(path);
     std::erase(recent, path);
     recent.insert(recent.begin(), std::string(path));
     if (recent.size() > MAX_RECENTES) recent.resize(MAX_RECENTES);
@@ -181,20 +174,21 @@ std::optional<std::string> App::current_note() const {
 void App::reveal_in_tree(std::string_view path) {
     for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
          slash = path.rfind('/', slash - 1)) {
-        expanded.insert(std::string(path.substr(0, slash)));
+        session->tree->expanded.insert(std::string(path.substr(0, slash)));
     }
-    tree_selection = std::string(path);
-    tree_scroll_request = true;
+    session->tree->tree_selection = std::string(path);
+    session->tree->tree_scroll_request = true;
 }
 
 void App::toggle_collapse_all() {
-    if (!expanded.empty()) {
-        expanded.clear();
+    if (!session->tree->expanded.empty()) {
+        session->tree->expanded.clear();
         return;
     }
     if (!vault) return;
     for (const auto& [path, entry] : vault->entries()) {
-        if (entry.is_dir && path.find("node_modules") == std::string::npos) expanded.insert(path);
+        if (entry.is_dir && path.find("node_modules") == std::string::npos)
+            session->tree->expanded.insert(path);
     }
 }
 

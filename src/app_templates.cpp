@@ -6,6 +6,10 @@
 #include <algorithm>
 
 #include "app.h"
+#include "app_dates.h"
+#include "app_note_body.h"
+#include "app_paths.h"
+#include "app_template_fill.h"
 #include "frontmatter.h"
 #include "platform/ascii.h"
 #include "platform/regex.h"
@@ -13,24 +17,6 @@
 #include "vault_paths.h"
 
 namespace app {
-
-std::string clean_folder(std::string_view folder) {
-    std::string slashes(folder);
-    std::ranges::replace(slashes, '\\', '/');
-    std::string clean;
-    std::string_view rest = slashes;
-    while (true) {
-        const std::size_t end = rest.find('/');
-        const std::string_view piece = platform::unicode::trim(rest.substr(0, end));
-        if (!piece.empty() && piece != "." && piece != "..") {
-            if (!clean.empty()) clean += '/';
-            clean += piece;
-        }
-        if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
-    }
-    return clean;
-}
 
 std::vector<std::string> App::templates() const {
     if (!vault) return {};
@@ -46,15 +32,6 @@ std::vector<std::string> App::templates() const {
 }
 
 namespace {
-
-const RE2& placeholder_re() {
-    static const RE2 re = [] {
-        const std::string espaco = std::string(platform::regex::WHITE_SPACE_CLASS) + "*";
-        return std::string("(?i)\\{\\{") + espaco + "(title|date|time)" + espaco +
-               "(?::([^}]*))?\\}\\}";
-    }();
-    return re;
-}
 
 // The byte of the body where a template goes: the editor's caret when the editor holds this
 // note, lies within the body and on a character boundary; otherwise the body's end. In source
@@ -97,32 +74,6 @@ bool sobe(std::string_view path) {
 }
 
 }  // namespace
-
-std::string apply_template(std::string_view text, std::string_view title,
-                           std::string_view date_pattern, std::string_view time_pattern,
-                           const platform::WallClock& relogio) {
-    std::string out;
-    std::size_t copiado = 0;
-    platform::regex::for_each_match(placeholder_re(), text, [&](auto groups) {
-        const std::size_t inicio = groups[0].data() - text.data();
-        out += text.substr(copiado, inicio - copiado);
-        copiado = inicio + groups[0].size();
-        const std::string nome =
-            platform::ascii::lowered(std::string_view(groups[1].data(), groups[1].size()));
-        const std::string_view proprio =
-            platform::unicode::trim(std::string_view(groups[2].data(), groups[2].size()));
-        if (nome == "title") {
-            out += title;
-        } else {
-            const std::string_view padrao = !proprio.empty() ? proprio
-                                            : nome == "date" ? date_pattern
-                                                             : time_pattern;
-            out += format_date(padrao, relogio);
-        }
-    });
-    out += text.substr(copiado);
-    return out;
-}
 
 void App::daily_note() {
     const config::Settings s = config.settings;
@@ -170,7 +121,8 @@ void App::insert_template(std::string_view path) {
     const frontmatter::Split da_nota = frontmatter::split(texto);
     const frontmatter::Split do_modelo = frontmatter::split(modelo);
     std::string corpo(da_nota.body);
-    corpo.insert(ponto_de_insercao(editor, *note, texto, da_nota.body), do_modelo.body);
+    corpo.insert(ponto_de_insercao(session->note->editor, *note, texto, da_nota.body),
+                 do_modelo.body);
     auto composta = frontmatter::compose(propriedades_juntas(da_nota, do_modelo), corpo);
     if (!composta) {
         toast(composta.error());

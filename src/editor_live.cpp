@@ -13,6 +13,13 @@
 #include "platform/ascii.h"
 #include "platform/unicode.h"
 
+// Index
+// [SECTION] Sizes
+// [SECTION] Lines and their blocks
+// [SECTION] Building lines
+// [SECTION] Live job
+// [SECTION] The body editor's layouter
+
 namespace editor {
 
 namespace ascii = platform::ascii;

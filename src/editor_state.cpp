@@ -61,17 +61,17 @@ std::optional<std::string> EditorState::selected_text() const {
     return std::string(trimmed);
 }
 
-void EditorState::open_find(bool replace) {
+void EditorState::open_find(FindBar bar) {
     if (!find) find.emplace();
     if (std::optional<std::string> selected = selected_text()) find->query = std::move(*selected);
-    if (replace) find->show_replace = true;
+    if (bar == FindBar::Replace) find->show_replace = true;
     find->focus_query = true;
     find->reveal = true;
 }
 
 void EditorState::find_step(std::int32_t delta) {
     if (!find || find->query.empty()) {
-        open_find(false);
+        open_find(FindBar::Find);
         return;
     }
     // Wraps like the two's-complement sum, without the undefined signed overflow.

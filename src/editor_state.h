@@ -95,6 +95,9 @@ struct ParsedTables {
     std::optional<Grade> grade;
 };
 
+// What the find bar opens for.
+enum class FindBar : std::uint8_t { Find, Replace };
+
 class EditorState {
 public:
     // The text in the editor widget. Every write goes through `set_buffer`, which keeps the
@@ -179,8 +182,9 @@ public:
     std::optional<std::size_t> cursor_byte(std::string_view path) const;
     // The selection trimmed; none when that is empty or spans lines.
     std::optional<std::string> selected_text() const;
-    // Opens the find bar (keeping an open bar's fields), with the selection as its query.
-    void open_find(bool replace);
+    // Opens the find bar (keeping an open bar's fields), with the selection as its query; with
+    // `Replace` its replace row shows too (a bar opened to find never hides it).
+    void open_find(FindBar bar);
     // Moves the current match by `delta` at the next drawing; opens the bar when there is
     // nothing to move through.
     void find_step(std::int32_t delta);

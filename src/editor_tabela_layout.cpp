@@ -11,6 +11,11 @@
 #include "gui/widgets/widgets_text.h"
 #include "platform/unicode.h"
 
+// Index
+// [SECTION] Adjustments of the job's formats
+// [SECTION] Plans
+// [SECTION] Layout
+
 namespace editor_tabela {
 
 namespace unicode = platform::unicode;

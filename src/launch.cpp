@@ -16,11 +16,13 @@
 #include "platform/unicode.h"
 #include "vault_paths.h"
 
+// Index
+// [SECTION] Classification of user-supplied paths
+// [SECTION] Command line and launch plan
+
 namespace launch {
 
-// ---------------------------------------------------------------------------------------------
-// Classification of user-supplied paths
-// ---------------------------------------------------------------------------------------------
+// [SECTION] Classification of user-supplied paths
 
 namespace {
 
@@ -378,9 +380,7 @@ std::string erro_de_leitura(const platform::OsError& erro, std::string_view cami
                        erro.message);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Command line and launch plan
-// ---------------------------------------------------------------------------------------------
+// [SECTION] Command line and launch plan
 
 namespace {
 

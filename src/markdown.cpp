@@ -8,6 +8,14 @@
 #include "platform/ascii.h"
 #include "platform/unicode.h"
 
+// Index
+// [SECTION] Text helpers
+// [SECTION] Lines
+// [SECTION] Line prefixes
+// [SECTION] Pipe tables
+// [SECTION] Blocks
+// [SECTION] Callout titles and word count
+
 namespace markdown {
 
 namespace ascii = platform::ascii;

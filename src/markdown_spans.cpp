@@ -22,6 +22,12 @@
 #include "platform/ascii.h"
 #include "platform/unicode.h"
 
+// Index
+// [SECTION] Characters
+// [SECTION] Emphasis markers
+// [SECTION] Remembered searches
+// [SECTION] Scanner
+
 namespace markdown {
 
 namespace ascii = platform::ascii;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app.h"
+#include "app_vault_images.h"
 #include "codigo.h"
 #include "editor_format.h"
 #include "frontmatter.h"
@@ -528,12 +529,13 @@ const vault::Vault* aberto(const std::optional<vault::Vault>& vault) {
 }  // namespace
 
 std::optional<gui::TextureId> App::texture(gui::Context& ctx, std::string_view path) {
-    const reading::Imagem imagem = texturas.textura(ctx, aberto(vault), path);
+    const reading::Imagem imagem = session->images->texturas.textura(ctx, aberto(vault), path);
     return imagem ? std::optional(*imagem) : std::nullopt;
 }
 
 void App::show_image(gui::Ui& ui, std::string_view path, float width) {
-    reading::mostra_imagem(ui, palette, texturas.textura(ui.ctx(), aberto(vault), path), width);
+    reading::mostra_imagem(ui, palette,
+                           session->images->texturas.textura(ui.ctx(), aberto(vault), path), width);
 }
 
 }  // namespace app

@@ -159,6 +159,12 @@ std::string mensagem_de_falha(std::string_view path);
 // rescan lists it.
 class TextureCache {
 public:
+    TextureCache() = default;
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+    // The textures go back to the window with the cache.
+    ~TextureCache() { esquece(); }
+
     Imagem textura(gui::Context& ctx, const vault::Vault* vault, std::string_view path);
     // Releases the textures and forgets the failures: in another vault the same path names
     // another file.

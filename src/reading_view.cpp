@@ -12,6 +12,8 @@
 #include <cmath>
 
 #include "app.h"
+#include "app_note_body.h"
+#include "app_vault_images.h"
 #include "codigo.h"
 #include "editor.h"
 #include "editor_format.h"
@@ -198,7 +200,7 @@ public:
         if (!alvo) return 1;
         const std::uint64_t nome = editor::hash_de(*alvo);
         if (vault::is_image(*alvo)) {
-            const reading::Imagem* imagem = app_.texturas.procura(*alvo);
+            const reading::Imagem* imagem = app_.session->images->texturas.procura(*alvo);
             if (imagem == nullptr) return nome ^ 2;
             return nome ^ (*imagem ? 3 + static_cast<std::uint64_t>(**imagem) * 8 : 4);
         }
@@ -388,7 +390,9 @@ private:
         if (gui::button(ui, texto_do_botao, {.frame = false}).clicked) {
             app_.actions.push_back(acoes::CopyText{code.content});
         }
-        if (app_.avulso || !ui_terminal::linguagem_envia(code.lang)) return;
+        if (app_.avulso || !ui_terminal::linguagem_envia_a(code.lang, app_.familia_do_terminal())) {
+            return;
+        }
         const gui::Response envio = ui.allocate_response({22, 18}, gui::Sense::clickable());
         gui::tooltip_on_hover(ui, envio, "Enviar ao terminal");
         if (envio.hovered) ctx_.set_cursor(gui::CursorShape::PointingHand);
@@ -486,18 +490,20 @@ void App::render_markdown(gui::Ui& ui, std::string_view path, std::string_view b
                           std::size_t depth, std::optional<std::uint64_t> aba) {
     gui::Context& ctx = ui.ctx();
     const gui::Id regiao = ui.id();
-    reading::Leitura& memo =
-        leituras.de({regiao.value(), std::string(path), depth}, ctx.frame_number());
+    reading::Leitura& memo = session->images->leituras.de(
+        {regiao.value(), std::string(path), depth}, ctx.frame_number());
     renova(memo, vault ? vault->doc(path) : nullptr, body, width, config.settings.font_size,
            ctx.zoom(), palette);
     Leitor leitor(*this, ctx, memo, path, width, depth, regiao);
     const std::size_t n = memo.blocos.size();
 
     // The pending line, when it is this note's in this tab.
-    const bool pedido = depth == 0 && aba && editor.jump_line && editor.jump_line->tab == *aba &&
-                        editor.jump_line->note == path;
+    const bool pedido = depth == 0 && aba && session->note->editor.jump_line &&
+                        session->note->editor.jump_line->tab == *aba &&
+                        session->note->editor.jump_line->note == path;
     const std::optional<std::size_t> alvo =
-        pedido ? reading::bloco_a_revelar(memo.blocos, editor.jump_line->line) : std::nullopt;
+        pedido ? reading::bloco_a_revelar(memo.blocos, session->note->editor.jump_line->line)
+               : std::nullopt;
 
     // A block's height is known once it was drawn under what it still depends on. While every
     // one is, the blocks above and below the clip are stepped over in two advances; otherwise
@@ -506,7 +512,8 @@ void App::render_markdown(gui::Ui& ui, std::string_view path, std::string_view b
         return memo.lidos[i].altura >= 0 && memo.lidos[i].chave == leitor.chave(i);
     };
     const std::array<std::uint64_t, 3> agora{vault ? vault->version() : 0,
-                                             vault ? vault->stamp() : 0, texturas.versao()};
+                                             vault ? vault->stamp() : 0,
+                                             session->images->texturas.versao()};
     bool sabidas = memo.topos.size() == n + 1 && memo.sabidas_em == agora;
     if (!sabidas) {
         sabidas = true;
@@ -558,7 +565,7 @@ void App::render_markdown(gui::Ui& ui, std::string_view path, std::string_view b
             ui.scroll_to_rect(gui::Rect::from_size({origem.x, *topo_do_alvo}, {10, 40}),
                               gui::Align::Min);
         }
-        editor.jump_line.reset();
+        session->note->editor.jump_line.reset();
     }
 
     if (leitor.link) reading::follow(*this, ctx, *leitor.link, path, ctx.input().modifiers.ctrl);

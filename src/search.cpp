@@ -16,6 +16,16 @@
 #include "platform/threads.h"
 #include "platform/unicode.h"
 
+// Index
+// [SECTION] Reading the query
+// [SECTION] Texts and lines
+// [SECTION] Testing a document
+// [SECTION] Fuzzy score: the scan and the query's form
+// [SECTION] Queries
+// [SECTION] Searching
+// [SECTION] Kept hits
+// [SECTION] Fuzzy score
+
 namespace search {
 
 namespace ascii = platform::ascii;
@@ -25,7 +35,7 @@ namespace {
 
 using Kind = Term::Kind;
 
-// ---- Reading the query
+// [SECTION] Reading the query
 
 bool is_space_at(const uc::Decoded& decoded) {
     return decoded.valid && uc::is_white_space(decoded.value);
@@ -112,7 +122,7 @@ bool is_empty(const Term& term) {
     return term.kind == Kind::Line ? term.words.empty() : term.text.empty();
 }
 
-// ---- Texts and lines
+// [SECTION] Texts and lines
 
 constexpr std::size_t NPOS = std::string_view::npos;
 
@@ -325,7 +335,7 @@ std::string snippet_of(std::string_view line, bool well_formed) {
         trimmed.substr(0, end_of_first_chars(trimmed, MAX_SNIPPET_CHARS, well_formed)));
 }
 
-// ---- Testing a document
+// [SECTION] Testing a document
 
 // A document as the clauses see it.
 struct Subject {
@@ -649,7 +659,7 @@ std::vector<Hit> search_candidates(std::span<const Candidate> candidates,
     return hits;
 }
 
-// ---- Fuzzy score
+// [SECTION] Fuzzy score: the scan and the query's form
 
 constexpr std::int64_t CONTIGUOUS_BONUS = 20;
 
@@ -770,7 +780,7 @@ const QueryForm& query_form(std::string_view query) {
 
 }  // namespace
 
-// ---- Queries
+// [SECTION] Queries
 
 std::vector<Group> parse(std::string_view query, bool case_sensitive) {
     std::vector<Group> groups(1);
@@ -788,7 +798,7 @@ std::vector<Group> parse(std::string_view query, bool case_sensitive) {
     return groups;
 }
 
-// ---- Searching
+// [SECTION] Searching
 
 Folded& Cache::entry(std::string_view path, const vault::Doc& doc) {
     auto found = folded_.find(path);
@@ -838,7 +848,7 @@ std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool 
     return search_candidates(candidates, groups, case_sensitive);
 }
 
-// ---- Kept hits
+// [SECTION] Kept hits
 
 void Memo::forget(const std::string& path) {
     const auto found = outcomes_.find(path);
@@ -889,7 +899,7 @@ std::shared_ptr<const Memo::Hits> Memo::update(const vault::DocMap& docs, std::s
     return hits;
 }
 
-// ---- Fuzzy score
+// [SECTION] Fuzzy score
 
 std::optional<std::int32_t> fuzzy(std::string_view query, std::string_view candidate) {
     const QueryForm& form = query_form(query);

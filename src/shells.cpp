@@ -32,6 +32,8 @@ Regras Regras::para_windows() {
         .argumentos_prompt = {"/D"},
         .variavel_usuario = "USERPROFILE",
         .prompt_na_pasta_do_usuario = true,
+        .procurados_ou = "PowerShell 7, Windows PowerShell ou Prompt de Comando",
+        .procurados_e = "PowerShell 7, Windows PowerShell e Prompt de Comando",
     };
 }
 
@@ -46,6 +48,10 @@ Regras Regras::para_linux() {
         .prompt = "bin/sh",
         .prompt_e_shell_de_login = true,
         .variavel_usuario = "HOME",
+        .procurados_ou =
+            "PowerShell 7 (pwsh, em /opt/microsoft/powershell) ou o shell de login "
+            "(na falta dele, /bin/sh)",
+        .procurados_e = "PowerShell 7 (pwsh), o shell de login e /bin/sh",
     };
 }
 
@@ -235,10 +241,28 @@ std::vector<Shell> candidatos(TipoShell preferido, const Raizes& raizes, const R
     return achados;
 }
 
-std::optional<std::string> aviso_de_troca(TipoShell preferido, const Shell& usado) {
+bool e_substituto(TipoShell tipo, const Regras& regras) {
+    return tipo == TipoShell::PromptDeComando && regras.prompt_e_shell_de_login;
+}
+
+std::string nome(const Shell& shell, const Regras& regras) {
+    if (!e_substituto(shell.tipo, regras)) return std::string(rotulo(shell.tipo));
+    std::string programa = shell.caminho.filename().string();
+    return programa.empty() ? shell.caminho.string() : programa;
+}
+
+std::string_view nome_do_tipo(TipoShell tipo, const Regras& regras) {
+    return e_substituto(tipo, regras) ? "shell de login" : rotulo(tipo);
+}
+
+std::optional<std::string> aviso_de_troca(TipoShell preferido, const Shell& usado,
+                                          const Regras& regras) {
     if (preferido == TipoShell::Automatico || preferido == usado.tipo) return std::nullopt;
-    return fmt::format("{} indisponível; o terminal usou {}.", rotulo(preferido),
-                       rotulo(usado.tipo));
+    const std::string_view preferido_nome = nome_do_tipo(preferido, regras);
+    // "shell de login" opens the sentence with a capital, as the labels do.
+    const std::string inicio = preferido_nome == "shell de login" ? std::string("Shell de login")
+                                                                  : std::string(preferido_nome);
+    return fmt::format("{} indisponível; o terminal usou {}.", inicio, nome(usado, regras));
 }
 
 }  // namespace shells

@@ -61,6 +61,10 @@ struct Regras {
     std::string_view variavel_usuario;
     // The Command Prompt cannot start in a network folder, so it always starts in the user's.
     bool prompt_na_pasta_do_usuario = false;
+    // The shells a start looks for, as the settings' help lists them ("…, … ou …") and as the
+    // message for a computer without any names them ("…, … e …").
+    std::string_view procurados_ou;
+    std::string_view procurados_e;
 
     static Regras para_windows();
     static Regras para_linux();
@@ -126,7 +130,16 @@ std::optional<std::filesystem::path> pwsh_mais_recente(const Raizes& raizes, con
 std::vector<Shell> candidatos(TipoShell preferido, const Raizes& raizes);
 std::vector<Shell> candidatos(TipoShell preferido, const Raizes& raizes, const Regras& regras,
                               const Sonda& sonda);
+// Where a kind stands for another program on this platform (the Command Prompt's kind for the
+// user's login shell).
+bool e_substituto(TipoShell tipo, const Regras& regras);
+// The name the user reads for a shell found: the program's own for a stand-in ("bash", the last
+// part of its path), the kind's label otherwise.
+std::string nome(const Shell& shell, const Regras& regras);
+// The name of a kind that may be missing: the stand-in's as "shell de login".
+std::string_view nome_do_tipo(TipoShell tipo, const Regras& regras);
 // Said when the preferred shell was not the one that started; none otherwise.
-std::optional<std::string> aviso_de_troca(TipoShell preferido, const Shell& usado);
+std::optional<std::string> aviso_de_troca(TipoShell preferido, const Shell& usado,
+                                          const Regras& regras);
 
 }  // namespace shells

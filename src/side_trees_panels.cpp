@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_note_body.h"
+#include "app_side_panels.h"
 #include "editor_format.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/scroll.h"
@@ -61,7 +63,7 @@ void empty_state(gui::Ui& ui, std::string_view text, gui::Color colour) {
 
 float App::tree_body_top() const {
     const float closed = right_view == RightPanel::Tags ? TAGS_BODY : OUTLINE_BODY;
-    return trees.filter_open ? BODY_WITH_FIELD : closed;
+    return session->panels->trees.filter_open ? BODY_WITH_FIELD : closed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -69,12 +71,12 @@ float App::tree_body_top() const {
 
 float App::tree_filter(gui::Ui& ui, gui::Rect painel, float x, float y, float body_offset) {
     if (ui_chrome::icon_button(ui, palette, {x, y}, icons::Icon::Search, "Filtrar", {"tree-filter"},
-                               trees.filter_open)
+                               session->panels->trees.filter_open)
             .clicked) {
-        trees.filter_open = !trees.filter_open;
-        trees.filter.clear();
+        session->panels->trees.filter_open = !session->panels->trees.filter_open;
+        session->panels->trees.filter.clear();
     }
-    if (!trees.filter_open) return painel.min.y + body_offset;
+    if (!session->panels->trees.filter_open) return painel.min.y + body_offset;
     const float L = painel.min.x + 12, R = std::max(painel.max.x - 12, L);
     const gui::Rect field{{L, painel.min.y + FIELD_TOP}, {R, painel.min.y + FIELD_BOTTOM}};
     gui::TextEditOptions options;
@@ -82,7 +84,7 @@ float App::tree_filter(gui::Ui& ui, gui::Rect painel, float x, float y, float bo
     options.margin = gui::Margin::symmetric(8, 4);
     options.desired_width = std::max(field.width() - 12, 0.0f);
     gui::Ui place = ui.child_at(field, gui::Layout::top_down());
-    gui::text_edit(place, ID_FILTER_FIELD, trees.filter, options);
+    gui::text_edit(place, ID_FILTER_FIELD, session->panels->trees.filter, options);
     return painel.min.y + BODY_WITH_FIELD;
 }
 
@@ -92,22 +94,24 @@ float App::tree_filter(gui::Ui& ui, gui::Rect painel, float x, float y, float bo
 void App::tags_toolbar(gui::Ui& ui, gui::Rect painel) {
     const float middle = (painel.min.x + painel.max.x) / 2, y = painel.min.y + 21;
     if (ui_chrome::icon_button(ui, palette, {middle - 45, y}, icons::Icon::SortUp,
-                               side_trees::sort_tooltip(trees.tags_by_name), {"tag-sort"}, false)
+                               side_trees::sort_tooltip(session->panels->trees.tags_by_name),
+                               {"tag-sort"}, false)
             .clicked) {
-        trees.tags_by_name = !trees.tags_by_name;
+        session->panels->trees.tags_by_name = !session->panels->trees.tags_by_name;
     }
     if (ui_chrome::icon_button(ui, palette, {middle - 15, y}, icons::Icon::Strip,
-                               "Mostrar etiquetas aninhadas", {"tag-nest"}, !trees.tags_flat)
+                               "Mostrar etiquetas aninhadas", {"tag-nest"},
+                               !session->panels->trees.tags_flat)
             .clicked) {
-        trees.tags_flat = !trees.tags_flat;
+        session->panels->trees.tags_flat = !session->panels->trees.tags_flat;
     }
-    const bool any_folded = !trees.collapsed_tags.empty();
+    const bool any_folded = !session->panels->trees.collapsed_tags.empty();
     const side_trees::FoldButton fold = side_trees::fold_button(any_folded);
     if (ui_chrome::icon_button(ui, palette, {middle + 15, y}, fold.icon, fold.tooltip,
                                {"tag-collapse"}, false)
             .clicked) {
         if (any_folded) {
-            trees.collapsed_tags.clear();
+            session->panels->trees.collapsed_tags.clear();
         } else if (vault) {
             collapse_every_tag();
         }
@@ -116,10 +120,10 @@ void App::tags_toolbar(gui::Ui& ui, gui::Rect painel) {
 }
 
 void App::collapse_every_tag() {
-    trees_memo.tag_counts.update(*vault);
-    for (const side_trees::TagRow& row :
-         side_trees::tag_rows(trees_memo.tag_counts.counts(true), true, false, {})) {
-        if (row.has_children) trees.collapsed_tags.insert(row.path);
+    session->panels->trees_memo.tag_counts.update(*vault);
+    for (const side_trees::TagRow& row : side_trees::tag_rows(
+             session->panels->trees_memo.tag_counts.counts(true), true, false, {})) {
+        if (row.has_children) session->panels->trees.collapsed_tags.insert(row.path);
     }
 }
 
@@ -128,26 +132,26 @@ void App::panel_tags(gui::Ui& ui) {
         empty_state(ui, NO_TAGS, palette.text_faint);
         return;
     }
-    const bool nested = !trees.tags_flat;
-    std::string_view typed = uc::trim(trees.filter);
+    const bool nested = !session->panels->trees.tags_flat;
+    std::string_view typed = uc::trim(session->panels->trees.filter);
     while (typed.starts_with('#')) typed.remove_prefix(1);
     const std::string filter = uc::to_lower(typed);
     static const std::set<std::string, std::less<>> NONE;
-    trees_memo.tag_counts.update(*vault);
-    const std::vector<side_trees::TagRow>& rows =
-        trees_memo.tags.rows(trees_memo.tag_counts, nested, trees.tags_by_name,
-                             filter.empty() ? trees.collapsed_tags : NONE);
+    session->panels->trees_memo.tag_counts.update(*vault);
+    const std::vector<side_trees::TagRow>& rows = session->panels->trees_memo.tags.rows(
+        session->panels->trees_memo.tag_counts, nested, session->panels->trees.tags_by_name,
+        filter.empty() ? session->panels->trees.collapsed_tags : NONE);
     if (rows.empty()) {
         empty_state(ui, NO_TAGS, palette.text_faint);
         return;
     }
     const side_trees::TagView::Shown& shown =
-        trees_memo.tags.shown(ui.ctx(), filter, ui.available_width());
+        session->panels->trees_memo.tags.shown(ui.ctx(), filter, ui.available_width());
     gui::ScrollArea{.id_salt = ID_TAGS_SCROLL, .shrink_width = false}.show_rows(
         ui, shown.tops, [&](gui::Ui& inside, std::size_t from, std::size_t to) {
             for (std::size_t k = from; k < to; ++k) {
                 const side_trees::TagRow& row = rows[shown.rows[k]];
-                const bool folded = trees.collapsed_tags.contains(row.path);
+                const bool folded = session->panels->trees.collapsed_tags.contains(row.path);
                 const side_trees::Expansion expansion = !row.has_children
                                                             ? side_trees::Expansion::Leaf
                                                         : folded ? side_trees::Expansion::Closed
@@ -157,9 +161,9 @@ void App::panel_tags(gui::Ui& ui) {
                     expansion, fmt::format("{}", row.count), false, std::nullopt);
                 if (clicks.chevron) {
                     if (folded) {
-                        trees.collapsed_tags.erase(row.path);
+                        session->panels->trees.collapsed_tags.erase(row.path);
                     } else {
-                        trees.collapsed_tags.insert(row.path);
+                        session->panels->trees.collapsed_tags.insert(row.path);
                     }
                 }
                 if (clicks.row)
@@ -176,13 +180,13 @@ void App::outline_toolbar(gui::Ui& ui, gui::Rect painel) {
     tree_filter(ui, painel, x0, y, OUTLINE_BODY);
     if (ui_chrome::icon_button(ui, palette, {x0 + 30, y}, icons::Icon::Strip,
                                "Destacar o título onde está o cursor", {"outline-follow"},
-                               !trees.outline_no_follow)
+                               !session->panels->trees.outline_no_follow)
             .clicked) {
-        trees.outline_no_follow = !trees.outline_no_follow;
+        session->panels->trees.outline_no_follow = !session->panels->trees.outline_no_follow;
     }
     const std::optional<std::string> note = current_note();
     if (!note) return;
-    auto& collapsed = trees.collapsed_headings;
+    auto& collapsed = session->panels->trees.collapsed_headings;
     const auto first = collapsed.lower_bound(side_trees::HeadingKey(*note, 0));
     const bool any_folded = first != collapsed.end() && first->first == *note;
     const side_trees::FoldButton fold = side_trees::fold_button(any_folded);
@@ -197,29 +201,35 @@ void App::outline_toolbar(gui::Ui& ui, gui::Rect painel) {
         collapsed.erase(first, last);
         return;
     }
-    const side_trees::Outline* o = vault ? trees_memo.outline.outline(*vault, *note) : nullptr;
+    const side_trees::Outline* o =
+        vault ? session->panels->trees_memo.outline.outline(*vault, *note) : nullptr;
     for (std::size_t i = 0; o && i < o->headings.size(); ++i) {
         if (o->has_children[i]) collapsed.emplace(*note, o->headings[i].line);
     }
 }
 
 std::optional<std::size_t> App::outline_caret_line(std::string_view note) {
-    if (trees.outline_no_follow || active >= tabs.size() || tabs[active].source) {
+    if (session->panels->trees.outline_no_follow || active >= tabs.size() || tabs[active].source) {
         return std::nullopt;
     }
-    if (!editor.note || editor.note->path != note || editor.note->whole) return std::nullopt;
-    if (!editor.last_caret || editor.last_caret->note != note) return std::nullopt;
+    if (!session->note->editor.note || session->note->editor.note->path != note ||
+        session->note->editor.note->whole)
+        return std::nullopt;
+    if (!session->note->editor.last_caret || session->note->editor.last_caret->note != note)
+        return std::nullopt;
     // After a click the clicked heading stays current while the caret stays where it was.
-    const side_trees::RecordedCaret now{editor.last_caret->note, editor.last_caret->caret,
-                                        editor.last_caret->other};
-    const auto& clicked = trees.outline_clicked;
+    const side_trees::RecordedCaret now{session->note->editor.last_caret->note,
+                                        session->note->editor.last_caret->caret,
+                                        session->note->editor.last_caret->other};
+    const auto& clicked = session->panels->trees.outline_clicked;
     if (clicked && clicked->note == note && clicked->caret == now) return std::nullopt;
-    return trees_memo.outline.caret_line(editor.buffer(), editor.buffer_hash(),
-                                         editor.last_caret->caret);
+    return session->panels->trees_memo.outline.caret_line(session->note->editor.buffer(),
+                                                          session->note->editor.buffer_hash(),
+                                                          session->note->editor.last_caret->caret);
 }
 
 std::size_t App::outline_current(const side_trees::Outline& o) {
-    const std::optional<side_trees::OutlineClick>& clicked = trees.outline_clicked;
+    const std::optional<side_trees::OutlineClick>& clicked = session->panels->trees.outline_clicked;
     const std::optional<std::size_t> clicked_line =
         clicked && clicked->note == o.path ? std::optional(clicked->line) : std::nullopt;
     return side_trees::current_heading(o.headings, outline_caret_line(o.path), clicked_line);
@@ -227,34 +237,37 @@ std::size_t App::outline_current(const side_trees::Outline& o) {
 
 void App::click_heading(const std::string& note, std::size_t line) {
     std::optional<side_trees::RecordedCaret> caret;
-    if (editor.last_caret) {
-        caret = side_trees::RecordedCaret{editor.last_caret->note, editor.last_caret->caret,
-                                          editor.last_caret->other};
+    if (session->note->editor.last_caret) {
+        caret = side_trees::RecordedCaret{session->note->editor.last_caret->note,
+                                          session->note->editor.last_caret->caret,
+                                          session->note->editor.last_caret->other};
     }
-    trees.outline_clicked = side_trees::OutlineClick{note, line, std::move(caret)};
+    session->panels->trees.outline_clicked = side_trees::OutlineClick{note, line, std::move(caret)};
     if (active < tabs.size()) {
-        editor.jump_line = editor::JumpLine{.line = line, .tab = tabs[active].id, .note = note};
+        session->note->editor.jump_line =
+            editor::JumpLine{.line = line, .tab = tabs[active].id, .note = note};
     }
 }
 
 void App::panel_outline(gui::Ui& ui, const std::optional<std::string>& note) {
     const side_trees::Outline* o =
-        vault && note ? trees_memo.outline.outline(*vault, *note) : nullptr;
+        vault && note ? session->panels->trees_memo.outline.outline(*vault, *note) : nullptr;
     if (!o || o->headings.empty()) {
         empty_state(ui, NO_HEADINGS, palette.text_faint);
         return;
     }
-    const std::string filter = uc::to_lower(uc::trim(trees.filter));
+    const std::string filter = uc::to_lower(uc::trim(session->panels->trees.filter));
     const std::size_t current = outline_current(*o);
-    const side_trees::OutlineView::Shown& shown = trees_memo.outline.shown(
-        ui.ctx(), *o, filter, folds_of(trees.collapsed_headings, *note), ui.available_width());
+    const side_trees::OutlineView::Shown& shown = session->panels->trees_memo.outline.shown(
+        ui.ctx(), *o, filter, folds_of(session->panels->trees.collapsed_headings, *note),
+        ui.available_width());
     gui::ScrollArea{.id_salt = ID_OUTLINE_SCROLL, .shrink_width = false}.show_rows(
         ui, shown.tops, [&](gui::Ui& inside, std::size_t from, std::size_t to) {
             for (std::size_t k = from; k < to; ++k) {
                 const std::size_t i = shown.rows[k];
                 const vault::Heading& h = o->headings[i];
                 const side_trees::HeadingKey key(*note, h.line);
-                const bool folded = trees.collapsed_headings.contains(key);
+                const bool folded = session->panels->trees.collapsed_headings.contains(key);
                 const side_trees::Expansion expansion = !o->has_children[i]
                                                             ? side_trees::Expansion::Leaf
                                                         : folded ? side_trees::Expansion::Closed
@@ -264,9 +277,9 @@ void App::panel_outline(gui::Ui& ui, const std::optional<std::string>& note) {
                     expansion, "", i == current, editor::opaca(palette.titulos.nivel(h.level)));
                 if (clicks.chevron) {
                     if (folded) {
-                        trees.collapsed_headings.erase(key);
+                        session->panels->trees.collapsed_headings.erase(key);
                     } else {
-                        trees.collapsed_headings.insert(key);
+                        session->panels->trees.collapsed_headings.insert(key);
                     }
                 }
                 if (clicks.row) click_heading(*note, h.line);

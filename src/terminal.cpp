@@ -19,9 +19,6 @@ using shells::TipoShell;
 
 namespace {
 
-constexpr std::string_view NENHUM_SHELL =
-    "Nenhum shell foi encontrado: PowerShell 7, Windows PowerShell e Prompt de Comando estão "
-    "ausentes ou inacessíveis.";
 constexpr std::string_view PROMPT_NA_PASTA_DO_USUARIO =
     "O Prompt de Comando começou na pasta do usuário.";
 
@@ -130,7 +127,11 @@ std::expected<void, std::string> Sessao::iniciar() {
     const auto usuario = pasta_do_usuario();
     PastaDeTrabalho trabalho = pasta_de_trabalho(usuario);
     const std::vector<Shell> lista = ambiente_.candidatos(preferido_, raizes_);
-    if (lista.empty()) return std::unexpected(std::string(NENHUM_SHELL));
+    if (lista.empty()) {
+        return std::unexpected(
+            fmt::format("Nenhum shell foi encontrado: {} estão ausentes ou inacessíveis.",
+                        ambiente_.regras.procurados_e));
+    }
     const std::uint64_t numero = inicio_ + 1;
     std::vector<std::string> falhas;
     for (const Shell& candidato : lista) {
@@ -140,11 +141,11 @@ std::expected<void, std::string> Sessao::iniciar() {
         const bool pasta_do_usuario_definida = pasta.has_value();
         auto aberto = iniciar_shell(candidato, numero, std::move(pasta));
         if (!aberto) {
-            falhas.push_back(
-                fmt::format("{} não abriu ({}).", shells::rotulo(candidato.tipo), aberto.error()));
+            falhas.push_back(fmt::format(
+                "{} não abriu ({}).", shells::nome(candidato, ambiente_.regras), aberto.error()));
             continue;
         }
-        if (auto troca = shells::aviso_de_troca(preferido_, candidato)) {
+        if (auto troca = shells::aviso_de_troca(preferido_, candidato, ambiente_.regras)) {
             falhas.push_back(std::move(*troca));
         }
         if (prompt_na_pasta_do_usuario && pasta_do_usuario_definida) {

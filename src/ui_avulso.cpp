@@ -20,6 +20,10 @@
 #include <vector>
 
 #include "app.h"
+#include "app_favourites_panel.h"
+#include "app_folder_colour_panel.h"
+#include "app_note_body.h"
+#include "app_tree_panel.h"
 #include "gui/core/context.h"
 #include "gui/core/layout.h"
 #include "gui/core/layout_frame.h"
@@ -169,13 +173,9 @@ std::optional<std::string> App::abrir_avulso(const fs::path& caminho) {
     // What a vault switch forgets, but the favourites, the folder colours, the terminal and the
     // workspace stay: this window writes none of them.
     esquecer_estado_do_cofre();
-    expanded.clear();
     recent.clear();
     rename_aba.reset();
-    cor_dialogo.reset();
-    cor_menu_aberto.reset();
-    favorito_menu_aberto.reset();
-    editor.focus_editor = true;
+    session->note->editor.focus_editor = true;
     return std::nullopt;
 }
 

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_note_body.h"
 #include "gui/widgets/menu.h"
 #include "gui/widgets/popup.h"
 #include "ui_chrome.h"
@@ -260,19 +261,20 @@ ui_chrome::EstadoDosBotoes App::contexto_do_texto(gui::Context& ctx, std::uint64
                                                   std::string_view path, bool source) {
     const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
     if (!doc || doc->not_utf8) return editor_ops::context("", 0, 0, true, source);
-    const bool do_buffer = editor.note && editor.note->path == path &&
-                           editor.note->whole == source && editor.tab == tab;
+    const bool do_buffer = session->note->editor.note && session->note->editor.note->path == path &&
+                           session->note->editor.note->whole == source &&
+                           session->note->editor.tab == tab;
     if (!do_buffer) return ui_chrome::BARRA_CARREGANDO;
-    const auto [inicio, fim] = sel_do_editor(editor.rebuilds, ctx, tab, path);
+    const auto [inicio, fim] = sel_do_editor(session->note->editor.rebuilds, ctx, tab, path);
     // The stamp is the one the buffer keeps: a long note is never hashed here.
-    const std::uint64_t stamp = editor.buffer_hash();
+    const std::uint64_t stamp = session->note->editor.buffer_hash();
     ui_chrome::CacheCtx& cache = ctx.memory<ui_chrome::CacheCtx>(ui_chrome::ID_CACHE_CTX);
     const bool guardado = cache.calculos > 0 && cache.nota == path && cache.aba == tab &&
                           cache.stamp == stamp && cache.inicio == inicio && cache.fim == fim &&
                           cache.source == source;
     if (guardado) return cache.contexto;
-    cache.contexto =
-        editor_ops::context(editor.buffer(), *tabelas_da_nota(), inicio, fim, false, source);
+    cache.contexto = editor_ops::context(session->note->editor.buffer(), *tabelas_da_nota(), inicio,
+                                         fim, false, source);
     cache.nota = path;
     cache.aba = tab;
     cache.stamp = stamp;
@@ -345,7 +347,7 @@ void App::ui_barra_formatacao(gui::Ui& ui, std::span<const ui_chrome::Botao> bot
     if (menu == MenuDaBarra::Mais && !vagas.transborda) menu = MenuDaBarra::Nenhum;
     if (menu != MenuDaBarra::Nenhum && ctx.input().events.consume_key({}, gui::Key::Escape)) {
         menu = MenuDaBarra::Nenhum;
-        editor.focus_editor = true;
+        session->note->editor.focus_editor = true;
     }
     std::uint64_t aberto_no_quadro = guardado.aberto_no_quadro;
     auto abrir = [&](MenuDaBarra qual) {
@@ -354,7 +356,7 @@ void App::ui_barra_formatacao(gui::Ui& ui, std::span<const ui_chrome::Botao> bot
     };
     auto fechar = [&] {
         menu = MenuDaBarra::Nenhum;
-        editor.focus_editor = true;
+        session->note->editor.focus_editor = true;
     };
 
     const ui_chrome::EstadoDosBotoes estado = contexto_barra(ctx, tab, path, source);
@@ -433,10 +435,10 @@ void App::escolher_na_barra(gui::Context& ctx, editor_menu::Acao acao) {
         return;
     }
     const std::pair<std::size_t, std::size_t> sel =
-        sel_do_editor(editor.rebuilds, ctx, alvo->tab, alvo->note);
+        sel_do_editor(session->note->editor.rebuilds, ctx, alvo->tab, alvo->note);
     actions.push_back(acoes::Editor{
         editor::Pedido{.selection = sel, .alvo = std::move(*alvo), .acao = std::move(acao)}});
-    editor.focus_editor = true;
+    session->note->editor.focus_editor = true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app.h"
+#include "app_tree_panel.h"
+#include "app_vault_images.h"
 #include "frontmatter.h"
 #include "gui/text/text.h"
 #include "gui/widgets/popup.h"
@@ -207,13 +209,13 @@ void App::ui_center(gui::Ui& ui, gui::Rect area) {
 }
 
 bool App::ui_side_pane(gui::Ui& ui, gui::Rect area) {
-    if (!side_note) return false;
-    if (!vault || !vault->entries().contains(*side_note)) {
-        side_note.reset();
+    if (!session->side_note) return false;
+    if (!vault || !vault->entries().contains(*session->side_note)) {
+        session->side_note.reset();
         return false;
     }
     // The path is kept for the whole frame: the close button clears `side_note` at once.
-    const std::string path = *side_note;
+    const std::string path = *session->side_note;
     const ui_chrome::Centro c = ui_chrome::centro(area, true);
     const ui_chrome::NotaLateral lado = ui_chrome::nota_lateral(area, *c.split);
     gui::Context& ctx = ui.ctx();
@@ -228,7 +230,7 @@ bool App::ui_side_pane(gui::Ui& ui, gui::Rect area) {
     if (ui_chrome::icon_button(ui, palette, lado.fechar, icons::Icon::Cross,
                                "Fechar o painel lateral", {"side-close"}, false)
             .clicked) {
-        side_note.reset();
+        session->side_note.reset();
     }
     if (ui_chrome::icon_button(ui, palette, lado.abrir, icons::Icon::Pencil, "Editar em uma aba",
                                {"side-open"}, false)
@@ -349,8 +351,8 @@ void App::trilha(gui::Ui& ui, const ui_chrome::Cabecalho& h, float cy,
 
 void App::mostrar_pasta_na_arvore(const std::string& pasta) {
     left_open = true;
-    left_view = 0;
-    expanded.insert(pasta);
+    left_view = LeftPanel::Files;
+    session->tree->expanded.insert(pasta);
     reveal_in_tree(pasta);
 }
 
@@ -467,14 +469,15 @@ void App::ui_other_file(gui::Ui& ui, gui::Rect corpo, std::string_view path) {
         }
         const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
         if (doc) {
-            std::string& texto = texto_lido.de(path, doc->stamp, doc->text);
+            std::string& texto = session->images->texto_lido.de(path, doc->stamp, doc->text);
             const gui::FontId mono{14, gui::FontFamily::monospace()};
             gui::Context& ctx = dentro.ctx();
             gui::text_edit(dentro, gui::Id::make("file-text", path), texto,
                            {.multiline = true,
                             .layouter =
                                 [&](std::string_view t, float largura) {
-                                    return texto_lido.layout(ctx, t, mono, largura);
+                                    return session->images->texto_lido.layout(ctx, t, mono,
+                                                                              largura);
                                 },
                             .font = mono,
                             .desired_width = W,

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app.h"
+#include "app_favourites_panel.h"
 #include "gui/core/context.h"
 #include "gui/widgets/popup.h"
 #include "gui/widgets/scroll.h"
@@ -38,16 +39,14 @@ gui::Rect caixa(float esquerda, float topo, float direita, float base) {
 
 void App::ui_left_panel(gui::Ui& ui, gui::Rect painel) {
     switch (left_view) {
-        case 0:
+        case LeftPanel::Files:
             ui_explorer(ui, painel);
             break;
-        case 1:
+        case LeftPanel::Search:
             ui_search(ui, painel);
             break;
-        case 2:
+        case LeftPanel::Favourites:
             ui_favoritos(ui, painel);
-            break;
-        default:
             break;
     }
 }
@@ -64,7 +63,7 @@ void App::ui_favoritos(gui::Ui& ui, gui::Rect painel) {
                                "Novo grupo", {"fav-novo-grupo"}, false)
             .clicked) {
         // Replaces a rename in progress: at most one group name is typed at a time.
-        edicao_grupo = EdicaoGrupo{
+        session->favourites->edicao_grupo = EdicaoGrupo{
             .texto = ui_chrome::nome_do_grupo_novo(favoritos.mostrados.grupos), .focar = true};
     }
     if (ui_chrome::icon_button(ui, palette, {x1 - 22, Y + 21}, icons::Icon::Bookmark,

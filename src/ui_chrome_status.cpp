@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_note_body.h"
 #include "frontmatter.h"
 #include "gui/widgets/popup.h"
 #include "gui/widgets/widgets_text.h"
@@ -236,8 +237,9 @@ std::optional<ui_chrome::ItensDaBarra::Nota> App::nota_da_barra(
     };
     // The selection is the editor's only while its buffer is this tab's note: a note shown
     // without the body editor keeps the one of a note edited before.
-    const bool do_editor = editor.tab == tab.id && editor.note && editor.note->path == *caminho;
-    if (do_editor && !tab.reading) nota.selecao = editor.selection_text;
+    const bool do_editor = session->note->editor.tab == tab.id && session->note->editor.note &&
+                           session->note->editor.note->path == *caminho;
+    if (do_editor && !tab.reading) nota.selecao = session->note->editor.selection_text;
     return nota;
 }
 

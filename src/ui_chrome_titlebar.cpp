@@ -15,6 +15,8 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_search_panel.h"
+#include "app_tree_panel.h"
 #include "gui/text/text.h"
 #include "gui/widgets/popup.h"
 #include "gui/widgets/widgets.h"
@@ -140,7 +142,6 @@ constexpr std::array<BotaoModo, 3> MODOS{{
     {Icon::Search, "Busca"},
     {Icon::Bookmark, "Favoritos"},
 }};
-constexpr int MODO_BUSCA = 1;
 
 struct BotaoVista {
     RightPanel vista;
@@ -190,7 +191,7 @@ void App::botoes_da_esquerda(gui::Ui& ui, const ui_chrome::Regioes& regioes) {
     if (!left_open) return;
     for (std::size_t i = 0; i < MODOS.size(); ++i) {
         const gui::Vec2 centro{ui_chrome::centro_do_modo(regioes, i), y};
-        if (left_view == int(i)) {
+        if (left_view == LeftPanel(i)) {
             ui.painter().rect_filled(gui::Rect::from_center(centro, CAIXA_DE_DESTAQUE),
                                      gui::Rounding::same(5), palette.hover_fill);
         }
@@ -199,8 +200,8 @@ void App::botoes_da_esquerda(gui::Ui& ui, const ui_chrome::Regioes& regioes) {
                  .clicked) {
             continue;
         }
-        left_view = int(i);
-        if (left_view == MODO_BUSCA) search_focus_request = true;
+        left_view = LeftPanel(i);
+        if (left_view == LeftPanel::Search) session->search->search_focus_request = true;
     }
 }
 

@@ -97,6 +97,8 @@ std::size_t favoritos_do_grupo(const favoritos::Favoritos& favoritos, std::strin
 std::size_t linhas_do_envio(std::string_view texto);
 // The running session's shell as the confirmation names it; "nenhum" without one.
 std::string_view nome_do_shell(std::optional<shells::TipoShell> tipo);
+// The same for a shell found, named after its program where it stands in for a kind ("bash").
+std::string nome_do_shell(const std::optional<shells::Shell>& shell, const shells::Regras& regras);
 
 // What "Não foi possível salvar" says after the message: what became of the unsaved text.
 std::string_view situacao_sem_salvar(std::string_view mensagem, bool documento_sujo);

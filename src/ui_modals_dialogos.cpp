@@ -53,6 +53,11 @@ std::string_view nome_do_shell(std::optional<shells::TipoShell> tipo) {
     return tipo ? shells::rotulo(*tipo) : std::string_view("nenhum");
 }
 
+std::string nome_do_shell(const std::optional<shells::Shell>& shell, const shells::Regras& regras) {
+    if (shell && shells::e_substituto(shell->tipo, regras)) return shells::nome(*shell, regras);
+    return std::string(nome_do_shell(shell ? std::optional(shell->tipo) : std::nullopt));
+}
+
 std::string_view situacao_sem_salvar(std::string_view mensagem, bool documento_sujo) {
     if (documento_sujo) {
         return "A janela continua aberta. O texto pendente segue no Vellumark até ser gravado.";
@@ -156,7 +161,9 @@ std::vector<Linha> App::texto_do_dialogo(const Modal& qual, const theme::Palette
                 const ui_terminal::ComandoPendente& c = *terminal.comando;
                 linhas.push_back(
                     texto(fmt::format("Bloco de {} · shell ativo: {}", codigo::rotulo(c.linguagem),
-                                      ui_modals::nome_do_shell(shell_da_sessao()))));
+                                      ui_modals::nome_do_shell(
+                                          terminal.sessao ? terminal.sessao->shell() : std::nullopt,
+                                          ambiente_terminal.regras))));
                 if (c.avisos) linhas.push_back(perigo(*c.avisos));
                 linhas.push_back(secundario(
                     fmt::format("Estas {} linha(s) serão enviadas, cada uma seguida de Enter. "

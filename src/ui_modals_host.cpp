@@ -5,6 +5,7 @@
 //   [SECTION] Frame and backdrop  the two overlay areas every modal shares
 //   [SECTION] The host            `App::ui_modals`: the open modal drawn, answered, kept or closed
 #include "app.h"
+#include "app_note_body.h"
 #include "editor_dialogs.h"
 #include "gui/core/layout_frame.h"
 #include "gui/widgets/popup.h"
@@ -179,7 +180,7 @@ void App::ui_modals(gui::Context& ctx) {
                     manter = false;
                 }
                 // The body takes the keys back however the dialog closed.
-                if (!manter) editor.focus_editor = true;
+                if (!manter) session->note->editor.focus_editor = true;
             },
             [&](modais::TerminalRunning& m) { dialogo_terminal(ctx, m, texto, manter); },
             [&](modais::SendToTerminal&) {

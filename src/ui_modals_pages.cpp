@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app.h"
+#include "app_dates.h"
 #include "gui/widgets/widgets.h"
 #include "ui_modals.h"
 

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app.h"
+#include "app_note_body.h"
 #include "codigo.h"
 #include "editor.h"
 #include "editor_format.h"
@@ -325,15 +326,17 @@ private:
         const std::string& lang = *deco.lang;
         if (botao({{R - 21, m - 10}, {R + 1, m + 10}}, id_.with("copiar-codigo").with(deco.start),
                   "Copiar o código", icons::Icon::Copy)) {
-            ctx_.send(gui::command::CopyText{codigo::conteudo(app_.editor.buffer(), deco.start)});
+            ctx_.send(gui::command::CopyText{
+                codigo::conteudo(app_.session->note->editor.buffer(), deco.start)});
             app_.toast(std::string(COPIADO));
         }
-        const bool envia = !app_.avulso && ui_terminal::linguagem_envia(lang);
+        const bool envia =
+            !app_.avulso && ui_terminal::linguagem_envia_a(lang, app_.familia_do_terminal());
         if (envia && botao({{R - 47, m - 10}, {R - 25, m + 10}},
                            id_.with("executar-codigo").with(deco.start), "Enviar ao terminal",
                            icons::Icon::Play)) {
-            app_.actions.push_back(
-                acoes::SendBlock{codigo::conteudo(app_.editor.buffer(), deco.start), lang});
+            app_.actions.push_back(acoes::SendBlock{
+                codigo::conteudo(app_.session->note->editor.buffer(), deco.start), lang});
         }
         if (lang.empty()) return;
         const gui::GalleyRef rotulo = gui::text_engine(ctx_).layout_text(
@@ -368,12 +371,12 @@ std::optional<std::size_t> App::decora_corpo(gui::Ui& ui, gui::Underlay& fundo,
                                              float width) {
     if (!out.galley) return std::nullopt;
     Pintor pintor(*this, ui, out, id, width);
-    pintor.linhas(corpo_layout.decos());
-    pintor.tabelas(corpo_layout.grades(), corpo_layout.enfeites());
+    pintor.linhas(session->note->corpo_layout.decos());
+    pintor.tabelas(session->note->corpo_layout.grades(), session->note->corpo_layout.enfeites());
     const gui::Painter painter = ui.painter();
     gui::TextEngine& engine = gui::text_engine(ui.ctx());
     fundo.paint_beneath([&] { gui::paint_shapes(painter, engine, pintor.atras); });
-    pintor.emoji(corpo_layout.marks(), corpo_layout.enfeites());
+    pintor.emoji(session->note->corpo_layout.marks(), session->note->corpo_layout.enfeites());
     return pintor.tarefa;
 }
 

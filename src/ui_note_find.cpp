@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app.h"
+#include "app_note_body.h"
 #include "editor.h"
 #include "frontmatter.h"
 #include "gui/core/context.h"
@@ -53,16 +54,17 @@ gui::TextEditOutput campo(gui::Ui& ui, gui::Id id, std::string& text, std::strin
 void App::ui_find_bar(gui::Ui& ui, gui::Rect strip, std::string_view path, bool whole_text,
                       bool reading, std::uint64_t tab) {
     gui::Context& ctx = ui.ctx();
-    editor::FindState find = std::move(*editor.find);
-    editor.find.reset();
+    editor::FindState find = std::move(*session->note->editor.find);
+    session->note->editor.find.reset();
 
     // What is searched: the note as the vault holds it, its body unless the tab shows source.
     const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
     const std::string_view full = doc ? std::string_view(doc->text) : std::string_view();
     const auto searched = [&] { return whole_text ? full : frontmatter::split(full).body; };
     const auto matches = [&]() -> const std::vector<editor::Match>& {
-        return busca_da_nota.do_documento(path, doc ? doc->stamp : 0, whole_text, find.query,
-                                          searched, editor.buffer(), editor.buffer_hash());
+        return session->note->busca_da_nota.do_documento(
+            path, doc ? doc->stamp : 0, whole_text, find.query, searched,
+            session->note->editor.buffer(), session->note->editor.buffer_hash());
     };
     const std::size_t count = matches().size();
 
@@ -79,9 +81,9 @@ void App::ui_find_bar(gui::Ui& ui, gui::Rect strip, std::string_view path, bool 
     // closes on it, the title and the other fields of the window cancel their edit with it.
     const bool disabled = editor_menu_aberto() || modal.has_value();
     const std::optional<gui::Id> focused = ctx.focused();
-    const bool keyboard_ours = !ctx.wants_keyboard_input() || focused == ID_BUSCA ||
-                               focused == ID_SUBSTITUICAO ||
-                               focused == ui_note::body_id(tab, path, editor.rebuilds);
+    const bool keyboard_ours =
+        !ctx.wants_keyboard_input() || focused == ID_BUSCA || focused == ID_SUBSTITUICAO ||
+        focused == ui_note::body_id(tab, path, session->note->editor.rebuilds);
     bool close = !disabled && keyboard_ours && ctx.input().events.key_pressed(gui::Key::Escape);
 
     ui.painter().rect_filled(strip, {}, palette.bg_side);
@@ -134,10 +136,10 @@ void App::ui_find_bar(gui::Ui& ui, gui::Rect strip, std::string_view path, bool 
     }
 
     if (close) {
-        editor.focus_editor = true;
+        session->note->editor.focus_editor = true;
         return;
     }
-    editor.find = std::move(find);
+    session->note->editor.find = std::move(find);
 }
 
 // Replaces the current match, or all of them, in the searched part of the note and writes the
@@ -163,12 +165,12 @@ void App::substituir(std::string_view path, editor::FindState& find, bool all,
 
 void App::ui_title(gui::Ui& ui, std::string_view path, float width, bool reading) {
     gui::Context& ctx = ui.ctx();
-    if (path != editor.title_note) ++editor.title_gen;
-    const gui::Id id = ui_note::title_id(editor.title_gen);
+    if (path != session->note->editor.title_note) ++session->note->editor.title_gen;
+    const gui::Id id = ui_note::title_id(session->note->editor.title_gen);
     // While the field has the focus the user's edit stands; otherwise it shows the file's name.
-    if (path != editor.title_note || !ctx.has_focus(id)) {
-        editor.title_text = std::string(vault::stem(path));
-        editor.title_note = std::string(path);
+    if (path != session->note->editor.title_note || !ctx.has_focus(id)) {
+        session->note->editor.title_text = std::string(vault::stem(path));
+        session->note->editor.title_note = std::string(path);
     }
 
     const float size = ESCALA_DO_TITULO * config.settings.font_size;
@@ -187,13 +189,15 @@ void App::ui_title(gui::Ui& ui, std::string_view path, float width, bool reading
     options.desired_width = width;
     options.editable = !reading;
     options.blinking = !modo_captura;
-    const gui::TextEditOutput out = gui::text_edit(ui, id, editor.title_text, options);
+    const gui::TextEditOutput out =
+        gui::text_edit(ui, id, session->note->editor.title_text, options);
     if (out.galley) twemoji::pinta_sobre(ui, *out.galley, out.galley_pos, marcas, size);
 
-    if (editor.focus_title) {
-        editor.focus_title = false;
+    if (session->note->editor.focus_title) {
+        session->note->editor.focus_title = false;
         gui::TextEditState state = gui::TextEditState::load(ctx, id).value_or(gui::TextEditState{});
-        state.cursor = gui::CursorRange::select(0, gui::char_count(editor.title_text));
+        state.cursor =
+            gui::CursorRange::select(0, gui::char_count(session->note->editor.title_text));
         state.store(ctx, id);
         ctx.request_focus(id);
     }
@@ -202,14 +206,14 @@ void App::ui_title(gui::Ui& ui, std::string_view path, float width, bool reading
         const bool cancelled =
             out.ended_by == gui::Key::Escape || ctx.input().events.key_pressed(gui::Key::Escape);
         if (!cancelled) {
-            auto novo = ui_note::renomeio_do_titulo(path, editor.title_text);
+            auto novo = ui_note::renomeio_do_titulo(path, session->note->editor.title_text);
             if (!novo) {
                 toast(std::move(novo.error()));
             } else if (*novo) {
                 actions.emplace_back(acoes::RenamePath{std::string(path), std::move(**novo)});
             }
         }
-        if (out.ended_by == gui::Key::Enter) editor.focus_editor = true;
+        if (out.ended_by == gui::Key::Enter) session->note->editor.focus_editor = true;
     }
     ui.add_space(ESPACO_APOS_TITULO);
 }

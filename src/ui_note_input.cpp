@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "app.h"
+#include "app_note_body.h"
 #include "editor.h"
 #include "editor_tabela.h"
 #include "gui/core/context.h"
@@ -138,7 +139,7 @@ const editor::LineDeco* deco_of(std::span<const editor::LineDeco> decos, std::si
 void App::corpo_colagem(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
                         std::optional<gui::TextEditState>& state) {
     std::optional<std::string> pasted;
-    if ((editor.pending_paste || e.had_focus) && !modal && !e.menu_open) {
+    if ((session->note->editor.pending_paste || e.had_focus) && !modal && !e.menu_open) {
         gui::Events& events = ctx.input().events;
         events.for_each([&](gui::EventRef ref, const gui::Event& event) {
             const auto* paste = std::get_if<gui::event::Paste>(&event);
@@ -147,9 +148,9 @@ void App::corpo_colagem(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
             events.consume(ref);
         });
     }
-    if (!pasted && !editor.pending_paste) return;
+    if (!pasted && !session->note->editor.pending_paste) return;
 
-    const std::string& buffer = editor.buffer();
+    const std::string& buffer = session->note->editor.buffer();
     std::pair<std::size_t, std::size_t> selection;
     if (state && state->cursor) {
         selection = {state->cursor->start(), state->cursor->end()};
@@ -158,18 +159,20 @@ void App::corpo_colagem(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
         selection = {length, length};
     }
     const bool holds =
-        editor.pending_paste && alvo_vale(editor.pending_paste->alvo, editor.buffer_hash());
+        session->note->editor.pending_paste &&
+        alvo_vale(session->note->editor.pending_paste->alvo, session->note->editor.buffer_hash());
     std::shared_ptr<const std::vector<markdown::Table>> tables;
     if (pasted && !e.source) tables = tabelas_da_nota();
     const ui_note::DesfechoColagem outcome = ui_note::desfecho_da_colagem(
-        editor.pending_paste, clock, pasted, holds, selection, buffer,
+        session->note->editor.pending_paste, clock, pasted, holds, selection, buffer,
         tables ? std::span<const markdown::Table>(*tables) : std::span<const markdown::Table>(),
         e.source);
-    if (outcome.encerra_pendente) editor.pending_paste.reset();
+    if (outcome.encerra_pendente) session->note->editor.pending_paste.reset();
     if (outcome.aviso) toast(std::string(*outcome.aviso));
-    if (editor.pending_paste) {
+    if (session->note->editor.pending_paste) {
         // The deadline passes without input: a frame then tells that nothing came.
-        ctx.request_repaint_after(std::max(0.0, editor.pending_paste->deadline - clock) + 0.01);
+        ctx.request_repaint_after(
+            std::max(0.0, session->note->editor.pending_paste->deadline - clock) + 0.01);
     }
     if (!outcome.colagem) return;
 
@@ -192,19 +195,21 @@ void App::corpo_sugestoes(gui::Context& ctx, ui_note::EntradaDoCorpo& e,
                           std::optional<gui::TextEditState>& state) {
     const std::optional<std::size_t> caret = bare_caret(e, state);
     if (!caret) return;
-    const std::string& buffer = editor.buffer();
-    const std::size_t byte = caret_byte(ctx, e.id, buffer, editor.buffer_hash(), *caret);
+    const std::string& buffer = session->note->editor.buffer();
+    const std::size_t byte =
+        caret_byte(ctx, e.id, buffer, session->note->editor.buffer_hash(), *caret);
     gui::Events& events = ctx.input().events;
 
     const ui_note::Digitacao digitacao =
-        ui_note::link_digitado(buffer, byte, editor.suggestion_closed);
-    if (digitacao.limpa_dispensa) editor.suggestion_closed.reset();
+        ui_note::link_digitado(buffer, byte, session->note->editor.suggestion_closed);
+    if (digitacao.limpa_dispensa) session->note->editor.suggestion_closed.reset();
     if (digitacao.link && vault) {
         e.inicio_do_link = digitacao.link->inicio();
-        e.sugestoes = sugestoes_do_corpo.lista(*vault, digitacao.link->digitado, e.path);
+        e.sugestoes =
+            session->note->sugestoes_do_corpo.lista(*vault, digitacao.link->digitado, e.path);
     }
     if (!e.sugestoes.empty()) {
-        std::size_t& row = editor.suggestion_row;
+        std::size_t& row = session->note->editor.suggestion_row;
         const std::size_t n = e.sugestoes.size();
         row = std::min(row, n - 1);
         bool open = true;
@@ -224,7 +229,7 @@ void App::corpo_sugestoes(gui::Context& ctx, ui_note::EntradaDoCorpo& e,
                     open = false;
                     break;
                 case gui::Key::Escape:
-                    if (open) editor.suggestion_closed = digitacao.link->abertura;
+                    if (open) session->note->editor.suggestion_closed = digitacao.link->abertura;
                     open = false;
                     break;
                 default:
@@ -232,7 +237,8 @@ void App::corpo_sugestoes(gui::Context& ctx, ui_note::EntradaDoCorpo& e,
             }
             events.consume(ref);
         });
-        if (editor.suggestion_closed == digitacao.link->abertura) e.sugestoes.clear();
+        if (session->note->editor.suggestion_closed == digitacao.link->abertura)
+            e.sugestoes.clear();
         return;
     }
 
@@ -243,7 +249,7 @@ void App::corpo_sugestoes(gui::Context& ctx, ui_note::EntradaDoCorpo& e,
     take_presses(events, gui::SHIFT_KEY, gui::Key::Tab);
     take_presses(events, {}, gui::Key::Tab);
     const std::size_t at = editor::chars_to(indented->text, indented->caret);
-    editor.set_buffer(indented->text);
+    session->note->editor.set_buffer(indented->text);
     store_caret(ctx, e.id, state, gui::CursorRange::caret(at));
 }
 
@@ -255,10 +261,10 @@ void App::corpo_tabelas(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
     }
     std::shared_ptr<const std::vector<markdown::Table>> tables = tabelas_da_nota();
     if (tables->empty()) return;
-    std::uint64_t stamp = editor.buffer_hash();
+    std::uint64_t stamp = session->note->editor.buffer_hash();
     std::pair<std::size_t, std::size_t> selection{state->cursor->start(), state->cursor->end()};
     const auto bytes = [&] {
-        const std::string& buffer = editor.buffer();
+        const std::string& buffer = session->note->editor.buffer();
         const std::size_t a = editor::byte_of(buffer, selection.first);
         return std::pair{
             a, selection.second == selection.first ? a : editor::byte_of(buffer, selection.second)};
@@ -269,14 +275,15 @@ void App::corpo_tabelas(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
         if (editor_tabela::em_separador(*tables, a)) return;
         if (const auto t = editor_tabela::tabela_em(*tables, a)) {
             if (auto step = ui_note::teclas_de_tabela(ctx.input().events, (*tables)[*t],
-                                                      editor.buffer(), a)) {
+                                                      session->note->editor.buffer(), a)) {
                 selection = aplica_passo_tabela(*step, *state, ctx, e.id, tables, stamp, selection);
             }
         }
     }
     while (!tables->empty()) {
         std::tie(a, b) = bytes();
-        const auto step = ui_note::edicao_de_tabela(ctx, editor.buffer(), *tables, a, b);
+        const auto step =
+            ui_note::edicao_de_tabela(ctx, session->note->editor.buffer(), *tables, a, b);
         if (!step) break;
         selection = aplica_passo_tabela(*step, *state, ctx, e.id, tables, stamp, selection);
     }
@@ -288,10 +295,11 @@ std::pair<std::size_t, std::size_t> App::aplica_passo_tabela(
     std::pair<std::size_t, std::size_t> selection) {
     std::size_t byte = 0;
     if (const auto* texto = std::get_if<ui_note::PassoTabela::Texto>(&passo)) {
-        ui_note::ponto_de_desfazer(state, editor.buffer(), selection.first, selection.second);
-        editor.set_buffer(texto->text);
+        ui_note::ponto_de_desfazer(state, session->note->editor.buffer(), selection.first,
+                                   selection.second);
+        session->note->editor.set_buffer(texto->text);
         tables = tabelas_da_nota();
-        stamp = editor.buffer_hash();
+        stamp = session->note->editor.buffer_hash();
         byte = texto->byte;
     } else if (const auto* cursor = std::get_if<ui_note::PassoTabela::Cursor>(&passo)) {
         byte = cursor->byte;
@@ -301,7 +309,7 @@ std::pair<std::size_t, std::size_t> App::aplica_passo_tabela(
         }
         return selection;
     }
-    const std::string& buffer = editor.buffer();
+    const std::string& buffer = session->note->editor.buffer();
     const std::size_t at = editor::chars_to(buffer, std::min(byte, buffer.size()));
     state.cursor = gui::CursorRange::caret(at);
     state.store(ctx, id);
@@ -315,7 +323,7 @@ void App::corpo_guarda(gui::Context& ctx, ui_note::EntradaDoCorpo& e,
     if (e.source || undo_or_redo(events) || !can_change_text(events)) return;
     std::shared_ptr<const std::vector<markdown::Table>> tables = tabelas_da_nota();
     if (tables->empty()) return;
-    const std::string& buffer = editor.buffer();
+    const std::string& buffer = session->note->editor.buffer();
     if (state && state->cursor) {
         e.lo = editor::byte_of(buffer, state->cursor->start());
         e.hi = editor::byte_of(buffer, state->cursor->end());
@@ -335,14 +343,14 @@ void App::corpo_depois_da_edicao(gui::Context& ctx, const ui_note::EntradaDoCorp
 
     // The guard: an edit that changed a table's structure outside the edited cell is undone,
     // and the history holds only the text it was undone to.
-    if (e.copia && editor.buffer() != *e.copia &&
-        !editor_tabela::estrutura_preservada_fora_da_tabela(*e.copia, *e.tabelas, editor.buffer(),
-                                                            e.lo, e.hi)) {
+    if (e.copia && session->note->editor.buffer() != *e.copia &&
+        !editor_tabela::estrutura_preservada_fora_da_tabela(
+            *e.copia, *e.tabelas, session->note->editor.buffer(), e.lo, e.hi)) {
         const std::string& copia = *e.copia;
         const gui::CursorRange range =
             gui::CursorRange::select(editor::chars_to(copia, std::min(e.lo, copia.size())),
                                      editor::chars_to(copia, std::min(e.hi, copia.size())));
-        editor.set_buffer(copia);
+        session->note->editor.set_buffer(copia);
         if (!state) state.emplace();
         state->history = gui::UndoHistory::holding({range, copia});
         set_caret(range);
@@ -351,13 +359,15 @@ void App::corpo_depois_da_edicao(gui::Context& ctx, const ui_note::EntradaDoCorp
     }
 
     const bool bare = out.cursor && out.cursor->is_empty();
-    if (!e.source && bare && editor.buffer_hash() == e.stamp_antes) {
+    if (!e.source && bare && session->note->editor.buffer_hash() == e.stamp_antes) {
         const std::shared_ptr<const std::vector<markdown::Table>> tables = tabelas_da_nota();
         if (!tables->empty()) {
             const std::size_t byte =
-                caret_byte(ctx, e.id, editor.buffer(), editor.buffer_hash(), out.cursor->primary);
+                caret_byte(ctx, e.id, session->note->editor.buffer(),
+                           session->note->editor.buffer_hash(), out.cursor->primary);
             if (auto moved = ui_note::fora_do_separador(*tables, byte, e.caret_anterior)) {
-                set_caret(gui::CursorRange::caret(editor::chars_to(editor.buffer(), *moved)));
+                set_caret(gui::CursorRange::caret(
+                    editor::chars_to(session->note->editor.buffer(), *moved)));
             }
         }
     }
@@ -368,14 +378,14 @@ void App::corpo_depois_da_edicao(gui::Context& ctx, const ui_note::EntradaDoCorp
         if (plain_enter(e.eventos)) {
             if (settings.smart_lists && !e.source) {
                 editor::ListContinuation continued;
-                editor.edit_buffer([&](std::string& buffer) {
+                session->note->editor.edit_buffer([&](std::string& buffer) {
                     continued = editor::continue_list(buffer, caret);
                     return continued.changed;
                 });
                 if (continued.changed) set_caret(gui::CursorRange::caret(continued.caret));
             }
         } else if (const auto typed = one_typed_character(e.eventos); typed && settings.auto_pair) {
-            editor.edit_buffer([&](std::string& buffer) {
+            session->note->editor.edit_buffer([&](std::string& buffer) {
                 const std::size_t before = buffer.size();
                 editor::auto_pair(buffer, caret, *typed);
                 return buffer.size() != before;
@@ -385,11 +395,13 @@ void App::corpo_depois_da_edicao(gui::Context& ctx, const ui_note::EntradaDoCorp
 
     if (e.aceita && out.cursor && e.inicio_do_link) {
         const std::size_t byte =
-            caret_byte(ctx, e.id, editor.buffer(), editor.buffer_hash(), out.cursor->primary);
-        if (auto inserted = ui_note::insere_sugestao(editor.buffer(), *e.inicio_do_link, byte,
-                                                     e.sugestoes[*e.aceita].texto)) {
+            caret_byte(ctx, e.id, session->note->editor.buffer(),
+                       session->note->editor.buffer_hash(), out.cursor->primary);
+        if (auto inserted =
+                ui_note::insere_sugestao(session->note->editor.buffer(), *e.inicio_do_link, byte,
+                                         e.sugestoes[*e.aceita].texto)) {
             const std::size_t at = editor::chars_to(inserted->text, inserted->caret);
-            editor.set_buffer(std::move(inserted->text));
+            session->note->editor.set_buffer(std::move(inserted->text));
             set_caret(gui::CursorRange::caret(at));
         }
     }
@@ -421,13 +433,13 @@ void App::corpo_links(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
     }
     if (!under) return;
 
-    const std::string& buffer = editor.buffer();
+    const std::string& buffer = session->note->editor.buffer();
     const std::size_t byte = editor::byte_of(buffer, *under);
     const auto [start, end] = editor::line_bounds(buffer, byte);
     const std::optional<markdown::LinkKind> link =
         ui_note::link_na_linha(std::string_view(buffer).substr(start, end - start), byte - start);
     if (!link) return;
-    const editor::LineDeco* deco = deco_of(corpo_layout.decos(), *under);
+    const editor::LineDeco* deco = deco_of(session->note->corpo_layout.decos(), *under);
     const bool ctrl = ctx.input().modifiers.ctrl;
     if (!ctrl && (!deco || deco->open)) return;
     ctx.set_cursor(gui::CursorShape::PointingHand);
@@ -459,7 +471,7 @@ void App::corpo_popup(gui::Ui& ui, const ui_note::EntradaDoCorpo& e, gui::TextEd
                     const gui::Response row = list.allocate_response(
                         {LARGURA_DA_LISTA, ALTURA_DA_LINHA}, gui::Sense::clickable(),
                         ui_note::ID_SUGESTOES.with(k));
-                    if (k == editor.suggestion_row || row.hovered) {
+                    if (k == session->note->editor.suggestion_row || row.hovered) {
                         list.painter().rect_filled(row.rect, gui::Rounding::same(4),
                                                    palette.active_tint);
                     }
@@ -475,13 +487,13 @@ void App::corpo_popup(gui::Ui& ui, const ui_note::EntradaDoCorpo& e, gui::TextEd
             });
         });
     if (!pressed) return;
-    const std::size_t byte =
-        caret_byte(ctx, e.id, editor.buffer(), editor.buffer_hash(), cursor->primary);
-    auto inserted = ui_note::insere_sugestao(editor.buffer(), *e.inicio_do_link, byte,
-                                             e.sugestoes[*pressed].texto);
+    const std::size_t byte = caret_byte(ctx, e.id, session->note->editor.buffer(),
+                                        session->note->editor.buffer_hash(), cursor->primary);
+    auto inserted = ui_note::insere_sugestao(session->note->editor.buffer(), *e.inicio_do_link,
+                                             byte, e.sugestoes[*pressed].texto);
     if (!inserted) return;
     const std::size_t at = editor::chars_to(inserted->text, inserted->caret);
-    editor.set_buffer(std::move(inserted->text));
+    session->note->editor.set_buffer(std::move(inserted->text));
     std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, e.id);
     store_caret(ctx, e.id, state, gui::CursorRange::caret(at));
     out.cursor = gui::CursorRange::caret(at);

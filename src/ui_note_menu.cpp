@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app.h"
+#include "app_note_body.h"
 #include "editor.h"
 #include "editor_menu.h"
 #include "gui/core/context.h"
@@ -34,13 +35,13 @@ struct App::SelecaoDoMenu {
 App::SelecaoDoMenu App::selecao_do_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
                                         std::pair<std::size_t, std::size_t> sel,
                                         std::string& copia) {
-    const std::string& buffer = editor.buffer();
-    const editor_ops::Context& c = editor.menu_contexto.de(buffer, editor.buffer_hash(), sel.first,
-                                                           sel.second, false, e.source);
+    const std::string& buffer = session->note->editor.buffer();
+    const editor_ops::Context& c = session->note->editor.menu_contexto.de(
+        buffer, session->note->editor.buffer_hash(), sel.first, sel.second, false, e.source);
     const auto* visto = ctx.find_memory<ui_note::CaretVisto>(ui_note::caret_id(e.id));
-    if (visto && visto->stamp == editor.buffer_hash() && visto->range.start() == sel.first &&
-        visto->range.end() == sel.second) {
-        return {c, editor.selection_text};
+    if (visto && visto->stamp == session->note->editor.buffer_hash() &&
+        visto->range.start() == sel.first && visto->range.end() == sel.second) {
+        return {c, session->note->editor.selection_text};
     }
     const std::size_t a = editor::byte_of(buffer, sel.first);
     const std::size_t b = editor::byte_of(buffer, sel.second);
@@ -50,10 +51,11 @@ App::SelecaoDoMenu App::selecao_do_menu(gui::Context& ctx, const ui_note::Entrad
 
 void App::corpo_pedidos(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
                         std::optional<gui::TextEditState>& state) {
-    if (editor.pedidos.empty()) return;
-    const std::vector<editor::Pedido> pedidos = std::exchange(editor.pedidos, {});
-    const std::uint64_t hash = editor.buffer_hash();
-    const std::size_t length = editor::chars_to(editor.buffer(), editor.buffer().size());
+    if (session->note->editor.pedidos.empty()) return;
+    const std::vector<editor::Pedido> pedidos = std::exchange(session->note->editor.pedidos, {});
+    const std::uint64_t hash = session->note->editor.buffer_hash();
+    const std::size_t length =
+        editor::chars_to(session->note->editor.buffer(), session->note->editor.buffer().size());
     std::pair<std::size_t, std::size_t> working =
         state && state->cursor ? selecao(state) : std::pair{length, length};
     if (!state) state.emplace();
@@ -66,7 +68,8 @@ void App::corpo_pedidos(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
         std::pair<std::size_t, std::size_t> sel = pedido.selection.value_or(working);
         sel = {std::min(sel.first, length), std::min(sel.second, length)};
         if (const auto* op = std::get_if<editor_ops::Op>(&pedido.acao)) {
-            ui_note::ponto_de_desfazer(*state, editor.buffer(), sel.first, sel.second);
+            ui_note::ponto_de_desfazer(*state, session->note->editor.buffer(), sel.first,
+                                       sel.second);
             auto applied =
                 aplica_no_editor(e.path, e.source, *op, sel.first, sel.second, e.not_editable);
             if (applied) {
@@ -76,7 +79,7 @@ void App::corpo_pedidos(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
                 working = sel;
             }
         } else if (const auto* colar = std::get_if<Acao::Colar>(&pedido.acao)) {
-            editor.pending_paste =
+            session->note->editor.pending_paste =
                 editor::PendingPaste{.alvo = pedido.alvo,
                                      .start = sel.first,
                                      .end = sel.second,
@@ -97,14 +100,14 @@ void App::corpo_pedidos(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
 
 void App::corpo_teclas_do_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
                                const std::optional<gui::TextEditState>& state) {
-    if (!editor.menu) return;
+    if (!session->note->editor.menu) return;
     const std::vector<editor_menu::Codigo> codigos = editor_menu::consome_teclas(ctx);
     const std::pair<std::size_t, std::size_t> sel = selecao(state);
     editor_menu::Saida saida;
     std::string copia;
     for (editor_menu::Codigo codigo : codigos) {
         const SelecaoDoMenu s = selecao_do_menu(ctx, e, sel, copia);
-        saida = editor_menu::tecla(*editor.menu, s.contexto, s.texto, codigo);
+        saida = editor_menu::tecla(*session->note->editor.menu, s.contexto, s.texto, codigo);
         if (!saida.is<editor_menu::Saida::Nada>()) break;
     }
     menu_resultado(saida, e.tab, e.path, e.source, sel.first, sel.second);
@@ -118,16 +121,20 @@ void App::corpo_abre_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
         const bool no_campo = !modal && out.response.hovered &&
                               out.response.rect.intersect(e.recorte).contains(*clique);
         const auto no_menu = [&](const std::optional<gui::Rect>& r) {
-            return editor.menu && r && r->contains(*clique);
+            return session->note->editor.menu && r && r->contains(*clique);
         };
-        if (no_campo && !no_menu(editor.menu ? editor.menu->ret_principal : std::nullopt) &&
-            !no_menu(editor.menu ? editor.menu->ret_submenu : std::nullopt)) {
+        if (no_campo &&
+            !no_menu(session->note->editor.menu ? session->note->editor.menu->ret_principal
+                                                : std::nullopt) &&
+            !no_menu(session->note->editor.menu ? session->note->editor.menu->ret_submenu
+                                                : std::nullopt)) {
             std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, e.id);
             if (!state) state.emplace();
-            const std::size_t sob = gui::caret_at_point(out, editor.buffer(), *clique);
+            const std::size_t sob =
+                gui::caret_at_point(out, session->note->editor.buffer(), *clique);
             state->cursor = ui_note::selecao_do_clique(state->cursor, sob);
             state->store(ctx, e.id);
-            editor.menu = editor_menu::MenuAberto::em(*clique, e.id);
+            session->note->editor.menu = editor_menu::MenuAberto::em(*clique, e.id);
             ctx.request_repaint();
             return;
         }
@@ -137,33 +144,37 @@ void App::corpo_abre_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
     if (!state || !state->cursor) return;
     const gui::Rect caret =
         out.galley->caret_rect(state->cursor->primary).translate(out.galley_pos);
-    editor.menu = editor_menu::MenuAberto::em({caret.min.x, caret.max.y}, e.id);
+    session->note->editor.menu = editor_menu::MenuAberto::em({caret.min.x, caret.max.y}, e.id);
     ctx.request_repaint();
 }
 
 void App::corpo_menu(gui::Ui& ui, const ui_note::EntradaDoCorpo& e) {
-    if (!editor.menu) return;
+    if (!session->note->editor.menu) return;
     gui::Context& ctx = ui.ctx();
-    editor_menu::MenuAberto menu = std::move(*editor.menu);
-    editor.menu.reset();
+    editor_menu::MenuAberto menu = std::move(*session->note->editor.menu);
+    session->note->editor.menu.reset();
     const std::pair<std::size_t, std::size_t> sel = selecao(gui::TextEditState::load(ctx, e.id));
     std::string copia;
     const SelecaoDoMenu s = selecao_do_menu(ctx, e, sel, copia);
     const editor_menu::Saida saida =
         editor_menu::desenhar(ui, palette, menu, s.contexto, s.texto, clock);
     if (saida.is<editor_menu::Saida::Nada>()) {
-        editor.menu = std::move(menu);
+        session->note->editor.menu = std::move(menu);
         return;
     }
     menu_resultado(saida, e.tab, e.path, e.source, sel.first, sel.second);
 }
 
 void App::fechar_menu_sem_nota(gui::Context& ctx) {
-    if (editor.menu && editor.menu->desenhado_no_quadro != ctx.frame_number()) editor.menu.reset();
+    if (session->note->editor.menu &&
+        session->note->editor.menu->desenhado_no_quadro != ctx.frame_number())
+        session->note->editor.menu.reset();
 }
 
 void App::fechar_menu_de_outra_vista(gui::Id vista) {
-    if (editor.menu && editor.menu->vista && *editor.menu->vista != vista) editor.menu.reset();
+    if (session->note->editor.menu && session->note->editor.menu->vista &&
+        *session->note->editor.menu->vista != vista)
+        session->note->editor.menu.reset();
 }
 
 void App::menu_resultado(const editor_menu::Saida& saida, std::uint64_t tab, std::string_view path,
@@ -173,8 +184,8 @@ void App::menu_resultado(const editor_menu::Saida& saida, std::uint64_t tab, std
         actions.push_back(acoes::Editor{
             {.selection = std::pair{a, b}, .alvo = alvo_de(tab, path, source), .acao = *acao}});
     }
-    editor.menu.reset();
-    editor.focus_editor = true;
+    session->note->editor.menu.reset();
+    session->note->editor.focus_editor = true;
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app.h"
+#include "app_note_body.h"
 #include "editor.h"
 #include "editor_menu.h"
 #include "gui/core/context.h"
@@ -48,7 +49,7 @@ void App::ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std:
                      std::uint64_t stamp, float width) {
     gui::Context& ctx = ui.ctx();
     gui::Events& events = ctx.input().events;
-    ui_note::Previa& p = previa_do_arquivo.de(path, stamp, text);
+    ui_note::Previa& p = session->note->previa_do_arquivo.de(path, stamp, text);
     const std::size_t t = p.t;
     const gui::Id id = ui_note::preview_id(tab, path);
     const gui::Id tudo_id = ui_note::preview_tudo_id(tab, path);
@@ -71,7 +72,8 @@ void App::ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std:
     std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, id);
     Selecao sel = ordenada(state ? state->cursor : std::nullopt);
     if (focused) {
-        if (p.cortada() && !editor.menu && events.consume_key(gui::CTRL_KEY, gui::Key::A)) {
+        if (p.cortada() && !session->note->editor.menu &&
+            events.consume_key(gui::CTRL_KEY, gui::Key::A)) {
             seleciona_tudo(ctx, id, state, t);
             ctx.memory<TudoSelecionado>(tudo_id) = {{0, t}};
             sel = {0, t};
@@ -83,11 +85,12 @@ void App::ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std:
 
     // The open menu's keys, over the shown text as read-only source.
     std::optional<Saida> resultado;
-    if (editor.menu) {
+    if (session->note->editor.menu) {
         for (editor_menu::Codigo codigo : editor_menu::consome_teclas(ctx)) {
-            const editor_ops::Context& c =
-                editor.menu_contexto.de(p.mostrado, stamp, sel.first, sel.second, true, true);
-            const Saida s = editor_menu::tecla(*editor.menu, c, trecho(p.mostrado, sel), codigo);
+            const editor_ops::Context& c = session->note->editor.menu_contexto.de(
+                p.mostrado, stamp, sel.first, sel.second, true, true);
+            const Saida s =
+                editor_menu::tecla(*session->note->editor.menu, c, trecho(p.mostrado, sel), codigo);
             if (!s.is<Saida::Nada>()) {
                 resultado = s;
                 break;
@@ -100,7 +103,7 @@ void App::ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std:
     options.editable = false;
     options.frame = false;
     options.desired_width = width;
-    options.interactive = !editor.menu;
+    options.interactive = !session->note->editor.menu;
     const gui::TextEditOutput out = gui::text_edit(ui, id, p.mostrado, options);
     sel = ordenada(out.cursor);
 
@@ -114,9 +117,11 @@ void App::ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std:
         }
     });
     const auto no_menu = [&](gui::Vec2 at) {
-        return editor.menu &&
-               ((editor.menu->ret_principal && editor.menu->ret_principal->contains(at)) ||
-                (editor.menu->ret_submenu && editor.menu->ret_submenu->contains(at)));
+        return session->note->editor.menu &&
+               ((session->note->editor.menu->ret_principal &&
+                 session->note->editor.menu->ret_principal->contains(at)) ||
+                (session->note->editor.menu->ret_submenu &&
+                 session->note->editor.menu->ret_submenu->contains(at)));
     };
     if (clique && !modal && out.response.hovered &&
         out.response.rect.intersect(ui.clip_rect()).contains(*clique) && !no_menu(*clique)) {
@@ -126,27 +131,27 @@ void App::ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std:
                                                    gui::caret_at_point(out, p.mostrado, *clique));
         state->store(ctx, id);
         sel = ordenada(state->cursor);
-        editor.menu = editor_menu::MenuAberto::em(*clique, id);
+        session->note->editor.menu = editor_menu::MenuAberto::em(*clique, id);
         ctx.request_repaint();
-    } else if (focused && !editor.menu && out.galley &&
+    } else if (focused && !session->note->editor.menu && out.galley &&
                events.consume_key(gui::SHIFT_KEY, gui::Key::F10)) {
         const std::size_t caret = state && state->cursor ? state->cursor->primary : 0;
         const gui::Rect r = out.galley->caret_rect(caret).translate(out.galley_pos);
-        editor.menu = editor_menu::MenuAberto::em({r.min.x, r.max.y}, id);
+        session->note->editor.menu = editor_menu::MenuAberto::em({r.min.x, r.max.y}, id);
         ctx.request_repaint();
     }
 
-    if (editor.menu && !resultado) {
-        const editor_ops::Context& c =
-            editor.menu_contexto.de(p.mostrado, stamp, sel.first, sel.second, true, true);
-        const Saida s =
-            editor_menu::desenhar(ui, palette, *editor.menu, c, trecho(p.mostrado, sel), clock);
+    if (session->note->editor.menu && !resultado) {
+        const editor_ops::Context& c = session->note->editor.menu_contexto.de(
+            p.mostrado, stamp, sel.first, sel.second, true, true);
+        const Saida s = editor_menu::desenhar(ui, palette, *session->note->editor.menu, c,
+                                              trecho(p.mostrado, sel), clock);
         if (!s.is<Saida::Nada>()) resultado = s;
     }
     if (!resultado) return;
 
     // Every result closes the menu and gives the field the focus back.
-    editor.menu.reset();
+    session->note->editor.menu.reset();
     ctx.request_focus(id);
     const Acao* acao = std::get_if<Acao>(&*resultado);
     if (acao == nullptr) return;

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_note_body.h"
 #include "frontmatter.h"
 #include "gui/core/context.h"
 #include "gui/widgets/popup.h"
@@ -260,7 +261,7 @@ void PropPanel::add_field(gui::Ui& cell, const frontmatter::Prop& prop) {
     gui::Context& ctx = cell.ctx();
     const std::string key = ui_note::edit_key(path_, prop.key);
     const gui::Id id = gui::Id::make(key);
-    std::string& text = app_.editor.prop_edits[key];
+    std::string& text = app_.session->note->editor.prop_edits[key];
     // An idle add field holds nothing typed: what its edit key holds then is the value a text
     // field showed under the same key before the property became a list.
     if (!ctx.has_focus(id) && !had_focus_before(ctx, id)) text.clear();
@@ -269,7 +270,7 @@ void PropPanel::add_field(gui::Ui& cell, const frontmatter::Prop& prop) {
     const gui::TextEditOutput out = gui::text_edit(cell, id, text, options);
     remember_focus(ctx, out, id);
     if (out.response.gained_focus && app_.vault) {
-        app_.editor.prop_bases[key] = ui_note::take_base(*app_.vault, path_);
+        app_.session->note->editor.prop_bases[key] = ui_note::take_base(*app_.vault, path_);
     }
     if (!out.response.lost_focus || is_blank(text)) return;
     if (const auto item = ui_note::item_to_add(prop.key, text)) {
@@ -298,21 +299,21 @@ void PropPanel::text_cell(gui::Ui& row, const frontmatter::Prop& prop, const ui_
         gui::text_edit(cell, id, shown, options);
         return;
     }
-    std::string& text = app_.editor.prop_edits[at.id];
+    std::string& text = app_.session->note->editor.prop_edits[at.id];
     if (!ctx.has_focus(id) && !had_focus_before(ctx, id)) {
         if (text != value) text = value;
-        std::string& shown = app_.editor.prop_shown[at.id];
+        std::string& shown = app_.session->note->editor.prop_shown[at.id];
         if (shown != value) shown = value;
     }
     const gui::TextEditOutput out = gui::text_edit(cell, id, text, options);
     remember_focus(ctx, out, id);
     if (locked) return;
     if (out.response.gained_focus && app_.vault) {
-        app_.editor.prop_bases[at.id] = ui_note::take_base(*app_.vault, path_);
+        app_.session->note->editor.prop_bases[at.id] = ui_note::take_base(*app_.vault, path_);
     }
     if (!out.response.lost_focus) return;
-    const auto shown = app_.editor.prop_shown.find(at.id);
-    if (text != (shown != app_.editor.prop_shown.end() ? shown->second : value)) {
+    const auto shown = app_.session->note->editor.prop_shown.find(at.id);
+    if (text != (shown != app_.session->note->editor.prop_shown.end() ? shown->second : value)) {
         queue_.push_back({at.id, ui_note::SetValue{prop.key, text}});
     }
 }
@@ -335,14 +336,14 @@ void PropPanel::add_button(gui::Ui& ui) const {
                {r.rect.min.x + 24, r.rect.center().y}, {0, 0.5f}, color);
     if (r.hovered) ctx.set_cursor(gui::CursorShape::PointingHand);
     if (r.clicked) {
-        app_.editor.new_property = std::string();
-        app_.editor.focus_new_property = true;
+        app_.session->note->editor.new_property = std::string();
+        app_.session->note->editor.focus_new_property = true;
     }
 }
 
 void PropPanel::new_property_row(gui::Ui& ui) {
     gui::Context& ctx = ui.ctx();
-    editor::EditorState& editor = app_.editor;
+    editor::EditorState& editor = app_.session->note->editor;
     const gui::Id id = gui::Id::make(ui_note::new_prop_key(path_));
     if (editor.focus_new_property) {
         editor.focus_new_property = false;
@@ -390,8 +391,9 @@ void PropPanel::write_back() {
             app_.toast(std::move(*refused));
         }
     }
-    for (std::string& refusal : ui_note::apply_queue(app_.vault ? &*app_.vault : nullptr, path_,
-                                                     queue_, app_.editor.prop_bases)) {
+    for (std::string& refusal :
+         ui_note::apply_queue(app_.vault ? &*app_.vault : nullptr, path_, queue_,
+                              app_.session->note->editor.prop_bases)) {
         app_.toast_por(std::move(refusal), ui_note::TYPED_REFUSAL_SECONDS);
     }
 }
@@ -401,10 +403,10 @@ void PropPanel::write_back() {
 void App::ui_properties(gui::Ui& ui, std::string_view path, std::string_view text, float width,
                         bool read_only) {
     const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
-    const std::vector<frontmatter::Prop>& props =
-        editor.prop_cache.props(path, doc ? std::optional(doc->stamp) : std::nullopt, text);
+    const std::vector<frontmatter::Prop>& props = session->note->editor.prop_cache.props(
+        path, doc ? std::optional(doc->stamp) : std::nullopt, text);
     const bool has_block = frontmatter::split(text).front.has_value();
-    if (!has_block && !editor.new_property) {
+    if (!has_block && !session->note->editor.new_property) {
         ui.add_space(6);
         return;
     }
@@ -413,7 +415,7 @@ void App::ui_properties(gui::Ui& ui, std::string_view path, std::string_view tex
     for (const ui_note::PropRow& row : ui_note::prop_rows(path, props)) panel.row(ui, row);
     panel.remove_pending();
     if (!read_only) {
-        if (editor.new_property) {
+        if (session->note->editor.new_property) {
             panel.new_property_row(ui);
         } else {
             panel.add_button(ui);

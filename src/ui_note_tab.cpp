@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app.h"
+#include "app_note_body.h"
 #include "editor.h"
 #include "frontmatter.h"
 #include "gui/core/context.h"
@@ -43,12 +44,14 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
     const bool reading = tab && tab->reading;
     const bool source = tab && !reading && tab->source;
     const std::uint64_t tab_id = tab ? tab->id : 0;
-    drop_stale_jump(editor, tabs);
+    drop_stale_jump(session->note->editor, tabs);
 
     gui::Rect area = rect;
-    if (editor.find) {
-        const float bottom = std::min(
-            rect.min.y + ui_note::altura_da_barra(editor.find->show_replace, reading), rect.max.y);
+    if (session->note->editor.find) {
+        const float bottom =
+            std::min(rect.min.y + ui_note::altura_da_barra(session->note->editor.find->show_replace,
+                                                           reading),
+                     rect.max.y);
         area.min.y = bottom;
         ui_find_bar(ui, {rect.min, {rect.max.x, bottom}}, path, tab && tab->source, reading,
                     tab_id);
@@ -59,7 +62,7 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
     const bool editable = doc && !doc->not_utf8;
     // Reading mode closes the editor's context menu, which only the body editor or the preview
     // draws; the preview shows in reading mode too and keeps it.
-    if (reading && editable) editor.menu.reset();
+    if (reading && editable) session->note->editor.menu.reset();
     float gutter = 0;
     if (source && editable) {
         const std::size_t n = margem.linhas(path, doc->stamp, doc->text);
@@ -112,16 +115,19 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
 }
 
 std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_nota() {
-    if (!editor.tables || editor.tables->hash != editor.buffer_hash()) {
+    if (!session->note->editor.tables ||
+        session->note->editor.tables->hash != session->note->editor.buffer_hash()) {
         // After a keystroke the layouter has read the new text's tables already.
-        auto tables = corpo_layout.tables_read_from(editor.buffer_hash());
+        auto tables =
+            session->note->corpo_layout.tables_read_from(session->note->editor.buffer_hash());
         if (!tables) {
             tables = std::make_shared<const std::vector<markdown::Table>>(
-                markdown::tables(editor.buffer()));
+                markdown::tables(session->note->editor.buffer()));
         }
-        editor.tables = editor::ParsedTables{editor.buffer_hash(), std::move(tables)};
+        session->note->editor.tables =
+            editor::ParsedTables{session->note->editor.buffer_hash(), std::move(tables)};
     }
-    return editor.tables->tables;
+    return session->note->editor.tables->tables;
 }
 
 namespace {
@@ -184,16 +190,16 @@ std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_grade(
     const std::optional<editor::Selection>& caret) {
     auto tables = tabelas_da_nota();
     if (!caret || caret->first != caret->second) return tables;
-    std::optional<editor::ParsedTables::Grade>& grade = editor.tables->grade;
+    std::optional<editor::ParsedTables::Grade>& grade = session->note->editor.tables->grade;
     if (grade && grade->caret == caret->first) return grade->tables;
-    const std::size_t byte = editor::byte_of(editor.buffer(), caret->first);
+    const std::size_t byte = editor::byte_of(session->note->editor.buffer(), caret->first);
     const bool on_separator = std::ranges::any_of(*tables, [&](const markdown::Table& t) {
         return byte >= t.separator.start && byte <= t.separator.end;
     });
     auto grids = tables;
     if (on_separator) {
         grids = std::make_shared<const std::vector<markdown::Table>>(
-            ui_note::tabelas_da_grade(*tables, editor.buffer(), byte, true));
+            ui_note::tabelas_da_grade(*tables, session->note->editor.buffer(), byte, true));
     }
     grade = editor::ParsedTables::Grade{caret->first, std::move(grids)};
     return grade->tables;
@@ -209,35 +215,39 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     const std::string_view text = doc ? std::string_view(doc->text) : std::string_view();
     const std::uint64_t stamp = doc ? doc->stamp : 0;
     const std::uint64_t gen = doc ? doc->gen : 0;
-    const bool same_place = editor.note && editor.note->path == path && editor.tab == tab;
-    const ui_note::Ligacao ligacao = ui_note::ligacao(
-        editor, path, source, tab, same_place && same_text(editor, text, stamp), gen);
+    const bool same_place = session->note->editor.note &&
+                            session->note->editor.note->path == path &&
+                            session->note->editor.tab == tab;
+    const ui_note::Ligacao ligacao =
+        ui_note::ligacao(session->note->editor, path, source, tab,
+                         same_place && same_text(session->note->editor, text, stamp), gen);
     if (ligacao != ui_note::Ligacao::mantem) {
         const std::string_view prefix = prefix_of(text);
-        const std::string old_prefix = editor.front_matter;
-        if (ligacao == ui_note::Ligacao::recarrega) ++editor.rebuilds;
+        const std::string old_prefix = session->note->editor.front_matter;
+        if (ligacao == ui_note::Ligacao::recarrega) ++session->note->editor.rebuilds;
         const std::string_view shown = source ? text : text.substr(prefix.size());
-        editor.doc_gen = gen;
-        editor.set_buffer(std::string(shown));
-        editor.synced = std::string(shown);
-        editor.synced_stamp = editor.buffer_hash();
-        editor.front_matter = source ? std::string() : std::string(prefix);
-        editor.loaded_text = std::string(text);
-        editor.loaded_stamp = stamp;
-        editor.note = editor::NoteRef{std::string(path), source};
-        editor.tab = tab;
+        session->note->editor.doc_gen = gen;
+        session->note->editor.set_buffer(std::string(shown));
+        session->note->editor.synced = std::string(shown);
+        session->note->editor.synced_stamp = session->note->editor.buffer_hash();
+        session->note->editor.front_matter = source ? std::string() : std::string(prefix);
+        session->note->editor.loaded_text = std::string(text);
+        session->note->editor.loaded_stamp = stamp;
+        session->note->editor.note = editor::NoteRef{std::string(path), source};
+        session->note->editor.tab = tab;
         if (ligacao == ui_note::Ligacao::leva_historico) {
-            ui_note::leva_historico_ao_modo(ctx, ui_note::body_id(tab, path, editor.rebuilds),
-                                            source, source ? old_prefix : editor.front_matter,
-                                            editor.buffer());
+            ui_note::leva_historico_ao_modo(
+                ctx, ui_note::body_id(tab, path, session->note->editor.rebuilds), source,
+                source ? old_prefix : session->note->editor.front_matter,
+                session->note->editor.buffer());
         } else {
             // A fresh widget state has no caret, so nothing of this note is selected yet.
-            editor.selection_text.clear();
+            session->note->editor.selection_text.clear();
         }
     }
 
     // 3.1. The widget and its state as the frame begins.
-    const gui::Id id = ui_note::body_id(tab, path, editor.rebuilds);
+    const gui::Id id = ui_note::body_id(tab, path, session->note->editor.rebuilds);
     const bool had_focus = ctx.has_focus(id) || ui_note::foco_nas_sugestoes(ctx);
     std::optional<gui::TextEditState> state = gui::TextEditState::load(ctx, id);
     fechar_menu_de_outra_vista(id);
@@ -272,23 +282,27 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     if (had_focus && !menu_open && state && state->cursor) {
         current = editor::Selection{state->cursor->start(), state->cursor->end()};
     }
-    const std::optional<editor::Selection> markup =
-        editor::layout_selection(editor.layout_selection, current, ctx.pointer().primary_down());
+    const std::optional<editor::Selection> markup = editor::layout_selection(
+        session->note->editor.layout_selection, current, ctx.pointer().primary_down());
 
     // 3.8. Find matches.
     std::vector<editor::Match> matches;
     std::size_t current_match = 0;
-    if (editor.find && !editor.find->query.empty()) {
-        matches =
-            busca_da_nota.do_buffer(editor.buffer(), editor.buffer_hash(), editor.find->query);
-        if (!matches.empty()) current_match = std::min(editor.find->current, matches.size() - 1);
+    if (session->note->editor.find && !session->note->editor.find->query.empty()) {
+        matches = session->note->busca_da_nota.do_buffer(session->note->editor.buffer(),
+                                                         session->note->editor.buffer_hash(),
+                                                         session->note->editor.find->query);
+        if (!matches.empty())
+            current_match = std::min(session->note->editor.find->current, matches.size() - 1);
     }
 
     // 3.9. The layout callback's inputs: the live or source layout, and the tables as grids.
-    corpo_layout.prepare(palette, settings.font_size, source, markup, matches, current_match,
-                         editor.colouring);
+    session->note->corpo_layout.prepare(palette, settings.font_size, source, markup, matches,
+                                        current_match, session->note->editor.colouring);
     if (!source) {
-        corpo_layout.prepare_tables(tabelas_da_grade(current), editor.buffer_hash(), editor.plans);
+        session->note->corpo_layout.prepare_tables(tabelas_da_grade(current),
+                                                   session->note->editor.buffer_hash(),
+                                                   session->note->editor.plans);
     }
 
     // 3.10. What the decorations paint behind the text goes in beneath from here; the copy of
@@ -302,17 +316,17 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         [&](gui::EventRef, const gui::Event& event) { entrada.eventos.push_back(event); });
 
     // 3.11. The notice of too many columns, from the previous frame's layout.
-    if (source) editor.table_too_wide = false;
-    if (editor.table_too_wide) {
+    if (source) session->note->editor.table_too_wide = false;
+    if (session->note->editor.table_too_wide) {
         gui::label(ui, gui::WidgetText(ui_note::MSG_COLUNAS_DEMAIS).with_color(palette.text_faint));
     }
 
     // 3.12. A caret placed by a screenshot scenario.
-    if (modo_captura && editor.pending_selection) {
+    if (modo_captura && session->note->editor.pending_selection) {
         gui::TextEditState placed = state.value_or(gui::TextEditState{});
-        placed.cursor = gui::CursorRange::select(editor.pending_selection->first,
-                                                 editor.pending_selection->second);
-        editor.pending_selection.reset();
+        placed.cursor = gui::CursorRange::select(session->note->editor.pending_selection->first,
+                                                 session->note->editor.pending_selection->second);
+        session->note->editor.pending_selection.reset();
         placed.store(ctx, id);
         ctx.request_focus(id);
     }
@@ -320,8 +334,8 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     // 3.13. The text editor.
     gui::TextEditOptions options;
     options.multiline = true;
-    options.layouter = corpo_layout.for_widget(ctx);
-    if (editor.buffer().empty()) options.hint = std::string(ui_note::DICA_DO_CORPO);
+    options.layouter = session->note->corpo_layout.for_widget(ctx);
+    if (session->note->editor.buffer().empty()) options.hint = std::string(ui_note::DICA_DO_CORPO);
     options.font = gui::FontId{settings.font_size, gui::FontFamily::proportional()};
     options.margin = gui::Margin::same(0);
     options.frame = false;
@@ -329,27 +343,27 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     options.desired_rows = static_cast<std::size_t>(std::max(area.height() - 360, 100.0f) /
                                                     (settings.font_size * 1.5f));
     options.tab_inserts = true;
-    options.interactive = !modal && !editor.menu;
+    options.interactive = !modal && !session->note->editor.menu;
     options.blinking = !modo_captura;
-    options.text_stamp = editor.buffer_hash();
+    options.text_stamp = session->note->editor.buffer_hash();
     gui::TextEditOutput out;
-    entrada.stamp_antes = editor.buffer_hash();
+    entrada.stamp_antes = session->note->editor.buffer_hash();
     // The layouter took the stamp of the text it laid out when it read that text's tables.
-    const bool changed = editor.edit_buffer(
+    const bool changed = session->note->editor.edit_buffer(
         [&](std::string& buffer) -> std::optional<platform::TextChange> {
             out = gui::text_edit(ui, id, buffer, options);
             if (!out.changed || !out.edited) return std::nullopt;
             return out.edited->change;
         },
         [&](std::string_view buffer) {
-            return source ? std::nullopt : corpo_layout.stamp_of(buffer);
+            return source ? std::nullopt : session->note->corpo_layout.stamp_of(buffer);
         });
 
-    if (!source) editor.table_too_wide = corpo_layout.larga_demais();
+    if (!source) session->note->editor.table_too_wide = session->note->corpo_layout.larga_demais();
 
     // 3.14. The focus asked for, once no rename is waiting to take it.
-    if (editor.focus_editor && !rename_queued(actions)) {
-        editor.focus_editor = false;
+    if (session->note->editor.focus_editor && !rename_queued(actions)) {
+        session->note->editor.focus_editor = false;
         ctx.request_focus(id);
     }
 
@@ -359,24 +373,27 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
 
     // 3.16. The selection remembered, read again only when the caret or the buffer moved.
     if (out.cursor) {
-        editor.last_caret =
+        session->note->editor.last_caret =
             editor::LastCaret{std::string(path), out.cursor->primary, out.cursor->secondary};
         ui_note::CaretVisto* seen = ctx.find_memory<ui_note::CaretVisto>(ui_note::caret_id(id));
-        if (!seen || seen->range != *out.cursor || seen->stamp != editor.buffer_hash()) {
-            const std::string& buffer = editor.buffer();
+        if (!seen || seen->range != *out.cursor ||
+            seen->stamp != session->note->editor.buffer_hash()) {
+            const std::string& buffer = session->note->editor.buffer();
             const std::size_t a = editor::byte_of(buffer, out.cursor->start());
             const std::size_t b = editor::byte_of(buffer, out.cursor->end());
-            editor.selection_text = buffer.substr(a, b - a);
+            session->note->editor.selection_text = buffer.substr(a, b - a);
             ctx.memory<ui_note::CaretVisto>(ui_note::caret_id(id)) = {
-                *out.cursor, editor.buffer_hash(), editor::byte_of(buffer, out.cursor->primary)};
+                *out.cursor, session->note->editor.buffer_hash(),
+                editor::byte_of(buffer, out.cursor->primary)};
         }
     }
 
     // A list built before this frame's typing catches up in the next frame.
     if (changed && out.cursor && out.cursor->is_empty()) {
         const auto* seen = ctx.find_memory<ui_note::CaretVisto>(ui_note::caret_id(id));
-        if (seen &&
-            ui_note::link_digitado(editor.buffer(), seen->byte, editor.suggestion_closed).link) {
+        if (seen && ui_note::link_digitado(session->note->editor.buffer(), seen->byte,
+                                           session->note->editor.suggestion_closed)
+                        .link) {
             ctx.request_repaint();
         }
     }
@@ -384,8 +401,9 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     // 3.17. Every change written back at once (also those of the frame before's last steps);
     // saving is the autosave's. The stretch that changed since the text last handed over goes
     // alone while the note is still that text.
-    if (editor.buffer_hash() != editor.synced_stamp) {
-        if (vault::Outcome refused = write_back(editor, vault ? &*vault : nullptr, path, source)) {
+    if (session->note->editor.buffer_hash() != session->note->editor.synced_stamp) {
+        if (vault::Outcome refused =
+                write_back(session->note->editor, vault ? &*vault : nullptr, path, source)) {
             toast(std::move(*refused));
         }
     }
@@ -400,7 +418,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     // 3.19. The links; then a clicked task box toggled in the buffer, which the next frame
     // writes back.
     corpo_links(ctx, entrada, out);
-    if (tarefa && editor.edit_buffer([&](std::string& buffer) {
+    if (tarefa && session->note->editor.edit_buffer([&](std::string& buffer) {
             return ui_note::alterna_tarefa(buffer, *tarefa);
         })) {
         ctx.surrender_focus(id);
@@ -408,21 +426,26 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     }
 
     // 3.20. Scroll requests: the current find match, then a line of the body.
-    if (editor.find && !editor.find->query.empty() && editor.find->reveal) {
-        editor.find->reveal = false;
+    if (session->note->editor.find && !session->note->editor.find->query.empty() &&
+        session->note->editor.find->reveal) {
+        session->note->editor.find->reveal = false;
         if (!matches.empty()) {
-            const std::size_t at = editor::chars_to(editor.buffer(), matches[current_match].start);
+            const std::size_t at =
+                editor::chars_to(session->note->editor.buffer(), matches[current_match].start);
             const gui::Rect first = out.galley->char_rect(at).translate(out.galley_pos);
             ui.scroll_to_rect(first.expand(60), gui::Align::Center);
         }
     }
-    if (editor.jump_line && editor.jump_line->tab == tab && editor.jump_line->note == path) {
-        const std::size_t line = editor.jump_line->line;
-        editor.jump_line.reset();
-        const std::size_t prefix_lines =
-            source ? static_cast<std::size_t>(std::ranges::count(prefix_of(editor.buffer()), '\n'))
-                   : 0;
-        const std::size_t at = ui_note::inicio_da_linha(editor.buffer(), line, prefix_lines);
+    if (session->note->editor.jump_line && session->note->editor.jump_line->tab == tab &&
+        session->note->editor.jump_line->note == path) {
+        const std::size_t line = session->note->editor.jump_line->line;
+        session->note->editor.jump_line.reset();
+        const std::size_t prefix_lines = source
+                                             ? static_cast<std::size_t>(std::ranges::count(
+                                                   prefix_of(session->note->editor.buffer()), '\n'))
+                                             : 0;
+        const std::size_t at =
+            ui_note::inicio_da_linha(session->note->editor.buffer(), line, prefix_lines);
         gui::Rect target = out.galley->caret_rect(at).translate(out.galley_pos);
         target.min.y -= 40;
         target.max.y += 40;

@@ -17,6 +17,8 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_favourites_panel.h"
+#include "app_tree_panel.h"
 #include "gui/core/context.h"
 #include "gui/core/layout.h"
 #include "gui/core/layout_frame.h"
@@ -157,8 +159,9 @@ folder_colors::Cor cor_de(gui::Color c) {
 // [SECTION] The list
 
 const ui_panels::ListaFavoritos& App::lista_de_favoritos() {
-    ui_panels::ListaFavoritos& lista = ui_favoritos_lista;
-    const bool campo = edicao_grupo && !edicao_grupo->atual;
+    ui_panels::ListaFavoritos& lista = session->favourites->ui_favoritos_lista;
+    const bool campo =
+        session->favourites->edicao_grupo && !session->favourites->edicao_grupo->atual;
     if (lista.versao != favoritos.versao) {
         lista.favs = std::make_shared<const favoritos::Favoritos>(favoritos.mostrados);
     } else if (lista.campo == campo) {
@@ -286,8 +289,8 @@ void App::clique_no_favorito(const std::string& path, bool existe, bool pasta) {
     if (!existe) {
         toast_por(std::string(FAVORITO_SUMIDO), DURACAO_AVISO);
     } else if (pasta) {
-        left_view = 0;
-        expanded.insert(path);
+        left_view = LeftPanel::Files;
+        session->tree->expanded.insert(path);
         reveal_in_tree(path);
     } else {
         actions.push_back(acoes::Open{path, false});
@@ -316,7 +319,8 @@ void App::queda_no_favorito(gui::Ui& ui, const gui::Response& r, const std::stri
     if (sobre(ui, r.rect)) ui_panels::linha_de_queda(ui, r.rect, antes, palette.accent);
     if (!ctx.dropped_payload_on_top<ArrastoFavorito>(r)) return;
     enfileira_favoritos({favoritos::Op::Mover{
-        item->caminho, ui_panels::destino_da_queda(*ui_favoritos_lista.favs, path, grupo, antes)}});
+        item->caminho, ui_panels::destino_da_queda(*session->favourites->ui_favoritos_lista.favs,
+                                                   path, grupo, antes)}});
 }
 
 void App::fav_grupo(gui::Ui& ui, const std::string& nome, bool recolhido, std::size_t contagem) {
@@ -330,7 +334,8 @@ void App::fav_grupo(gui::Ui& ui, const std::string& nome, bool recolhido, std::s
                  recolhido ? icons::Icon::ChevronRight : icons::Icon::ChevronDown,
                  palette.text_faint);
 
-    const bool renomeando = edicao_grupo && edicao_grupo->atual == nome;
+    const bool renomeando =
+        session->favourites->edicao_grupo && session->favourites->edicao_grupo->atual == nome;
     if (renomeando) {
         fav_campo_grupo(ui, r.rect);
     } else {
@@ -368,8 +373,8 @@ void App::queda_no_grupo(gui::Ui& ui, const gui::Response& r, const std::string&
     }
     if (!ctx.dropped_payload_on_top<ArrastoFavorito>(r)) return;
     if (grupo) {
-        if (auto op =
-                ui_panels::queda_de_grupo(*ui_favoritos_lista.favs, grupo->nome, nome, antes)) {
+        if (auto op = ui_panels::queda_de_grupo(*session->favourites->ui_favoritos_lista.favs,
+                                                grupo->nome, nome, antes)) {
             enfileira_favoritos(std::move(*op));
         }
         return;
@@ -381,8 +386,8 @@ void App::queda_no_grupo(gui::Ui& ui, const gui::Response& r, const std::string&
 
 void App::fav_campo_grupo(gui::Ui& ui, std::optional<gui::Rect> linha) {
     const gui::Rect r = linha ? *linha : ui.allocate_space({ui.available_width(), ALTURA_FAVORITO});
-    if (!edicao_grupo) return;
-    EdicaoGrupo& edicao = *edicao_grupo;
+    if (!session->favourites->edicao_grupo) return;
+    EdicaoGrupo& edicao = *session->favourites->edicao_grupo;
     const gui::Rect caixa{{r.min.x + 30, r.min.y + 3}, {r.max.x - 10, r.max.y - 3}};
     ui.painter().rect_stroke(caixa, gui::Rounding::same(6), {1.5f, palette.accent});
     const bool focar = std::exchange(edicao.focar, false);
@@ -392,17 +397,18 @@ void App::fav_campo_grupo(gui::Ui& ui, std::optional<gui::Rect> linha) {
     if (focar) return;
     const bool enter = out.ended_by == gui::Key::Enter;
     if (out.ended_by == gui::Key::Escape) {
-        edicao_grupo.reset();
+        session->favourites->edicao_grupo.reset();
         return;
     }
     if (!enter && !out.response.lost_focus) return;
-    auto nome = favoritos::validar_nome(edicao.texto, *ui_favoritos_lista.favs, edicao.atual);
+    auto nome = favoritos::validar_nome(edicao.texto, *session->favourites->ui_favoritos_lista.favs,
+                                        edicao.atual);
     if (!nome) {
         toast_por(std::move(nome.error()), DURACAO_AVISO);
         if (enter) {
             edicao.focar = true;
         } else {
-            edicao_grupo.reset();
+            session->favourites->edicao_grupo.reset();
         }
         return;
     }
@@ -411,7 +417,7 @@ void App::fav_campo_grupo(gui::Ui& ui, std::optional<gui::Rect> linha) {
     } else if (*nome != *edicao.atual) {
         enfileira_favoritos({favoritos::Op::RenomearGrupo{*edicao.atual, std::move(*nome)}});
     }
-    edicao_grupo.reset();
+    session->favourites->edicao_grupo.reset();
 }
 
 void App::enfileira_favoritos(favoritos::Op op) {
@@ -438,7 +444,7 @@ void App::menu_favorito(gui::Ui& menu, const std::string& path,
 
 void App::mover_para_grupo(gui::Ui& menu, const std::string& path,
                            const std::optional<std::string>& grupo) {
-    const favoritos::Favoritos& favs = *ui_favoritos_lista.favs;
+    const favoritos::Favoritos& favs = *session->favourites->ui_favoritos_lista.favs;
     const std::vector<std::optional<std::string>> destinos =
         ui_panels::destinos_do_menu(favs, grupo);
     if (destinos.empty()) {
@@ -463,7 +469,8 @@ void App::mover_para_grupo(gui::Ui& menu, const std::string& path,
 void App::menu_do_grupo(gui::Ui& menu, const std::string& nome, std::size_t contagem) {
     gui::Context& ctx = menu.ctx();
     if (gui::menu_item(menu, "Renomear").clicked) {
-        edicao_grupo = EdicaoGrupo{.texto = nome, .atual = nome, .focar = true};
+        session->favourites->edicao_grupo =
+            EdicaoGrupo{.texto = nome, .atual = nome, .focar = true};
         gui::close_popup(ctx);
     }
     if (gui::menu_item(menu, "Mover para cima").clicked) {
@@ -486,8 +493,8 @@ void App::menu_do_grupo(gui::Ui& menu, const std::string& nome, std::size_t cont
 }
 
 void App::ui_previa_favorito(gui::Context& ctx) {
-    if (!favorito_menu_aberto) return;
-    const std::string path = *favorito_menu_aberto;
+    if (!session->favourites->favorito_menu_aberto) return;
+    const std::string path = *session->favourites->favorito_menu_aberto;
     const std::optional<std::string> grupo{GRUPO_DA_PREVIA};
     (void)lista_de_favoritos();  // what its "Mover para grupo" offers
     gui::show_area(ctx, ID_PREVIA, {.order = gui::Order::Foreground, .position = POSICAO_PREVIA},

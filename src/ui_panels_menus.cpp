@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_folder_colour_panel.h"
+#include "app_tree_panel.h"
 #include "gui/core/context.h"
 #include "gui/core/layout.h"
 #include "gui/core/layout_frame.h"
@@ -195,7 +197,8 @@ void App::linha_do_menu(gui::Ui& menu, Entrada entrada, std::string_view path) {
     }
     if (!gui::menu_item(menu, texto).clicked) return;
     // The new folder shows at once under its parent, whose row stays where it was.
-    if (entrada == Entrada::NovaPasta && !path.empty()) expanded.insert(std::string(path));
+    if (entrada == Entrada::NovaPasta && !path.empty())
+        session->tree->expanded.insert(std::string(path));
     if (std::optional<Action> acao = acao_da_entrada(entrada, path)) {
         actions.push_back(std::move(*acao));
     }
@@ -208,7 +211,7 @@ void App::folder_menu(gui::Ui& menu, std::string_view folder) {
 
 void App::tree_row_menu(gui::Ui& menu, std::string_view path, bool is_dir) {
     // The row shows its selection for as long as its menu is up.
-    tree_selection = std::string(path);
+    session->tree->tree_selection = std::string(path);
     gui::Context& ctx = menu.ctx();
     // The menu is as wide as its lines were last frame: a scroll area takes only the room it
     // is given, and a menu grows to what it holds.
@@ -267,8 +270,8 @@ folder_colors::Cor cor_de(gui::Color c) {
 }  // namespace
 
 void App::ui_cor_pasta(gui::Context& ctx) {
-    if (cor_menu_aberto) {
-        const std::string pasta = *cor_menu_aberto;
+    if (session->colours->cor_menu_aberto) {
+        const std::string pasta = *session->colours->cor_menu_aberto;
         gui::show_area(ctx, ID_MENU_ABERTO,
                        {.order = gui::Order::Foreground, .position = POSICAO_MENU_ABERTO},
                        [&](gui::Ui& ui) {
@@ -278,9 +281,9 @@ void App::ui_cor_pasta(gui::Context& ctx) {
                            });
                        });
     }
-    if (!cor_dialogo) return;
-    CorPastaDialogo d = std::move(*cor_dialogo);
-    cor_dialogo.reset();
+    if (!session->colours->cor_dialogo) return;
+    CorPastaDialogo d = std::move(*session->colours->cor_dialogo);
+    session->colours->cor_dialogo.reset();
     // The click that chose "Cor personalizada…" must not close what it opened.
     bool aberto = !ui_panels::clique_fora(ctx) || d.focar;
     const bool primeiro = std::exchange(d.focar, false);
@@ -296,7 +299,7 @@ void App::ui_cor_pasta(gui::Context& ctx) {
             d.erro = std::string(ui_panels::CODIGO_INVALIDO);
         }
     }
-    if (aberto) cor_dialogo = std::move(d);
+    if (aberto) session->colours->cor_dialogo = std::move(d);
 }
 
 void App::corpo_cor_pasta(gui::Ui& ui, CorPastaDialogo& d, bool primeiro, bool& aberto,

@@ -20,6 +20,7 @@
 #include <re2/re2.h>
 
 #include "app.h"
+#include "app_side_panels.h"
 #include "codigo.h"
 #include "frontmatter.h"
 #include "gui/core/context.h"
@@ -222,11 +223,11 @@ float App::right_body_top() const {
         return tree_body_top();
     }
     if (right_view != RightPanel::Backlinks) return TOPO_DAS_OUTRAS;
-    return panel_cache.backlinks_filter_open ? TOPO_COM_FILTRO : TOPO_SEM_FILTRO;
+    return session->panels->panel_cache.backlinks_filter_open ? TOPO_COM_FILTRO : TOPO_SEM_FILTRO;
 }
 
 void App::backlinks_toolbar(gui::Ui& ui, gui::Rect painel) {
-    ui_panels::Cache& c = panel_cache;
+    ui_panels::Cache& c = session->panels->panel_cache;
     struct Botao {
         std::string_view id;
         std::string_view dica;
@@ -285,13 +286,13 @@ std::shared_ptr<const std::vector<T>> lista_de(std::optional<ui_panels::Cache::L
 
 std::shared_ptr<const std::vector<vault::Backlink>> App::cached_backlinks(std::string_view note) {
     if (!vault) return std::make_shared<const std::vector<vault::Backlink>>();
-    return lista_de(panel_cache.backlinks_memo, note, vault->version(),
+    return lista_de(session->panels->panel_cache.backlinks_memo, note, vault->version(),
                     [&] { return vault->backlinks(note); });
 }
 
 std::shared_ptr<const std::vector<vault::Mention>> App::cached_mentions(std::string_view note) {
     if (!vault) return std::make_shared<const std::vector<vault::Mention>>();
-    return lista_de(panel_cache.mentions_memo, note, vault->version(),
+    return lista_de(session->panels->panel_cache.mentions_memo, note, vault->version(),
                     [&] { return vault->unlinked_mentions(note); });
 }
 
@@ -515,7 +516,7 @@ void atualiza_fontes(gui::Context& ctx, ui_panels::Cache& c, const vault::Vault*
 }  // namespace
 
 const Vista& App::vista_inversa(gui::Ui& ui, const std::optional<std::string>& note) {
-    ui_panels::Cache& c = panel_cache;
+    ui_panels::Cache& c = session->panels->panel_cache;
     ui_panels::Cache::ChaveInversa chave{
         .backlinks =
             note ? cached_backlinks(*note) : std::make_shared<const std::vector<vault::Backlink>>(),
@@ -575,8 +576,8 @@ void App::linha_inversa(gui::Ui& ui, const ui_panels::Cache::VistaInversa& vista
         case Linha::Contexto:
         case Linha::ContextoPleno: {
             const vault::Backlink& b = vista.entrada(linha.entrada);
-            const auto it = panel_cache.contextos.find(b.path);
-            if (it == panel_cache.contextos.end()) break;
+            const auto it = session->panels->panel_cache.contextos.find(b.path);
+            if (it == session->panels->panel_cache.contextos.end()) break;
             const std::string& texto = *it->second.linhas[linha.item];
             if (linha.tipo == Linha::ContextoPleno) {
                 ui_panels::paragraph(ui, texto, palette.text_muted);
@@ -600,8 +601,10 @@ void App::linha_inversa(gui::Ui& ui, const ui_panels::Cache::VistaInversa& vista
             const float y = r.rect.center().y - g->rect().height() / 2;
             gui::text_engine(ui.ctx()).paint(
                 ui.painter(), *g, {r.rect.min.x + 19, y},
-                panel_cache.mentions_open ? palette.text : palette.text_faint);
-            if (r.clicked) panel_cache.mentions_open = !panel_cache.mentions_open;
+                session->panels->panel_cache.mentions_open ? palette.text : palette.text_faint);
+            if (r.clicked)
+                session->panels->panel_cache.mentions_open =
+                    !session->panels->panel_cache.mentions_open;
             break;
         }
         case Linha::SemMencoes:
@@ -681,7 +684,7 @@ const ui_panels::Cache::Saidas& App::saidas_da_nota(const std::optional<std::str
     static const ui_panels::Cache::Saidas NENHUMA;
     const vault::Doc* doc = vault && note ? vault->doc(*note) : nullptr;
     if (!doc) return NENHUMA;
-    std::optional<ui_panels::Cache::Saidas>& saidas = panel_cache.saidas;
+    std::optional<ui_panels::Cache::Saidas>& saidas = session->panels->panel_cache.saidas;
     const std::uint64_t entradas = vault->entries_version();
     if (saidas && saidas->path == *note && saidas->stamp == doc->stamp && saidas->gen == doc->gen &&
         saidas->entries == entradas) {
@@ -733,7 +736,7 @@ void App::ui_outgoing(gui::Ui& ui, const std::optional<std::string>& note) {
 const std::map<std::string, std::size_t, std::less<>>& App::contagem_de_propriedades() {
     static const std::map<std::string, std::size_t, std::less<>> NENHUMA;
     if (!vault) return NENHUMA;
-    ui_panels::Cache::Propriedades& p = panel_cache.propriedades;
+    ui_panels::Cache::Propriedades& p = session->panels->panel_cache.propriedades;
     if (p.version == vault->version()) return p.counts;
     using Chaves = ui_panels::Cache::Propriedades::Chaves;
     const auto tira = [&](const Chaves& chaves) {

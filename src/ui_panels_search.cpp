@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_search_panel.h"
+#include "app_side_panels.h"
 #include "gui/core/context.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/popup.h"
@@ -61,14 +63,14 @@ void App::ui_search(gui::Ui& ui, gui::Rect painel) {
     const float L = painel.min.x, T = painel.min.y, R = painel.max.x;
     const float B = std::max(painel.max.y - FAIXA_INFERIOR, T + TOPO_CONTEUDO);
 
-    if (std::exchange(search_focus_request, false)) ctx.request_focus(ID_CAMPO);
+    if (std::exchange(session->search->search_focus_request, false)) ctx.request_focus(ID_CAMPO);
     gui::TextEditOptions opcoes;
     opcoes.hint = std::string(DICA);
     opcoes.margin = gui::Margin::symmetric(8, 6);
     const gui::Rect campo{{L + 10, T + 8}, {std::max(R - 42, L + 10), T + 38}};
     opcoes.desired_width = campo.width();
     gui::Ui lugar = ui.child_at(campo, gui::Layout::top_down());
-    gui::text_edit(lugar, ID_CAMPO, search_query, opcoes);
+    gui::text_edit(lugar, ID_CAMPO, session->search->search_query, opcoes);
 
     if (ui_chrome::icon_button(ui, palette, {R - 22, T + 23}, icons::Icon::FontCase,
                                "Diferenciar maiúsculas", {"search-case"}, search_case_sensitive)
@@ -78,7 +80,7 @@ void App::ui_search(gui::Ui& ui, gui::Rect painel) {
 
     gui::Ui conteudo = ui.child_at({{L, T + TOPO_CONTEUDO}, {R, B}}, gui::Layout::top_down());
     conteudo.style_mut().spacing.item_spacing.y = 0;
-    if (platform::unicode::trim(search_query).empty()) {
+    if (platform::unicode::trim(session->search->search_query).empty()) {
         ajuda_da_busca(conteudo);
     } else if (vault) {
         resultados_da_busca(conteudo);
@@ -93,8 +95,8 @@ void App::ajuda_da_busca(gui::Ui& ui) {
             const gui::Response r =
                 ui_panels::list_row(dentro, palette, linha, 0, palette.text_muted, "");
             if (r.clicked && o.operador.ends_with(':')) {
-                search_query = std::string(o.operador);
-                search_focus_request = true;
+                session->search->search_query = std::string(o.operador);
+                session->search->search_focus_request = true;
             }
         }
     });
@@ -104,13 +106,14 @@ void App::ajuda_da_busca(gui::Ui& ui) {
 // [SECTION] The results
 
 const ui_panels::Cache::Busca& App::busca_atual() {
-    std::optional<ui_panels::Cache::Busca>& busca = panel_cache.busca;
+    std::optional<ui_panels::Cache::Busca>& busca = session->panels->panel_cache.busca;
     const std::uint64_t versao = vault->version();
-    if (!busca || busca->query != search_query || busca->case_sensitive != search_case_sensitive ||
-        busca->version != versao) {
-        std::shared_ptr<const search::Memo::Hits> hits = panel_cache.memo.update(
-            vault->docs(), search_query, search_case_sensitive, panel_cache.dobras);
-        busca = ui_panels::Cache::Busca{.query = search_query,
+    if (!busca || busca->query != session->search->search_query ||
+        busca->case_sensitive != search_case_sensitive || busca->version != versao) {
+        std::shared_ptr<const search::Memo::Hits> hits = session->panels->panel_cache.memo.update(
+            vault->docs(), session->search->search_query, search_case_sensitive,
+            session->panels->panel_cache.dobras);
+        busca = ui_panels::Cache::Busca{.query = session->search->search_query,
                                         .case_sensitive = search_case_sensitive,
                                         .version = versao,
                                         .hits = std::move(hits)};
@@ -121,7 +124,7 @@ const ui_panels::Cache::Busca& App::busca_atual() {
 const ui_panels::Cache::Linhas& App::linhas_da_busca(gui::Context& ctx,
                                                      const ui_panels::Cache::Busca& busca,
                                                      float largura) {
-    std::optional<ui_panels::Cache::Linhas>& linhas = panel_cache.linhas;
+    std::optional<ui_panels::Cache::Linhas>& linhas = session->panels->panel_cache.linhas;
     if (linhas && linhas->hits == busca.hits && linhas->largura == largura) return *linhas;
     using Linha = ui_panels::Cache::Linha;
     ui_panels::Cache::Linhas novas{.hits = busca.hits, .largura = largura};

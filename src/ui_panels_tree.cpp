@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app.h"
+#include "app_paths.h"
+#include "app_tree_panel.h"
 #include "gui/core/context.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/popup.h"
@@ -74,8 +76,9 @@ bool e_nota(std::string_view path) {
 
 std::optional<float> App::rolagem_para_revelar(const std::vector<ui_panels::TreeRow>& rows,
                                                float offset, float visivel) const {
-    if (!tree_selection) return std::nullopt;
-    const auto linha = std::ranges::find(rows, *tree_selection, &ui_panels::TreeRow::path);
+    if (!session->tree->tree_selection) return std::nullopt;
+    const auto linha =
+        std::ranges::find(rows, *session->tree->tree_selection, &ui_panels::TreeRow::path);
     if (linha == rows.end()) return std::nullopt;
     const float topo = ALTURA_LINHA * static_cast<float>(linha - rows.begin());
     if (topo >= offset && topo + ALTURA_LINHA <= offset + visivel) return std::nullopt;
@@ -98,12 +101,13 @@ void App::ui_explorer(gui::Ui& ui, gui::Rect painel) {
     gui::context_menu(ui, fundo, [&](gui::Ui& menu) { folder_menu(menu, ""); });
 
     const std::vector<ui_panels::TreeRow>& rows =
-        tree_cache.rows(vault->entries(), vault->entries_version(), expanded, tree_sort);
+        session->tree->tree_cache.rows(vault->entries(), vault->entries_version(),
+                                       session->tree->expanded, session->tree->tree_sort);
     const std::optional<std::string> ativo = current_file();
 
     std::optional<float>& lembrada = ctx.memory<std::optional<float>>(ID_MEMORIA_ROLAGEM);
     gui::ScrollArea rolagem{.id_salt = ID_ROLAGEM, .shrink_width = false, .shrink_height = false};
-    if (std::exchange(tree_scroll_request, false)) {
+    if (std::exchange(session->tree->tree_scroll_request, false)) {
         if (auto alvo = rolagem_para_revelar(rows, lembrada.value_or(0), area.height())) {
             rolagem.offset = gui::Vec2{0, *alvo};
         }
@@ -141,8 +145,8 @@ void App::cabecalho_do_explorer(gui::Ui& ui, gui::Rect painel) {
     if (ordem.clicked) gui::toggle_popup(ui.ctx(), ID_ORDEM);
     gui::popup_for(ui, ID_ORDEM, ordem, {.min_width = 250}, [&](gui::Ui& popup) {
         for (const Ordem& o : ORDENS) {
-            if (gui::selectable(popup, tree_sort == o.modo, o.linha).clicked) {
-                tree_sort = o.modo;
+            if (gui::selectable(popup, session->tree->tree_sort == o.modo, o.linha).clicked) {
+                session->tree->tree_sort = o.modo;
                 gui::close_popup(popup.ctx());
             }
         }
@@ -156,7 +160,7 @@ void App::cabecalho_do_explorer(gui::Ui& ui, gui::Rect painel) {
             if (const std::optional<std::string> atual = current_file()) reveal_in_tree(*atual);
         }
     }
-    const bool aberto = !expanded.empty();
+    const bool aberto = !session->tree->expanded.empty();
     if (ui_chrome::icon_button(ui, palette, {x + 64, y},
                                aberto ? Icon::ChevronsIn : Icon::ChevronsOut,
                                aberto ? "Recolher tudo" : "Expandir tudo", {"ex-collapse"}, false)
@@ -186,7 +190,7 @@ void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
     const gui::Rect destaque{{L + 10, T}, {R - 9, B - 1}};
     const float X = L + ui_panels::recuo_do_nome(row.depth, false);
     const float inicio = L + ui_panels::recuo_do_nome(row.depth, row.is_dir);
-    const bool editando = rename && rename->path == row.path;
+    const bool editando = session->tree->rename && session->tree->rename->path == row.path;
     const bool ativa = !editando && ativo == row.path;
     const gui::Painter painter = ui.painter();
 
@@ -194,7 +198,7 @@ void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
         painter.rect_filled(destaque, gui::Rounding::same(6), palette.active_tint);
     } else if (!editando) {
         if (r.hovered) painter.rect_filled(destaque, gui::Rounding::same(6), palette.hover_tint);
-        if (row.is_dir && tree_selection == row.path) {
+        if (row.is_dir && session->tree->tree_selection == row.path) {
             painter.rect_stroke(destaque, gui::Rounding::same(6), {1, palette.text_faint});
         }
     }
@@ -203,7 +207,7 @@ void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
         painter.line_segment({x, T}, {x, B}, {1, palette.hover_tint});
     }
     if (row.is_dir) {
-        const bool aberta = expanded.contains(row.path);
+        const bool aberta = session->tree->expanded.contains(row.path);
         icons::paint(painter, X - 12, M, 13,
                      aberta ? icons::Icon::ChevronDown : icons::Icon::ChevronRight,
                      palette.text_faint);
@@ -255,9 +259,9 @@ float App::selo_da_extensao(gui::Ui& ui, std::string_view path, float R, float M
 
 void App::cliques_da_linha(gui::Ui& ui, const gui::Response& r, const ui_panels::TreeRow& row) {
     if (r.clicked) {
-        tree_selection = row.path;
+        session->tree->tree_selection = row.path;
         if (row.is_dir) {
-            if (!expanded.erase(row.path)) expanded.insert(row.path);
+            if (!session->tree->expanded.erase(row.path)) session->tree->expanded.insert(row.path);
         } else {
             const Clique clique = ui.ctx().input().modifiers.ctrl ? Clique::ComCtrl
                                   : r.double_clicked              ? Clique::Duplo
@@ -268,7 +272,7 @@ void App::cliques_da_linha(gui::Ui& ui, const gui::Response& r, const ui_panels:
     if (r.middle_clicked && !row.is_dir) {
         actions.push_back(acoes::OpenFromTree{row.path, Clique::ComCtrl});
     }
-    if (r.secondary_clicked) tree_selection = row.path;
+    if (r.secondary_clicked) session->tree->tree_selection = row.path;
     gui::context_menu(ui, r, [&](gui::Ui& menu) { tree_row_menu(menu, row.path, row.is_dir); });
 }
 
@@ -298,19 +302,19 @@ void App::arrastar_e_soltar(gui::Ui& ui, const gui::Response& r, const ui_panels
 
 void App::campo_de_renomear(gui::Ui& ui, const ui_panels::TreeRow& row, gui::Rect destaque,
                             gui::Rect campo) {
-    Rename estado = std::move(*rename);
-    rename.reset();
+    Rename estado = std::move(*session->tree->rename);
+    session->tree->rename.reset();
     ui.painter().rect_stroke(destaque, gui::Rounding::same(8), {2, palette.accent});
     const bool primeiro = estado.focus;
     const gui::TextEditOutput out =
         ui_panels::campo_nome(ui, campo, ID_CAMPO, estado.text, primeiro, palette.text);
     if (primeiro) {
         estado.focus = false;
-        rename = std::move(estado);
+        session->tree->rename = std::move(estado);
         return;
     }
     if (!out.response.lost_focus) {
-        rename = std::move(estado);
+        session->tree->rename = std::move(estado);
         return;
     }
     const bool escape =

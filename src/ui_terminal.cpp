@@ -52,6 +52,35 @@ Familia familia_do_bloco(std::string_view lang) {
     return Familia::Indeterminada;
 }
 
+Familia familia_do_shell(const shells::Shell& shell, const shells::Regras& regras) {
+    switch (shell.tipo) {
+        case shells::TipoShell::PowerShell7:
+        case shells::TipoShell::WindowsPowerShell:
+            return Familia::PowerShell;
+        case shells::TipoShell::PromptDeComando:
+            break;
+        case shells::TipoShell::Automatico:
+            return Familia::Indeterminada;
+    }
+    if (!shells::e_substituto(shell.tipo, regras)) return Familia::PromptDeComando;
+    constexpr std::array<std::string_view, 9> POSIX = {"sh",   "bash", "dash", "zsh", "ksh",
+                                                       "mksh", "ash",  "yash", "posh"};
+    const std::string programa = shells::nome(shell, regras);
+    return std::ranges::find(POSIX, programa) != POSIX.end() ? Familia::Posix
+                                                             : Familia::Indeterminada;
+}
+
+bool linguagem_envia_a(std::string_view lang, Familia shell) {
+    if (linguagem_envia(lang)) return true;
+    constexpr std::array<std::string_view, 3> POSIX = {"bash", "sh", "zsh"};
+    return shell == Familia::Posix &&
+           std::ranges::find(POSIX, platform::ascii::lowered(lang)) != POSIX.end();
+}
+
+bool familias_diferem(Familia bloco, Familia shell) {
+    return bloco != Familia::Indeterminada && bloco != shell;
+}
+
 // An invalid UTF-8 sequence becomes U+FFFD and counts as a change: its raw bytes never reach
 // the shell, and the user is asked before what is left runs.
 Saneado sanear_para_shell(std::string_view texto) {
@@ -90,16 +119,20 @@ bool e_multilinha(std::string_view texto) {
     return texto.find('\n') != std::string_view::npos;
 }
 
-bool linha_pede_confirmacao(std::string_view linha) {
+// On this platform's POSIX shells a backquote pair runs a command however it is spaced, and
+// "<(" and ">(" run one in a process substitution: any of them asks first.
+bool linha_pede_confirmacao(std::string_view linha, Familia shell) {
     constexpr std::size_t LONGA = 200;
+    const bool posix = shell == Familia::Posix;
     std::size_t caracteres = 0;
     for (std::size_t at = 0; at < linha.size();) {
         const platform::unicode::Decoded d = decode_at(linha, at);
         at += static_cast<std::size_t>(d.length);
         caracteres += d.valid ? 1 : static_cast<std::size_t>(d.length);
-        if (encadeia(d.value)) return true;
+        if (encadeia(d.value) || (posix && d.value == '`')) return true;
         if (at == linha.size()) break;
         if (d.value == '$' && linha[at] == '(') return true;
+        if (posix && (d.value == '<' || d.value == '>') && linha[at] == '(') return true;
         if (d.value == '`') {
             const char32_t seguinte = decode_at(linha, at).value;
             if (encadeia(seguinte) || platform::unicode::is_white_space(seguinte)) return true;
@@ -164,12 +197,25 @@ std::array<std::string, 18> cores_do_terminal(const theme::Palette& palette) {
     return cores;
 }
 
-std::string_view rotulo_do_shell(std::string_view preferencia) {
-    return shells::rotulo(shells::tipo_da_preferencia(preferencia));
+namespace {
+
+std::string rotulo_de(shells::TipoShell tipo, std::optional<std::string_view> shell_de_login) {
+    if (tipo == shells::TipoShell::PromptDeComando && shell_de_login) {
+        return fmt::format("{} (shell de login)", *shell_de_login);
+    }
+    return std::string(shells::rotulo(tipo));
+}
+
+}  // namespace
+
+std::string rotulo_do_shell(std::string_view preferencia,
+                            std::optional<std::string_view> shell_de_login) {
+    return rotulo_de(shells::tipo_da_preferencia(preferencia), shell_de_login);
 }
 
 std::array<EntradaDeShell, 4> entradas_de_shell(std::string_view preferencia,
-                                                std::span<const shells::TipoShell> encontrados) {
+                                                std::span<const shells::TipoShell> encontrados,
+                                                std::optional<std::string_view> shell_de_login) {
     std::array<EntradaDeShell, 4> entradas;
     for (std::size_t i = 0; i < entradas.size(); ++i) {
         const auto tipo = static_cast<shells::TipoShell>(i);
@@ -179,17 +225,19 @@ std::array<EntradaDeShell, 4> entradas_de_shell(std::string_view preferencia,
         const bool falta = tipo != shells::TipoShell::Automatico &&
                            std::ranges::find(encontrados, tipo) == encontrados.end();
         e.rotulo = falta ? fmt::format("{} (não encontrado)", shells::rotulo(tipo))
-                         : std::string(shells::rotulo(tipo));
+                         : rotulo_de(tipo, shell_de_login);
     }
     return entradas;
 }
 
 bool combo_de_shell(gui::Ui& ui, std::string& preferencia,
-                    std::span<const shells::TipoShell> encontrados) {
+                    std::span<const shells::TipoShell> encontrados,
+                    std::optional<std::string_view> shell_de_login) {
     bool mudou = false;
-    gui::combo_box(ui, "terminal-shell", rotulo_do_shell(preferencia), ui_modals::LARGURA_CAMPO,
-                   [&](gui::Ui& lista) {
-                       for (const EntradaDeShell& e : entradas_de_shell(preferencia, encontrados)) {
+    gui::combo_box(ui, "terminal-shell", rotulo_do_shell(preferencia, shell_de_login),
+                   ui_modals::LARGURA_CAMPO, [&](gui::Ui& lista) {
+                       for (const EntradaDeShell& e :
+                            entradas_de_shell(preferencia, encontrados, shell_de_login)) {
                            if (!gui::selectable(lista, e.selecionada, e.rotulo).clicked) continue;
                            if (e.preferencia == preferencia) continue;
                            preferencia = e.preferencia;
@@ -197,6 +245,12 @@ bool combo_de_shell(gui::Ui& ui, std::string& preferencia,
                        }
                    });
     return mudou;
+}
+
+std::string ajuda_do_shell(const shells::Regras& regras) {
+    return fmt::format(
+        "Automático usa o primeiro que existir: {}. Vale no próximo terminal aberto.",
+        regras.procurados_ou);
 }
 
 }  // namespace ui_terminal
@@ -217,21 +271,40 @@ const std::vector<shells::TipoShell>& App::terminal_shells_encontrados() {
         const shells::Raizes raizes = shells::Raizes::do_sistema(a.regras, a.variavel);
         for (const shells::Shell& s : a.candidatos(shells::TipoShell::Automatico, raizes)) {
             tipos.push_back(s.tipo);
+            if (shells::e_substituto(s.tipo, a.regras)) {
+                terminal.shell_de_login = shells::nome(s, a.regras);
+            }
         }
         terminal.shells_encontrados = std::move(tipos);
     }
     return *terminal.shells_encontrados;
 }
 
+ui_terminal::Familia App::familia_do_terminal() {
+    const shells::Regras& regras = ambiente_terminal.regras;
+    if (terminal.sessao && terminal.sessao->shell()) {
+        return ui_terminal::familia_do_shell(*terminal.sessao->shell(), regras);
+    }
+    const std::vector<shells::TipoShell>& encontrados = terminal_shells_encontrados();
+    const shells::TipoShell preferido = shells::tipo_da_preferencia(config.settings.terminal_shell);
+    for (const shells::TipoShell tipo : shells::ordem_de_tentativa(preferido)) {
+        if (std::ranges::find(encontrados, tipo) == encontrados.end()) continue;
+        // Only the stand-in's program matters to its family; the others go by their kind.
+        const std::string programa =
+            shells::e_substituto(tipo, regras) ? terminal.shell_de_login.value_or("") : "";
+        return ui_terminal::familia_do_shell({programa, tipo}, regras);
+    }
+    return ui_terminal::Familia::Indeterminada;
+}
+
 void App::ui_config_terminal(gui::Ui& ui) {
     const theme::Palette copia = palette;
     config::Settings& s = config.settings;
     const std::vector<shells::TipoShell>& encontrados = terminal_shells_encontrados();
-    ui_modals::setting_row(
-        ui, copia, "Shell do terminal",
-        "Automático usa o primeiro que existir: PowerShell 7, Windows "
-        "PowerShell ou Prompt de Comando. Vale no próximo terminal aberto.",
-        [&](gui::Ui& area) { ui_terminal::combo_de_shell(area, s.terminal_shell, encontrados); });
+    const std::string ajuda = ui_terminal::ajuda_do_shell(ambiente_terminal.regras);
+    ui_modals::setting_row(ui, copia, "Shell do terminal", ajuda, [&](gui::Ui& area) {
+        ui_terminal::combo_de_shell(area, s.terminal_shell, encontrados, terminal.shell_de_login);
+    });
     ui_modals::setting_row(
         ui, copia, "Posição padrão", "Usada em cofres que ainda não guardam a posição do terminal.",
         [&](gui::Ui& area) {

@@ -35,9 +35,17 @@ enum class PosicaoTerminal : std::uint8_t { Direita, Embaixo };
 // ASCII letters in any case.
 bool linguagem_envia(std::string_view lang);
 
-// The family of shells a code block's language word is written for.
-enum class Familia : std::uint8_t { PowerShell, PromptDeComando, Indeterminada };
+// The family of shells a code block's language word is written for, or a shell belongs to.
+enum class Familia : std::uint8_t { PowerShell, PromptDeComando, Indeterminada, Posix };
 Familia familia_do_bloco(std::string_view lang);
+// The shell's family: a stand-in for the Command Prompt is of the POSIX family when its program
+// is one of the POSIX shells ("bash", "sh", "zsh"…).
+Familia familia_do_shell(const shells::Shell& shell, const shells::Regras& regras);
+// Whether a block may be sent to a shell of the family: the sendable words, and for a POSIX
+// shell also "bash", "sh" and "zsh".
+bool linguagem_envia_a(std::string_view lang, Familia shell);
+// A block of a family other than the shell's may not run there as written.
+bool familias_diferem(Familia bloco, Familia shell);
 
 // A text without what the shell must not see, and whether anything was changed.
 struct Saneado {
@@ -46,8 +54,9 @@ struct Saneado {
 };
 Saneado sanear_para_shell(std::string_view texto);
 bool e_multilinha(std::string_view texto);
-// One line that could run more than it shows (chained commands, a long line).
-bool linha_pede_confirmacao(std::string_view linha);
+// One line that could run more than it shows (chained commands, a long line). A POSIX shell
+// also runs what any backquote or a process substitution ("<(", ">(") holds.
+bool linha_pede_confirmacao(std::string_view linha, Familia shell = Familia::Indeterminada);
 // The bytes that type `texto` into the shell and run every line of it.
 std::string bytes_do_comando(std::string_view texto);
 // A confirmed paste: every line break as a carriage return, nothing added at the end.
@@ -63,18 +72,25 @@ std::array<std::string, 18> cores_do_terminal(const theme::Palette& palette);
 
 // The settings page's list of shells: what the closed list shows for the preference's text (the
 // automatic kind's label for any text not of a shell), and its four entries, the automatic one
-// first, a kind missing from `encontrados` marked as not found.
-std::string_view rotulo_do_shell(std::string_view preferencia);
+// first, a kind missing from `encontrados` marked as not found. Where the Command Prompt's kind
+// stands for the user's login shell, `shell_de_login` names that program, and the kind shows as
+// it: "bash (shell de login)".
+std::string rotulo_do_shell(std::string_view preferencia,
+                            std::optional<std::string_view> shell_de_login = std::nullopt);
 struct EntradaDeShell {
     std::string_view preferencia;  // what choosing it stores
     std::string rotulo;
     bool selecionada = false;  // the preference's text is exactly its own
 };
-std::array<EntradaDeShell, 4> entradas_de_shell(std::string_view preferencia,
-                                                std::span<const shells::TipoShell> encontrados);
+std::array<EntradaDeShell, 4> entradas_de_shell(
+    std::string_view preferencia, std::span<const shells::TipoShell> encontrados,
+    std::optional<std::string_view> shell_de_login = std::nullopt);
 // The list over `preferencia`; true in the frame a choice changed it.
 bool combo_de_shell(gui::Ui& ui, std::string& preferencia,
-                    std::span<const shells::TipoShell> encontrados);
+                    std::span<const shells::TipoShell> encontrados,
+                    std::optional<std::string_view> shell_de_login = std::nullopt);
+// The help of the shell row: which shells the automatic choice tries on this platform.
+std::string ajuda_do_shell(const shells::Regras& regras);
 
 // A code block of a note waiting for the user's confirmation before it reaches the shell.
 struct ComandoPendente {
@@ -103,6 +119,8 @@ struct Terminal {
     bool colagem_alterada = false;           // sanitising changed the held paste
     std::vector<gui::Event> eventos;         // keys captured for the terminal in this frame
     std::optional<std::vector<shells::TipoShell>> shells_encontrados;  // once per process
+    // The program the Command Prompt's kind stands for here, found with them ("bash").
+    std::optional<std::string> shell_de_login;
     std::optional<ComandoPendente> comando;
     std::optional<gui::Rect> area;  // where the terminal was drawn last
     // The area's width and height and the cell's, as last passed to the session.

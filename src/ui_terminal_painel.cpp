@@ -11,6 +11,7 @@
 #include "gui/widgets/widgets.h"
 #include "gui/widgets/widgets_text.h"
 #include "realce.h"
+#include "twemoji.h"
 #include "ui_chrome.h"
 
 namespace app {
@@ -54,6 +55,11 @@ bool App::terminal_roda() const {
 std::optional<shells::TipoShell> App::shell_da_sessao() const {
     if (!terminal.sessao || !terminal.sessao->shell()) return std::nullopt;
     return terminal.sessao->shell()->tipo;
+}
+
+std::optional<std::string> App::nome_do_shell_da_sessao() const {
+    if (!terminal.sessao || !terminal.sessao->shell()) return std::nullopt;
+    return shells::nome(*terminal.sessao->shell(), ambiente_terminal.regras);
 }
 
 void App::terminal_iniciar(gui::Context& ctx) {
@@ -217,11 +223,10 @@ void App::terminal_perde_foco_fora(gui::Context& ctx) {
 void App::ui_terminal_corpo(gui::Ui& ui, gui::Rect r, bool) {
     ui_terminal::Terminal& t = terminal;
     const float meio = r.min.y + ALTURA_DO_CABECALHO / 2;
-    const std::optional<shells::TipoShell> shell = shell_da_sessao();
     const std::string titulo =
         r.width() < 300
             ? std::string("Terminal")
-            : fmt::format("Terminal · {}", shell ? shells::rotulo(*shell) : "sem processo");
+            : fmt::format("Terminal · {}", nome_do_shell_da_sessao().value_or("sem processo"));
     ui_chrome::texto(ui, titulo, gui::FontId{13}, palette.text_muted, {r.min.x + 14, meio},
                      {0, 0.5f});
 
@@ -325,12 +330,16 @@ float App::barra_de_colagem(gui::Ui& ui, gui::Rect corpo) {
     return barra.min.y;
 }
 
+// The paste bar covers the view's bottom rather than shortening it: the shell keeps its size
+// while the bar asks, so its screen stays as it left it (a shell resized redraws its screen, and
+// lines it had cleared come back from the history).
 void App::terminal_vista(gui::Ui& ui, gui::Rect corpo) {
     ui_terminal::Terminal& t = terminal;
     terminal::Sessao& sessao = *t.sessao;
     const float fundo = t.colagem ? barra_de_colagem(ui, corpo) : corpo.max.y;
-    const gui::Rect vista{{corpo.min.x + 8, corpo.min.y + 4}, {corpo.max.x - 8, fundo - 4}};
-    if (vista.width() < 8 || vista.height() < 8) return;
+    const gui::Rect vista{{corpo.min.x + 8, corpo.min.y + 4}, {corpo.max.x - 8, corpo.max.y - 4}};
+    const gui::Rect visivel{vista.min, {vista.max.x, fundo - 4}};
+    if (visivel.width() < 8 || visivel.height() < 8) return;
 
     const gui::FontId fonte{std::clamp(config.settings.terminal_fonte, 9.0f, 24.0f),
                             gui::FontFamily::monospace()};
@@ -347,15 +356,17 @@ void App::terminal_vista(gui::Ui& ui, gui::Rect corpo) {
     gui::Events& events = ui.ctx().input().events;
     for (gui::Event& e : std::exchange(t.eventos, {})) events.append(std::move(e));
     const gui::Response area =
-        ui.interact(vista, gui::Id::make("terminal-vista"), gui::Sense::click_and_drag());
+        ui.interact(visivel, gui::Id::make("terminal-vista"), gui::Sense::click_and_drag());
     if (foco_pedido || area.clicked) t.focado = true;
-    t.area = vista;
+    t.area = visivel;
+    gui::Context& ctx = ui.ctx();
     gui::term::view(
         ui, area, *sessao.backend(),
         {.focused = t.focado,
          .font = fonte,
          .palette = paleta_do_terminal(palette),
-         .bindings = gui::term::with_bindings(gui::term::default_bindings(), terminal::atalhos())});
+         .bindings = gui::term::with_bindings(gui::term::default_bindings(), terminal::atalhos()),
+         .emoji = [&ctx](std::string_view emoji) { return twemoji::textura(ctx, emoji); }});
     // Keys meant for the shell reach no widget drawn after it; without the keyboard the view
     // leaves them to the note, which the right panel is drawn before.
     if (!t.focado) return;

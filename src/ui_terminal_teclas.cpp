@@ -25,6 +25,7 @@ bool vai_ao_terminal(const gui::Event& e) {
            std::holds_alternative<gui::event::Cut>(e);
 }
 
+// The family of a block, which is never the POSIX one: those blocks go only to their shells.
 std::string_view nome_da_familia(ui_terminal::Familia familia) {
     return familia == ui_terminal::Familia::PowerShell ? "PowerShell" : "Prompt de Comando";
 }
@@ -140,16 +141,15 @@ void App::enviar_bloco(gui::Context& ctx, std::string codigo, std::string lingua
             "Caracteres invisíveis ou de controle foram removidos. Confira o texto exato abaixo.");
     }
     const ui_terminal::Familia familia = ui_terminal::familia_do_bloco(linguagem);
-    const std::optional<shells::TipoShell> shell = shell_da_sessao();
-    const bool bloco_de_cmd = familia == ui_terminal::Familia::PromptDeComando;
-    const bool shell_cmd = shell == shells::TipoShell::PromptDeComando;
-    if (familia != ui_terminal::Familia::Indeterminada && shell && bloco_de_cmd != shell_cmd) {
+    const std::optional<std::string> shell = nome_do_shell_da_sessao();
+    const ui_terminal::Familia do_shell = familia_do_terminal();
+    if (shell && ui_terminal::familias_diferem(familia, do_shell)) {
         avisos.push_back(
             fmt::format("O bloco é de {} e o terminal usa {}. Os comandos podem não funcionar.",
-                        nome_da_familia(familia), shells::rotulo(*shell)));
+                        nome_da_familia(familia), *shell));
     }
     const bool uma_linha = !ui_terminal::e_multilinha(texto);
-    if (uma_linha && ui_terminal::linha_pede_confirmacao(texto)) {
+    if (uma_linha && ui_terminal::linha_pede_confirmacao(texto, do_shell)) {
         avisos.emplace_back(
             "A linha encadeia comandos ou é longa. Confira o texto exato antes de executar.");
     }

@@ -13,6 +13,13 @@
 #include "platform/unicode.h"
 #include "vault_internal.h"
 
+// Index
+// [SECTION] Resolution
+// [SECTION] Mentions
+// [SECTION] Rewriting
+// [SECTION] Queries of the open vault
+// [SECTION] Renaming and moving
+
 namespace vault {
 
 namespace ascii = platform::ascii;
@@ -50,7 +57,7 @@ std::string_view view(const re2::StringPiece& piece) {
 
 }  // namespace
 
-// ---- Resolution
+// [SECTION] Resolution
 
 PathIndex::PathIndex(std::vector<std::string> files) {
     files_.reserve(files.size());
@@ -125,7 +132,7 @@ std::optional<std::string_view> PathIndex::ignoring_case(std::string_view t,
     return files_[*best].path;
 }
 
-// ---- Mentions
+// [SECTION] Mentions
 
 MentionFinder::MentionFinder(std::string_view stem) {
     if (uc::count_chars(stem) < 2) return;
@@ -162,7 +169,7 @@ std::vector<std::string> MentionFinder::lines(std::string_view body, std::size_t
     return found;
 }
 
-// ---- Rewriting
+// [SECTION] Rewriting
 
 namespace {
 
@@ -262,7 +269,7 @@ Rewritten rewrite_markdown_links(std::string_view text, std::string_view old_tar
         });
 }
 
-// ---- Queries of the open vault
+// [SECTION] Queries of the open vault
 
 Vault::Vault(Vault&&) noexcept = default;
 Vault& Vault::operator=(Vault&&) noexcept = default;
@@ -441,7 +448,7 @@ std::map<std::string, std::size_t, std::less<>> Vault::all_properties() const {
     return counts;
 }
 
-// ---- Renaming and moving
+// [SECTION] Renaming and moving
 
 namespace {
 

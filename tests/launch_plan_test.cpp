@@ -201,8 +201,10 @@ TEST_F(LaunchPlan, EachKindOfRequestIsJudgedByWhatThePathIs) {
 TEST_F(LaunchPlan, AnArgumentThatIsNotTextIsAlwaysAPath) {
     const std::string nome = "-\xff";
     const std::string caminho = pasta(nome);
+    const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
     const Plano plano = ler({nome});
+    fs::current_path(previous);
     ASSERT_EQ(plano.janelas.size(), 1u);
     EXPECT_EQ(plano.janelas[0], Janela::cofre(caminho));
 }

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/desktop.h"
@@ -200,19 +203,23 @@ private:
 };
 
 // A session bus of the test's own; the services on it are started by the tests that want them.
+// Bringing the bus up unsets DISPLAY, which the tests run after these in the same program need.
 class Desktop : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+        if (const char* display = std::getenv("DISPLAY")) display_ = display;
         bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
         g_test_dbus_up(bus_);  // points the session bus address at it
     }
     static void TearDownTestSuite() {
         g_test_dbus_down(bus_);
         g_object_unref(bus_);
+        if (display_) setenv("DISPLAY", display_->c_str(), 1);
     }
     static std::string address() { return g_test_dbus_get_bus_address(bus_); }
 
     static inline GTestDBus* bus_ = nullptr;
+    static inline std::optional<std::string> display_;
 };
 
 // What a chooser gave, as text: "open" while no answer came, "none" for a cancel, else the path.

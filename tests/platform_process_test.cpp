@@ -12,7 +12,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "child_processes.h"
 #include "platform/process.h"
 #include "temp_dir.h"
 
@@ -161,7 +164,144 @@ TEST(ProcessOutput, AProgramThatIsNotThereDoesNotStart) {
 TEST(Process, TheRunningExecutableIsFound) {
     const auto self = platform::current_executable();
     ASSERT_TRUE(self);
-    EXPECT_EQ(self->filename(), "platform_process_test");
+    EXPECT_EQ(self->filename(), "core_tests");
 }
+
+// ---- Children the caller owns
+
+namespace child_tests {
+
+using platform::Child;
+using platform::StartOptions;
+
+std::string read_to_end(platform::Descriptor output) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(output.get(), buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+std::optional<Child::Exit> end_of(Child& child) {
+    std::optional<Child::Exit> exit;
+    EXPECT_TRUE(eventually([&] {
+        auto ended = child.ended();
+        EXPECT_TRUE(ended) << (ended ? "" : ended.error().message);
+        return ended && (exit = *ended).has_value();
+    }));
+    return exit;
+}
+
+// What the child wrote and how it ended, started with its output piped.
+std::pair<std::string, std::optional<Child::Exit>> run(const fs::path& program,
+                                                       const std::vector<std::string>& arguments,
+                                                       StartOptions options) {
+    options.output = platform::Output::Pipe;
+    auto child = platform::start_child(program, arguments, options);
+    EXPECT_TRUE(child) << (child ? "" : child.error().message);
+    if (!child) return {};
+    std::string output = read_to_end(child->take_output());
+    return {output, end_of(*child)};
+}
+
+TEST(StartedChild, TheOptionsReachTheChild) {
+    TempDir dir;
+    const fs::path folder = fs::canonical(dir.path());
+    EXPECT_EQ(run("/bin/pwd", {}, {.folder = folder}).first, folder.string() + "\n");
+    EXPECT_EQ(
+        run("/usr/bin/env", {}, {.environment = std::vector<std::string>{"A=1", "b=dois"}}).first,
+        "A=1\nb=dois\n")
+        << "only the given variables";
+    EXPECT_EQ(run("/bin/readlink", {"/proc/self/fd/0", "/proc/self/fd/2"},
+                  {.input_and_errors = platform::InputAndErrors::Null})
+                  .first,
+              "/dev/null\n/dev/null\n");
+    // Without the option, the output is ours: nothing to take.
+    auto quiet = platform::start_child("/bin/true", {}, {});
+    ASSERT_TRUE(quiet);
+    EXPECT_FALSE(quiet->take_output().valid());
+    EXPECT_EQ(end_of(*quiet), Child::Exit{.code = 0});
+}
+
+TEST(StartedChild, ThePipeIsHandedOverOnceBlockingAndClosedOnExec) {
+    auto child = platform::start_child("/bin/echo", {"pronto"}, {.output = platform::Output::Pipe});
+    ASSERT_TRUE(child);
+    platform::Descriptor output = child->take_output();
+    ASSERT_TRUE(output.valid());
+    EXPECT_FALSE(child->take_output().valid()) << "handed over once";
+    EXPECT_NE(fcntl(output.get(), F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(fcntl(output.get(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(read_to_end(std::move(output)), "pronto\n");
+    EXPECT_EQ(end_of(*child), Child::Exit{.code = 0});
+}
+
+TEST(StartedChild, HowItEndedStaysOnceSeen) {
+    struct Case {
+        std::string script;
+        std::optional<int> code;
+    };
+    const Case cases[] = {{"exit 0", 0}, {"exit 3", 3}, {"kill -9 $$", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto child = platform::start_child("/bin/sh", {"-c", c.script}, {});
+        ASSERT_TRUE(child);
+        EXPECT_EQ(end_of(*child), Child::Exit{.code = c.code});
+        EXPECT_EQ(child->ended().value(), Child::Exit{.code = c.code}) << "the end stays";
+        child->end();  // nothing to kill, nothing to wait for
+        EXPECT_TRUE(no_longer_ours(child->pid()));
+    }
+}
+
+TEST(StartedChild, EndingItKillsItsOwnGroupAndReapsIt) {
+    auto child = platform::start_child(
+        "/bin/sh", {"-c", "sleep 60 & echo $!; sleep 60"},
+        {.output = platform::Output::Pipe, .group = platform::ProcessGroup::Own});
+    ASSERT_TRUE(child);
+    platform::Descriptor output = child->take_output();
+    std::string line;
+    char c = 0;
+    while (::read(output.get(), &c, 1) == 1 && c != '\n') line += c;
+    const pid_t left_behind = std::stoi(line);
+    EXPECT_EQ(proc_stat(child->pid())->group, child->pid()) << "it leads its own group";
+    EXPECT_EQ(proc_stat(left_behind)->group, child->pid());
+    EXPECT_FALSE(child->ended().value()) << "still running";
+
+    child->end();
+    EXPECT_EQ(child->ended().value(), Child::Exit{}) << "killed: no exit code";
+    EXPECT_TRUE(no_longer_ours(child->pid()));
+    EXPECT_TRUE(eventually([&] { return not_running(left_behind); }))
+        << "what it started in its group was killed with it";
+    EXPECT_EQ(read_to_end(std::move(output)), "") << "nobody holds the pipe any more";
+}
+
+TEST(StartedChild, AChildStaysInOurGroupUnlessAskedAndADroppedOneIsEnded) {
+    pid_t pid = 0;
+    {
+        auto child = platform::start_child("/bin/sleep", {"60"}, {});
+        ASSERT_TRUE(child);
+        pid = child->pid();
+        EXPECT_EQ(proc_stat(pid)->group, getpgrp());
+        Child moved(std::move(*child));  // the handle moves; the child is ended once
+    }
+    EXPECT_TRUE(no_longer_ours(pid)) << "neither running nor a zombie";
+}
+
+TEST(StartedChild, TheProgramIsThePathGivenNeverSearchedInPath) {
+    const auto by_name = platform::start_child("true", {}, {});
+    ASSERT_FALSE(by_name);
+    EXPECT_EQ(by_name.error().kind, platform::ErrorKind::NotFound);
+    const auto missing =
+        platform::start_child("/nao/existe", {}, {.output = platform::Output::Pipe});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, platform::ErrorKind::NotFound);
+    TempDir dir;
+    const auto no_folder = platform::start_child("/bin/true", {}, {.folder = dir / "nao-existe"});
+    EXPECT_FALSE(no_folder) << "a folder that cannot be entered fails the start";
+}
+
+}  // namespace child_tests
 
 }  // namespace

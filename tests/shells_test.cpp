@@ -231,14 +231,43 @@ TEST(CandidatosWindows, ADirectoryNamedLikeTheCommandPromptIsNotFound) {
 
 TEST(AvisoDeTroca, NamesThePreferredKindAndTheOneUsed) {
     using enum TipoShell;
-    EXPECT_EQ(shells::aviso_de_troca(PowerShell7, {WINPS, WindowsPowerShell}),
+    const Regras windows = Regras::para_windows();
+    EXPECT_EQ(shells::aviso_de_troca(PowerShell7, {WINPS, WindowsPowerShell}, windows),
               "PowerShell 7 indisponível; o terminal usou Windows PowerShell.");
-    EXPECT_EQ(shells::aviso_de_troca(PromptDeComando, {pwsh_em("7"), PowerShell7}),
+    EXPECT_EQ(shells::aviso_de_troca(PromptDeComando, {pwsh_em("7"), PowerShell7}, windows),
               "Prompt de Comando indisponível; o terminal usou PowerShell 7.");
     for (const TipoShell usado : {PowerShell7, WindowsPowerShell, PromptDeComando}) {
-        EXPECT_EQ(shells::aviso_de_troca(Automatico, {CMD, usado}), std::nullopt);
-        EXPECT_EQ(shells::aviso_de_troca(usado, {CMD, usado}), std::nullopt);
+        EXPECT_EQ(shells::aviso_de_troca(Automatico, {CMD, usado}, windows), std::nullopt);
+        EXPECT_EQ(shells::aviso_de_troca(usado, {CMD, usado}, windows), std::nullopt);
     }
+}
+
+TEST(NomeDoShell, AStandInIsNamedAfterItsProgramAndTheKindsKeepTheirLabels) {
+    using enum TipoShell;
+    const Regras windows = Regras::para_windows();
+    const Regras linux_ = Regras::para_linux();
+    struct Caso {
+        shells::Shell shell;
+        const Regras& regras;
+        std::string nome;
+    };
+    const Caso casos[] = {
+        {{CMD, PromptDeComando}, windows, "Prompt de Comando"},
+        {{WINPS, WindowsPowerShell}, windows, "Windows PowerShell"},
+        {{"/usr/bin/bash", PromptDeComando}, linux_, "bash"},
+        {{"/bin/sh", PromptDeComando}, linux_, "sh"},
+        {{"/opt/microsoft/powershell/7/pwsh", PowerShell7}, linux_, "PowerShell 7"},
+    };
+    for (const Caso& caso : casos) {
+        EXPECT_EQ(shells::nome(caso.shell, caso.regras), caso.nome) << caso.shell.caminho;
+    }
+    EXPECT_EQ(shells::nome_do_tipo(PromptDeComando, linux_), "shell de login");
+    EXPECT_EQ(shells::nome_do_tipo(PromptDeComando, windows), "Prompt de Comando");
+    EXPECT_EQ(shells::aviso_de_troca(PowerShell7, {"/usr/bin/zsh", PromptDeComando}, linux_),
+              "PowerShell 7 indisponível; o terminal usou zsh.");
+    EXPECT_EQ(shells::aviso_de_troca(PromptDeComando,
+                                     {"/opt/microsoft/powershell/7/pwsh", PowerShell7}, linux_),
+              "Shell de login indisponível; o terminal usou PowerShell 7.");
 }
 
 TEST(Preferencia, TheWholeTextComparedExactly) {

@@ -34,21 +34,30 @@ void reap_in_background(pid_t child) {
     }
 }
 
-// Starts the child with `setup`'s attributes and file actions, and the default signal handling
-// and descriptors of every child of ours added.
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts the child with `setup`'s attributes and file actions, `flags` of the caller's own and
+// `environment` (none: ours), and the default signal handling and descriptors of every child of
+// ours added.
 Result<pid_t> spawn_child(const std::filesystem::path& program,
                           const std::vector<std::string>& arguments, ProgramLookup lookup,
-                          SpawnSetup& setup) {
+                          SpawnSetup& setup, short flags = 0,
+                          const std::optional<std::vector<std::string>>& environment = {}) {
     std::vector<std::string> owned;
     owned.reserve(arguments.size() + 1);
     owned.push_back(program.native());
     owned.insert(owned.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(owned.size() + 1);
-    for (std::string& argument : owned) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointers_to(owned);
+    std::vector<std::string> variables = environment.value_or(std::vector<std::string>{});
+    std::vector<char*> envp = pointers_to(variables);
 
-    if (int e = reset_signals(setup.attributes)) return std::unexpected(os_error(e));
+    if (int e = reset_signals(setup.attributes, flags)) return std::unexpected(os_error(e));
     // Descriptors opened without close-on-exec by any library stay with this process.
     if (int e = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1)) {
         return std::unexpected(os_error(e));
@@ -56,27 +65,40 @@ Result<pid_t> spawn_child(const std::filesystem::path& program,
     pid_t child = 0;
     const auto spawn = lookup == ProgramLookup::SearchPath ? posix_spawnp : posix_spawn;
     if (int e = spawn(&child, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                      environ)) {
+                      environment ? envp.data() : environ)) {
         return std::unexpected(os_error(e));
     }
     return child;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+// The file actions of what `options` ask; `pipe_write` is the output pipe's write end, when
+// there is one. Gives the error.
+int add_file_actions(posix_spawn_file_actions_t& actions, const StartOptions& options,
+                     int pipe_write) {
+    if (options.input_and_errors == InputAndErrors::Null) {
+        if (int e = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY,
+                                                     0)) {
+            return e;
+        }
+        if (int e = posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY,
+                                                     0)) {
+            return e;
+        }
     }
+    // The copy made onto standard output loses close-on-exec; the pipe's own ends close.
+    if (pipe_write >= 0) {
+        if (int e = posix_spawn_file_actions_adddup2(&actions, pipe_write, STDOUT_FILENO)) return e;
+    }
+    if (options.folder) {
+        return posix_spawn_file_actions_addchdir_np(&actions, options.folder->c_str());
+    }
+    return 0;
+}
 
-private:
-    int fd_;
-};
+Child::Exit exit_of(int status) {
+    if (WIFEXITED(status)) return {.code = WEXITSTATUS(status)};
+    return {};
+}
 
 // The child's output read as it comes; the child reaped here once it exits.
 class PipedProgram final : public RunningProgram {
@@ -191,6 +213,80 @@ Result<std::unique_ptr<RunningProgram>> start_reading(const std::filesystem::pat
     if (!child) return std::unexpected(child.error());
     write_end.reset();  // the child's end alone keeps the pipe open, so its exit ends the output
     return std::make_unique<PipedProgram>(*child, std::move(read_end), max_output);
+}
+
+Child::Child(pid_t pid, ProcessGroup group, Descriptor output)
+    : pid_(pid), group_(group), output_(std::move(output)) {}
+
+Child::Child(Child&& other) noexcept
+    : pid_(other.pid_),
+      group_(other.group_),
+      output_(std::move(other.output_)),
+      exit_(other.exit_),
+      reaped_(std::exchange(other.reaped_, true)) {}
+
+Child::~Child() {
+    end();
+}
+
+Result<std::optional<Child::Exit>> Child::ended() {
+    if (reaped_) return exit_;
+    int status = 0;
+    pid_t done = 0;
+    do {
+        done = waitpid(pid_, &status, WNOHANG);
+    } while (done == -1 && errno == EINTR);
+    if (done == 0) return std::nullopt;
+    if (done == -1) {
+        const int error = errno;
+        // Someone else reaped it: its id may be another process's by now.
+        if (error == ECHILD) reaped_ = true;
+        return std::unexpected(os_error(error));
+    }
+    reaped_ = true;
+    exit_ = exit_of(status);
+    return exit_;
+}
+
+void Child::end() {
+    if (reaped_) return;
+    // Not reaped yet, so its id, and its group's, still name it and nobody else.
+    (void)::kill(group_ == ProcessGroup::Own ? -pid_ : pid_, SIGKILL);
+    int status = 0;
+    pid_t done = 0;
+    do {
+        done = waitpid(pid_, &status, 0);
+    } while (done == -1 && errno == EINTR);
+    reaped_ = true;
+    if (done == pid_) exit_ = exit_of(status);
+}
+
+Result<Child> start_child(const std::filesystem::path& program,
+                          const std::vector<std::string>& arguments, const StartOptions& options) {
+    Descriptor read_end;
+    Descriptor write_end;
+    if (options.output == Output::Pipe) {
+        std::array<int, 2> ends{};
+        if (::pipe2(ends.data(), O_CLOEXEC) != 0) return std::unexpected(os_error(errno));
+        read_end = Descriptor(ends[0]);
+        write_end = Descriptor(ends[1]);
+    }
+    SpawnSetup setup;
+    if (int e = add_file_actions(setup.actions, options, write_end.get())) {
+        return std::unexpected(os_error(e));
+    }
+    short flags = 0;
+    if (options.group == ProcessGroup::Own) {
+        flags = POSIX_SPAWN_SETPGROUP;
+        if (int e = posix_spawnattr_setpgroup(&setup.attributes, 0)) {
+            return std::unexpected(os_error(e));
+        }
+    }
+    auto pid =
+        spawn_child(program, arguments, ProgramLookup::Exact, setup, flags, options.environment);
+    if (!pid) return std::unexpected(pid.error());
+    write_end.reset();  // the child's end alone keeps the pipe open, so its exit ends the output
+    return Child(*pid, options.group, std::move(read_end));
 }
 
 Result<std::filesystem::path> current_executable() {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/descriptor.h"
 #include "platform/spawn_setup.h"
 
 extern char** environ;
@@ -25,22 +26,6 @@ extern char** environ;
 namespace platform {
 
 namespace {
-
-// A descriptor closed on every early return of the start.
-class OwnedFd {
-public:
-    explicit OwnedFd(int fd = -1) : fd_(fd) {}
-    ~OwnedFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // The terminal on the three standard descriptors, opened without O_NOCTTY so that it becomes
 // the new session's controlling terminal; nothing else of ours stays open in the child.
@@ -136,7 +121,7 @@ void reap_in_background(pid_t child) {
 }  // namespace
 
 Result<std::unique_ptr<Pty>> Pty::start(const PtyLaunch& launch) {
-    OwnedFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    Descriptor master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (master.get() < 0) return std::unexpected(os_error(errno));
     if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) {
         return std::unexpected(os_error(errno));
@@ -150,8 +135,8 @@ Result<std::unique_ptr<Pty>> Pty::start(const PtyLaunch& launch) {
     if (::fcntl(master.get(), F_SETFL, O_NONBLOCK) != 0) return std::unexpected(os_error(errno));
     std::array<int, 2> wake{};
     if (::pipe2(wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) return std::unexpected(os_error(errno));
-    OwnedFd wake_read(wake[0]);
-    OwnedFd wake_write(wake[1]);
+    Descriptor wake_read(wake[0]);
+    Descriptor wake_write(wake[1]);
 
     SpawnSetup setup;
     // A new session, so that the terminal opened first becomes the controlling one.

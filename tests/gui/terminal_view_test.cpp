@@ -1,11 +1,15 @@
 // The terminal's view over a screen fed directly: what it draws, the keys and text it turns
 // into bytes (consuming every one it reads), its bindings, and the pointer's selection and
-// scrolling; and how bindings are merged.
+// scrolling; and how bindings are merged. Characters placed in their own cells: marks over their
+// letters, faces found for what the monospace face lacks, emoji images; the wheel over the
+// alternate screen and over a program that asked for mouse reports.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "gui/text/fallback.h"
 #include "gui/widgets/terminal_screen.h"
 #include "gui/widgets/terminal_view.h"
 #include "gui/widgets/widgets_text.h"
@@ -296,6 +300,129 @@ TEST(TerminalView, TheWheelScrollsTheHistoryOnlyOverTheView) {
         f.frame();
     }
     EXPECT_EQ(f.backend.fed().scrolled(), 3);
+}
+
+TEST(TerminalView, TheWheelOverTheAlternateScreenSendsArrowKeys) {
+    struct Case {
+        const char* name;
+        std::string modes;
+        float wheel;  // in rows, negative away from the user
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"up", "\x1b[?1049h", -3, "\x1b[A\x1b[A\x1b[A"},
+        {"down", "\x1b[?1049h", 2, "\x1b[B\x1b[B"},
+        {"up, in the program's cursor mode", "\x1b[?1049h\x1b[?1h", -2, "\x1bOA\x1bOA"},
+        {"up, reported to a program that asked", "\x1b[?1049h\x1b[?1000h\x1b[?1006h", -1,
+         "\x1b[<64;3;2M"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.backend.fed().feed(std::string(30, '\n') + c.modes);
+        f.frame();
+        f.h.move(f.at_cell(1, 2));
+        f.frame();
+        f.h.shell.push(event::Scroll{{0, c.wheel * f.cell.y}, {}});
+        for (int i = 0; i < 60; ++i) {
+            f.h.advance(0.02);
+            f.frame();
+        }
+        EXPECT_EQ(f.backend.written, c.written) << c.name;
+        EXPECT_EQ(f.backend.fed().scrolled(), 0) << c.name;
+    }
+}
+
+// Where the glyphs of the text drawn lie.
+std::optional<Rect> glyphs_of(Fixture& f, std::string_view bytes) {
+    f.backend.fed().feed(bytes);
+    f.frame();
+    return f.glyphs_drawn();
+}
+
+TEST(TerminalView, ACombiningMarkIsDrawnOverItsLetter) {
+    Fixture f;
+    const auto drawn = glyphs_of(f, "e\xcc\x81");  // e and a combining acute
+    ASSERT_TRUE(drawn);
+    EXPECT_LE(drawn->max.x, VIEW_RECT.min.x + f.cell.x + 1) << "the accent stays in the cell";
+    EXPECT_LT(drawn->min.y, VIEW_RECT.min.y + f.cell.y * 0.3f) << "the accent above the e";
+}
+
+// Answers with one font file for every character, and counts the questions.
+class OneFileFinder final : public FaceFinder {
+public:
+    explicit OneFileFinder(std::filesystem::path file) : file_(std::move(file)) {}
+    std::optional<FaceFile> face_for(char32_t c, FaceStyle style) override {
+        asked.push_back({c, style});
+        return FaceFile{file_, 0};
+    }
+    std::vector<std::pair<char32_t, FaceStyle>> asked;
+
+private:
+    std::filesystem::path file_;
+};
+
+const std::filesystem::path DEJAVU = "/usr/share/fonts/truetype/dejavu";
+
+TEST(TerminalView, ACharacterTheMonospaceFaceLacksComesFromAFallbackFaceInItsCell) {
+    auto mono = FaceData::from_file(DEJAVU / "DejaVuSansMono.ttf");
+    if (!mono) GTEST_SKIP() << "DejaVu Sans Mono is not installed";
+    Fixture f;
+    FontDefinitions only_mono;
+    only_mono.faces["mono"] = *mono;
+    only_mono.families[FontFamily::monospace()] = {"mono"};
+    only_mono.families[FontFamily::proportional()] = {"mono"};
+    install_fonts(f.h.context, only_mono);
+    OneFileFinder finder(DEJAVU / "DejaVuSans.ttf");
+    text_engine(f.h.context).fonts().set_face_finder(finder);
+    f.frame();
+
+    // U+10A0, a Georgian capital DejaVu Sans has and DejaVu Sans Mono lacks, then a letter.
+    const auto drawn = glyphs_of(f, "\xe1\x82\xa0");
+    ASSERT_TRUE(drawn);
+    ASSERT_FALSE(finder.asked.empty());
+    EXPECT_EQ(finder.asked.front().first, U'\u10A0');
+    EXPECT_EQ(finder.asked.front().second.kind, FaceStyle::Kind::Mono);
+    EXPECT_GE(drawn->min.x, VIEW_RECT.min.x - 1);
+    EXPECT_LE(drawn->max.x, VIEW_RECT.min.x + f.cell.x + 1) << "made to fit its one cell";
+    const std::size_t questions = finder.asked.size();
+    glyphs_of(f, "\xe1\x82\xa0\xe1\x82\xa0");
+    EXPECT_EQ(finder.asked.size(), questions) << "the answer is kept";
+}
+
+TEST(TerminalView, AWideCharacterFromTheSystemsFacesTakesItsTwoCells) {
+    const auto face = system_faces().face_for(U'\u754c', {.kind = FaceStyle::Kind::Mono});
+    if (!face) GTEST_SKIP() << "no installed face has CJK characters";
+    Fixture f;
+    const auto drawn = glyphs_of(f, "\xe7\x95\x8c");  // 界
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(text_engine(f.h.context)
+                    .fonts()
+                    .fallback_family(U'\u754c', {.kind = FaceStyle::Kind::Mono}));
+    EXPECT_GE(drawn->min.x, VIEW_RECT.min.x - 1);
+    EXPECT_LE(drawn->max.x, VIEW_RECT.min.x + 2 * f.cell.x + 1);
+    EXPECT_GT(drawn->width(), f.cell.x) << "a glyph wider than one cell, not a box";
+}
+
+TEST(TerminalView, AnEmojiWithAnImageIsDrawnAsTheImageOverItsCells) {
+    constexpr TextureId IMAGE{77};
+    Fixture f;
+    std::vector<std::string> asked;
+    f.options.emoji = [&](std::string_view emoji) -> std::optional<TextureId> {
+        asked.emplace_back(emoji);
+        if (emoji == "\xf0\x9f\x92\xa1") return IMAGE;  // 💡
+        return std::nullopt;
+    };
+    f.backend.fed().feed(
+        "a\xf0\x9f\x92\xa1"
+        "b\xe2\x9c\x88\xef\xb8\x8f\xc2\xa9");  // a💡b✈️©
+    f.frame();
+    // Asked for the wide emoji and the one with its presentation selector, not for the ©.
+    EXPECT_EQ(asked, (std::vector<std::string>{"\xf0\x9f\x92\xa1", "\xe2\x9c\x88\xef\xb8\x8f"}));
+    const auto image = testing::drawn_with(f.h.runner.last_output(), IMAGE);
+    ASSERT_TRUE(image);
+    EXPECT_GE(image->min.x, VIEW_RECT.min.x + f.cell.x - 0.5f);
+    EXPECT_LE(image->max.x, VIEW_RECT.min.x + 3 * f.cell.x + 0.5f);
+    EXPECT_LE(image->height(), f.cell.y + 0.5f);
 }
 
 TEST(TerminalBindings, DefaultsScrollWithShiftAndThePageKeys) {

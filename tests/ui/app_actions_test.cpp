@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_folder_colour_panel.h"
+#include "app_note_body.h"
+#include "app_tree_panel.h"
 #include "base.h"
 #include "platform/fs.h"
 
@@ -103,14 +106,14 @@ TEST_F(Actions, OpenAtLineOfTheOpenNoteKeepsTheTabAndAsksForTheLine) {
     EXPECT_EQ(a.tabs[0].back, before.back) << "its history as it was";
     EXPECT_TRUE(a.tabs[0].forward.empty());
     EXPECT_EQ(a.recent.front(), "a.md");
-    ASSERT_TRUE(a.editor.jump_line);
-    EXPECT_EQ(a.editor.jump_line->line, 12u);
-    EXPECT_EQ(a.editor.jump_line->tab, a.tabs[0].id);
-    EXPECT_EQ(a.editor.jump_line->note, "a.md");
+    ASSERT_TRUE(a.session->note->editor.jump_line);
+    EXPECT_EQ(a.session->note->editor.jump_line->line, 12u);
+    EXPECT_EQ(a.session->note->editor.jump_line->tab, a.tabs[0].id);
+    EXPECT_EQ(a.session->note->editor.jump_line->note, "a.md");
 
-    a.editor.jump_line.reset();
+    a.session->note->editor.jump_line.reset();
     run(acoes::OpenAtLine{"falta.md", 3});
-    EXPECT_FALSE(a.editor.jump_line) << "no line for a note that did not open";
+    EXPECT_FALSE(a.session->note->editor.jump_line) << "no line for a note that did not open";
 }
 
 TEST_F(Actions, DuplicateOpensTheCopyInTheActiveTab) {
@@ -129,7 +132,7 @@ TEST_F(Actions, DuplicateOpensTheCopyInTheActiveTab) {
 
 TEST_F(Actions, NewBaseWritesTheDefaultBaseAndOpensIt) {
     App& a = start_with_notes();
-    a.editor.focus_title = false;
+    a.session->note->editor.focus_title = false;
     const std::string text = base::Base::defaults().serialize();
     cmd(Cmd::CreateBase);
     ASSERT_EQ(a.actions.size(), 1u) << "the command queues the action";
@@ -138,8 +141,8 @@ TEST_F(Actions, NewBaseWritesTheDefaultBaseAndOpensIt) {
     EXPECT_EQ(read("Sem título.base"), text);
     EXPECT_EQ(a.vault->text("Sem título.base"), text);
     EXPECT_EQ(base::Base::parse(text), base::Base::defaults());
-    EXPECT_EQ(a.tree_selection, "Sem título.base");
-    EXPECT_FALSE(a.editor.focus_title) << "a base has no title to type";
+    EXPECT_EQ(a.session->tree->tree_selection, "Sem título.base");
+    EXPECT_FALSE(a.session->note->editor.focus_title) << "a base has no title to type";
 
     run(acoes::NewBase{"Projetos"});
     EXPECT_EQ(a.current_file(), "Projetos/Sem título.base");
@@ -224,18 +227,18 @@ TEST_F(Actions, RenameTabStartsOnlyForTheTabStillShowingTheFile) {
     App& a = start_with_notes();
     run(acoes::Open{"Projetos/c.md", false});
     const std::uint64_t id = a.tabs[0].id;
-    a.rename = app::Rename{"b.md", "b"};
+    a.session->tree->rename = app::Rename{"b.md", "b"};
     run(acoes::RenameTab{"Projetos/c.md", id + 1});
     run(acoes::RenameTab{"a.md", id});
     EXPECT_FALSE(a.rename_aba);
-    EXPECT_TRUE(a.rename) << "nothing changed";
+    EXPECT_TRUE(a.session->tree->rename) << "nothing changed";
     run(acoes::RenameTab{"Projetos/c.md", id});
     ASSERT_TRUE(a.rename_aba);
     EXPECT_EQ(a.rename_aba->path, "Projetos/c.md");
     EXPECT_EQ(a.rename_aba->text, "c");
     EXPECT_EQ(a.rename_aba->tab, id);
     EXPECT_TRUE(a.rename_aba->focus);
-    EXPECT_FALSE(a.rename) << "the tree's rename ends";
+    EXPECT_FALSE(a.session->tree->rename) << "the tree's rename ends";
 }
 
 // ---- The tree: renames, new folders, deletions
@@ -245,41 +248,41 @@ TEST_F(Actions, StartRenameRevealsThePathAndNamesFoldersInFull) {
     fs::create_directories(vault_dir() / "Projetos/Fase 1.0");
     (void)a.vault->rescan();
     a.rename_aba = app::RenameAba{"a.md", "a", a.tabs[0].id};
-    a.left_view = 2;
+    a.left_view = app::LeftPanel::Favourites;
     struct Case {
         std::string path, text;
     };
     const Case cases[] = {{"Projetos/c.md", "c"}, {"Projetos/Fase 1.0", "Fase 1.0"}};
     for (const Case& c : cases) {
         run(acoes::StartRename{c.path});
-        ASSERT_TRUE(a.rename) << c.path;
-        EXPECT_EQ(a.rename->path, c.path);
-        EXPECT_EQ(a.rename->text, c.text);
-        EXPECT_TRUE(a.rename->focus);
+        ASSERT_TRUE(a.session->tree->rename) << c.path;
+        EXPECT_EQ(a.session->tree->rename->path, c.path);
+        EXPECT_EQ(a.session->tree->rename->text, c.text);
+        EXPECT_TRUE(a.session->tree->rename->focus);
     }
     EXPECT_FALSE(a.rename_aba);
-    EXPECT_EQ(a.left_view, 0);
-    EXPECT_TRUE(a.expanded.contains("Projetos"));
-    EXPECT_EQ(a.tree_selection, "Projetos/Fase 1.0");
+    EXPECT_EQ(a.left_view, app::LeftPanel::Files);
+    EXPECT_TRUE(a.session->tree->expanded.contains("Projetos"));
+    EXPECT_EQ(a.session->tree->tree_selection, "Projetos/Fase 1.0");
 }
 
 TEST_F(Actions, NewFolderTwiceIsInInlineRenameEachTime) {
     App& a = start_with_notes();
     run(acoes::NewFolder{});
-    ASSERT_TRUE(a.rename);
-    EXPECT_EQ(a.rename->path, "Nova pasta");
-    EXPECT_EQ(a.rename->text, "Nova pasta");
+    ASSERT_TRUE(a.session->tree->rename);
+    EXPECT_EQ(a.session->tree->rename->path, "Nova pasta");
+    EXPECT_EQ(a.session->tree->rename->text, "Nova pasta");
     const auto next = a.vault->available("", "Nova pasta", "");
     ASSERT_TRUE(next);
     run(acoes::NewFolder{});
-    EXPECT_EQ(a.rename->path, *next);
-    EXPECT_EQ(a.rename->text, *next);
+    EXPECT_EQ(a.session->tree->rename->path, *next);
+    EXPECT_EQ(a.session->tree->rename->text, *next);
     EXPECT_TRUE(fs::is_directory(vault_dir() / *next));
-    EXPECT_EQ(a.tree_selection, *next);
+    EXPECT_EQ(a.session->tree->tree_selection, *next);
 
     run(acoes::NewFolder{"Projetos"});
-    EXPECT_EQ(a.rename->path, "Projetos/Nova pasta");
-    EXPECT_TRUE(a.expanded.contains("Projetos"));
+    EXPECT_EQ(a.session->tree->rename->path, "Projetos/Nova pasta");
+    EXPECT_TRUE(a.session->tree->expanded.contains("Projetos"));
 }
 
 TEST_F(Actions, ANewFolderDoesNotTakeTheColourOfAnOldOneOfItsName) {
@@ -345,8 +348,8 @@ TEST_F(Actions, FolderColoursFromTheActions) {
     run(acoes::SetFolderColour{"Projetos", std::nullopt});
     EXPECT_FALSE(a.cores.mostradas.get("Projetos"));
     run(acoes::CustomFolderColour{"Projetos"});
-    ASSERT_TRUE(a.cor_dialogo);
-    EXPECT_EQ(a.cor_dialogo->pasta, "Projetos");
+    ASSERT_TRUE(a.session->colours->cor_dialogo);
+    EXPECT_EQ(a.session->colours->cor_dialogo->pasta, "Projetos");
 }
 
 // ---- Commands on the tree
@@ -354,15 +357,15 @@ TEST_F(Actions, FolderColoursFromTheActions) {
 TEST_F(Actions, RevealCollapseAndRandomNote) {
     App& a = start_with_notes();
     run(acoes::Open{"Projetos/c.md", false});
-    a.expanded.clear();
+    a.session->tree->expanded.clear();
     a.left_open = false;
     cmd(Cmd::RevealInTree);
     EXPECT_TRUE(a.left_open);
-    EXPECT_TRUE(a.expanded.contains("Projetos"));
+    EXPECT_TRUE(a.session->tree->expanded.contains("Projetos"));
     cmd(Cmd::ToggleCollapseAll);
-    EXPECT_TRUE(a.expanded.empty());
+    EXPECT_TRUE(a.session->tree->expanded.empty());
     cmd(Cmd::ToggleCollapseAll);
-    EXPECT_TRUE(a.expanded.contains("Projetos"));
+    EXPECT_TRUE(a.session->tree->expanded.contains("Projetos"));
 
     // The notes in the vault's order: Projetos/c.md, a.md, b.md; 200 ns picks the third.
     a.relogio_subsegundo = [] { return std::uint64_t{200}; };
@@ -393,7 +396,7 @@ TEST_F(Actions, CreateSampleVaultWritesAndOpensIt) {
     EXPECT_TRUE(fs::exists(sample / "Inicio.md"));
     ASSERT_TRUE(a.vault);
     EXPECT_EQ(a.vault->root(), sample);
-    EXPECT_TRUE(a.expanded.contains("Projetos"));
+    EXPECT_TRUE(a.session->tree->expanded.contains("Projetos"));
     EXPECT_EQ(a.current_file(), "Inicio.md");
     EXPECT_TRUE(toasts().empty());
 }

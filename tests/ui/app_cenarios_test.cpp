@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "app.h"
+#include "app_favourites_panel.h"
 #include "app_fixture.h"
+#include "app_folder_colour_panel.h"
+#include "app_note_body.h"
+#include "app_search_panel.h"
+#include "app_tree_panel.h"
 #include "favoritos.h"
 
 namespace {
@@ -71,8 +76,8 @@ TEST_F(Scenarios, NotesAndPanels) {
     EXPECT_TRUE(app->right_open);
     EXPECT_EQ(shot("outline").right_view, app::RightPanel::Outline);
     App& search = shot("search");
-    EXPECT_EQ(search.left_view, 1);
-    EXPECT_EQ(search.search_query, "etapa");
+    EXPECT_EQ(search.left_view, app::LeftPanel::Search);
+    EXPECT_EQ(search.session->search->search_query, "etapa");
     App& newtab = shot("newtab");
     EXPECT_EQ(views(), std::vector<app::View>{app::NewTabPage{}});
     EXPECT_TRUE(newtab.right_open);
@@ -122,15 +127,16 @@ TEST_F(Scenarios, FavouritesAreWrittenToTheSampleOnly) {
     esperados.soltos.push_back("Arquivo sumido.md");
     EXPECT_EQ(a.favoritos.mostrados, esperados) << "the missing file only in memory";
     EXPECT_TRUE(a.left_open);
-    EXPECT_EQ(a.left_view, 2);
+    EXPECT_EQ(a.left_view, app::LeftPanel::Favourites);
     EXPECT_EQ(active_view(), file("Projetos/Plano.md"));
-    EXPECT_FALSE(a.favorito_menu_aberto);
-    EXPECT_FALSE(a.edicao_grupo);
-    EXPECT_EQ(shot("favoritos-menu").favorito_menu_aberto, "Projetos/Plano.md");
+    EXPECT_FALSE(a.session->favourites->favorito_menu_aberto);
+    EXPECT_FALSE(a.session->favourites->edicao_grupo);
+    EXPECT_EQ(shot("favoritos-menu").session->favourites->favorito_menu_aberto,
+              "Projetos/Plano.md");
     const App& editar = shot("favoritos-editar");
-    ASSERT_TRUE(editar.edicao_grupo) << "the group \"Trabalho\" being renamed";
-    EXPECT_EQ(editar.edicao_grupo->texto, "Trabalho");
-    EXPECT_EQ(editar.edicao_grupo->atual, "Trabalho");
+    ASSERT_TRUE(editar.session->favourites->edicao_grupo) << "the group \"Trabalho\" being renamed";
+    EXPECT_EQ(editar.session->favourites->edicao_grupo->texto, "Trabalho");
+    EXPECT_EQ(editar.session->favourites->edicao_grupo->atual, "Trabalho");
 
     // Given a vault of the user's, nothing is written into it.
     fs::create_directories(dir / "meu");
@@ -146,15 +152,15 @@ TEST_F(Scenarios, FolderColoursAreWrittenToTheSampleOnly) {
     EXPECT_EQ(a.cores.mostradas.get("Notas"), (folder_colors::Cor{0xe5, 0x48, 0x4d}));
     EXPECT_EQ(a.cores.mostradas.get("Rascunhos"), (folder_colors::Cor{0xe5, 0xa5, 0x00}));
     EXPECT_TRUE(fs::exists(sample() / ".vellumark/pastas-cores.json"));
-    EXPECT_TRUE(a.expanded.contains("Projetos"));
-    EXPECT_TRUE(a.expanded.contains("Notas"));
+    EXPECT_TRUE(a.session->tree->expanded.contains("Projetos"));
+    EXPECT_TRUE(a.session->tree->expanded.contains("Notas"));
     EXPECT_EQ(active_view(), file("Projetos/Plano.md"));
-    EXPECT_FALSE(a.cor_menu_aberto);
-    EXPECT_FALSE(a.cor_dialogo);
-    EXPECT_EQ(shot("cor-menu").cor_menu_aberto, "Projetos");
+    EXPECT_FALSE(a.session->colours->cor_menu_aberto);
+    EXPECT_FALSE(a.session->colours->cor_dialogo);
+    EXPECT_EQ(shot("cor-menu").session->colours->cor_menu_aberto, "Projetos");
     App& pasta = shot("cor-pasta-light");
-    ASSERT_TRUE(pasta.cor_dialogo);
-    EXPECT_EQ(pasta.cor_dialogo->pasta, "Projetos");
+    ASSERT_TRUE(pasta.session->colours->cor_dialogo);
+    EXPECT_EQ(pasta.session->colours->cor_dialogo->pasta, "Projetos");
     EXPECT_FALSE(pasta.config.settings.dark);
 
     fs::create_directories(dir / "meu/Projetos");
@@ -165,12 +171,13 @@ TEST_F(Scenarios, FolderColoursAreWrittenToTheSampleOnly) {
 TEST_F(Scenarios, NoteOptionsReachTheEditorAndTheTab) {
     App& a = shot("nota+sel=5-12:Inicio.md");
     EXPECT_EQ(active_view(), file("Inicio.md"));
-    EXPECT_EQ(a.editor.pending_selection, (std::pair<std::size_t, std::size_t>{5, 12}));
+    EXPECT_EQ(a.session->note->editor.pending_selection,
+              (std::pair<std::size_t, std::size_t>{5, 12}));
     EXPECT_FALSE(a.tabs[a.active].source);
 
     App& b = shot("nota+codigo+foco+sembarra+light+realce=noturno:Projetos/Plano.md");
     EXPECT_TRUE(b.tabs[b.active].source);
-    EXPECT_TRUE(b.editor.focus_editor);
+    EXPECT_TRUE(b.session->note->editor.focus_editor);
     EXPECT_FALSE(b.config.settings.show_toolbar);
     EXPECT_FALSE(b.config.settings.dark);
     EXPECT_EQ(b.config.settings.realce_modelo, "noturno");

@@ -8,7 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "app_favourites_panel.h"
 #include "app_fixture.h"
+#include "app_folder_colour_panel.h"
+#include "app_note_body.h"
+#include "app_search_panel.h"
+#include "app_session.h"
+#include "app_side_panels.h"
+#include "app_tree_panel.h"
+#include "app_vault_images.h"
 #include "config.h"
 #include "platform/fs.h"
 
@@ -72,7 +80,7 @@ TEST_F(AppCofre, TheScreenshotModeOpensTheSampleOnItsPlan) {
     const App& shot = start({.screenshot = dir / "x.png"});
     ASSERT_TRUE(shot.vault);
     EXPECT_EQ(shot.vault->root(), app::raiz_da_captura() / "cofre-de-exemplo");
-    EXPECT_TRUE(shot.expanded.contains("Projetos"));
+    EXPECT_TRUE(shot.session->tree->expanded.contains("Projetos"));
     EXPECT_EQ(shot.tabs.at(shot.active).view, View(FileView{"Projetos/Plano.md"}));
     EXPECT_TRUE(shot.toasts.empty());
     EXPECT_FALSE(fs::exists(app::raiz_da_captura() / "cofre-de-exemplo/.vellumark/workspace.json"));
@@ -165,8 +173,8 @@ TEST_F(AppCofre, TheWorkspaceComesBackWithinItsLimits) {
     EXPECT_EQ(a.tabs[4].view, View(NewTabPage{})) << "a folder is no file to show";
     EXPECT_FALSE(a.tabs[3].reading);
     EXPECT_EQ(a.active, 4u);
-    EXPECT_EQ(a.expanded, (std::set<std::string>{"Outra", "Pasta"}));
-    EXPECT_EQ(a.tree_sort, 5);
+    EXPECT_EQ(a.session->tree->expanded, (std::set<std::string>{"Outra", "Pasta"}));
+    EXPECT_EQ(a.session->tree->tree_sort, 5);
     EXPECT_FLOAT_EQ(a.left_width, 200);
     EXPECT_FLOAT_EQ(a.right_width, 600);
     EXPECT_FLOAT_EQ(a.terminal.altura, 900);
@@ -233,35 +241,96 @@ TEST_F(AppCofre, NothingOfTheOldVaultStaysInView) {
     put("foto.png", "não é uma imagem");
     App& a = start_in_vault();
     (void)a.texture(context, "foto.png");
-    ASSERT_EQ(a.texturas.size(), 1u) << "a failure remembered";
+    ASSERT_EQ(a.session->images->texturas.size(), 1u) << "a failure remembered";
     a.open("a.md", false);
     a.close_tab(0);
-    a.side_note = "a.md";
+    a.session->side_note = "a.md";
     a.set_modal(app::modais::Help{});
-    a.rename = app::Rename{"a.md", "a"};
+    a.session->tree->rename = app::Rename{"a.md", "a"};
     a.rename_aba = app::RenameAba{"a.md", "a", 2};
-    a.cor_dialogo = app::CorPastaDialogo{.pasta = "x"};
-    a.cor_menu_aberto = "x";
-    a.favorito_menu_aberto = "a.md";
-    a.search_query = "busca";
-    a.editor.open_find(false);
+    a.session->colours->cor_dialogo = app::CorPastaDialogo{.pasta = "x"};
+    a.session->colours->cor_menu_aberto = "x";
+    a.session->favourites->favorito_menu_aberto = "a.md";
+    a.session->search->search_query = "busca";
+    a.session->note->editor.open_find(editor::FindBar::Find);
     a.terminal.colagem = "colado";
     a.terminal.usado = true;
     ASSERT_FALSE(a.tentar_abrir_cofre(other_vault()));
-    EXPECT_FALSE(a.side_note);
+    EXPECT_FALSE(a.session->side_note);
     EXPECT_FALSE(a.modal);
-    EXPECT_FALSE(a.rename);
+    EXPECT_FALSE(a.session->tree->rename);
     EXPECT_FALSE(a.rename_aba);
-    EXPECT_FALSE(a.cor_dialogo);
-    EXPECT_FALSE(a.cor_menu_aberto);
-    EXPECT_FALSE(a.favorito_menu_aberto);
-    EXPECT_FALSE(a.tree_selection);
-    EXPECT_TRUE(a.search_query.empty());
-    EXPECT_FALSE(a.editor.find);
+    EXPECT_FALSE(a.session->colours->cor_dialogo);
+    EXPECT_FALSE(a.session->colours->cor_menu_aberto);
+    EXPECT_FALSE(a.session->favourites->favorito_menu_aberto);
+    EXPECT_FALSE(a.session->tree->tree_selection);
+    EXPECT_TRUE(a.session->search->search_query.empty());
+    EXPECT_FALSE(a.session->note->editor.find);
     EXPECT_TRUE(a.closed_tabs.empty());
     EXPECT_FALSE(a.terminal.colagem);
     EXPECT_FALSE(a.terminal.usado);
-    EXPECT_EQ(a.texturas.size(), 0u);
+    EXPECT_EQ(a.session->images->texturas.size(), 0u);
+}
+
+// The first vault's window is used until every panel holds something of it: the tree, the
+// search, the right panel's memos and trees, the note's editor, find bar and margin, the side
+// note's reading view, the images, the favourites' and folder colours' fields, the modal. The
+// second vault's window starts from a session of its own: none of it is there.
+TEST_F(AppCofre, EveryPanelOfTheNewVaultStartsWithNothingOfTheOldOne) {
+    put("a.md", "# A\n\nVer [[b]] e #tarefa.\n");
+    put("b.md", "# B\n\nMenciona a.\n");
+    put("pasta/c.md", "# C");
+    put("foto.png", "não é uma imagem");
+    App& a = start_in_vault();
+    a.open("a.md", false);
+    a.tabs[a.active].source = true;
+    a.session->side_note = "b.md";
+    a.right_open = true;
+    a.right_view = app::RightPanel::Backlinks;
+    a.left_view = app::LeftPanel::Search;
+    a.session->search->search_query = "menciona";
+    frame();
+    frame();
+    (void)a.texture(context, "foto.png");
+    a.session->tree->expanded.insert("pasta");
+    a.session->tree->tree_selection = "a.md";
+    a.session->tree->rename = app::Rename{"b.md", "b"};
+    a.session->search->search_focus_request = true;
+    a.session->panels->panel_cache.backlinks_filter = "filtro";
+    a.session->panels->trees.collapsed_tags.insert("tarefa");
+    a.session->note->editor.open_find(editor::FindBar::Find);
+    a.session->favourites->edicao_grupo = app::EdicaoGrupo{.texto = "Grupo"};
+    a.session->colours->cor_menu_aberto = "pasta";
+    a.set_modal(app::modais::Help{});
+    ASSERT_TRUE(a.session->panels->panel_cache.backlinks_memo) << "the backlinks were drawn";
+    ASSERT_TRUE(a.session->panels->panel_cache.busca) << "the search was drawn";
+    ASSERT_FALSE(a.session->images->leituras.lugares.empty()) << "the side note was drawn";
+    ASSERT_FALSE(a.margem.aberturas().empty()) << "the note in source mode was drawn";
+    ASSERT_EQ(a.session->images->texturas.size(), 1u);
+    ASSERT_TRUE(a.session->note->editor.note) << "the note is in the editor";
+
+    const app::VaultSession* antiga = a.session.get();
+    ASSERT_FALSE(a.tentar_abrir_cofre(other_vault()));
+    EXPECT_NE(a.session.get(), antiga);
+    const app::VaultSession& nova = *a.session;
+    EXPECT_TRUE(nova.tree->expanded.empty());
+    EXPECT_FALSE(nova.tree->tree_selection);
+    EXPECT_FALSE(nova.tree->rename);
+    EXPECT_TRUE(nova.search->search_query.empty());
+    EXPECT_FALSE(nova.search->search_focus_request);
+    EXPECT_FALSE(nova.panels->panel_cache.backlinks_memo);
+    EXPECT_FALSE(nova.panels->panel_cache.busca);
+    EXPECT_TRUE(nova.panels->panel_cache.backlinks_filter.empty());
+    EXPECT_TRUE(nova.panels->trees.collapsed_tags.empty());
+    EXPECT_FALSE(nova.note->editor.find);
+    EXPECT_FALSE(nova.note->editor.note);
+    EXPECT_TRUE(nova.images->leituras.lugares.empty());
+    EXPECT_EQ(nova.images->texturas.size(), 0u);
+    EXPECT_FALSE(nova.favourites->edicao_grupo);
+    EXPECT_FALSE(nova.colours->cor_menu_aberto);
+    EXPECT_FALSE(nova.side_note);
+    EXPECT_TRUE(a.margem.aberturas().empty());
+    EXPECT_FALSE(a.modal);
 }
 
 TEST_F(AppCofre, SideFilesAreSecuredBeforeTheSwitchAndPendingOnesOfTheOldVaultDiscarded) {

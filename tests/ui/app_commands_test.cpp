@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "app.h"
+#include "app_favourites_panel.h"
 #include "app_fixture.h"
+#include "app_note_body.h"
+#include "app_search_panel.h"
+#include "app_tree_panel.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"
@@ -115,9 +119,9 @@ protected:
         app->vault.reset();
         app->tabs.clear();
         app->push_tab(app::NewTabPage{});
-        app->expanded.clear();
+        app->session->tree->expanded.clear();
         app->recent.clear();
-        app->tree_selection.reset();
+        app->session->tree->tree_selection.reset();
         app->relogio_subsegundo = [] { return std::uint64_t{0}; };
         app->revelar = [this](const fs::path& path) { revealed.push_back(path); };
     }
@@ -213,16 +217,16 @@ TEST_F(Commands, ShortcutsRunInTableOrderAndAreConsumed) {
     show_file("a.md");
     // Ctrl+Shift+F is the vault search, not the note's find: the chord with Shift comes first.
     keys({press(Key::F, ctrl_shift)});
-    EXPECT_EQ(app->left_view, 1);
+    EXPECT_EQ(app->left_view, app::LeftPanel::Search);
     // The search field, drawn in the same frame, took the focus the shortcut asked for.
-    EXPECT_FALSE(app->search_focus_request);
+    EXPECT_FALSE(app->session->search->search_focus_request);
     EXPECT_TRUE(context.has_focus(gui::Id::make("search-query")));
-    EXPECT_FALSE(app->editor.find);
+    EXPECT_FALSE(app->session->note->editor.find);
     // Ctrl+F3 is no F3.
     keys({press(Key::F3, ctrl)});
-    EXPECT_FALSE(app->editor.find);
+    EXPECT_FALSE(app->session->note->editor.find);
     keys({press(Key::F3, {})});
-    ASSERT_TRUE(app->editor.find) << "with an empty query F3 opens the bar";
+    ASSERT_TRUE(app->session->note->editor.find) << "with an empty query F3 opens the bar";
     // Both presses of one frame run, in the table's order: F1 last.
     keys({press(Key::F1, {}), press(Key::E, ctrl)});
     EXPECT_TRUE(app->tabs[0].reading);
@@ -279,17 +283,17 @@ TEST_F(Commands, TheStandAloneWindowKeepsItsCommands) {
 
 TEST_F(Commands, SearchAllQuotesASelectionWithASpace) {
     open_vault();
-    app->search_query = "antes";
+    app->session->search->search_query = "antes";
     app->run_cmd(context, Cmd::SearchAll);
-    EXPECT_EQ(app->search_query, "antes") << "without a selection the query stays";
-    app->editor.selection_text = "  duas palavras ";
+    EXPECT_EQ(app->session->search->search_query, "antes") << "without a selection the query stays";
+    app->session->note->editor.selection_text = "  duas palavras ";
     app->run_cmd(context, Cmd::SearchAll);
-    EXPECT_EQ(app->search_query, "\"duas palavras\"");
-    app->editor.selection_text = "uma";
+    EXPECT_EQ(app->session->search->search_query, "\"duas palavras\"");
+    app->session->note->editor.selection_text = "uma";
     app->run_cmd(context, Cmd::SearchAll);
-    EXPECT_EQ(app->search_query, "uma");
+    EXPECT_EQ(app->session->search->search_query, "uma");
     EXPECT_TRUE(app->left_open);
-    EXPECT_EQ(app->left_view, 1);
+    EXPECT_EQ(app->left_view, app::LeftPanel::Search);
 }
 
 TEST_F(Commands, ToggleTerminalOpensRefocusesAndHides) {
@@ -337,8 +341,8 @@ TEST_F(Commands, CommandsThatNeedAFileDoNothingWithoutOne) {
         app->run_cmd(context, cmd);
     }
     EXPECT_TRUE(app->actions.empty());
-    EXPECT_FALSE(app->editor.find);
-    EXPECT_FALSE(app->editor.new_property);
+    EXPECT_FALSE(app->session->note->editor.find);
+    EXPECT_FALSE(app->session->note->editor.new_property);
     app->run_cmd(context, Cmd::LocalGraph);
     EXPECT_EQ(toast_texts(), std::vector<std::string>{"Abra uma nota para ver o grafo local."});
 }
@@ -346,9 +350,9 @@ TEST_F(Commands, CommandsThatNeedAFileDoNothingWithoutOne) {
 TEST_F(Commands, RenameFilePrefersALiveTreeSelection) {
     open_vault();
     show_file("a.md");
-    app->tree_selection = "gone.md";
+    app->session->tree->tree_selection = "gone.md";
     app->run_cmd(context, Cmd::RenameFile);
-    app->tree_selection = "Projetos";
+    app->session->tree->tree_selection = "Projetos";
     app->run_cmd(context, Cmd::RenameFile);
     ASSERT_EQ(app->actions.size(), 2u);
     EXPECT_EQ(std::get<acoes::StartRename>(app->actions[0]).path, "a.md");
@@ -357,7 +361,7 @@ TEST_F(Commands, RenameFilePrefersALiveTreeSelection) {
 
 TEST_F(Commands, DeleteAsksForTheTreeSelectionUnlessACanvasIsInFront) {
     open_vault();
-    app->tree_selection = "b.md";
+    app->session->tree->tree_selection = "b.md";
     show_file("Mapa.canvas");
     keys({gui::event::Key{Key::Delete}});
     EXPECT_FALSE(app->modal);
@@ -384,22 +388,28 @@ protected:
         return {
             {"group name", gui::Id::make("fav-campo-grupo"),
              [](App& a) {
-                 a.left_view = 2;
-                 a.edicao_grupo = app::EdicaoGrupo{.texto = "Grupo"};
+                 a.left_view = app::LeftPanel::Favourites;
+                 a.session->favourites->edicao_grupo = app::EdicaoGrupo{.texto = "Grupo"};
              },
-             [](const App& a) { return a.edicao_grupo ? a.edicao_grupo->texto : "<closed>"; }},
+             [](const App& a) {
+                 return a.session->favourites->edicao_grupo
+                            ? a.session->favourites->edicao_grupo->texto
+                            : "<closed>";
+             }},
             {"tree rename", gui::Id::make("explorer-rename-field"),
              [](App& a) {
-                 a.left_view = 0;
-                 a.rename = app::Rename{.path = "b.md", .text = "b"};
+                 a.left_view = app::LeftPanel::Files;
+                 a.session->tree->rename = app::Rename{.path = "b.md", .text = "b"};
              },
-             [](const App& a) { return a.rename ? a.rename->text : "<closed>"; }},
+             [](const App& a) {
+                 return a.session->tree->rename ? a.session->tree->rename->text : "<closed>";
+             }},
             {"search", gui::Id::make("search-query"),
              [](App& a) {
-                 a.left_view = 1;
-                 a.search_focus_request = true;
+                 a.left_view = app::LeftPanel::Search;
+                 a.session->search->search_focus_request = true;
              },
-             [](const App& a) { return a.search_query; }},
+             [](const App& a) { return a.session->search->search_query; }},
         };
     }
     // The note "a.md" shown, the field drawn with the keys.
@@ -409,7 +419,7 @@ protected:
         app->vault = vault::Vault::open(dir / "cofre").value();
         show_file("a.md");
         app->left_open = true;
-        app->tree_selection = "b.md";
+        app->session->tree->tree_selection = "b.md";
         field.start(*app);
         frame();
         frame();
@@ -424,11 +434,11 @@ TEST_P(OneLineField, ChordsOnTheNoteAndF2AndDeleteAreTheFields) {
     const Field field = fields()[GetParam()];
     show(field);
     const std::string before = field.text(*app);
-    const bool renaming = app->rename.has_value();
+    const bool renaming = app->session->tree->rename.has_value();
     // F2 renames nothing else; bold, italic, link, task, comment and delete paragraph leave
     // the note alone.
     keys({press(Key::F2, {})});
-    EXPECT_EQ(app->rename.has_value(), renaming) << field.name;
+    EXPECT_EQ(app->session->tree->rename.has_value(), renaming) << field.name;
     keys({press(Key::D, ctrl), press(Key::B, ctrl), press(Key::I, ctrl), press(Key::K, ctrl),
           press(Key::L, ctrl), press(Key::Slash, ctrl)});
     frame();
@@ -455,8 +465,8 @@ INSTANTIATE_TEST_SUITE_P(GroupNameTreeRenameAndSearch, OneLineField, ::testing::
 
 TEST_F(FieldKeys, TheNotesBodyKeepsTheEditorsChords) {
     show(fields()[0]);
-    app->edicao_grupo.reset();
-    app->editor.focus_editor = true;
+    app->session->favourites->edicao_grupo.reset();
+    app->session->note->editor.focus_editor = true;
     frame();
     frame();
     ASSERT_FALSE(context.has_focus(gui::Id::make("fav-campo-grupo")));
@@ -465,8 +475,8 @@ TEST_F(FieldKeys, TheNotesBodyKeepsTheEditorsChords) {
     frame();
     EXPECT_NE(note(), NOTE) << "a paragraph deleted";
     keys({press(Key::F2, {})});
-    ASSERT_TRUE(app->rename);
-    EXPECT_EQ(app->rename->path, "b.md");
+    ASSERT_TRUE(app->session->tree->rename);
+    EXPECT_EQ(app->session->tree->rename->path, "b.md");
 }
 
 // ---- The editor's menu
@@ -504,18 +514,18 @@ TEST_P(StrayMenu, AMenuNoLongerDrawnClosesAndTheShortcutsWorkAgain) {
     dir.write("cofre/Mapa.canvas", "{}");
     show_file("a.md");
     add_tab(next());
-    app->editor.focus_editor = true;
+    app->session->note->editor.focus_editor = true;
     frame();
     frame();
     keys({press(Key::F10, {.shift = true})});
-    ASSERT_TRUE(app->editor.menu);
+    ASSERT_TRUE(app->session->note->editor.menu);
     keys({press(Key::P, ctrl)});
     EXPECT_FALSE(app->modal) << "held back while the menu shows";
 
     middle_click_first_tab();
     frame();
     ASSERT_EQ(app->tabs.size(), 1u);
-    EXPECT_FALSE(app->editor.menu);
+    EXPECT_FALSE(app->session->note->editor.menu);
     keys({press(Key::P, ctrl)});
     ASSERT_TRUE(app->modal);
     EXPECT_TRUE(std::holds_alternative<modais::CommandPicker>(*app->modal));
@@ -531,7 +541,7 @@ TEST_F(Commands, ActionsRunInOrderAndThoseQueuedMeanwhileWait) {
     app->actions.push_back(acoes::Command{Cmd::CreateFolder});  // queues NewFolder
     app->actions.push_back(acoes::ActivateTab{7});              // out of range: nothing
     frame();
-    EXPECT_EQ(app->search_query, "um");
+    EXPECT_EQ(app->session->search->search_query, "um");
     ASSERT_EQ(app->actions.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<acoes::NewFolder>(app->actions[0]));
     EXPECT_FALSE(fs::exists(dir / "cofre/Nova pasta"));
@@ -543,7 +553,7 @@ TEST_F(Commands, ActionsRunInOrderAndThoseQueuedMeanwhileWait) {
 
 TEST_F(Commands, NewFolderTwiceAtTheRootTakesTheNextFreeName) {
     open_vault();
-    app->left_view = 2;
+    app->left_view = app::LeftPanel::Favourites;
     app->run_action(context, acoes::NewFolder{});
     app->run_action(context, acoes::NewFolder{});
     EXPECT_TRUE(fs::is_directory(dir / "cofre/Nova pasta"));
@@ -554,7 +564,7 @@ TEST_F(Commands, NewFolderTwiceAtTheRootTakesTheNextFreeName) {
                             }),
               2);
     EXPECT_NE(second.value(), "Nova pasta");
-    EXPECT_EQ(app->left_view, 0) << "the file tree shows";
+    EXPECT_EQ(app->left_view, app::LeftPanel::Files) << "the file tree shows";
 }
 
 TEST_F(Commands, TheStandAloneWindowRefusesMostActions) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app_dates.h"
 #include "app_fixture.h"
+#include "app_note_body.h"
 #include "gui/widgets/text_edit_state.h"
 #include "ui_note.h"
 
@@ -78,7 +80,7 @@ TEST_F(Requests, RefusalsOfTheActiveNote) {
         EXPECT_EQ(app->alvo_editavel().error(), c.refusal) << c.why;
         app->run_cmd(context, Cmd::FormatBold);
         EXPECT_EQ(toast_texts(), std::vector<std::string>{std::string(c.refusal)}) << c.why;
-        EXPECT_TRUE(app->editor.pedidos.empty()) << c.why;
+        EXPECT_TRUE(app->session->note->editor.pedidos.empty()) << c.why;
     }
 }
 
@@ -88,8 +90,8 @@ TEST_F(Requests, ACommandQueuesItsOperationForTheNoteAsShown) {
     tab().source = true;
     app->relogio = [] { return std::int64_t{0}; };
     app->run_cmd(context, Cmd::InsertDate);
-    ASSERT_EQ(app->editor.pedidos.size(), 2u);
-    const editor::Pedido& bold = app->editor.pedidos[0];
+    ASSERT_EQ(app->session->note->editor.pedidos.size(), 2u);
+    const editor::Pedido& bold = app->session->note->editor.pedidos[0];
     EXPECT_EQ(bold.selection, std::nullopt);
     EXPECT_EQ(bold.acao, editor_menu::Acao(Op::Bold{}));
     EXPECT_EQ(bold.alvo, (editor::Alvo{.note = "Nota.md",
@@ -97,7 +99,7 @@ TEST_F(Requests, ACommandQueuesItsOperationForTheNoteAsShown) {
                                        .doc_gen = app->vault->gen("Nota.md"),
                                        .hash = editor::hash_de("corpo da nota\n"),
                                        .source = false}));
-    const editor::Pedido& date = app->editor.pedidos[1];
+    const editor::Pedido& date = app->session->note->editor.pedidos[1];
     EXPECT_EQ(date.alvo.hash, editor::hash_de("---\na: 1\n---\ncorpo da nota\n")) << "source";
     EXPECT_TRUE(date.alvo.source);
     EXPECT_EQ(date.acao,
@@ -139,7 +141,7 @@ TEST_F(Requests, CutCopiesAndQueuesTheDeletionOfThatSelection) {
     app->actions.push_back(acoes::Editor{{std::nullopt, alvo, Acao::Colar{}}});
     frame();
     EXPECT_EQ(copied(), (std::vector<std::string>{"da", "da"}));
-    EXPECT_EQ(app->editor.pedidos,
+    EXPECT_EQ(app->session->note->editor.pedidos,
               (std::vector<editor::Pedido>{{selection, alvo, Acao(Op::Cut{})},
                                            {std::nullopt, alvo, Acao::Colar{}}}));
     EXPECT_TRUE(app->toasts.empty()) << "the clipboard says nothing";

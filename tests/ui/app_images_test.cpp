@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "app_vault_images.h"
 #include "gui/core/layout.h"
 #include "image_fixtures.h"
 
@@ -48,7 +49,7 @@ TEST_F(AppImages, AnImageOfTheOpenVaultIsShownNoWiderThanTheColumn) {
     const gui::Vec2 message = shown("anexos/ruim.png", 400);
     EXPECT_GT(message.x, 100);
     EXPECT_GT(message.y, 10);
-    EXPECT_EQ(app->texturas.size(), 2u);
+    EXPECT_EQ(app->session->images->texturas.size(), 2u);
 }
 
 TEST_F(AppImages, AfterAVaultSwitchThePathIsReadFromTheNewVault) {

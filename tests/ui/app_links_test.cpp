@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_link_targets.h"
+#include "app_note_body.h"
+#include "app_tree_panel.h"
 
 namespace {
 
@@ -98,7 +101,7 @@ protected:
         return texts;
     }
     std::optional<std::size_t> jump() const {
-        const auto& j = app->editor.jump_line;
+        const auto& j = app->session->note->editor.jump_line;
         if (!j) return std::nullopt;
         EXPECT_EQ(j->tab, app->tabs[app->active].id);
         EXPECT_EQ(j->note, shown());
@@ -129,7 +132,7 @@ TEST_F(Links, ALinkOpensItsNoteAtTheLineItsFragmentNames) {
     };
     for (const Case& c : cases) {
         show(app::FileView{"Outra.md"});
-        app->editor.jump_line.reset();
+        app->session->note->editor.jump_line.reset();
         app->open_link(c.target, c.from, false);
         EXPECT_EQ(shown(), "Projetos/Plano.md") << c.target;
         EXPECT_EQ(jump(), c.line) << c.target;
@@ -158,7 +161,8 @@ TEST_F(Links, AMissingNoteIsCreatedWhereTheLinkSays) {
         EXPECT_EQ(shown(), std::string(c.created)) << c.target;
         EXPECT_EQ(text(std::string(c.created)), "") << c.target;
         EXPECT_TRUE(fs::is_regular_file(dir / "cofre" / std::string(c.created))) << c.target;
-        EXPECT_EQ(app->editor.jump_line, std::nullopt) << "an empty note has no heading";
+        EXPECT_EQ(app->session->note->editor.jump_line, std::nullopt)
+            << "an empty note has no heading";
     }
     EXPECT_TRUE(toast_texts().empty());
 }
@@ -188,32 +192,32 @@ TEST_F(Links, ANameThatIsNoFileNameCreatesNothing) {
 TEST_F(Links, NewNotesTakeFreeNamesAndOpenForEditing) {
     open_vault();
     app->tabs[app->active].reading = true;
-    app->editor.focus_title = false;
+    app->session->note->editor.focus_title = false;
     app->create_and_open("Projetos", "md", "", true);
     EXPECT_EQ(shown(), "Projetos/Sem título.md");
     EXPECT_FALSE(app->tabs[app->active].reading);
-    EXPECT_TRUE(app->editor.focus_title);
-    EXPECT_EQ(app->tree_selection, "Projetos/Sem título.md");
+    EXPECT_TRUE(app->session->note->editor.focus_title);
+    EXPECT_EQ(app->session->tree->tree_selection, "Projetos/Sem título.md");
     app->config.settings.inline_title = false;
     app->create_and_open("Projetos", "md", "texto", true);
     EXPECT_EQ(shown(), "Projetos/Sem título 1.md");
     EXPECT_EQ(text("Projetos/Sem título 1.md"), "texto");
-    EXPECT_FALSE(app->editor.focus_title) << "no title shown";
+    EXPECT_FALSE(app->session->note->editor.focus_title) << "no title shown";
     app->config.settings.inline_title = true;
     app->create_and_open("Projetos", "md", "", false);
-    EXPECT_FALSE(app->editor.focus_title) << "not asked for";
+    EXPECT_FALSE(app->session->note->editor.focus_title) << "not asked for";
     app->actions.push_back(app::acoes::NewCanvas{});
     frame();
     EXPECT_EQ(shown(), "Sem título.canvas");
     EXPECT_EQ(text("Sem título.canvas"), R"({"nodes":[],"edges":[]})");
-    EXPECT_FALSE(app->editor.focus_title);
+    EXPECT_FALSE(app->session->note->editor.focus_title);
     app->config.settings.new_note_location = "current";
     app->run_cmd(context, app::Cmd::CreateNote);
     EXPECT_EQ(shown(), "Sem título.md") << "the canvas's folder";
     app->actions.push_back(app::acoes::NewNote{"Projetos"});
     frame();
     EXPECT_EQ(shown(), "Projetos/Sem título 3.md");
-    EXPECT_TRUE(app->editor.focus_title);
+    EXPECT_TRUE(app->session->note->editor.focus_title);
     EXPECT_TRUE(toast_texts().empty());
 }
 

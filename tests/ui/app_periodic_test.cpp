@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_tree_panel.h"
 #include "config.h"
 #include "platform/fs.h"
 
@@ -203,8 +204,8 @@ TEST_F(AppPeriodic, TheExitWritesTheDocumentsTheWorkspaceAndThePreferences) {
     a.push_tab(app::NewTabPage{});
     a.tabs[0].reading = true;
     a.active = 1;
-    a.expanded = {"Pasta"};
-    a.tree_sort = 3;
+    a.session->tree->expanded = {"Pasta"};
+    a.session->tree->tree_sort = 3;
     a.left_open = false;
     a.right_open = true;
     a.left_width = 250;

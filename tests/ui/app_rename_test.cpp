@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_paths.h"
+#include "app_tree_panel.h"
 #include "platform/fs.h"
 
 namespace {
@@ -53,9 +55,9 @@ TEST_F(AppRename, ARenamedFolderTakesEveryPathUnderItAlong) {
     a.push_tab(Graph{"a/c/z.md"});
     a.push_tab(FileView{"ab/y.md"});
     a.close_tab(a.active);
-    a.expanded = {"a", "a/c", "ab", "b"};
-    a.side_note = "a/c/z.md";
-    a.tree_selection = "a";
+    a.session->tree->expanded = {"a", "a/c", "ab", "b"};
+    a.session->side_note = "a/c/z.md";
+    a.session->tree->tree_selection = "a";
 
     a.rename_path("a", "b");
     EXPECT_EQ(a.tabs[0].view, View(FileView{"b/x.md"}));
@@ -63,9 +65,10 @@ TEST_F(AppRename, ARenamedFolderTakesEveryPathUnderItAlong) {
     EXPECT_EQ(a.tabs[1].view, View(Graph{"b/c/z.md"}));
     EXPECT_EQ(a.closed_tabs, std::vector<View>{FileView{"ab/y.md"}});
     EXPECT_EQ(a.recent, (std::vector<std::string>{"b/x.md", "ab/y.md"}));
-    EXPECT_EQ(a.expanded, (std::set<std::string>{"ab", "b", "b/c"})) << "a and b end as one";
-    EXPECT_EQ(a.side_note, "b/c/z.md");
-    EXPECT_EQ(a.tree_selection, "b");
+    EXPECT_EQ(a.session->tree->expanded, (std::set<std::string>{"ab", "b", "b/c"}))
+        << "a and b end as one";
+    EXPECT_EQ(a.session->side_note, "b/c/z.md");
+    EXPECT_EQ(a.session->tree->tree_selection, "b");
     EXPECT_TRUE(fs::exists(vault_dir() / "b/x.md"));
 }
 
@@ -132,15 +135,15 @@ TEST_F(AppRename, ADeletedNoteLeavesItsTabOnTheNewTabPageWithTheRestOfItsHistory
     a.close_tab(a.active);
     a.push_tab(FileView{"a.md"});
     a.close_tab(a.active);
-    a.side_note = "a.md";
-    a.expanded = {"Pasta"};
+    a.session->side_note = "a.md";
+    a.session->tree->expanded = {"Pasta"};
 
     a.delete_path("a.md");
     EXPECT_EQ(a.tabs[0].view, View(FileView{"Pasta.md"}));
     EXPECT_EQ(a.tabs[0].back, std::vector<View>{FileView{"b.md"}});
     EXPECT_EQ(a.tabs[0].forward, std::vector<View>{FileView{"Pasta/x.md"}});
     EXPECT_EQ(a.closed_tabs, std::vector<View>{FileView{"b.md"}});
-    EXPECT_FALSE(a.side_note);
+    EXPECT_FALSE(a.session->side_note);
     a.history(true);
     a.delete_path("b.md");
     EXPECT_EQ(a.tabs[0].view, View(NewTabPage{})) << "the tab stays, in its place";
@@ -149,7 +152,8 @@ TEST_F(AppRename, ADeletedNoteLeavesItsTabOnTheNewTabPageWithTheRestOfItsHistory
     a.delete_path("Pasta");
     EXPECT_EQ(a.recent, std::vector<std::string>{"Pasta.md"}) << "Pasta.md does not lie under it";
     EXPECT_EQ(a.tabs[0].forward, std::vector<View>{FileView{"Pasta.md"}});
-    EXPECT_EQ(a.expanded, std::set<std::string>{"Pasta"}) << "a deletion leaves the tree's folders";
+    EXPECT_EQ(a.session->tree->expanded, std::set<std::string>{"Pasta"})
+        << "a deletion leaves the tree's folders";
 }
 
 TEST_F(AppRename, DeletingForgetsTheFavouritesAndColoursUnderThePath) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_folder_colour_panel.h"
 #include "platform/fs.h"
 
 namespace {
@@ -175,17 +176,17 @@ TEST_F(AppSideFiles, AColourFileDeletedMeanwhileIsWrittenAgainAtClose) {
 TEST_F(AppSideFiles, TheCustomColourDialogStartsOnTheFoldersColourOrTheAccent) {
     App& a = start_with_folders();
     a.abrir_cor_personalizada("Pasta");
-    ASSERT_TRUE(a.cor_dialogo);
+    ASSERT_TRUE(a.session->colours->cor_dialogo);
     const gui::Color accent = a.palette.accent;
     const folder_colors::Cor expected{accent.r, accent.g, accent.b};
-    EXPECT_EQ(a.cor_dialogo->cor, expected);
-    EXPECT_EQ(a.cor_dialogo->texto, folder_colors::hex(expected));
-    EXPECT_EQ(a.cor_dialogo->texto, "#8A5CF5") << "upper-case hexadecimal";
-    EXPECT_FALSE(a.cor_dialogo->erro);
-    EXPECT_TRUE(a.cor_dialogo->focar);
+    EXPECT_EQ(a.session->colours->cor_dialogo->cor, expected);
+    EXPECT_EQ(a.session->colours->cor_dialogo->texto, folder_colors::hex(expected));
+    EXPECT_EQ(a.session->colours->cor_dialogo->texto, "#8A5CF5") << "upper-case hexadecimal";
+    EXPECT_FALSE(a.session->colours->cor_dialogo->erro);
+    EXPECT_TRUE(a.session->colours->cor_dialogo->focar);
     a.definir_cor_pasta("Pasta", folder_colors::Cor{0xab, 0x0c, 0x01});
     a.abrir_cor_personalizada("Pasta");
-    EXPECT_EQ(a.cor_dialogo->texto, "#AB0C01");
+    EXPECT_EQ(a.session->colours->cor_dialogo->texto, "#AB0C01");
 }
 
 TEST_F(AppSideFiles, PreferencesThatCannotBeSavedAreTriedAgainAndShownOnce) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_tree_panel.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(AppTabs, AClickInTheTreeReusesTheActiveTabOnlyWhenItShowsNothingBeingEdit
         EXPECT_EQ(active_tab().reading, caso.reading_after);
         const bool went_back = caso.reused && !std::holds_alternative<NewTabPage>(caso.shown);
         EXPECT_EQ(active_tab().back.size(), went_back ? 1u : 0u);
-        EXPECT_EQ(a.tree_selection, "b.md");
+        EXPECT_EQ(a.session->tree->tree_selection, "b.md");
         EXPECT_EQ(a.recent.front(), "b.md");
     }
 }
@@ -200,23 +201,23 @@ TEST_F(AppTabs, RevealingExpandsEveryAncestorAndExpandingAllSkipsNodeModules) {
     put("app/src/z.md", "x");
     App& a = start_in_vault();
     a.reveal_in_tree("a/b/c.md");
-    EXPECT_EQ(a.expanded, (std::set<std::string>{"a", "a/b"}));
-    EXPECT_EQ(a.tree_selection, "a/b/c.md");
-    EXPECT_TRUE(a.tree_scroll_request);
+    EXPECT_EQ(a.session->tree->expanded, (std::set<std::string>{"a", "a/b"}));
+    EXPECT_EQ(a.session->tree->tree_selection, "a/b/c.md");
+    EXPECT_TRUE(a.session->tree->tree_scroll_request);
 
     a.toggle_collapse_all();
-    EXPECT_TRUE(a.expanded.empty());
+    EXPECT_TRUE(a.session->tree->expanded.empty());
     a.toggle_collapse_all();
-    EXPECT_EQ(a.expanded, (std::set<std::string>{"a", "a/b", "app", "app/src"}));
+    EXPECT_EQ(a.session->tree->expanded, (std::set<std::string>{"a", "a/b", "app", "app/src"}));
 }
 
 TEST_F(AppTabs, OpeningWithAutoRevealShowsTheFileInTheTree) {
     App& a = start_with_notes();
     a.open("Pasta/d.md", false);
-    EXPECT_FALSE(a.expanded.contains("Pasta"));
+    EXPECT_FALSE(a.session->tree->expanded.contains("Pasta"));
     a.auto_reveal = true;
     a.open("Pasta/d.md", false);
-    EXPECT_TRUE(a.expanded.contains("Pasta"));
+    EXPECT_TRUE(a.session->tree->expanded.contains("Pasta"));
 }
 
 }  // namespace

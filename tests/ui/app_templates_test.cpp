@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app_dates.h"
 #include "app_fixture.h"
+#include "app_note_body.h"
+#include "app_paths.h"
+#include "app_template_fill.h"
+#include "app_tree_panel.h"
 
 namespace {
 
@@ -129,9 +134,9 @@ protected:
     }
     // The editor holding the note with its caret at `caret` characters of its buffer.
     void edit(const std::string& path, std::string buffer, std::size_t caret, bool whole) {
-        app->editor.set_buffer(std::move(buffer));
-        app->editor.note = editor::NoteRef{path, whole};
-        app->editor.last_caret = editor::LastCaret{path, caret, caret};
+        app->session->note->editor.set_buffer(std::move(buffer));
+        app->session->note->editor.note = editor::NoteRef{path, whole};
+        app->session->note->editor.last_caret = editor::LastCaret{path, caret, caret};
     }
     std::string text(const std::string& path) const {
         return std::string(app->vault->text(path).value_or("<none>"));
@@ -251,7 +256,7 @@ TEST_F(Templates, TodaysNoteWhereItsPreferencesPutIt) {
         app->run_cmd(context, app::Cmd::DailyNote);
         EXPECT_EQ(app->current_file(), std::string(c.path)) << c.format;
         EXPECT_EQ(text(std::string(c.path)), "") << c.format;
-        EXPECT_EQ(app->tree_selection, std::string(c.path));
+        EXPECT_EQ(app->session->tree->tree_selection, std::string(c.path));
     }
     EXPECT_TRUE(toast_texts().empty());
 }

@@ -241,7 +241,7 @@ TEST(Declarations, AHeldActionGoesWithItsModal) {
     EXPECT_EQ(destroyed, 1);
 }
 
-TEST(Scenarios, NamesFindTheirGroupInOrder) {
+TEST(ScenarioLookup, NamesFindTheirGroupInOrder) {
     using app::Cenario;
     using app::Grupo;
     struct Caso {

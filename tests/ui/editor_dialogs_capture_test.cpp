@@ -44,7 +44,7 @@ void paint(gui::Context& ctx, const theme::Palette& p, Dialogo& d) {
     editor_dialogs::desenha(ctx, p, d, nullptr, nullptr);
 }
 
-class DialogCapture : public ::testing::Test {
+class EditorDialogCapture : public ::testing::Test {
 protected:
     void SetUp() override {
         window = ui_testing::open_window(WINDOW, true);
@@ -53,7 +53,7 @@ protected:
     std::unique_ptr<gui::NativeWindow> window;
 };
 
-TEST_F(DialogCapture, FieldsFillTheWidthAndTheMessageIsInTheDangerColourUnderThem) {
+TEST_F(EditorDialogCapture, FieldsFillTheWidthAndTheMessageIsInTheDangerColourUnderThem) {
     for (bool dark : {true, false}) {
         const theme::Palette p = theme::palette(dark, 210);
         theme::apply_style(window->context(), p);

@@ -17,6 +17,7 @@
 
 #include "app.h"
 #include "app_fixture.h"
+#include "app_note_body.h"
 #include "emoji.h"
 #include "gui/harness.h"
 #include "gui/widgets/text_edit_state.h"
@@ -275,7 +276,7 @@ gui::Event letters(std::string text) {
     return gui::event::Text{std::move(text)};
 }
 
-class Host : public AppTest {
+class EditorDialogHost : public AppTest {
 protected:
     void SetUp() override {
         start_in_vault();
@@ -343,16 +344,16 @@ protected:
     LaterChooser* chooser = nullptr;
 };
 
-TEST_F(Host, EscapeCancelsBeforeAnythingIsDrawnAndTheBodyTakesTheFocus) {
+TEST_F(EditorDialogHost, EscapeCancelsBeforeAnythingIsDrawnAndTheBodyTakesTheFocus) {
     open_dialog(Tipo::Link);
     host_frame({press(gui::Key::Escape)});
     EXPECT_FALSE(app->modal);
     EXPECT_FALSE(context.area_rect(ui_modals::ID_DIALOGO)) << "not even one frame drawn";
-    EXPECT_TRUE(app->editor.focus_editor);
+    EXPECT_TRUE(app->session->note->editor.focus_editor);
     EXPECT_TRUE(app->actions.empty());
 }
 
-TEST_F(Host, EnterInsertsInEveryDialogButTheEmojiOne) {
+TEST_F(EditorDialogHost, EnterInsertsInEveryDialogButTheEmojiOne) {
     struct Case {
         Tipo tipo;
         std::string texto, destino;
@@ -368,7 +369,7 @@ TEST_F(Host, EnterInsertsInEveryDialogButTheEmojiOne) {
     };
     for (const Case& c : cases) {
         app->actions.clear();
-        app->editor.focus_editor = false;
+        app->session->note->editor.focus_editor = false;
         open_dialog(c.tipo, 3, 3);
         dialogo().texto = c.texto;
         dialogo().destino = c.destino;
@@ -377,7 +378,7 @@ TEST_F(Host, EnterInsertsInEveryDialogButTheEmojiOne) {
         if (c.inserted) {
             EXPECT_FALSE(app->modal);
             EXPECT_EQ(queued_ops(), (std::vector<Op>{*c.inserted}));
-            EXPECT_TRUE(app->editor.focus_editor);
+            EXPECT_TRUE(app->session->note->editor.focus_editor);
             ASSERT_EQ(app->actions.size(), 1u);
             const auto& pedido = std::get<app::acoes::Editor>(app->actions[0]).pedido;
             EXPECT_EQ(pedido.selection, (std::pair<std::size_t, std::size_t>{3, 3}));
@@ -390,7 +391,7 @@ TEST_F(Host, EnterInsertsInEveryDialogButTheEmojiOne) {
     }
 }
 
-TEST_F(Host, AMessageKeepsTheDialogOpenWithTheFieldsAsTypedInTheDangerColour) {
+TEST_F(EditorDialogHost, AMessageKeepsTheDialogOpenWithTheFieldsAsTypedInTheDangerColour) {
     open_dialog(Tipo::Link);
     host_frame();
     EXPECT_EQ(context.focused(), field("link-texto")) << "the first field";
@@ -403,10 +404,10 @@ TEST_F(Host, AMessageKeepsTheDialogOpenWithTheFieldsAsTypedInTheDangerColour) {
     host_frame();
     EXPECT_TRUE(colours_drawn().contains(gui::to_im(app->palette.danger)));
     EXPECT_TRUE(app->actions.empty());
-    EXPECT_FALSE(app->editor.focus_editor);
+    EXPECT_FALSE(app->session->note->editor.focus_editor);
 }
 
-TEST_F(Host, ALinkOverASelectionGoesStraightToTheDestination) {
+TEST_F(EditorDialogHost, ALinkOverASelectionGoesStraightToTheDestination) {
     open_dialog(Tipo::Link, 2, 6);
     EXPECT_EQ(dialogo().selecionado, "Nota") << "the body's characters 2 to 6";
     host_frame();
@@ -416,19 +417,19 @@ TEST_F(Host, ALinkOverASelectionGoesStraightToTheDestination) {
     EXPECT_EQ(queued_ops(), (std::vector<Op>{Op{Op::Link{std::nullopt, "Outra"}}}));
 }
 
-TEST_F(Host, ABackdropClickClosesTheDialogAfterItsFirstFrame) {
+TEST_F(EditorDialogHost, ABackdropClickClosesTheDialogAfterItsFirstFrame) {
     open_dialog(Tipo::Imagem);
     click(CORNER);
     ASSERT_TRUE(open());
-    EXPECT_FALSE(app->editor.focus_editor);
+    EXPECT_FALSE(app->session->note->editor.focus_editor);
     click(CORNER);
     EXPECT_FALSE(app->modal);
     EXPECT_TRUE(app->actions.empty());
-    EXPECT_TRUE(app->editor.focus_editor);
+    EXPECT_TRUE(app->session->note->editor.focus_editor);
     EXPECT_FALSE(context.focused()) << "the dialog's field let go of the keys";
 }
 
-TEST_F(Host, TheEmojiGridInsertsTheClickedOneAndShowsNothingForNoMatch) {
+TEST_F(EditorDialogHost, TheEmojiGridInsertsTheClickedOneAndShowsNothingForNoMatch) {
     const emoji::Emoji& first = emoji::EMOJIS[0];
     const std::optional<gui::TextureId> image = twemoji::textura(context, first.emoji);
     ASSERT_TRUE(image) << "the embedded set draws the first emoji";
@@ -453,7 +454,7 @@ TEST_F(Host, TheEmojiGridInsertsTheClickedOneAndShowsNothingForNoMatch) {
     EXPECT_EQ(queued_ops(), (std::vector<Op>{Op{Op::InsertEmoji{std::string(first.emoji)}}}));
 }
 
-TEST_F(Host, TheTableFieldsKeepTheirBoundsUnderAnyDrag) {
+TEST_F(EditorDialogHost, TheTableFieldsKeepTheirBoundsUnderAnyDrag) {
     open_dialog(Tipo::Tabela);
     host_frame();
     host_frame();  // placed by its size, known from the first frame
@@ -489,7 +490,7 @@ TEST_F(Host, TheTableFieldsKeepTheirBoundsUnderAnyDrag) {
     }
 }
 
-TEST_F(Host, TheImagePickerIsAskedWithoutWaitingAndItsAnswerFillsTheAddress) {
+TEST_F(EditorDialogHost, TheImagePickerIsAskedWithoutWaitingAndItsAnswerFillsTheAddress) {
     open_dialog(Tipo::Imagem);
     press_the_file_button();
     ASSERT_EQ(chooser->requests.size(), 1u);
@@ -522,7 +523,7 @@ TEST_F(Host, TheImagePickerIsAskedWithoutWaitingAndItsAnswerFillsTheAddress) {
     EXPECT_FALSE(app->modal) << "it takes input again";
 }
 
-TEST_F(Host, ThePickersAnswersAndRefusals) {
+TEST_F(EditorDialogHost, ThePickersAnswersAndRefusals) {
     struct Case {
         const char* why;
         std::optional<std::string> refusal;
@@ -558,7 +559,7 @@ TEST_F(Host, ThePickersAnswersAndRefusals) {
     }
 }
 
-TEST_F(Host, TheFileButtonNeedsAVault) {
+TEST_F(EditorDialogHost, TheFileButtonNeedsAVault) {
     open_dialog(Tipo::Imagem);
     app->vault.reset();
     press_the_file_button();
@@ -569,7 +570,7 @@ TEST_F(Host, TheFileButtonNeedsAVault) {
 
 // ---- Opening from the editor and the command
 
-TEST_F(Host, TheEditorsActionOpensTheDialogOverItsSelection) {
+TEST_F(EditorDialogHost, TheEditorsActionOpensTheDialogOverItsSelection) {
     app->run_editor(context, editor::Pedido{.selection = std::pair<std::size_t, std::size_t>{9, 2},
                                             .alvo = app->alvo_editavel().value(),
                                             .acao = editor_menu::Acao::Dialogo{Tipo::LinkExterno}});
@@ -579,7 +580,7 @@ TEST_F(Host, TheEditorsActionOpensTheDialogOverItsSelection) {
     EXPECT_EQ(dialogo().inicio, 9u);
     EXPECT_EQ(dialogo().fim, 2u);
     EXPECT_EQ(dialogo().texto, "Nota\nco") << "the body's characters 2 to 9";
-    EXPECT_TRUE(app->editor.pedidos.empty());
+    EXPECT_TRUE(app->session->note->editor.pedidos.empty());
 
     app->run_editor(context, editor::Pedido{.alvo = app->alvo_editavel().value(),
                                             .acao = editor_menu::Acao::Dialogo{Tipo::Tabela}});
@@ -588,11 +589,11 @@ TEST_F(Host, TheEditorsActionOpensTheDialogOverItsSelection) {
     EXPECT_EQ(dialogo().fim, 0u);
 }
 
-TEST_F(Host, TheInsertLinkCommandOpensTheLinkDialogOverTheEditorsSelection) {
+TEST_F(EditorDialogHost, TheInsertLinkCommandOpensTheLinkDialogOverTheEditorsSelection) {
     const app::Tab& tab = app->tabs[app->active];
     gui::TextEditState estado;
     estado.cursor = gui::CursorRange::select(6, 2);
-    estado.store(context, ui_note::body_id(tab.id, "Nota.md", app->editor.rebuilds));
+    estado.store(context, ui_note::body_id(tab.id, "Nota.md", app->session->note->editor.rebuilds));
     app->run_cmd(context, app::Cmd::InsertLink);
     ASSERT_TRUE(open());
     EXPECT_EQ(dialogo().tipo, Tipo::Link);
@@ -623,7 +624,9 @@ protected:
         frame();
     }
     app::Tab& tab() { return app->tabs[app->active]; }
-    gui::Id body() { return ui_note::body_id(tab().id, "Nota.md", app->editor.rebuilds); }
+    gui::Id body() {
+        return ui_note::body_id(tab().id, "Nota.md", app->session->note->editor.rebuilds);
+    }
     // Selects the characters of `word` in the text the editor holds.
     void select(std::string_view word) {
         const std::string_view texto = app->corpo_da_nota("Nota.md", tab().source);

@@ -112,7 +112,7 @@ TEST(EditorState, SelectedTextIsOneTrimmedLine) {
 TEST(EditorState, OpenFindStartsFreshOrKeepsAnOpenBar) {
     EditorState state;
     state.selection_text = " termo ";
-    state.open_find(false);
+    state.open_find(editor::FindBar::Find);
     ASSERT_TRUE(state.find);
     EXPECT_EQ(state.find->query, "termo");
     EXPECT_FALSE(state.find->show_replace);
@@ -126,7 +126,7 @@ TEST(EditorState, OpenFindStartsFreshOrKeepsAnOpenBar) {
     state.find->keep = true;
     state.find->focus_query = state.find->reveal = false;
     state.selection_text = "";
-    state.open_find(false);  // finding never hides the replace row
+    state.open_find(editor::FindBar::Find);  // finding never hides the replace row
     EXPECT_EQ(state.find->query, "termo");
     EXPECT_TRUE(state.find->show_replace);
     EXPECT_EQ(state.find->replacement, "novo");
@@ -137,7 +137,7 @@ TEST(EditorState, OpenFindStartsFreshOrKeepsAnOpenBar) {
     EXPECT_TRUE(state.find->reveal);
 
     state.find.reset();  // closing: the next opening starts from the defaults
-    state.open_find(true);
+    state.open_find(editor::FindBar::Replace);
     EXPECT_TRUE(state.find->show_replace);
     EXPECT_EQ(state.find->replacement, "");
     EXPECT_EQ(state.find->query, "");

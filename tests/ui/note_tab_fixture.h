@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app_note_body.h"
 #include "gui/widgets/text_edit_state.h"
 #include "panel_fixture.h"
 #include "ui_note.h"
@@ -27,7 +28,9 @@ protected:
                            });
         });
     }
-    gui::Id body() const { return ui_note::body_id(TAB, shown, app->editor.rebuilds); }
+    gui::Id body() const {
+        return ui_note::body_id(TAB, shown, app->session->note->editor.rebuilds);
+    }
     std::string text_of(std::string_view path) { return app->vault->doc(path)->text; }
 
     static constexpr std::uint64_t TAB = 5;
@@ -44,7 +47,7 @@ protected:
         start_in_vault();
         app->config.settings.inline_title = false;
         open(path, source);
-        app->editor.focus_editor = true;
+        app->session->note->editor.focus_editor = true;
         draw();
         draw();
     }

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "app_fixture.h"
+#include "app_note_body.h"
+#include "app_vault_images.h"
 #include "codigo.h"
 #include "editor_format.h"
 #include "frontmatter.h"
@@ -218,7 +220,7 @@ protected:
     // The memory of the call places of a note at a depth, in key order.
     std::vector<const reading::Leitura*> places(std::string_view path, std::size_t depth) const {
         std::vector<const reading::Leitura*> found;
-        for (const auto& [key, place] : app->leituras.lugares) {
+        for (const auto& [key, place] : app->session->images->leituras.lugares) {
             if (key.nota == path && key.profundidade == depth) found.push_back(&place);
         }
         return found;
@@ -401,8 +403,8 @@ TEST_F(ReadingView, AnImageEmbedShowsTheImage) {
     start_in_vault();
     app->config.settings.font_size = 14;
     draw("A.md");
-    ASSERT_NE(app->texturas.procura("Anexos/foto.png"), nullptr);
-    EXPECT_TRUE(app->texturas.procura("Anexos/foto.png")->has_value());
+    ASSERT_NE(app->session->images->texturas.procura("Anexos/foto.png"), nullptr);
+    EXPECT_TRUE(app->session->images->texturas.procura("Anexos/foto.png")->has_value());
     EXPECT_FLOAT_EQ(place("A.md").lidos[0].altura, 20 + 8.40625f);
 }
 
@@ -457,9 +459,10 @@ TEST_F(ReadingView, AHeadingsLineIsBroughtToTheTopAndCleared) {
     put("Longa.md", note);
     start_in_vault();
     open("Longa.md");
-    app->editor.jump_line = editor::JumpLine{.line = 120, .tab = 5, .note = "Longa.md"};
+    app->session->note->editor.jump_line =
+        editor::JumpLine{.line = 120, .tab = 5, .note = "Longa.md"};
     draw_tab();
-    EXPECT_FALSE(app->editor.jump_line);
+    EXPECT_FALSE(app->session->note->editor.jump_line);
     draw_tab();
     EXPECT_FLOAT_EQ(scroll_of_tab().y, BODY_TOP + top("Longa.md", 60));
 }
@@ -472,9 +475,10 @@ TEST_F(ReadingView, ALineInsideCodeOpensAtTheBlockBeforeAndIsCleared) {
     put("Longa.md", note);
     start_in_vault();
     open("Longa.md");
-    app->editor.jump_line = editor::JumpLine{.line = 122, .tab = 5, .note = "Longa.md"};
+    app->session->note->editor.jump_line =
+        editor::JumpLine{.line = 122, .tab = 5, .note = "Longa.md"};
     draw_tab();
-    EXPECT_FALSE(app->editor.jump_line);
+    EXPECT_FALSE(app->session->note->editor.jump_line);
     draw_tab();
     EXPECT_FLOAT_EQ(scroll_of_tab().y, BODY_TOP + top("Longa.md", 59));
 }
@@ -488,20 +492,22 @@ TEST_F(ReadingView, ARequestForOneNoteMovesNoOtherNoteTabOrSidePane) {
     open("Longa.md");
     app->tabs.push_back(app::Tab{.view = app::FileView{"Longa.md"}, .id = 6, .reading = true});
     // Another tab's request: kept for it, this tab stays.
-    app->editor.jump_line = editor::JumpLine{.line = 100, .tab = 6, .note = "Longa.md"};
+    app->session->note->editor.jump_line =
+        editor::JumpLine{.line = 100, .tab = 6, .note = "Longa.md"};
     draw_tab();
     draw_tab();
-    EXPECT_TRUE(app->editor.jump_line);
+    EXPECT_TRUE(app->session->note->editor.jump_line);
     EXPECT_EQ(scroll_of_tab().y, 0);
     // The side pane (no tab) never takes it.
     draw("Longa.md");
-    EXPECT_TRUE(app->editor.jump_line);
+    EXPECT_TRUE(app->session->note->editor.jump_line);
     // Another note's request in this tab: dropped, nothing moves.
     app->tabs.pop_back();
-    app->editor.jump_line = editor::JumpLine{.line = 100, .tab = 5, .note = "Outra.md"};
+    app->session->note->editor.jump_line =
+        editor::JumpLine{.line = 100, .tab = 5, .note = "Outra.md"};
     draw_tab();
     draw_tab();
-    EXPECT_FALSE(app->editor.jump_line);
+    EXPECT_FALSE(app->session->note->editor.jump_line);
     EXPECT_EQ(scroll_of_tab().y, 0);
 }
 
@@ -512,7 +518,7 @@ TEST_F(ReadingView, KeptBlocksEqualAFreshCallAfterATickAWidthAndTheLightPalette)
         "|\n|---|---|\n| 1 | 2 |\n");
     start_in_vault();
     const auto fresh = [&](float width) {
-        app->leituras.esquece();
+        app->session->images->leituras.esquece();
         draw("N.md", width);
         draw("N.md", width);
         return heights("N.md");
@@ -561,7 +567,7 @@ TEST_F(ReadingView, AnEmbedFarBelowTheViewIsMeasuredAgainWhenItsNoteChanges) {
     EXPECT_GT(after.back(), before.back());
     EXPECT_EQ(std::vector(after.begin(), after.end() - 1),
               std::vector(before.begin(), before.end() - 1));
-    app->leituras.esquece();
+    app->session->images->leituras.esquece();
     draw("A.md");
     draw("A.md");
     EXPECT_EQ(heights("A.md"), after);

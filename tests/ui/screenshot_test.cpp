@@ -112,6 +112,7 @@ const Scenario scenarios[] = {
     {"menu-emoji-light", "", 1024, 800},
     {"nota+sel=5-12:Inicio.md", "", 1024, 800},
     {"nota+codigo+margem:Projetos/Plano.md", "", 1024, 800},
+    {"nota+codigo+margem+light:Projetos/Plano.md", "", 1024, 800},
     {"nota+leitura+light:Inicio.md", "", 1024, 800},
     {"cores", "", 1024, 800},
     {"cor-menu", "", 1024, 800},

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_note_body.h"
+#include "app_side_panels.h"
 #include "editor_format.h"
 #include "gui/core/layout.h"
 #include "gui/core/painter.h"
@@ -81,8 +83,8 @@ protected:
     // The rows the last frame showed, as "label@depth".
     std::vector<std::string> tag_rows() const {
         std::vector<std::string> out;
-        const auto& rows = app->trees_memo.tags.last_rows();
-        for (std::size_t i : app->trees_memo.tags.last_shown().rows) {
+        const auto& rows = app->session->panels->trees_memo.tags.last_rows();
+        for (std::size_t i : app->session->panels->trees_memo.tags.last_shown().rows) {
             out.push_back(rows[i].label + "@" + std::to_string(rows[i].depth) + ":" +
                           std::to_string(rows[i].count));
         }
@@ -92,25 +94,27 @@ protected:
         std::vector<std::string> out;
         const side_trees::Outline* o = outline();
         if (!o) return out;
-        for (std::size_t i : app->trees_memo.outline.last_shown().rows) {
+        for (std::size_t i : app->session->panels->trees_memo.outline.last_shown().rows) {
             out.push_back(o->labels[i] + "@" + std::to_string(o->depths[i]));
         }
         return out;
     }
     const side_trees::Outline* outline() {
         const auto note = app->current_note();
-        return note ? app->trees_memo.outline.outline(*app->vault, *note) : nullptr;
+        return note ? app->session->panels->trees_memo.outline.outline(*app->vault, *note)
+                    : nullptr;
     }
     // The middle of shown row `k`, tags or headings.
     gui::Vec2 row(std::size_t k) const {
-        const std::vector<float>& tops = app->right_view == app::RightPanel::Tags
-                                             ? app->trees_memo.tags.last_shown().tops
-                                             : app->trees_memo.outline.last_shown().tops;
+        const std::vector<float>& tops =
+            app->right_view == app::RightPanel::Tags
+                ? app->session->panels->trees_memo.tags.last_shown().tops
+                : app->session->panels->trees_memo.outline.last_shown().tops;
         return {MIDDLE + 40, body().min.y + (tops[k] + tops[k + 1]) / 2};
     }
     // Shown row `k` across the panel.
     gui::Rect row_rect(std::size_t k) const {
-        const std::vector<float>& tops = app->trees_memo.outline.last_shown().tops;
+        const std::vector<float>& tops = app->session->panels->trees_memo.outline.last_shown().tops;
         return {{PANEL.min.x, body().min.y + tops[k] - 0.1f},
                 {PANEL.max.x, body().min.y + tops[k + 1] - 0.5f}};
     }
@@ -132,7 +136,7 @@ protected:
     }
     // The body editor as the note's tab shows it.
     gui::Id body_id() const {
-        return ui_note::body_id(TAB, *app->current_note(), app->editor.rebuilds);
+        return ui_note::body_id(TAB, *app->current_note(), app->session->note->editor.rebuilds);
     }
     std::optional<CursorRange> caret() {
         const auto s = gui::TextEditState::load(context, body_id());
@@ -153,15 +157,15 @@ protected:
 TEST_F(Trees, TheFilterButtonTogglesTheFieldEmptiesTheTextAndTheTextIsShared) {
     open({{"n.md", "#proj/a #outra\n# Projeto\n# Resumo\n"}}, app::RightPanel::Tags, "n.md");
     EXPECT_EQ(app->right_body_top(), 50);
-    app->trees.filter = "resto";
+    app->session->panels->trees.filter = "resto";
     click(tag_button(3));
-    EXPECT_TRUE(app->trees.filter_open);
-    EXPECT_EQ(app->trees.filter, "");
+    EXPECT_TRUE(app->session->panels->trees.filter_open);
+    EXPECT_EQ(app->session->panels->trees.filter, "");
     EXPECT_EQ(app->right_body_top(), 76);
     click({MIDDLE, 55});  // into the field
     shell.push(gui::event::Text{"proj"});
     draw();
-    EXPECT_EQ(app->trees.filter, "proj");
+    EXPECT_EQ(app->session->panels->trees.filter, "proj");
     EXPECT_EQ(tag_rows(), (std::vector<std::string>{"proj@0:1", "a@1:1"}));
 
     app->right_view = app::RightPanel::Outline;
@@ -169,8 +173,8 @@ TEST_F(Trees, TheFilterButtonTogglesTheFieldEmptiesTheTextAndTheTextIsShared) {
     EXPECT_EQ(app->right_body_top(), 76);
     EXPECT_EQ(heading_rows(), (std::vector<std::string>{"Projeto@0"}));
     click(outline_button(0));
-    EXPECT_FALSE(app->trees.filter_open);
-    EXPECT_EQ(app->trees.filter, "");
+    EXPECT_FALSE(app->session->panels->trees.filter_open);
+    EXPECT_EQ(app->session->panels->trees.filter, "");
     EXPECT_EQ(app->right_body_top(), 42);
     EXPECT_EQ(heading_rows(), (std::vector<std::string>{"Projeto@0", "Resumo@0"}));
 }
@@ -186,7 +190,7 @@ TEST_F(Trees, NestedTagsCountANoteOnceForTheirPrefixFlatOnesAreTopLevel) {
     EXPECT_GT(drawn_in(nest, app->palette.text), 0) << "\"tag-nest\" shows active";
     click(tag_button(1));
     away();
-    EXPECT_TRUE(app->trees.tags_flat);
+    EXPECT_TRUE(app->session->panels->trees.tags_flat);
     EXPECT_EQ(drawn_in(nest, app->palette.text), 0);
     EXPECT_EQ(tag_rows(), (std::vector<std::string>{"a//b/@0:1", "proj/a@0:1", "proj/b@0:1"}));
 }
@@ -196,7 +200,7 @@ TEST_F(Trees, ByFrequencyEqualCountsGoInNaturalOrderAndTheSortTooltipNamesTheNex
     EXPECT_EQ(tag_rows(), (std::vector<std::string>{"z@0:2", "t2@0:1", "t10@0:1"}));
     EXPECT_EQ(side_trees::sort_tooltip(false), "Ordenar por nome");
     click(tag_button(0));
-    EXPECT_TRUE(app->trees.tags_by_name);
+    EXPECT_TRUE(app->session->panels->trees.tags_by_name);
     EXPECT_EQ(side_trees::sort_tooltip(true), "Ordenar por frequência");
     EXPECT_EQ(tag_rows(), (std::vector<std::string>{"t2@0:1", "t10@0:1", "z@0:2"}));
 }
@@ -208,26 +212,27 @@ TEST_F(Trees, CollapseAllFoldsEveryParentEvenWhileFlatAndTheNextClickExpands) {
     EXPECT_EQ(side_trees::fold_button(false),
               (side_trees::FoldButton{icons::Icon::ChevronsIn, "Recolher tudo"}));
     click(tag_button(2));
-    EXPECT_EQ(app->trees.collapsed_tags, (std::set<std::string, std::less<>>{"proj", "proj/a"}));
+    EXPECT_EQ(app->session->panels->trees.collapsed_tags,
+              (std::set<std::string, std::less<>>{"proj", "proj/a"}));
     EXPECT_EQ(tag_rows(), flat) << "no visible change while flat";
     EXPECT_EQ(side_trees::fold_button(true),
               (side_trees::FoldButton{icons::Icon::ChevronsOut, "Expandir tudo"}));
     click(tag_button(1));  // nested again
     EXPECT_EQ(tag_rows(), (std::vector<std::string>{"proj@0:1", "solta@0:1"}));
     click(tag_button(2));
-    EXPECT_TRUE(app->trees.collapsed_tags.empty());
+    EXPECT_TRUE(app->session->panels->trees.collapsed_tags.empty());
     EXPECT_EQ(tag_rows().size(), 5u);
 }
 
 TEST_F(Trees, TheFilterIgnoresCaseAndNumberSignsShowsMatchingChildrenAndIgnoresFolds) {
     open({{"n.md", "#Proj/a #casa/projeto #outro\n"}}, app::RightPanel::Tags);
-    app->trees.collapsed_tags = {"casa", "Proj"};
+    app->session->panels->trees.collapsed_tags = {"casa", "Proj"};
     draw();
     EXPECT_EQ(tag_rows(), (std::vector<std::string>{"casa@0:1", "outro@0:1", "Proj@0:1"}));
-    app->trees.filter = "  #Proj ";
+    app->session->panels->trees.filter = "  #Proj ";
     draw();
     EXPECT_EQ(tag_rows(), (std::vector<std::string>{"projeto@1:1", "Proj@0:1", "a@1:1"}));
-    app->trees.filter = "nada";
+    app->session->panels->trees.filter = "nada";
     away();
     EXPECT_TRUE(tag_rows().empty());
     EXPECT_EQ(drawn_in(body(), app->palette.text_faint), 0) << "no message: the vault has tags";
@@ -246,7 +251,8 @@ TEST_F(Trees, ARowClickSearchesForItsWholePathAndTheChevronFolds) {
     click(row(0));
     EXPECT_EQ(searches(), (std::vector<std::string>{"tag:#proj/a", "tag:#proj"}));
     click({PANEL.min.x + 35 - 12, row(0).y});
-    EXPECT_EQ(app->trees.collapsed_tags, (std::set<std::string, std::less<>>{"proj"}));
+    EXPECT_EQ(app->session->panels->trees.collapsed_tags,
+              (std::set<std::string, std::less<>>{"proj"}));
     EXPECT_EQ(searches().size(), 2u) << "the chevron is no row click";
     draw();
     EXPECT_EQ(tag_rows(), (std::vector<std::string>{"proj@0:1"}));
@@ -254,13 +260,14 @@ TEST_F(Trees, ARowClickSearchesForItsWholePathAndTheChevronFolds) {
 
 TEST_F(Trees, AKeystrokeThatTouchesNoTagRebuildsNoRows) {
     open({{"n.md", "#proj/a\ntexto\n"}, {"m.md", "#b\n"}}, app::RightPanel::Tags);
-    const std::uint64_t revision = app->trees_memo.tag_counts.revision();
+    const std::uint64_t revision = app->session->panels->trees_memo.tag_counts.revision();
     ASSERT_FALSE(app->vault->set_text("n.md", "#proj/a\ntexto mais\n"));
     draw();
-    EXPECT_EQ(app->trees_memo.tag_counts.revision(), revision) << "the rows are kept by it";
+    EXPECT_EQ(app->session->panels->trees_memo.tag_counts.revision(), revision)
+        << "the rows are kept by it";
     ASSERT_FALSE(app->vault->set_text("n.md", "#proj/a #novo\ntexto mais\n"));
     draw();
-    EXPECT_NE(app->trees_memo.tag_counts.revision(), revision);
+    EXPECT_NE(app->session->panels->trees_memo.tag_counts.revision(), revision);
     EXPECT_EQ(tag_rows(), (std::vector<std::string>{"b@0:1", "novo@0:1", "proj@0:1", "a@1:1"}));
 }
 
@@ -283,13 +290,13 @@ TEST_F(Trees, TheFilterReadsTheRawTextAndKeepsAncestorsAtTheirDepthDespiteFolds)
         {"etapa", {"Topo@0", "Plano de obra@1", "Etapa@2"}},
         {"[[projeto", {"Topo@0", "Plano de obra@1"}},
     };
-    app->trees.collapsed_headings = {{"n.md", 0}, {"n.md", 1}};
+    app->session->panels->trees.collapsed_headings = {{"n.md", 0}, {"n.md", 1}};
     for (const auto& c : cases) {
-        app->trees.filter = c.filter;
+        app->session->panels->trees.filter = c.filter;
         draw();
         EXPECT_EQ(heading_rows(), c.rows) << c.filter;
     }
-    app->trees.filter.clear();
+    app->session->panels->trees.filter.clear();
     draw();
     EXPECT_EQ(heading_rows(), (std::vector<std::string>{"Topo@0", "Outro@0"}));
 }
@@ -315,10 +322,12 @@ TEST_F(Trees, TheCurrentHeadingFollowsTheCaretElseTheClickedHeadingElseTheFirst)
     };
     for (const auto& c : cases) {
         app->tabs[0].source = c.source;
-        app->trees.outline_no_follow = c.no_follow;
-        app->trees.outline_clicked.reset();
-        if (c.clicked) app->trees.outline_clicked = side_trees::OutlineClick{"n.md", *c.clicked};
-        app->editor.last_caret = editor::LastCaret{"n.md", c.caret, c.caret};
+        app->session->panels->trees.outline_no_follow = c.no_follow;
+        app->session->panels->trees.outline_clicked.reset();
+        if (c.clicked)
+            app->session->panels->trees.outline_clicked =
+                side_trees::OutlineClick{"n.md", *c.clicked};
+        app->session->note->editor.last_caret = editor::LastCaret{"n.md", c.caret, c.caret};
         EXPECT_EQ(app->outline_current(o), c.want) << c.name;
     }
 }
@@ -338,22 +347,22 @@ TEST_F(Trees, HeadingsTakeTheirLevelsColoursAndTheCurrentRowItsFill) {
 TEST_F(Trees, CollapseAllLeavesTheTopLevelAndExpandAllTouchesOnlyThisNote) {
     open({{"n.md", "# A\n## A1\n### A2\n# B\n## B1\n# C\n"}, {"o.md", "# X\n## Y\n"}},
          app::RightPanel::Outline, "n.md");
-    app->trees.collapsed_headings = {{"o.md", 0}};
+    app->session->panels->trees.collapsed_headings = {{"o.md", 0}};
     click(outline_button(2));
-    EXPECT_EQ(app->trees.collapsed_headings,
+    EXPECT_EQ(app->session->panels->trees.collapsed_headings,
               (std::set<side_trees::HeadingKey, std::less<>>{
                   {"n.md", 0}, {"n.md", 1}, {"n.md", 3}, {"o.md", 0}}));
     EXPECT_EQ(heading_rows(), (std::vector<std::string>{"A@0", "B@0", "C@0"}));
     click(outline_button(2));
-    EXPECT_EQ(app->trees.collapsed_headings,
+    EXPECT_EQ(app->session->panels->trees.collapsed_headings,
               (std::set<side_trees::HeadingKey, std::less<>>{{"o.md", 0}}));
     EXPECT_EQ(heading_rows().size(), 6u);
     click({PANEL.min.x + 35 - 12, row(0).y});
-    EXPECT_TRUE(app->trees.collapsed_headings.contains({"n.md", 0}));
+    EXPECT_TRUE(app->session->panels->trees.collapsed_headings.contains({"n.md", 0}));
     draw();
     EXPECT_EQ(heading_rows(), (std::vector<std::string>{"A@0", "B@0", "B1@1", "C@0"}));
     click(outline_button(1));
-    EXPECT_TRUE(app->trees.outline_no_follow);
+    EXPECT_TRUE(app->session->panels->trees.outline_no_follow);
 }
 
 TEST_F(Trees, WithoutHeadingsOrANoteTheOutlineSaysSoAndWithoutANoteHasNoCollapseButton) {
@@ -392,14 +401,14 @@ TEST_F(Trees, AClickScrollsTheNotesBodyToTheHeadingAndAsksTheReadingViewToo) {
         gui::show_area(ctx, gui::Id::make("painel"), {.position = PANEL.min, .size = PANEL.size()},
                        [&](gui::Ui& ui) { app->ui_right_sidebar(ui, body(), "n.md"); });
     });
-    ASSERT_TRUE(app->editor.jump_line);
-    EXPECT_EQ(app->editor.jump_line->line, 201u);
-    EXPECT_EQ(app->editor.jump_line->tab, TAB);
-    EXPECT_EQ(app->editor.jump_line->note, "n.md");
-    EXPECT_EQ(app->trees.outline_clicked->line, 201u);
+    ASSERT_TRUE(app->session->note->editor.jump_line);
+    EXPECT_EQ(app->session->note->editor.jump_line->line, 201u);
+    EXPECT_EQ(app->session->note->editor.jump_line->tab, TAB);
+    EXPECT_EQ(app->session->note->editor.jump_line->note, "n.md");
+    EXPECT_EQ(app->session->panels->trees.outline_clicked->line, 201u);
     draw();
     draw();
-    EXPECT_FALSE(app->editor.jump_line);
+    EXPECT_FALSE(app->session->note->editor.jump_line);
     EXPECT_GT(gui::scroll_offset(context, scroll).y, 1000);
 }
 
@@ -407,7 +416,7 @@ TEST_F(Trees, AClickScrollsTheNotesBodyToTheHeadingAndAsksTheReadingViewToo) {
 
 TEST_F(Trees, AfterAClickUndoStillWorksTheCaretStaysAndTheClickedHeadingStaysCurrent) {
     open({{"n.md", "# A\ntexto\n## B\nfim\n"}}, app::RightPanel::Outline, "n.md");
-    const std::uint64_t rebuilds = app->editor.rebuilds;
+    const std::uint64_t rebuilds = app->session->note->editor.rebuilds;
     place(CursorRange::caret(9));  // after "texto"
     shell.push(gui::event::Text{"!"});
     draw();
@@ -416,13 +425,13 @@ TEST_F(Trees, AfterAClickUndoStillWorksTheCaretStaysAndTheClickedHeadingStaysCur
 
     click(row(1));
     draw();
-    EXPECT_EQ(app->editor.rebuilds, rebuilds) << "the buffer was not loaded again";
+    EXPECT_EQ(app->session->note->editor.rebuilds, rebuilds) << "the buffer was not loaded again";
     EXPECT_EQ(caret(), CursorRange::caret(10));
     EXPECT_EQ(app->outline_current(*outline()), 1u) << "the clicked heading";
     EXPECT_GT(drawn_in(row_rect(1), app->palette.active_tint), 0);
     EXPECT_EQ(drawn_in(row_rect(0), app->palette.active_tint), 0);
 
-    app->editor.focus_editor = true;
+    app->session->note->editor.focus_editor = true;
     draw();
     shell.push(gui::event::Key{gui::Key::Z, true, false, gui::CTRL_KEY});
     shell.push(gui::event::Key{gui::Key::Z, false, false, gui::CTRL_KEY});

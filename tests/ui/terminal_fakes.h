@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/widgets/terminal_screen.h"
 #include "terminal.h"
 
 struct FakeTerminalLog {
@@ -15,15 +16,26 @@ struct FakeTerminalLog {
     std::vector<std::pair<gui::Vec2, gui::Vec2>> resizes;
     std::vector<gui::term::Launch> launches;
     std::string selection;  // what the back end reports as selected
+    // Back ends started from now on get a screen of their own, fed by the test and sized as the
+    // real back end sizes it.
+    bool with_screen = false;
+    std::shared_ptr<gui::term::Screen> screen;
 };
 
 class FakeBackend final : public gui::term::Backend {
 public:
-    explicit FakeBackend(std::shared_ptr<FakeTerminalLog> log) : log_(std::move(log)) {}
+    explicit FakeBackend(std::shared_ptr<FakeTerminalLog> log) : log_(std::move(log)) {
+        if (log_->with_screen) log_->screen = std::make_shared<gui::term::Screen>();
+    }
     void write(std::string_view bytes) override { log_->written += bytes; }
-    void resize(gui::Vec2 area, gui::Vec2 cell) override { log_->resizes.emplace_back(area, cell); }
+    void resize(gui::Vec2 area, gui::Vec2 cell) override {
+        log_->resizes.emplace_back(area, cell);
+        if (!log_->screen || cell.x <= 0 || cell.y <= 0) return;
+        log_->screen->resize(
+            {static_cast<int>(area.y / cell.y), static_cast<int>(area.x / cell.x)});
+    }
     std::string selected_text() const override { return log_->selection; }
-    gui::term::Screen* screen() override { return nullptr; }
+    gui::term::Screen* screen() override { return log_->screen.get(); }
 
 private:
     std::shared_ptr<FakeTerminalLog> log_;

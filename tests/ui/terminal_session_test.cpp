@@ -258,9 +258,15 @@ TEST(Sessao, AProgramPathWithWhiteSpaceIsQuoted) {
 }
 
 TEST(Sessao, NoShellFoundFailsAndChangesNothing) {
+    // Each platform names the shells it looks for.
+    Mundo windows;
+    windows.disco->pastas.insert(R"(C:\Notas)");
+    EXPECT_EQ(windows.abrir(R"(C:\Notas)", TipoShell::Automatico, Regras::para_windows()).error(),
+              "Nenhum shell foi encontrado: PowerShell 7, Windows PowerShell e Prompt de Comando "
+              "estão ausentes ou inacessíveis.");
     constexpr std::string_view NENHUM =
-        "Nenhum shell foi encontrado: PowerShell 7, Windows PowerShell e Prompt de Comando "
-        "estão ausentes ou inacessíveis.";
+        "Nenhum shell foi encontrado: PowerShell 7 (pwsh), o shell de login e /bin/sh estão "
+        "ausentes ou inacessíveis.";
     Mundo mundo;
     mundo.disco->pastas.insert("/cofre");
     EXPECT_EQ(mundo.abrir("/cofre", TipoShell::Automatico).error(), NENHUM);
@@ -304,15 +310,15 @@ TEST(Sessao, AFailedRestartLeavesNoBackEndAndKeepsTheLastStart) {
     auto sessao = mundo.abrir("/cofre", TipoShell::Automatico);
     ASSERT_TRUE(sessao) << sessao.error();
     mundo.falhas_de_criacao[PWSH.caminho.native()] = "agora";
+    // The login shell's stand-in is named after its program.
     EXPECT_EQ(sessao->reiniciar().error(),
-              "Nenhum shell abriu. Prompt de Comando não abriu (anterior). PowerShell 7 não abriu "
-              "(agora).");
+              "Nenhum shell abriu. sh não abriu (anterior). PowerShell 7 não abriu (agora).");
     EXPECT_TRUE(mundo.registros[0]->encerrado);
     EXPECT_EQ(sessao->backend(), nullptr);
     EXPECT_FALSE(sessao->ativo());
     EXPECT_EQ(sessao->shell(), PWSH);
     EXPECT_EQ(sessao->inicio(), 1u);
-    EXPECT_EQ(sessao->tomar_avisos(), Textos{"Prompt de Comando não abriu (anterior)."});
+    EXPECT_EQ(sessao->tomar_avisos(), Textos{"sh não abriu (anterior)."});
     // The next start takes the following number.
     mundo.falhas_de_criacao.clear();
     ASSERT_TRUE(sessao->iniciar());

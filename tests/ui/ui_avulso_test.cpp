@@ -10,6 +10,7 @@
 
 #include "app.h"
 #include "app_fixture.h"
+#include "app_note_body.h"
 #include "gui/core/context.h"
 #include "launch.h"
 #include "ui_avulso.h"
@@ -114,12 +115,12 @@ TEST_F(StandAlone, AFileOpensAloneInOneEditingTabWithTheEditorFocused) {
     EXPECT_EQ(a.tabs[0].view, app::View(app::FileView{"Reunião.md"}));
     EXPECT_FALSE(a.tabs[0].reading);
     EXPECT_FALSE(a.tabs[0].source);
-    EXPECT_TRUE(a.editor.focus_editor);
+    EXPECT_TRUE(a.session->note->editor.focus_editor);
     EXPECT_TRUE(a.splash.done) << "no splash";
     EXPECT_TRUE(a.margem.desligado) << "the stand-alone window never asks git";
     frame();
     EXPECT_EQ(shell.title(), "Reunião.md - Vellumark");
-    EXPECT_FALSE(a.editor.focus_editor) << "the body editor took the focus";
+    EXPECT_FALSE(a.session->note->editor.focus_editor) << "the body editor took the focus";
     EXPECT_EQ(situacao(), (Situacao{.nome = "Reunião.md", .carregado = true}));
 }
 

@@ -10,6 +10,8 @@
 
 #include "app.h"
 #include "app_fixture.h"
+#include "app_note_body.h"
+#include "app_tree_panel.h"
 #include "gui/widgets/popup.h"
 #include "launch.h"
 #include "ui_chrome.h"
@@ -271,7 +273,8 @@ protected:
         runner.frame([&](gui::Context& ctx) { app->run_actions(ctx); });
     }
     bool body_focused() const {
-        return context.has_focus(ui_note::body_id(3, "Inicio.md", app->editor.rebuilds));
+        return context.has_focus(
+            ui_note::body_id(3, "Inicio.md", app->session->note->editor.rebuilds));
     }
     bool file_menu_open() { return gui::is_popup_open(context, ui_chrome::ID_MENU_DO_ARQUIVO); }
     MenuDaBarra toolbar_menu() {
@@ -395,18 +398,18 @@ TEST_F(Barra, RenamingAFileInACollapsedFolderOpensTheTreeThereAndStartsTheRename
     app::App& a = ready();
     a.tabs[0].view = FileView{"Pasta/Funda/Nota.md"};
     a.left_open = false;
-    a.left_view = 1;
+    a.left_view = app::LeftPanel::Search;
     pane();
     click(MAIS_OPCOES);
     click(file_line(4));
     run_actions();
     EXPECT_TRUE(a.left_open);
-    EXPECT_EQ(a.left_view, 0);
-    EXPECT_TRUE(a.expanded.contains("Pasta"));
-    EXPECT_TRUE(a.expanded.contains("Pasta/Funda"));
-    ASSERT_TRUE(a.rename);
-    EXPECT_EQ(a.rename->path, "Pasta/Funda/Nota.md");
-    EXPECT_EQ(a.rename->text, "Nota");
+    EXPECT_EQ(a.left_view, app::LeftPanel::Files);
+    EXPECT_TRUE(a.session->tree->expanded.contains("Pasta"));
+    EXPECT_TRUE(a.session->tree->expanded.contains("Pasta/Funda"));
+    ASSERT_TRUE(a.session->tree->rename);
+    EXPECT_EQ(a.session->tree->rename->path, "Pasta/Funda/Nota.md");
+    EXPECT_EQ(a.session->tree->rename->text, "Nota");
 }
 
 TEST_F(Barra, TheToolbarEntrySwitchesTheToolbarAndTheMenuShowsTheOtherLabel) {
@@ -458,9 +461,9 @@ TEST_F(Barra, TheStateSaysWhyTheToolbarCannotAct) {
     EXPECT_EQ(estado(), ui_chrome::EstadoDosBotoes(ui_chrome::BARRA_COM_DIALOGO)) << "wins";
     a.modal.reset();
     a.tabs[0].reading = false;
-    a.editor.menu = editor_menu::MenuAberto::em({100, 100});
+    a.session->note->editor.menu = editor_menu::MenuAberto::em({100, 100});
     EXPECT_EQ(estado(), ui_chrome::EstadoDosBotoes(ui_chrome::BARRA_COM_MENU));
-    a.editor.menu.reset();
+    a.session->note->editor.menu.reset();
     EXPECT_TRUE(std::holds_alternative<editor_ops::Context>(estado())) << "the menu closed";
     ui_chrome::EstadoDosBotoes outra;
     runner.frame([&](gui::Context& ctx) { outra = a.contexto_barra(ctx, 4, "Inicio.md", false); });
@@ -638,17 +641,18 @@ TEST_F(Barra, TheContextIsComputedOncePerChangeAndTheStampOncePerEdit) {
         return context.find_memory<ui_chrome::CacheCtx>(ui_chrome::ID_CACHE_CTX)->calculos;
     };
     const std::uint64_t antes = calculos();
-    const std::uint64_t carimbos = a.editor.stamps_taken();
+    const std::uint64_t carimbos = a.session->note->editor.stamps_taken();
     for (int i = 0; i < 5; ++i) pane();
     EXPECT_EQ(calculos(), antes) << "an unchanged frame computes no context";
-    EXPECT_EQ(a.editor.stamps_taken(), carimbos) << "nor a stamp";
+    EXPECT_EQ(a.session->note->editor.stamps_taken(), carimbos) << "nor a stamp";
 
-    a.editor.set_buffer(a.editor.buffer() + "x");
-    const std::uint64_t depois_da_edicao = a.editor.stamps_taken();
+    a.session->note->editor.set_buffer(a.session->note->editor.buffer() + "x");
+    const std::uint64_t depois_da_edicao = a.session->note->editor.stamps_taken();
     pane();
     pane();
     EXPECT_EQ(calculos(), antes + 1) << "once for the new text";
-    EXPECT_EQ(a.editor.stamps_taken(), depois_da_edicao) << "the toolbar took no stamp";
+    EXPECT_EQ(a.session->note->editor.stamps_taken(), depois_da_edicao)
+        << "the toolbar took no stamp";
 
     a.tabs[0].source = true;
     pane();
@@ -696,9 +700,10 @@ protected:
 TEST_F(BarraAvulsa, TheToolbarInTheToolRowAsksTheEditorForItsOperation) {
     app::App& a = open_file();
     click(button(1));
-    ASSERT_EQ(a.editor.pedidos.size(), 1u) << "the queued action ran at the frame's end";
-    EXPECT_EQ(a.editor.pedidos[0].acao, editor_menu::Acao(Op::Italic{}));
-    EXPECT_EQ(a.editor.pedidos[0].alvo.note, "Nota.md");
+    ASSERT_EQ(a.session->note->editor.pedidos.size(), 1u)
+        << "the queued action ran at the frame's end";
+    EXPECT_EQ(a.session->note->editor.pedidos[0].acao, editor_menu::Acao(Op::Italic{}));
+    EXPECT_EQ(a.session->note->editor.pedidos[0].alvo.note, "Nota.md");
 }
 
 TEST_F(BarraAvulsa, InReadingModeEveryButtonRefusesAsTheModeSays) {
@@ -710,7 +715,7 @@ TEST_F(BarraAvulsa, InReadingModeEveryButtonRefusesAsTheModeSays) {
         [&](gui::Context& ctx) { e = a.contexto_barra(ctx, a.tabs[0].id, "Nota.md", false); });
     EXPECT_EQ(e, ui_chrome::EstadoDosBotoes(ui_chrome::BARRA_LENDO));
     click(button(1));
-    EXPECT_TRUE(a.editor.pedidos.empty());
+    EXPECT_TRUE(a.session->note->editor.pedidos.empty());
     EXPECT_TRUE(a.toasts.empty());
 }
 

@@ -22,7 +22,7 @@ TEST(CentreCapture, ASideNoteTakesTheRightHalfBesideTheNote) {
     ASSERT_TRUE(w.open(SIZE, true));
     app::App& a = *w.app;
     w.show("Inicio.md");
-    a.side_note = "Lado.md";
+    a.session->side_note = "Lado.md";
     const auto picture = w.picture("centro", std::nullopt, &theme::Palette::bg,
                                    [&](gui::Ui& ui) { a.ui_center(ui, ui.ctx().screen()); });
     ASSERT_TRUE(picture);
@@ -35,7 +35,7 @@ TEST(CentreCapture, ASideNoteTakesTheRightHalfBesideTheNote) {
             return channel_distance(px, colour) <= 40;
         });
     };
-    EXPECT_TRUE(a.side_note) << "its file is in the vault";
+    EXPECT_TRUE(a.session->side_note) << "its file is in the vault";
     EXPECT_GT(inked(p.border, {{500, 100}, {501, 500}}), 300) << "the separator at split + 0.5";
     EXPECT_GT(inked(p.text_muted, {{700, 10}, {800, 30}}), 20) << "the title over its half";
     EXPECT_GT(inked(p.text, {{0, 40}, {500, 300}}), 20) << "the note in the left half";

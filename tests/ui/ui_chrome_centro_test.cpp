@@ -10,6 +10,8 @@
 
 #include "../gui/harness.h"
 #include "app_fixture.h"
+#include "app_tree_panel.h"
+#include "app_vault_images.h"
 #include "gui/widgets/popup.h"
 #include "image_fixtures.h"
 #include "ui_chrome.h"
@@ -248,16 +250,16 @@ protected:
 
 TEST_F(CentrePane, TheSideNotesButtonsCloseItAtOnceOrOpenItInATab) {
     app::App& a = ready();
-    a.side_note = "Lado.md";
+    a.session->side_note = "Lado.md";
     pane();
-    EXPECT_TRUE(a.side_note);
+    EXPECT_TRUE(a.session->side_note);
     click({400 + 1 + 22, 20});  // "Editar em uma aba"
     ASSERT_EQ(a.actions.size(), 1u);
     const auto* open = std::get_if<app::acoes::Open>(&a.actions[0]);
     ASSERT_TRUE(open);
     EXPECT_EQ(open->path, "Lado.md");
     EXPECT_TRUE(open->new_tab);
-    EXPECT_EQ(a.side_note, "Lado.md") << "stays open";
+    EXPECT_EQ(a.session->side_note, "Lado.md") << "stays open";
 
     shell.push(gui::event::PointerMoved{{800 - 22, 20}});
     pane();
@@ -271,21 +273,21 @@ TEST_F(CentrePane, TheSideNotesButtonsCloseItAtOnceOrOpenItInATab) {
                        [&](gui::Ui& ui) { drawn = a.ui_side_pane(ui, AREA); });
     });
     EXPECT_TRUE(drawn) << "drawn to the end of the frame of the click";
-    EXPECT_FALSE(a.side_note);
+    EXPECT_FALSE(a.session->side_note);
 }
 
 TEST_F(CentrePane, ASideNoteWhoseFileIsGoneClosesSilently) {
     app::App& a = ready();
-    a.side_note = "Lado.md";
+    a.session->side_note = "Lado.md";
     pane();
     std::filesystem::remove(vault_dir() / "Lado.md");
     a.vault->rescan();
     pane();
-    EXPECT_FALSE(a.side_note);
+    EXPECT_FALSE(a.session->side_note);
     EXPECT_TRUE(a.toasts.empty());
-    a.side_note = "lado.md";
+    a.session->side_note = "lado.md";
     pane();
-    EXPECT_FALSE(a.side_note) << "the entry is matched exactly";
+    EXPECT_FALSE(a.session->side_note) << "the entry is matched exactly";
 }
 
 TEST_F(CentrePane, MoreOptionsOfATabWithoutAFileOpensThePalette) {
@@ -343,20 +345,20 @@ TEST_F(CentrePane, AFolderOfTheBreadcrumbShowsItInTheTreeAndTheLastSegmentDoesNo
     app::App& a = ready();
     show(FileView{"Projetos/Plano.canvas"});
     a.left_open = false;
-    a.left_view = 1;
+    a.left_view = app::LeftPanel::Search;
     click({76 + 5, CY});
     EXPECT_TRUE(a.left_open);
-    EXPECT_EQ(a.left_view, 0);
-    EXPECT_TRUE(a.expanded.contains("Projetos"));
-    EXPECT_EQ(a.tree_selection, "Projetos");
-    EXPECT_TRUE(a.tree_scroll_request);
+    EXPECT_EQ(a.left_view, app::LeftPanel::Files);
+    EXPECT_TRUE(a.session->tree->expanded.contains("Projetos"));
+    EXPECT_EQ(a.session->tree->tree_selection, "Projetos");
+    EXPECT_TRUE(a.session->tree->tree_scroll_request);
 
     a.left_open = false;
-    a.expanded.clear();
-    a.tree_scroll_request = false;
+    a.session->tree->expanded.clear();
+    a.session->tree->tree_scroll_request = false;
     for (float x = 76 + 90; x < 76 + 200; x += 15) click({x, CY});
     EXPECT_FALSE(a.left_open) << "the file's own segment";
-    EXPECT_TRUE(a.expanded.empty());
+    EXPECT_TRUE(a.session->tree->expanded.empty());
     EXPECT_TRUE(a.actions.empty());
 }
 
@@ -401,7 +403,8 @@ TEST_F(CentrePane, ATextFileIsShownReadOnlyAndCanBeCopied) {
     pane();
     pane();
     EXPECT_EQ(a.vault->doc("lista.txt")->text, before);
-    EXPECT_EQ(a.texto_lido.de("lista.txt", a.vault->doc("lista.txt")->stamp, ""), before)
+    EXPECT_EQ(a.session->images->texto_lido.de("lista.txt", a.vault->doc("lista.txt")->stamp, ""),
+              before)
         << "typing changed nothing";
     shell.push(gui::event::Key{gui::Key::A, true, false, {.ctrl = true}});
     pane();

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app_favourites_panel.h"
 #include "app_fixture.h"
+#include "app_side_panels.h"
 #include "favoritos.h"
 #include "ui_chrome.h"
 
@@ -48,19 +50,20 @@ TEST_F(Panels, EachLeftModeDrawsItsBodyWithItsHeadersButtons) {
     frame();
     const float m = (X0 + X1) / 2;
     struct Caso {
-        int modo;
+        app::LeftPanel modo;
         Vec2 botao;
         app::Cmd cmd;
     };
-    for (const Caso& c : {Caso{0, {m - 64, Y + 21}, app::Cmd::CreateNote},
-                          Caso{2, {X1 - 22, Y + 21}, app::Cmd::BookmarkFile}}) {
-        SCOPED_TRACE(c.modo);
+    for (const Caso& c :
+         {Caso{app::LeftPanel::Files, {m - 64, Y + 21}, app::Cmd::CreateNote},
+          Caso{app::LeftPanel::Favourites, {X1 - 22, Y + 21}, app::Cmd::BookmarkFile}}) {
+        SCOPED_TRACE(int(c.modo));
         app->left_view = c.modo;
         app->actions.clear();
         press_release(c.botao);
         EXPECT_EQ(commands(), std::vector<app::Cmd>{c.cmd});
     }
-    app->left_view = 1;
+    app->left_view = app::LeftPanel::Search;
     app->search_case_sensitive = false;
     press_release({X1 - 22, Y + 23});
     EXPECT_TRUE(app->search_case_sensitive) << "the search's case button";
@@ -73,7 +76,7 @@ protected:
     void show(favoritos::Favoritos favs) {
         app->favoritos.mostrados = std::move(favs);
         ++app->favoritos.versao;
-        app->left_view = 2;
+        app->left_view = app::LeftPanel::Favourites;
         body();
     }
     // Row `i` of the list, from Y + 44, 26 high.
@@ -113,15 +116,17 @@ TEST_F(FavouritesPanel, NewGroupProposesAFreeNameAndReplacesARenameInProgress) {
         favoritos::Favoritos favs;
         for (const std::string& n : nomes) favs.grupos.push_back({n, {}, false});
         show(favs);
-        app->edicao_grupo =
+        app->session->favourites->edicao_grupo =
             app::EdicaoGrupo{.texto = "Trabalho", .atual = "Trabalho", .focar = false};
         press_release(novo);
-        ASSERT_TRUE(app->edicao_grupo);
-        EXPECT_EQ(app->edicao_grupo->texto, esperado);
-        EXPECT_FALSE(app->edicao_grupo->atual) << "a new group, not the rename";
+        ASSERT_TRUE(app->session->favourites->edicao_grupo);
+        EXPECT_EQ(app->session->favourites->edicao_grupo->texto, esperado);
+        EXPECT_FALSE(app->session->favourites->edicao_grupo->atual)
+            << "a new group, not the rename";
     }
     body();
-    EXPECT_FALSE(app->edicao_grupo->focar) << "the field took the focus it asked for";
+    EXPECT_FALSE(app->session->favourites->edicao_grupo->focar)
+        << "the field took the focus it asked for";
 }
 
 TEST_F(FavouritesPanel, AFavouriteDroppedWhereNoRowLiesJoinsTheLooseListsEnd) {
@@ -153,7 +158,7 @@ TEST_F(Panels, TheSearchModeButtonOfTheTitleBarPutsTheFocusInTheField) {
     const ui_chrome::Regioes g = ui_chrome::regioes({{0, 0}, {800, 600}}, app->paineis());
     press_release({ui_chrome::centro_do_modo(g, 1), 20});
     body();
-    EXPECT_EQ(app->left_view, 1);
+    EXPECT_EQ(app->left_view, app::LeftPanel::Search);
     EXPECT_TRUE(context.has_focus(gui::Id::make("search-query")));
 }
 
@@ -170,7 +175,7 @@ TEST_F(Panels, TheRightContentStartsWhereTheToolbarLeavesIt) {
     EXPECT_EQ(queued<app::acoes::Open>()[0].path, "a.md");
 
     app->actions.clear();
-    app->panel_cache.backlinks_filter_open = true;
+    app->session->panels->panel_cache.backlinks_filter_open = true;
     body();
     press_release(fonte);
     EXPECT_TRUE(queued<app::acoes::Open>().empty()) << "the label row now lies there";

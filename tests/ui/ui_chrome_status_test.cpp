@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_note_body.h"
 #include "frontmatter.h"
 #include "gui/widgets/text_edit.h"
 #include "ui_chrome.h"
@@ -232,7 +233,7 @@ protected:
         return {itens.begin(), itens.end()};
     }
     void select(std::string_view path, std::size_t from, std::size_t to) {
-        const gui::Id body = ui_note::body_id(5, path, app->editor.rebuilds);
+        const gui::Id body = ui_note::body_id(5, path, app->session->note->editor.rebuilds);
         gui::TextEditState state = *gui::TextEditState::load(context, body);
         state.cursor = gui::CursorRange::select(from, to);
         state.store(context, body);
@@ -291,7 +292,7 @@ TEST_F(StatusBar, ASelectionOnOneLineCountsItselfAcrossLinesTheBody) {
     start_in_vault();
     open("Nota.md");
     select("Nota.md", 3, 7);
-    ASSERT_EQ(app->editor.selection_text, "dois");
+    ASSERT_EQ(app->session->note->editor.selection_text, "dois");
     EXPECT_EQ(textos()[1], "4 caracteres");
     EXPECT_EQ(textos()[2], "1 palavras");
     select("Nota.md", 3, 10);
@@ -306,7 +307,7 @@ TEST_F(StatusBar, ReadingModeIgnoresALeftoverSelection) {
     select("Nota.md", 3, 7);
     app->tabs[0].reading = true;
     frame();
-    EXPECT_EQ(app->editor.selection_text, "dois") << "kept while no editor is drawn";
+    EXPECT_EQ(app->session->note->editor.selection_text, "dois") << "kept while no editor is drawn";
     EXPECT_EQ(textos()[1], "12 caracteres");
 }
 
@@ -321,7 +322,7 @@ TEST_F(StatusBar, ANoteWithoutTheEditorIgnoresTheSelectionOfAnotherNote) {
     ASSERT_TRUE(app->vault->doc("Latin1.md")->not_utf8);
     app->tabs[0].view = app::FileView{"Latin1.md"};
     frame();
-    ASSERT_EQ(app->editor.selection_text, "dois");
+    ASSERT_EQ(app->session->note->editor.selection_text, "dois");
     EXPECT_EQ(textos()[1], "14 caracteres");
     EXPECT_EQ(textos()[2], "3 palavras");
 }
@@ -372,7 +373,7 @@ TEST_F(StatusBar, AClickOnTheBoxNeverReachesTheEditorBeneath) {
     put("Nota.md", longa);
     start_in_vault();
     open("Nota.md");
-    const gui::Id body = ui_note::body_id(5, "Nota.md", app->editor.rebuilds);
+    const gui::Id body = ui_note::body_id(5, "Nota.md", app->session->note->editor.rebuilds);
     const Rect caixa = ui_chrome::caixa_da_barra(janela, shown());
     click({caixa.min.x + 2, caixa.center().y});
     frame();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_tree_panel.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/popup.h"
 #include "launcher.h"
@@ -609,7 +610,7 @@ TEST_F(ChromeTest, TheStartersVaultActionsOpenAVault) {
     ASSERT_TRUE(app->vault);
     EXPECT_TRUE(fs::exists(dir / "Documents/Vellumark Exemplo/Inicio.md"));
     EXPECT_EQ(app->current_file(), std::optional<std::string>("Inicio.md"));
-    EXPECT_TRUE(app->expanded.contains("Projetos"));
+    EXPECT_TRUE(app->session->tree->expanded.contains("Projetos"));
 
     const fs::path outro = dir / "Outro";
     fs::create_directories(outro);

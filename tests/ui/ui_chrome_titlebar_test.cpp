@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_search_panel.h"
 #include "gui/core/layout_frame.h"
 #include "gui/core/style.h"
 #include "gui/widgets/popup.h"
@@ -293,24 +294,24 @@ TEST_F(TitleBarTest, TheTogglesFlipThePanelsAtOnce) {
 TEST_F(TitleBarTest, TheModeButtonsSwitchTheLeftPanelAndSearchAsksForTheFocus) {
     app::App& a = ready();
     click({69 + 37, 20});
-    EXPECT_EQ(a.left_view, 1);
-    EXPECT_TRUE(a.search_focus_request);
-    a.search_focus_request = false;
+    EXPECT_EQ(a.left_view, app::LeftPanel::Search);
+    EXPECT_TRUE(a.session->search->search_focus_request);
+    a.session->search->search_focus_request = false;
     click({69 + 74, 20});
-    EXPECT_EQ(a.left_view, 2);
-    EXPECT_FALSE(a.search_focus_request);
+    EXPECT_EQ(a.left_view, app::LeftPanel::Favourites);
+    EXPECT_FALSE(a.session->search->search_focus_request);
     click({69, 20});
-    EXPECT_EQ(a.left_view, 0);
+    EXPECT_EQ(a.left_view, app::LeftPanel::Files);
     // Without the ribbon both the toggle and the first mode button still take their clicks.
     a.config.settings.show_ribbon = false;
     body();
     click({69 + 37, 20});
-    EXPECT_EQ(a.left_view, 1);
+    EXPECT_EQ(a.left_view, app::LeftPanel::Search);
     click({22, 20});
     EXPECT_FALSE(a.left_open);
     body();
     click({69 + 74, 20});
-    EXPECT_EQ(a.left_view, 1) << "no mode buttons while the panel is closed";
+    EXPECT_EQ(a.left_view, app::LeftPanel::Search) << "no mode buttons while the panel is closed";
 }
 
 TEST_F(TitleBarTest, AClickActivatesAMiddleClickClosesAndTheCloseButtonOnlyCloses) {

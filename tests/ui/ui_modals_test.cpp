@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "app_fixture.h"
+#include "app_paths.h"
 #include "gui/core/context.h"
 #include "gui/core/fake_shell.h"
 #include "gui/core/runner.h"
@@ -336,7 +337,7 @@ TEST(RowMemo, RebuiltOnlyWhenWhatTheRowsComeFromChanges) {
     EXPECT_EQ(builds, 6);
 }
 
-TEST(Templates, CleanFolderTable) {
+TEST(TemplateFolder, CleanFolderTable) {
     const std::pair<const char*, const char*> cases[] = {
         {"Modelos", "Modelos"},
         {"\\Diário\\", "Diário"},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app_note_body.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/text_edit_state.h"
 #include "note_tab_fixture.h"
@@ -57,11 +58,12 @@ TEST_F(BodyInput, APasteWaitsForTheClipboardOnTheApplicationClock) {
         shell.set_time(0);
         open(std::string(c.name) + ".md", "abc def");
         app->toasts.clear();
-        app->editor.pending_paste = editor::PendingPaste{.alvo = app->alvo_de(5, shown, false),
-                                                         .start = 0,
-                                                         .end = 3,
-                                                         .deadline = 3,
-                                                         .plain = c.plain};
+        app->session->note->editor.pending_paste =
+            editor::PendingPaste{.alvo = app->alvo_de(5, shown, false),
+                                 .start = 0,
+                                 .end = 3,
+                                 .deadline = 3,
+                                 .plain = c.plain};
         place(CursorRange::caret(7));
         if (c.note_changed) {
             ASSERT_FALSE(app->vault->set_text(shown, "outro"));
@@ -74,7 +76,7 @@ TEST_F(BodyInput, APasteWaitsForTheClipboardOnTheApplicationClock) {
         }
         EXPECT_EQ(text(), c.want_text);
         EXPECT_EQ(toasts(), c.want_toasts);
-        EXPECT_FALSE(app->editor.pending_paste);
+        EXPECT_FALSE(app->session->note->editor.pending_paste);
     }
 }
 
@@ -146,7 +148,7 @@ TEST_F(BodyInput, TheGuardUndoesAnEditBreakingATable) {
     open("t.md", note);
     place(CursorRange::select(0, 5));
     key(Key::Tab);  // the text editor's own: a tab in place of the selection
-    EXPECT_EQ(app->editor.buffer(), note);
+    EXPECT_EQ(app->session->note->editor.buffer(), note);
     EXPECT_EQ(text(), note);
     EXPECT_EQ(caret(), CursorRange::select(0, 5));
     ASSERT_EQ(state()->history.size(), 1u) << "the history holds only the restored text";
@@ -351,7 +353,7 @@ TEST_F(Suggestions, APressOnARowInsertsBeforeTheRelease) {
     shell.push(gui::event::PointerMoved{second});
     shell.push(gui::event::PointerButton{second, gui::PointerButton::Primary, true, {}});
     draw();
-    EXPECT_EQ(app->editor.buffer(), "[[b]]") << "inserted before the release";
+    EXPECT_EQ(app->session->note->editor.buffer(), "[[b]]") << "inserted before the release";
     draw();
     EXPECT_EQ(text(), "[[b]]") << "written back in the next frame";
     EXPECT_TRUE(context.has_focus(body())) << "the body has the focus back";
@@ -480,11 +482,13 @@ TEST_F(BodyInput, ATableTypedByHandShowsAsTextWhileTheCaretIsOnItsSeparator) {
     for (const char* typed : {"|", "-", "-", "-", "|", "-", "-", "-", "|"}) type(typed);
     ASSERT_EQ(text(), "| x | y |\n|---|---|\n| 1 | 2 |\n\n| a | b |\n|---|---|\n| 3 | 4 |\n");
     draw();
-    EXPECT_EQ(app->corpo_layout.grades().size(), 1u) << "the other table stays a grid";
+    EXPECT_EQ(app->session->note->corpo_layout.grades().size(), 1u)
+        << "the other table stays a grid";
     EXPECT_EQ(caret(), CursorRange::caret(50)) << "a caret already on the separator stays";
     place(CursorRange::caret(0));
     draw();
-    EXPECT_EQ(app->corpo_layout.grades().size(), 2u) << "a grid once the caret leaves";
+    EXPECT_EQ(app->session->note->corpo_layout.grades().size(), 2u)
+        << "a grid once the caret leaves";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app_capture.h"
+#include "app_note_body.h"
 #include "margem_fakes.h"
 
 namespace {
@@ -35,7 +36,7 @@ Shot shoot(const char* file, std::string_view text, bool dark, bool source, cons
     app::App& a = *w.app;
     w.show(file);
     a.tabs[0].source = source;
-    a.editor.pending_selection = std::pair<std::size_t, std::size_t>{3, 3};
+    a.session->note->editor.pending_selection = std::pair<std::size_t, std::size_t>{3, 3};
     if (prepare) prepare(a);
     Shot shot;
     shot.picture = w.note_picture(file);
@@ -75,10 +76,10 @@ TEST(NoteTabCapture, AnEmptyNoteShowsTheHint) {
 // The bar's strip in the bar colour across the window's top, the counter of the two matches.
 void find_bar(bool dark, const char* name) {
     const Shot shot = shoot("Plano.md", note, dark, false, name, [](app::App& a) {
-        a.editor.open_find(true);
-        a.editor.find->query = "revisar";
-        a.editor.find->replacement = "reler";
-        a.editor.find->current = 1;
+        a.session->note->editor.open_find(editor::FindBar::Replace);
+        a.session->note->editor.find->query = "revisar";
+        a.session->note->editor.find->replacement = "reler";
+        a.session->note->editor.find->current = 1;
     });
     ASSERT_TRUE(shot.picture);
     const theme::Palette p = theme::palette(dark, 210);

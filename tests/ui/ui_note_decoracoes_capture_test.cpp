@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app_capture.h"
+#include "app_note_body.h"
 #include "gui/widgets/scroll.h"
 
 namespace {
@@ -52,7 +53,7 @@ Shot shoot(std::string_view file, bool dark, const char* name, float scroll = 0)
     app::App& a = *w.app;
     w.show(file);
     // The caret at the start of the first line, away from what the decorations paint.
-    a.editor.pending_selection = std::pair<std::size_t, std::size_t>{0, 0};
+    a.session->note->editor.pending_selection = std::pair<std::size_t, std::size_t>{0, 0};
     const gui::Id scroll_id =
         gui::Id::make("gui.scroll")
             .with(gui::Id::make("nota"))

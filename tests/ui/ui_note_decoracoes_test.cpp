@@ -6,6 +6,7 @@
 
 #include "../gui/harness.h"
 #include "app_fixture.h"
+#include "app_note_body.h"
 #include "codigo.h"
 #include "gui/widgets/text_edit_state.h"
 #include "gui/widgets/widgets_text.h"
@@ -77,11 +78,13 @@ protected:
     }
     // Where line `n`'s row lies in the body's last layout.
     gui::Rect row(std::size_t n) {
-        const gui::GalleyRef galley =
-            app->corpo_layout.layout(context, app->editor.buffer(), WIDTH);
+        const gui::GalleyRef galley = app->session->note->corpo_layout.layout(
+            context, app->session->note->editor.buffer(), WIDTH);
         std::size_t at = 0;
-        for (std::size_t k = 0; k < n; ++k) at = app->editor.buffer().find('\n', at) + 1;
-        return galley->row_of_char(editor::chars_to(app->editor.buffer(), at)).rect();
+        for (std::size_t k = 0; k < n; ++k)
+            at = app->session->note->editor.buffer().find('\n', at) + 1;
+        return galley->row_of_char(editor::chars_to(app->session->note->editor.buffer(), at))
+            .rect();
     }
     void click(gui::Vec2 at) {
         shell.push(gui::event::PointerMoved{at});

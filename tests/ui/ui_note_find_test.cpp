@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app_note_body.h"
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/text_edit_state.h"
 #include "note_tab_fixture.h"
@@ -142,9 +143,9 @@ class FindBar : public NoteTabFixture {
 protected:
     // The bar opened on `query` with the replacement row, its query field focused.
     void find(std::string query, std::string replacement = {}) {
-        app->editor.open_find(true);
-        app->editor.find->query = std::move(query);
-        app->editor.find->replacement = std::move(replacement);
+        app->session->note->editor.open_find(editor::FindBar::Replace);
+        app->session->note->editor.find->query = std::move(query);
+        app->session->note->editor.find->replacement = std::move(replacement);
         draw();
     }
     // The bar's controls in their order after the query field, reached with Tab and pressed.
@@ -155,8 +156,8 @@ protected:
         for (int i = 0; i < control; ++i) key(gui::Key::Tab);
         key(gui::Key::Space);
     }
-    std::size_t current() const { return app->editor.find->current; }
-    gui::Id title() const { return ui_note::title_id(app->editor.title_gen); }
+    std::size_t current() const { return app->session->note->editor.find->current; }
+    gui::Id title() const { return ui_note::title_id(app->session->note->editor.title_gen); }
 
     const gui::Id ID_QUERY = gui::Id::make("find-query");
 };
@@ -166,7 +167,7 @@ TEST_F(FindBar, NextAndPreviousWrapAndTheCounterStopsAt2000) {
     start_in_vault();
     open("Muitos.md");
     find("AB");
-    app->editor.find->current = 1999;
+    app->session->note->editor.find->current = 1999;
     press(Proximo);
     EXPECT_EQ(current(), 0u) << "from the 2,000th to the first";
     press(Anterior);
@@ -180,7 +181,7 @@ TEST_F(FindBar, AnIndexBeyondTheCountReplacesTheLastMatch) {
     start_in_vault();
     open("N.md");
     find("x", "y");
-    app->editor.find->current = 40;
+    app->session->note->editor.find->current = 40;
     press(Substituir);
     EXPECT_EQ(text_of("N.md"), "x1 x2 y3");
     EXPECT_EQ(current(), 40u) << "the index stays";
@@ -206,7 +207,7 @@ TEST_F(FindBar, NothingFoundMovesAndWritesNothing) {
     start_in_vault();
     open("N.md");
     find("ausente", "x");
-    app->editor.find->current = 3;
+    app->session->note->editor.find->current = 3;
     press(Proximo);
     press(Anterior);
     press(SubstituirTudo);
@@ -235,7 +236,7 @@ TEST_F(FindBar, ARefusedWriteToastsAndTheBarStays) {
     press(SubstituirTudo);
     ASSERT_EQ(toasts().size(), 1u);
     EXPECT_EQ(app->toasts[0].expira, now + app::DURACAO_TOAST);
-    EXPECT_TRUE(app->editor.find) << "the bar stays";
+    EXPECT_TRUE(app->session->note->editor.find) << "the bar stays";
     EXPECT_EQ(read("Bin.md"), std::string("ab \xff", 4));
 }
 
@@ -246,7 +247,7 @@ TEST_F(FindBar, WithoutAVaultNothingIsWritten) {
     find("ab", "x");
     press(SubstituirTudo);
     EXPECT_TRUE(app->toasts.empty());
-    EXPECT_TRUE(app->editor.find);
+    EXPECT_TRUE(app->session->note->editor.find);
 }
 
 TEST_F(FindBar, EnterStepsForwardShiftEnterBackKeepingTheFocus) {
@@ -272,11 +273,11 @@ TEST_F(FindBar, TypingAQueryStartsAtTheFirstMatch) {
     start_in_vault();
     open("N.md");
     find("a");
-    app->editor.find->current = 1;
+    app->session->note->editor.find->current = 1;
     draw();
     shell.push(gui::event::Text{"b"});
     draw();
-    EXPECT_EQ(app->editor.find->query, "ab");
+    EXPECT_EQ(app->session->note->editor.find->query, "ab");
     EXPECT_EQ(current(), 0u);
 }
 
@@ -294,16 +295,16 @@ TEST_F(FindBar, F3StepsMoveTheCurrentMatchAndBringItIntoView) {
                             .with(gui::Id::make("scroll").with(5).with(std::string_view(shown)));
     const float first = gui::scroll_offset(context, scroll).y;
     EXPECT_GT(first, 0) << "opening brings the first match into view";
-    app->editor.find_step(+1);
+    app->session->note->editor.find_step(+1);
     draw();
     draw();
     EXPECT_EQ(current(), 1u);
     EXPECT_GT(gui::scroll_offset(context, scroll).y, first);
-    app->editor.find_step(-1);
-    app->editor.find_step(-1);
+    app->session->note->editor.find_step(-1);
+    app->session->note->editor.find_step(-1);
     draw();
     EXPECT_EQ(current(), 1u) << "-2 from the second of two";
-    EXPECT_EQ(app->editor.find->step, 0);
+    EXPECT_EQ(app->session->note->editor.find->step, 0);
 }
 
 TEST_F(FindBar, EscapeClosesAndTheBodyTakesTheFocus) {
@@ -312,7 +313,7 @@ TEST_F(FindBar, EscapeClosesAndTheBodyTakesTheFocus) {
     open("N.md");
     find("t");
     key(gui::Key::Escape);
-    EXPECT_FALSE(app->editor.find);
+    EXPECT_FALSE(app->session->note->editor.find);
     draw();
     draw();
     EXPECT_TRUE(context.has_focus(body()));
@@ -324,7 +325,7 @@ TEST_F(FindBar, FecharClosesAsEscapeDoes) {
     open("N.md");
     find("t");
     press(Fechar);
-    EXPECT_FALSE(app->editor.find);
+    EXPECT_FALSE(app->session->note->editor.find);
     draw();
     EXPECT_TRUE(context.has_focus(body()));
 }
@@ -336,10 +337,10 @@ TEST_F(FindBar, EscapeOfAModalLeavesTheBarOpen) {
     find("t");
     app->modal = app::modais::Switcher{};
     key(gui::Key::Escape);
-    EXPECT_TRUE(app->editor.find);
+    EXPECT_TRUE(app->session->note->editor.find);
     app->modal.reset();
     key(gui::Key::Escape);
-    EXPECT_FALSE(app->editor.find);
+    EXPECT_FALSE(app->session->note->editor.find);
 }
 
 TEST_F(FindBar, EscapeThatCancelsATitleEditLeavesTheBarOpen) {
@@ -347,17 +348,17 @@ TEST_F(FindBar, EscapeThatCancelsATitleEditLeavesTheBarOpen) {
     start_in_vault();
     open("Nota.md");
     find("t");
-    app->editor.focus_title = true;
+    app->session->note->editor.focus_title = true;
     draw();
     draw();
     ASSERT_TRUE(context.has_focus(title()));
     shell.push(gui::event::Text{"Outra"});
     draw();
-    EXPECT_EQ(app->editor.title_text, "Outra");
+    EXPECT_EQ(app->session->note->editor.title_text, "Outra");
     key(gui::Key::Escape);
-    EXPECT_TRUE(app->editor.find) << "the bar stays";
+    EXPECT_TRUE(app->session->note->editor.find) << "the bar stays";
     draw();
-    EXPECT_EQ(app->editor.title_text, "Nota") << "the name is back";
+    EXPECT_EQ(app->session->note->editor.title_text, "Nota") << "the name is back";
     EXPECT_TRUE(app->actions.empty()) << "nothing renamed";
 }
 
@@ -367,7 +368,7 @@ TEST_F(FindBar, EnterRenamesTheNoteInItsFolderAndGoesOnIntoTheBody) {
     put("Pasta/Nota.md", "texto");
     start_in_vault();
     open("Pasta/Nota.md");
-    app->editor.focus_title = true;
+    app->session->note->editor.focus_title = true;
     draw();
     draw();
     shell.push(gui::event::Text{"Nova"});  // replaces the selected name
@@ -378,14 +379,14 @@ TEST_F(FindBar, EnterRenamesTheNoteInItsFolderAndGoesOnIntoTheBody) {
     ASSERT_TRUE(rename);
     EXPECT_EQ(rename->old_path, "Pasta/Nota.md");
     EXPECT_EQ(rename->new_path, "Pasta/Nova.md");
-    EXPECT_TRUE(app->editor.focus_editor);
+    EXPECT_TRUE(app->session->note->editor.focus_editor);
 }
 
 TEST_F(FindBar, SpacesAroundTheNameRenameNothing) {
     put("Nota.md", "texto");
     start_in_vault();
     open("Nota.md");
-    app->editor.focus_title = true;
+    app->session->note->editor.focus_title = true;
     draw();
     draw();
     key(gui::Key::End);
@@ -400,7 +401,7 @@ TEST_F(FindBar, ARefusedNameToastsAndTheTitleShowsTheFileAgain) {
     put("Nota.md", "texto");
     start_in_vault();
     open("Nota.md");
-    app->editor.focus_title = true;
+    app->session->note->editor.focus_title = true;
     draw();
     draw();
     shell.push(gui::event::Text{"a/b"});
@@ -409,19 +410,19 @@ TEST_F(FindBar, ARefusedNameToastsAndTheTitleShowsTheFileAgain) {
     EXPECT_TRUE(app->actions.empty());
     EXPECT_TRUE(has_toast("O nome não pode conter o caractere /"));
     draw();
-    EXPECT_EQ(app->editor.title_text, "Nota");
+    EXPECT_EQ(app->session->note->editor.title_text, "Nota");
 }
 
 TEST_F(FindBar, ReadingModeShowsTheTitleWithoutEditing) {
     put("Nota.md", "texto");
     start_in_vault();
     open("Nota.md", false, true);
-    app->editor.focus_title = true;
+    app->session->note->editor.focus_title = true;
     draw();
     draw();
     shell.push(gui::event::Text{"x"});
     draw();
-    EXPECT_EQ(app->editor.title_text, "Nota");
+    EXPECT_EQ(app->session->note->editor.title_text, "Nota");
 }
 
 TEST_F(FindBar, AnotherNoteStartsAFreshField) {
@@ -430,14 +431,14 @@ TEST_F(FindBar, AnotherNoteStartsAFreshField) {
     start_in_vault();
     open("A.md");
     draw();
-    const std::uint64_t gen = app->editor.title_gen;
-    EXPECT_EQ(app->editor.title_text, "A");
+    const std::uint64_t gen = app->session->note->editor.title_gen;
+    EXPECT_EQ(app->session->note->editor.title_text, "A");
     open("B.md");
     draw();
-    EXPECT_EQ(app->editor.title_gen, gen + 1);
-    EXPECT_EQ(app->editor.title_text, "B");
+    EXPECT_EQ(app->session->note->editor.title_gen, gen + 1);
+    EXPECT_EQ(app->session->note->editor.title_text, "B");
     draw();
-    EXPECT_EQ(app->editor.title_gen, gen + 1);
+    EXPECT_EQ(app->session->note->editor.title_gen, gen + 1);
 }
 
 TEST_F(FindBar, ANewNoteTitleIsFocusedWholeSoTypingReplacesIt) {
@@ -450,7 +451,7 @@ TEST_F(FindBar, ANewNoteTitleIsFocusedWholeSoTypingReplacesIt) {
     ASSERT_TRUE(context.has_focus(title()));
     shell.push(gui::event::Text{"Ideias"});
     draw();
-    EXPECT_EQ(app->editor.title_text, "Ideias");
+    EXPECT_EQ(app->session->note->editor.title_text, "Ideias");
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST(LinkSuggestions, ADismissedOpeningStaysClosedWhileANewOneOpens) {
 
 // [SECTION] The list
 
-class Suggestions : public VaultFixture {
+class SuggestionList : public VaultFixture {
 protected:
     std::vector<Sugestao> list(std::string_view typed, std::string_view note) {
         const vault::Vault vault = open();
@@ -136,7 +136,7 @@ std::vector<std::string> texts(const std::vector<Sugestao>& list) {
     return out;
 }
 
-TEST_F(Suggestions, AnEmptyTextListsTheFirstEightFilesByName) {
+TEST_F(SuggestionList, AnEmptyTextListsTheFirstEightFilesByName) {
     for (const char* name :
          {"j.md", "b.md", "pasta/c.md", "a.md", "h.md", "g.md", "f.md", "e.md", "d.md", "i.md"}) {
         put(name, "");
@@ -145,7 +145,7 @@ TEST_F(Suggestions, AnEmptyTextListsTheFirstEightFilesByName) {
               (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "h"}));
 }
 
-TEST_F(Suggestions, BestMatchFirstWithItsPath) {
+TEST_F(SuggestionList, BestMatchFirstWithItsPath) {
     put("Reunião semanal.md", "");
     put("Projetos/Roteiro.md", "");
     put("outra.md", "");
@@ -155,7 +155,7 @@ TEST_F(Suggestions, BestMatchFirstWithItsPath) {
     EXPECT_EQ(texts(list("zzz", "outra.md")), std::vector<std::string>{});
 }
 
-TEST_F(Suggestions, OneStemInTwoFoldersAndAnImage) {
+TEST_F(SuggestionList, OneStemInTwoFoldersAndAnImage) {
     put("Projetos/Plano.md", "");
     put("Arquivo/Plano.md", "");
     put("Projetos/Nota.md", "");
@@ -170,7 +170,7 @@ TEST_F(Suggestions, OneStemInTwoFoldersAndAnImage) {
 
 // A name another program gave a character that a wiki link cannot hold, or a path through such
 // a folder, would write a link that reads back as another file or none.
-TEST_F(Suggestions, OnlyLinksThatReadBackAsTheFileAreOffered) {
+TEST_F(SuggestionList, OnlyLinksThatReadBackAsTheFileAreOffered) {
     put("a#b.md", "");
     put("x|y.md", "");
     put("C#/x.md", "");
@@ -180,14 +180,14 @@ TEST_F(Suggestions, OnlyLinksThatReadBackAsTheFileAreOffered) {
     EXPECT_EQ(list("", "n.md"), (std::vector<Sugestao>{{"n", "n.md"}, {"x", "x.md"}}));
 }
 
-TEST_F(Suggestions, FilesLeftOutAreReplacedByTheNextOnes) {
+TEST_F(SuggestionList, FilesLeftOutAreReplacedByTheNextOnes) {
     for (int k = 0; k < 20; ++k) put(fmt::format("a{:02}#.md", k), "");
     for (int k = 0; k < 10; ++k) put(fmt::format("b{}.md", k), "");
     EXPECT_EQ(texts(list("", "b0.md")),
               (std::vector<std::string>{"b0", "b1", "b2", "b3", "b4", "b5", "b6", "b7"}));
 }
 
-TEST_F(Suggestions, TheCacheGivesWhatAFreshBuildGives) {
+TEST_F(SuggestionList, TheCacheGivesWhatAFreshBuildGives) {
     put("alfa.md", "");
     put("beta.md", "");
     vault::Vault vault = open();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app_note_body.h"
 #include "editor.h"
 #include "editor_ops.h"
 #include "gui/core/layout.h"
@@ -34,7 +35,7 @@ protected:
     }
     void right_click(gui::Vec2 at) { click(at, gui::PointerButton::Secondary); }
     void request(Acao acao, std::optional<std::pair<std::size_t, std::size_t>> sel = std::nullopt) {
-        app->editor.pedidos.push_back(
+        app->session->note->editor.pedidos.push_back(
             {.selection = sel, .alvo = app->alvo_de(TAB, shown, false), .acao = std::move(acao)});
     }
     // Where the body's text is laid out: its first row's left and centre.
@@ -92,7 +93,7 @@ TEST_F(NoteMenu, TwoRequestsAgainstOneTextPassInOneDrain) {
         const std::size_t capped = std::min<std::size_t>(c.second_sel.second, 7);
         EXPECT_EQ(text(), applied(after_first, Op::Italic{}, c.second_sel.first, capped));
         EXPECT_TRUE(app->toasts.empty());
-        EXPECT_TRUE(app->editor.pedidos.empty());
+        EXPECT_TRUE(app->session->note->editor.pedidos.empty());
         EXPECT_TRUE(context.has_focus(body()));
     }
 }
@@ -104,7 +105,7 @@ TEST_F(NoteMenu, ARequestMadeBeforeAnEditWrittenBackIsRefused) {
     shell.push(gui::event::Text{"!"});
     draw();
     ASSERT_EQ(text(), "abc def!");
-    app->editor.pedidos.push_back(
+    app->session->note->editor.pedidos.push_back(
         {.selection = std::pair{0, 3}, .alvo = stale, .acao = Acao(Op(Op::Bold{}))});
     draw();
     EXPECT_EQ(text(), "abc def!");
@@ -134,13 +135,13 @@ TEST_F(NoteMenu, SelectAllPasteAndTheLimit) {
     shell.clear_commands();
     request(Acao(Acao::Colar{editor_menu::ModoColar::TextoSimples}));
     draw();
-    ASSERT_TRUE(app->editor.pending_paste);
-    EXPECT_EQ(app->editor.pending_paste->start, 4u);
-    EXPECT_EQ(app->editor.pending_paste->end, 7u);
-    EXPECT_TRUE(app->editor.pending_paste->plain);
-    EXPECT_NEAR(app->editor.pending_paste->deadline, app->clock + 3, 1e-9);
+    ASSERT_TRUE(app->session->note->editor.pending_paste);
+    EXPECT_EQ(app->session->note->editor.pending_paste->start, 4u);
+    EXPECT_EQ(app->session->note->editor.pending_paste->end, 7u);
+    EXPECT_TRUE(app->session->note->editor.pending_paste->plain);
+    EXPECT_NEAR(app->session->note->editor.pending_paste->deadline, app->clock + 3, 1e-9);
     EXPECT_TRUE(asked_for_paste());
-    app->editor.pending_paste.reset();
+    app->session->note->editor.pending_paste.reset();
 
     request(Acao(Op(Op::InsertText{std::string(ui_note::LIMITE_DA_NOTA, 'x')})), std::pair{0, 0});
     draw();
@@ -154,14 +155,14 @@ TEST_F(NoteMenu, BoldFromTheMenuAndCtrlZTakesItBack) {
     open("nota.md", "palavra outra");
     place(CursorRange::select(0, 7));
     right_click(text_origin() + gui::Vec2{10, 10});
-    ASSERT_TRUE(app->editor.menu);
+    ASSERT_TRUE(app->session->note->editor.menu);
     EXPECT_EQ(caret(), CursorRange::select(0, 7));  // inside the selection: kept
-    const gui::Rect main = *app->editor.menu->ret_principal;
+    const gui::Rect main = *app->session->note->editor.menu->ret_principal;
     click({main.min.x + 40, main.min.y + 4 + 2 * 28 + 9 + 14});  // "Formatar"
-    ASSERT_TRUE(app->editor.menu && app->editor.menu->submenu);
-    const gui::Rect sub = *app->editor.menu->ret_submenu;
+    ASSERT_TRUE(app->session->note->editor.menu && app->session->note->editor.menu->submenu);
+    const gui::Rect sub = *app->session->note->editor.menu->ret_submenu;
     click({sub.min.x + 40, sub.min.y + 4 + 14});  // "Negrito"
-    EXPECT_FALSE(app->editor.menu);
+    EXPECT_FALSE(app->session->note->editor.menu);
     draw();
     EXPECT_EQ(text(), "**palavra** outra");
     EXPECT_TRUE(context.has_focus(body()));
@@ -174,11 +175,11 @@ TEST_F(NoteMenu, CutCopiesAndDeletes) {
     place(CursorRange::select(0, 8));
     shell.clear_commands();
     key(Key::F10, gui::SHIFT_KEY);
-    ASSERT_TRUE(app->editor.menu);
+    ASSERT_TRUE(app->session->note->editor.menu);
     key(Key::ArrowDown);  // "Adicionar link" ... down to "Cortar"
-    while (app->editor.menu->destaque != 7u) key(Key::ArrowDown);
+    while (app->session->note->editor.menu->destaque != 7u) key(Key::ArrowDown);
     key(Key::Enter);
-    EXPECT_FALSE(app->editor.menu);
+    EXPECT_FALSE(app->session->note->editor.menu);
     draw();
     EXPECT_EQ(clipboard(), std::vector<std::string>{"palavra "});
     EXPECT_EQ(text(), "outra");
@@ -188,11 +189,11 @@ TEST_F(NoteMenu, ARightClickOutsideTheSelectionMovesTheCaretFirst) {
     open("nota.md", "palavra outra coisa");
     place(CursorRange::select(0, 3));
     right_click(text_origin() + gui::Vec2{100, 10});
-    ASSERT_TRUE(app->editor.menu);
+    ASSERT_TRUE(app->session->note->editor.menu);
     ASSERT_TRUE(caret());
     EXPECT_TRUE(caret()->is_empty());
     EXPECT_GT(caret()->primary, 3u);
-    EXPECT_EQ(app->editor.menu->posicao, (text_origin() + gui::Vec2{100, 10}));
+    EXPECT_EQ(app->session->note->editor.menu->posicao, (text_origin() + gui::Vec2{100, 10}));
 }
 
 TEST_F(NoteMenu, ARightClickNeverPutsTheCaretInsideAnEmojiSequence) {
@@ -200,7 +201,7 @@ TEST_F(NoteMenu, ARightClickNeverPutsTheCaretInsideAnEmojiSequence) {
     open("nota.md", "a" + family + "b");
     for (float x = 0; x < 60; x += 1.5f) {
         right_click(text_origin() + gui::Vec2{x, 10});
-        ASSERT_TRUE(app->editor.menu) << x;
+        ASSERT_TRUE(app->session->note->editor.menu) << x;
         const std::size_t at = caret()->primary;
         EXPECT_TRUE(at <= 1 || at >= 6) << x << " put the caret at " << at;
         key(Key::Escape);
@@ -211,8 +212,8 @@ TEST_F(NoteMenu, ShiftF10OpensAtTheCaret) {
     open("nota.md", "linha um\nlinha dois");
     place(CursorRange::caret(12));
     key(Key::F10, gui::SHIFT_KEY);
-    ASSERT_TRUE(app->editor.menu);
-    const gui::Vec2 at = app->editor.menu->posicao;
+    ASSERT_TRUE(app->session->note->editor.menu);
+    const gui::Vec2 at = app->session->note->editor.menu->posicao;
     // The second row: its bottom is two rows down; the caret's left edge past "lin".
     EXPECT_GT(at.x, text_origin().x + 5);
     EXPECT_GT(at.y, text_origin().y + 2 * app->config.settings.font_size);
@@ -223,7 +224,7 @@ TEST_F(NoteMenu, WhileOpenTypingDoesNothingAndDismissalGivesTheFocusBack) {
     open("nota.md", "abc");
     place(CursorRange::caret(3));
     key(Key::F10, gui::SHIFT_KEY);
-    ASSERT_TRUE(app->editor.menu);
+    ASSERT_TRUE(app->session->note->editor.menu);
     shell.push(gui::event::Text{"x"});
     key(Key::X);
     key(Key::Backspace);
@@ -231,29 +232,29 @@ TEST_F(NoteMenu, WhileOpenTypingDoesNothingAndDismissalGivesTheFocusBack) {
     shell.push(gui::event::Paste{"colado"});
     draw();
     EXPECT_EQ(text(), "abc");
-    EXPECT_TRUE(app->editor.menu);
+    EXPECT_TRUE(app->session->note->editor.menu);
     key(Key::Escape);
-    EXPECT_FALSE(app->editor.menu);
+    EXPECT_FALSE(app->session->note->editor.menu);
     draw();
     EXPECT_TRUE(context.has_focus(body()));
     // A press elsewhere dismisses it too, not in its first frame.
     key(Key::F10, gui::SHIFT_KEY);
     click({780, 580});
-    EXPECT_FALSE(app->editor.menu);
+    EXPECT_FALSE(app->session->note->editor.menu);
 }
 
 TEST_F(NoteMenu, ASelectionChangeWhileOpenChangesTheLinesInTheNextFrame) {
     open("nota.md", "palavra outra");
     place(CursorRange::caret(3));
     key(Key::F10, gui::SHIFT_KEY);
-    ASSERT_TRUE(app->editor.menu);
-    app->editor.menu->destaque = 8;  // "Copiar", disabled without a selection
+    ASSERT_TRUE(app->session->note->editor.menu);
+    app->session->note->editor.menu->destaque = 8;  // "Copiar", disabled without a selection
     key(Key::Enter);
-    EXPECT_TRUE(app->editor.menu);
+    EXPECT_TRUE(app->session->note->editor.menu);
     place(CursorRange::select(0, 7));
     shell.clear_commands();
     key(Key::Enter);
-    EXPECT_FALSE(app->editor.menu);
+    EXPECT_FALSE(app->session->note->editor.menu);
     EXPECT_EQ(clipboard(), std::vector<std::string>{"palavra"});
 }
 
@@ -264,7 +265,7 @@ TEST_F(NoteMenu, APressWhereTheFieldDoesNotShowOpensNoMenu) {
     open("longa.md", longa, {{0, 40}, {800, 560}});
     // Below the view, where a status bar sits: the field's rectangle holds the point.
     right_click({300, 580});
-    EXPECT_FALSE(app->editor.menu);
+    EXPECT_FALSE(app->session->note->editor.menu);
     // Scrolled, the field runs up under the strip above the view.
     for (int i = 0; i < 20; ++i) {
         shell.push(gui::event::PointerMoved{{300, 300}});
@@ -272,7 +273,7 @@ TEST_F(NoteMenu, APressWhereTheFieldDoesNotShowOpensNoMenu) {
         draw();
     }
     right_click({300, 20});
-    EXPECT_FALSE(app->editor.menu);
+    EXPECT_FALSE(app->session->note->editor.menu);
     // A backdrop over the note.
     over = [](gui::Context& ctx) {
         gui::show_area(
@@ -284,19 +285,19 @@ TEST_F(NoteMenu, APressWhereTheFieldDoesNotShowOpensNoMenu) {
     };
     draw();
     right_click({300, 300});
-    EXPECT_FALSE(app->editor.menu);
+    EXPECT_FALSE(app->session->note->editor.menu);
     // Without it, the same press opens the menu.
     over = nullptr;
     draw();
     right_click({300, 300});
-    EXPECT_TRUE(app->editor.menu);
+    EXPECT_TRUE(app->session->note->editor.menu);
 }
 
 TEST_F(NoteMenu, NoMenuWhileAModalIsOpen) {
     open("nota.md", "abc def");
     app->modal = app::modais::Help{};
     right_click(text_origin() + gui::Vec2{10, 10});
-    EXPECT_FALSE(app->editor.menu);
+    EXPECT_FALSE(app->session->note->editor.menu);
 }
 
 // [SECTION] The read-only preview
@@ -415,11 +416,11 @@ TEST_F(Preview, ItsMenuSelectsAllAndCopiesTheWholeFile) {
     shell.push(gui::event::PointerButton{{100, 50}, gui::PointerButton::Secondary, true, {}});
     shell.push(gui::event::PointerButton{{100, 50}, gui::PointerButton::Secondary, false, {}});
     preview_frame();
-    ASSERT_TRUE(app->editor.menu);
+    ASSERT_TRUE(app->session->note->editor.menu);
     press_key(Key::ArrowUp);  // "Selecionar tudo"
-    EXPECT_EQ(app->editor.menu->destaque, 11u);
+    EXPECT_EQ(app->session->note->editor.menu->destaque, 11u);
     press_key(Key::Enter);
-    EXPECT_FALSE(app->editor.menu);
+    EXPECT_FALSE(app->session->note->editor.menu);
     const auto state = gui::TextEditState::load(context, field());
     EXPECT_EQ(state->cursor, CursorRange::select(0, 20000));
 
@@ -428,8 +429,8 @@ TEST_F(Preview, ItsMenuSelectsAllAndCopiesTheWholeFile) {
     shell.push(gui::event::PointerButton{{100, 50}, gui::PointerButton::Secondary, true, {}});
     shell.push(gui::event::PointerButton{{100, 50}, gui::PointerButton::Secondary, false, {}});
     preview_frame();
-    ASSERT_TRUE(app->editor.menu);
-    app->editor.menu->destaque = 8;  // "Copiar"
+    ASSERT_TRUE(app->session->note->editor.menu);
+    app->session->note->editor.menu->destaque = 8;  // "Copiar"
     shell.clear_commands();
     press_key(Key::Enter);
     ASSERT_EQ(clipboard().size(), 1u);
@@ -442,12 +443,12 @@ TEST_F(Preview, ItsEditingLinesDoNothing) {
     open_preview("texto só de leitura");
     select(CursorRange::select(0, 5));
     press_key(Key::F10, gui::SHIFT_KEY);
-    ASSERT_TRUE(app->editor.menu);
-    app->editor.menu->destaque = 7;  // "Cortar", disabled
+    ASSERT_TRUE(app->session->note->editor.menu);
+    app->session->note->editor.menu->destaque = 7;  // "Cortar", disabled
     press_key(Key::Enter);
-    EXPECT_TRUE(app->editor.menu);
+    EXPECT_TRUE(app->session->note->editor.menu);
     EXPECT_TRUE(app->actions.empty());
-    EXPECT_TRUE(app->editor.pedidos.empty());
+    EXPECT_TRUE(app->session->note->editor.pedidos.empty());
 }
 
 }  // namespace

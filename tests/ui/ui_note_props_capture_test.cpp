@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app_capture.h"
+#include "app_note_body.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ TEST(PropertiesCapture, ReadingModeOnTheLightPalette) {
 
 TEST(PropertiesCapture, TheNewPropertyRowWithItsSuggestions) {
     const Shot shot = shoot(true, false, "nota-propriedades-nova.png", [](app::App& a) {
-        a.editor.new_property = std::string();
-        a.editor.focus_new_property = true;
+        a.session->note->editor.new_property = std::string();
+        a.session->note->editor.focus_new_property = true;
     });
     ASSERT_TRUE(shot.picture);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app_note_body.h"
 #include "frontmatter.h"
 #include "gui/widgets/popup.h"
 #include "panel_fixture.h"
@@ -122,12 +123,12 @@ TEST_F(PropPanel, HeightsOfThePanel) {
 
 TEST_F(PropPanel, WithoutFrontMatterTheOpenRowShowsUnderTheHeader) {
     open("corpo\n");
-    app->editor.new_property = std::string();
-    app->editor.focus_new_property = true;
+    app->session->note->editor.new_property = std::string();
+    app->session->note->editor.focus_new_property = true;
     draw();
     EXPECT_GT(used, ROWS_TOP + 66);
     EXPECT_TRUE(context.has_focus(gui::Id::make(ui_note::new_prop_key(NOTE))));
-    EXPECT_FALSE(app->editor.focus_new_property);
+    EXPECT_FALSE(app->session->note->editor.focus_new_property);
 }
 
 // [SECTION] Direct edits
@@ -208,7 +209,7 @@ TEST_F(PropPanel, TheTagsAddFieldCleansWhatIsTyped) {
         type(c.typed);
         click(nowhere());
         EXPECT_EQ(std::get<frontmatter::List>(props().at(0).value).items, c.items);
-        EXPECT_TRUE(app->editor.prop_edits[ui_note::edit_key(NOTE, "tags")].empty());
+        EXPECT_TRUE(app->session->note->editor.prop_edits[ui_note::edit_key(NOTE, "tags")].empty());
     }
 }
 
@@ -260,8 +261,8 @@ TEST_F(PropPanel, AnIdleFieldFollowsTheValue) {
     open("---\nstatus: a\n---\n");
     ASSERT_FALSE(app->vault->set_text(NOTE, "---\nstatus: b\n---\n"));
     draw();
-    EXPECT_EQ(app->editor.prop_edits[ui_note::edit_key(NOTE, "status")], "b");
-    EXPECT_EQ(app->editor.prop_shown[ui_note::edit_key(NOTE, "status")], "b");
+    EXPECT_EQ(app->session->note->editor.prop_edits[ui_note::edit_key(NOTE, "status")], "b");
+    EXPECT_EQ(app->session->note->editor.prop_shown[ui_note::edit_key(NOTE, "status")], "b");
 }
 
 TEST_F(PropPanel, AValueTypedThenACheckboxClickedBothLand) {
@@ -359,8 +360,8 @@ protected:
     void name(std::string_view text, std::string_view typed) {
         put(NOTE, text);
         start_in_vault();
-        app->editor.new_property = std::string();
-        app->editor.focus_new_property = true;
+        app->session->note->editor.new_property = std::string();
+        app->session->note->editor.focus_new_property = true;
         draw();
         draw();
         type(std::string(typed));
@@ -386,7 +387,7 @@ TEST_F(NewPropertyRow, ANameAddsItsProperty) {
         EXPECT_EQ(props()[1].key, c.key);
         EXPECT_EQ(props()[1].value, c.value);
         EXPECT_TRUE(text_of().ends_with("---\ncorpo\n"));
-        EXPECT_FALSE(app->editor.new_property) << "the row closes";
+        EXPECT_FALSE(app->session->note->editor.new_property) << "the row closes";
     }
     name("corpo\n", "status");
     EXPECT_EQ(props().size(), 1u) << "also on a note without front matter";
@@ -397,23 +398,23 @@ TEST_F(NewPropertyRow, AnUnfitNameAddsNothingAndClosesSilently) {
         SCOPED_TRACE(typed);
         name("---\nx: 1\n---\n", typed);
         EXPECT_EQ(text_of(), "---\nx: 1\n---\n");
-        EXPECT_FALSE(app->editor.new_property);
+        EXPECT_FALSE(app->session->note->editor.new_property);
         EXPECT_TRUE(app->toasts.empty());
     }
 }
 
 TEST_F(NewPropertyRow, AClickElsewhereKeepsTheNameAndEscapeCloses) {
     open("---\nx: 1\n---\n");
-    app->editor.new_property = std::string();
-    app->editor.focus_new_property = true;
+    app->session->note->editor.new_property = std::string();
+    app->session->note->editor.focus_new_property = true;
     draw();
     type("pra");
     click(nowhere());
-    EXPECT_EQ(app->editor.new_property, "pra");
-    app->editor.focus_new_property = true;
+    EXPECT_EQ(app->session->note->editor.new_property, "pra");
+    app->session->note->editor.focus_new_property = true;
     draw();
     key(gui::Key::Escape);
-    EXPECT_FALSE(app->editor.new_property);
+    EXPECT_FALSE(app->session->note->editor.new_property);
     EXPECT_EQ(text_of(), "---\nx: 1\n---\n");
 }
 
@@ -421,16 +422,16 @@ TEST_F(NewPropertyRow, ASuggestionClickedIsAdded) {
     put("Outra.md", "---\nprazo: 1\nx: 2\nautor: 3\n---\n");
     put(NOTE, "---\nx: 1\n---\n");
     start_in_vault();
-    app->editor.new_property = std::string();
-    app->editor.focus_new_property = true;
+    app->session->note->editor.new_property = std::string();
+    app->session->note->editor.focus_new_property = true;
     draw();
     // Tab leaves the name field for the first suggestion ("autor"), which Enter presses.
     key(gui::Key::Tab);
-    EXPECT_TRUE(app->editor.new_property) << "Tab does not close the row";
+    EXPECT_TRUE(app->session->note->editor.new_property) << "Tab does not close the row";
     key(gui::Key::Enter);
     ASSERT_EQ(props().size(), 2u);
     EXPECT_EQ(props()[1].key, "autor");
-    EXPECT_FALSE(app->editor.new_property);
+    EXPECT_FALSE(app->session->note->editor.new_property);
 }
 
 // [SECTION] The command, through the note tab

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app_capture.h"
+#include "app_note_body.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ Shot shoot(bool dark, const char* name) {
     if (!w.open({800, 420}, dark)) return {};
     w.show("Reuniao.md");
     const std::size_t end = gui::char_count(note);
-    w.app->editor.pending_selection = std::pair<std::size_t, std::size_t>{end, end};
+    w.app->session->note->editor.pending_selection = std::pair<std::size_t, std::size_t>{end, end};
     Shot shot;
     shot.picture = w.picture("nota", std::nullopt, &theme::Palette::bg, [&](gui::Ui& ui) {
         w.app->ui_note(ui, ui.ctx().screen(), "Reuniao.md");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../gui/harness.h"
+#include "app_note_body.h"
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/text_edit_state.h"
 #include "note_tab_fixture.h"
@@ -214,7 +215,7 @@ protected:
         });
     }
     void focus() {
-        app->editor.focus_editor = true;
+        app->session->note->editor.focus_editor = true;
         draw();
         draw();
     }
@@ -229,10 +230,10 @@ TEST_F(NoteTab, TypingIntoAnEmptyNoteReachesTheDocumentInTheSameFrame) {
     start_in_vault();
     open("Vazia.md");
     focus();
-    EXPECT_TRUE(app->editor.buffer().empty());
+    EXPECT_TRUE(app->session->note->editor.buffer().empty());
     type("O");
     EXPECT_EQ(text_of("Vazia.md"), "O");
-    EXPECT_EQ(app->editor.synced, "O");
+    EXPECT_EQ(app->session->note->editor.synced, "O");
     EXPECT_TRUE(app->toasts.empty());
 }
 
@@ -241,24 +242,24 @@ TEST_F(NoteTab, TheFrontMatterIsWrittenBackByteForByte) {
     start_in_vault();
     open("Nota.md");
     focus();
-    EXPECT_EQ(app->editor.buffer(), "corpo");
-    EXPECT_EQ(app->editor.front_matter, "---\ntags: [a]\n---\n");
+    EXPECT_EQ(app->session->note->editor.buffer(), "corpo");
+    EXPECT_EQ(app->session->note->editor.front_matter, "---\ntags: [a]\n---\n");
     type("X");
-    EXPECT_EQ(text_of("Nota.md"), "---\ntags: [a]\n---\n" + app->editor.buffer());
-    EXPECT_NE(app->editor.buffer().find('X'), std::string::npos);
+    EXPECT_EQ(text_of("Nota.md"), "---\ntags: [a]\n---\n" + app->session->note->editor.buffer());
+    EXPECT_NE(app->session->note->editor.buffer().find('X'), std::string::npos);
 }
 
 TEST_F(NoteTab, ARefusedWriteToastsOnceAndTheNextChangeIsTriedAgain) {
     start_in_vault();
     open("Ausente.md");
-    app->editor.focus_editor = true;
+    app->session->note->editor.focus_editor = true;
     draw_body();
     draw_body();
     shell.push(gui::event::Text{"a"});
     draw_body();
     EXPECT_EQ(toasts(), std::vector<std::string>{
                             "Ausente.md não está carregado no cofre e não pode ser editado."});
-    EXPECT_EQ(app->editor.buffer(), "a") << "the buffer keeps the change";
+    EXPECT_EQ(app->session->note->editor.buffer(), "a") << "the buffer keeps the change";
     draw_body();
     EXPECT_EQ(app->toasts.size(), 1u) << "not repeated every frame";
     shell.push(gui::event::Text{"b"});
@@ -272,17 +273,17 @@ TEST_F(NoteTab, BindingKeepsRebuildsOrCarriesTheCaret) {
     start_in_vault();
     open("Nota.md");
     focus();
-    const std::uint64_t rebuilds = app->editor.rebuilds;
+    const std::uint64_t rebuilds = app->session->note->editor.rebuilds;
     draw();
-    EXPECT_EQ(app->editor.rebuilds, rebuilds) << "same note, mode, tab and text";
+    EXPECT_EQ(app->session->note->editor.rebuilds, rebuilds) << "same note, mode, tab and text";
     type("a");  // typing, then a switch: the history still carries
     ASSERT_TRUE(caret());
     const std::size_t before = caret()->primary;
 
     app->tabs[0].source = true;
     draw();
-    EXPECT_EQ(app->editor.rebuilds, rebuilds);
-    EXPECT_EQ(app->editor.buffer(), text_of("Nota.md"));
+    EXPECT_EQ(app->session->note->editor.rebuilds, rebuilds);
+    EXPECT_EQ(app->session->note->editor.buffer(), text_of("Nota.md"));
     ASSERT_TRUE(caret());
     EXPECT_EQ(caret()->primary, before + 13) << "the same character";
 
@@ -292,17 +293,17 @@ TEST_F(NoteTab, BindingKeepsRebuildsOrCarriesTheCaret) {
 
     ASSERT_FALSE(app->vault->set_text("Nota.md", "mudado fora"));
     draw();
-    EXPECT_EQ(app->editor.rebuilds, rebuilds + 1) << "a text changed elsewhere";
+    EXPECT_EQ(app->session->note->editor.rebuilds, rebuilds + 1) << "a text changed elsewhere";
     EXPECT_FALSE(caret());
     EXPECT_TRUE(
         gui::TextEditState::load(context, body()).value_or(gui::TextEditState{}).history.empty());
 
     open("Outra.md");
     draw();
-    EXPECT_EQ(app->editor.rebuilds, rebuilds + 2) << "another note";
+    EXPECT_EQ(app->session->note->editor.rebuilds, rebuilds + 2) << "another note";
     app->tabs[0].id = 6;
     draw();
-    EXPECT_EQ(app->editor.rebuilds, rebuilds + 3) << "another tab";
+    EXPECT_EQ(app->session->note->editor.rebuilds, rebuilds + 3) << "another tab";
 }
 
 // A note without a front-matter block, whose body gets one completed by typing: the block goes
@@ -313,19 +314,21 @@ TEST_F(NoteTab, ABlockCompletedInTheBodyBecomesTheFrontMatter) {
     start_in_vault();
     open("Nota.md");
     focus();
-    ASSERT_EQ(app->editor.buffer(), "---\nx: 1\ncorpo\n") << "no closing line: all body";
+    ASSERT_EQ(app->session->note->editor.buffer(), "---\nx: 1\ncorpo\n")
+        << "no closing line: all body";
     gui::TextEditState state = *gui::TextEditState::load(context, body());
     state.cursor = gui::CursorRange::caret(9);
     state.store(context, body());
     type("---\n");
     ASSERT_EQ(text_of("Nota.md"), "---\nx: 1\n---\ncorpo\n");
-    const std::uint64_t rebuilds = app->editor.rebuilds;
+    const std::uint64_t rebuilds = app->session->note->editor.rebuilds;
     draw();
-    EXPECT_EQ(app->editor.buffer(), "corpo\n");
-    EXPECT_EQ(app->editor.front_matter, "---\nx: 1\n---\n");
-    EXPECT_EQ(app->editor.rebuilds, rebuilds) << "the same widget, still focused";
+    EXPECT_EQ(app->session->note->editor.buffer(), "corpo\n");
+    EXPECT_EQ(app->session->note->editor.front_matter, "---\nx: 1\n---\n");
+    EXPECT_EQ(app->session->note->editor.rebuilds, rebuilds) << "the same widget, still focused";
     EXPECT_EQ(caret(), gui::CursorRange::caret(0)) << "where the body now begins";
-    EXPECT_TRUE(app->alvo_vale(app->alvo_de(5, "Nota.md", false), app->editor.buffer_hash()));
+    EXPECT_TRUE(app->alvo_vale(app->alvo_de(5, "Nota.md", false),
+                               app->session->note->editor.buffer_hash()));
     type("a");
     EXPECT_EQ(text_of("Nota.md"), "---\nx: 1\n---\nacorpo\n");
 }
@@ -356,11 +359,11 @@ TEST_F(NoteTab, SelectionAndLastCaretFollowTheCaret) {
     state.cursor = gui::CursorRange::select(3, 7);
     state.store(context, body());
     draw();
-    EXPECT_EQ(app->editor.selection_text, "dois");
-    ASSERT_TRUE(app->editor.last_caret);
-    EXPECT_EQ(app->editor.last_caret->note, "Nota.md");
-    EXPECT_EQ(app->editor.last_caret->caret, 7u);
-    EXPECT_EQ(app->editor.last_caret->other, 3u);
+    EXPECT_EQ(app->session->note->editor.selection_text, "dois");
+    ASSERT_TRUE(app->session->note->editor.last_caret);
+    EXPECT_EQ(app->session->note->editor.last_caret->note, "Nota.md");
+    EXPECT_EQ(app->session->note->editor.last_caret->caret, 7u);
+    EXPECT_EQ(app->session->note->editor.last_caret->other, 3u);
 }
 
 TEST_F(NoteTab, FocusWaitsWhileARenameIsQueued) {
@@ -368,13 +371,13 @@ TEST_F(NoteTab, FocusWaitsWhileARenameIsQueued) {
     start_in_vault();
     open("Nota.md");
     draw();
-    app->editor.focus_editor = true;
+    app->session->note->editor.focus_editor = true;
     app->actions.push_back(app::acoes::RenamePath{"Nota.md", "Nova.md"});
     draw();
-    EXPECT_TRUE(app->editor.focus_editor);
+    EXPECT_TRUE(app->session->note->editor.focus_editor);
     app->actions.clear();
     draw();
-    EXPECT_FALSE(app->editor.focus_editor);
+    EXPECT_FALSE(app->session->note->editor.focus_editor);
     draw();
     EXPECT_TRUE(context.has_focus(body()));
 }
@@ -384,12 +387,12 @@ TEST_F(NoteTab, JumpLineOnlyForItsOwnTabAndNote) {
     start_in_vault();
     open("Nota.md");
     draw();
-    app->editor.jump_line = editor::JumpLine{0, 99, "Nota.md"};
+    app->session->note->editor.jump_line = editor::JumpLine{0, 99, "Nota.md"};
     draw();
-    EXPECT_FALSE(app->editor.jump_line) << "its tab is gone";
-    app->editor.jump_line = editor::JumpLine{1, 5, "Nota.md"};
+    EXPECT_FALSE(app->session->note->editor.jump_line) << "its tab is gone";
+    app->session->note->editor.jump_line = editor::JumpLine{1, 5, "Nota.md"};
     draw();
-    EXPECT_FALSE(app->editor.jump_line) << "done";
+    EXPECT_FALSE(app->session->note->editor.jump_line) << "done";
     EXPECT_FALSE(caret()) << "the caret does not move";
 }
 
@@ -398,7 +401,7 @@ TEST_F(NoteTab, ANoteNotUtf8ShowsTheNoticeAndNoEditor) {
     start_in_vault();
     open("Bin.md");
     draw();
-    EXPECT_FALSE(app->editor.note) << "the buffer is not bound";
+    EXPECT_FALSE(app->session->note->editor.note) << "the buffer is not bound";
     EXPECT_EQ(app->tabelas_da_nota()->size(), 0u);
 }
 
@@ -410,7 +413,7 @@ TEST_F(NoteTab, TablesReadAgainOnlyWhenTheBufferChanged) {
     const auto first = app->tabelas_da_nota();
     EXPECT_EQ(first->size(), 1u);
     EXPECT_EQ(app->tabelas_da_nota(), first);
-    app->editor.set_buffer("nada");
+    app->session->note->editor.set_buffer("nada");
     EXPECT_TRUE(app->tabelas_da_nota()->empty());
 }
 
@@ -438,7 +441,7 @@ TEST_F(NoteTab, TheTablesAsGridsFollowTheCaretAndTheBuffer) {
     EXPECT_EQ(grids(0)->size(), 2u);
     EXPECT_EQ(app->tabelas_da_grade(editor::Selection{on_first, on_first + 1})->size(), 2u)
         << "a selection leaves every table a grid";
-    app->editor.set_buffer("|---|\n" + text);
+    app->session->note->editor.set_buffer("|---|\n" + text);
     EXPECT_EQ(grids(on_first)->size(), 2u) << "the same caret over another buffer";
     EXPECT_EQ(grids(2)->size(), 2u) << "no table begins at the first line";
 }
@@ -494,13 +497,13 @@ TEST_F(NoteTab, ATableTooWideSetsTheFlagWhichSourceModeClears) {
     start_in_vault();
     open("U.md");
     draw();
-    EXPECT_FALSE(app->editor.table_too_wide);
+    EXPECT_FALSE(app->session->note->editor.table_too_wide);
     open("T.md");
     draw();
-    EXPECT_TRUE(app->editor.table_too_wide);
+    EXPECT_TRUE(app->session->note->editor.table_too_wide);
     app->tabs[0].source = true;
     draw();
-    EXPECT_FALSE(app->editor.table_too_wide);
+    EXPECT_FALSE(app->session->note->editor.table_too_wide);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app_capture.h"
+#include "app_note_body.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TEST(TablesCapture, ATableTypedByHandShowsAsTextOnItsSeparatorRow) {
     app::App& a = *w.app;
     w.show("Orcamento.md");
     const std::size_t end = gui::char_count(note);
-    a.editor.pending_selection = std::pair<std::size_t, std::size_t>{end, end};
+    a.session->note->editor.pending_selection = std::pair<std::size_t, std::size_t>{end, end};
     const std::string typed = "|---|---:|";
     std::size_t next = 0;
     int frame = 0;
@@ -41,8 +42,9 @@ TEST(TablesCapture, ATableTypedByHandShowsAsTextOnItsSeparatorRow) {
     for (int i = 0; i < 40 && !picture; ++i) w.window->runner().frame(paint);
     ASSERT_TRUE(picture);
     ui_testing::keep(*picture, "tabela-digitada.png");
-    EXPECT_EQ(a.editor.buffer(), std::string(note) + typed);
-    EXPECT_EQ(a.corpo_layout.grades().size(), 1u) << "the first table a grid, the typed one text";
+    EXPECT_EQ(a.session->note->editor.buffer(), std::string(note) + typed);
+    EXPECT_EQ(a.session->note->corpo_layout.grades().size(), 1u)
+        << "the first table a grid, the typed one text";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app_capture.h"
+#include "app_favourites_panel.h"
 #include "demo.h"
 #include "folder_colors.h"
 #include "gui/core/layout.h"
@@ -53,8 +54,10 @@ Shot shoot(bool dark, bool preview, const char* name, bool editar = false) {
     a.favoritos.mostrados = scenario();
     ++a.favoritos.versao;
     a.cores.mostradas.mapa = {{"Projetos", RED}};
-    if (preview) a.favorito_menu_aberto = "Projetos/Plano.md";
-    if (editar) a.edicao_grupo = app::EdicaoGrupo{.texto = "Trabalho", .atual = "Trabalho"};
+    if (preview) a.session->favourites->favorito_menu_aberto = "Projetos/Plano.md";
+    if (editar)
+        a.session->favourites->edicao_grupo =
+            app::EdicaoGrupo{.texto = "Trabalho", .atual = "Trabalho"};
     Shot shot;
     shot.picture =
         w.scripted_picture(&theme::Palette::bg_side, 6, [&](gui::Context& ctx, int frame) {

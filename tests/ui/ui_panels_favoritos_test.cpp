@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app_favourites_panel.h"
+#include "app_tree_panel.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/popup.h"
 #include "gui/widgets/scroll.h"
@@ -203,7 +205,7 @@ TEST_F(Favourites, AnEmptyGroupSaysSoAndAHeaderShowsItsCount) {
 
 TEST_F(Favourites, ClicksOpenFilesRevealFoldersAndExplainMissingOnes) {
     open({"a.md", "pasta/sub/"}, Favoritos{.soltos = {"a.md", "pasta/sub", "sumido.md"}});
-    app->left_view = 2;
+    app->left_view = app::LeftPanel::Favourites;
     draw();
     click(row(0));
     ASSERT_EQ(app->actions.size(), 1u);
@@ -214,19 +216,19 @@ TEST_F(Favourites, ClicksOpenFilesRevealFoldersAndExplainMissingOnes) {
     forget_queue();
 
     click(row(1));
-    EXPECT_EQ(app->left_view, 0) << "the file tree";
-    EXPECT_TRUE(app->expanded.contains("pasta/sub"));
-    EXPECT_TRUE(app->expanded.contains("pasta"));
-    EXPECT_EQ(app->tree_selection, "pasta/sub");
-    EXPECT_TRUE(app->tree_scroll_request);
+    EXPECT_EQ(app->left_view, app::LeftPanel::Files) << "the file tree";
+    EXPECT_TRUE(app->session->tree->expanded.contains("pasta/sub"));
+    EXPECT_TRUE(app->session->tree->expanded.contains("pasta"));
+    EXPECT_EQ(app->session->tree->tree_selection, "pasta/sub");
+    EXPECT_TRUE(app->session->tree->tree_scroll_request);
     EXPECT_TRUE(app->actions.empty());
 
-    app->left_view = 2;
+    app->left_view = app::LeftPanel::Favourites;
     click(row(2));
     ASSERT_EQ(toasts(), std::vector<std::string>{"Este favorito não existe mais no cofre. Use o "
                                                  "menu para tirá-lo da lista."});
     EXPECT_DOUBLE_EQ(app->toasts[0].expira, app->clock + 4);
-    EXPECT_EQ(app->left_view, 2);
+    EXPECT_EQ(app->left_view, app::LeftPanel::Favourites);
     EXPECT_TRUE(app->actions.empty());
 }
 
@@ -410,18 +412,18 @@ protected:
         draw();
     }
     void rename(const std::string& group) {
-        app->edicao_grupo = app::EdicaoGrupo{.texto = group, .atual = group};
+        app->session->favourites->edicao_grupo = app::EdicaoGrupo{.texto = group, .atual = group};
         draw();
     }
     void create(const std::string& name) {
-        app->edicao_grupo = app::EdicaoGrupo{.texto = name};
+        app->session->favourites->edicao_grupo = app::EdicaoGrupo{.texto = name};
         draw();
     }
     static constexpr gui::Id FIELD = gui::Id::make("fav-campo-grupo");
     bool whole_text_selected() {
         const auto state = gui::TextEditState::load(context, FIELD);
         if (!state || !state->cursor) return false;
-        const std::size_t n = gui::char_count(app->edicao_grupo->texto);
+        const std::size_t n = gui::char_count(app->session->favourites->edicao_grupo->texto);
         return state->cursor->start() == 0 && state->cursor->end() == n;
     }
 };
@@ -430,14 +432,14 @@ TEST_F(GroupNames, TheFieldTakesTheFocusWithTheNameSelectedAndNothingElse) {
     rename("G");
     EXPECT_TRUE(context.has_focus(FIELD));
     EXPECT_TRUE(whole_text_selected());
-    EXPECT_FALSE(app->edicao_grupo->focar) << "passed on once";
+    EXPECT_FALSE(app->session->favourites->edicao_grupo->focar) << "passed on once";
     EXPECT_TRUE(ops().empty());
 }
 
 TEST_F(GroupNames, EnterCommitsARenameOrNothingWhenTheNameStays) {
     rename("G");
     key(gui::Key::Enter);
-    EXPECT_FALSE(app->edicao_grupo) << "closed";
+    EXPECT_FALSE(app->session->favourites->edicao_grupo) << "closed";
     EXPECT_TRUE(ops().empty()) << "the same name queues nothing";
 
     rename("G");
@@ -449,7 +451,7 @@ TEST_F(GroupNames, EnterCommitsARenameOrNothingWhenTheNameStays) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->antigo, "G");
     EXPECT_EQ(r->novo, "Novo nome") << "as the check cleaned it";
-    EXPECT_FALSE(app->edicao_grupo);
+    EXPECT_FALSE(app->session->favourites->edicao_grupo);
 }
 
 TEST_F(GroupNames, ARefusedEnterKeepsTheFieldWithItsTextSelected) {
@@ -468,8 +470,8 @@ TEST_F(GroupNames, ARefusedEnterKeepsTheFieldWithItsTextSelected) {
         type(c.typed);
         key(gui::Key::Enter);
         EXPECT_EQ(toasts(), std::vector<std::string>{c.toast});
-        ASSERT_TRUE(app->edicao_grupo) << c.toast;
-        EXPECT_TRUE(app->edicao_grupo->focar) << "the focus asked for again";
+        ASSERT_TRUE(app->session->favourites->edicao_grupo) << c.toast;
+        EXPECT_TRUE(app->session->favourites->edicao_grupo->focar) << "the focus asked for again";
         draw();
         EXPECT_TRUE(context.has_focus(FIELD)) << c.toast;
         EXPECT_TRUE(whole_text_selected()) << c.toast;
@@ -489,7 +491,7 @@ TEST_F(GroupNames, CreatingQueuesTheNewGroupAndAClickAwayFromAnEmptyNameDiscards
     key(gui::Key::Backspace);
     click({150, 590});  // below the list
     EXPECT_EQ(toasts(), std::vector<std::string>{"Digite um nome para o grupo."});
-    EXPECT_FALSE(app->edicao_grupo) << "discarded after a loss of focus";
+    EXPECT_FALSE(app->session->favourites->edicao_grupo) << "discarded after a loss of focus";
     EXPECT_TRUE(ops().empty());
 }
 
@@ -507,7 +509,7 @@ TEST_F(GroupNames, EscapeEndsTheEditAndAClickOnAHeaderFoldsIt) {
     rename("G");
     type("Outro");
     key(gui::Key::Escape);
-    EXPECT_FALSE(app->edicao_grupo);
+    EXPECT_FALSE(app->session->favourites->edicao_grupo);
     EXPECT_TRUE(ops().empty());
     EXPECT_TRUE(app->toasts.empty());
     draw();  // the field no longer lies over the header
@@ -530,8 +532,8 @@ TEST_F(GroupNames, EscapeEndsTheEditAndAClickOnAHeaderFoldsIt) {
 TEST_F(GroupNames, ARenameWhoseGroupVanishedIsNotDrawn) {
     rename("Sumiu");
     EXPECT_FALSE(context.has_focus(FIELD));
-    ASSERT_TRUE(app->edicao_grupo) << "kept until another edit replaces it";
-    EXPECT_TRUE(app->edicao_grupo->focar) << "never drawn";
+    ASSERT_TRUE(app->session->favourites->edicao_grupo) << "kept until another edit replaces it";
+    EXPECT_TRUE(app->session->favourites->edicao_grupo->focar) << "never drawn";
     EXPECT_FALSE(painted(AREA, app->palette.accent));
 }
 
@@ -616,9 +618,9 @@ TEST_F(Favourites, AGroupsMenuRenamesMovesAndDeletesAtOnceOnlyWhenEmpty) {
     draw();
     auto [menu, h] = right_click(G, "G", false);
     click(menu_line(menu, h, 0));
-    ASSERT_TRUE(app->edicao_grupo);
-    EXPECT_EQ(app->edicao_grupo->texto, "G");
-    EXPECT_EQ(app->edicao_grupo->atual, "G");
+    ASSERT_TRUE(app->session->favourites->edicao_grupo);
+    EXPECT_EQ(app->session->favourites->edicao_grupo->texto, "G");
+    EXPECT_EQ(app->session->favourites->edicao_grupo->atual, "G");
     draw();
     EXPECT_TRUE(context.has_focus(gui::Id::make("fav-campo-grupo")));
     key(gui::Key::Escape);
@@ -655,7 +657,7 @@ TEST_F(Favourites, AGroupsMenuRenamesMovesAndDeletesAtOnceOnlyWhenEmpty) {
 
 TEST_F(Favourites, ThePreviewIsTheMenuOfAFavouriteOfTrabalhoAndActsLikeIt) {
     open({"p.md"}, Favoritos{.grupos = {Grupo{"Trabalho", {"p.md"}}, Grupo{"Outro"}}});
-    app->favorito_menu_aberto = "p.md";
+    app->session->favourites->favorito_menu_aberto = "p.md";
     draw();
     const gui::Id preview = gui::Id::make("fav-previa");
     const std::optional<gui::Rect> area = context.area_rect(preview);

@@ -10,6 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "app_folder_colour_panel.h"
+#include "app_search_panel.h"
+#include "app_tree_panel.h"
 #include "gui/widgets/popup.h"
 #include "panel_fixture.h"
 #include "ui_modals.h"
@@ -238,7 +241,7 @@ protected:
 
 TEST_F(Menus, EveryLineOfANotesMenuQueuesItsActionAndClosesTheMenu) {
     open({"a/Nota.md", "b.txt"});
-    app->expanded = {"a"};
+    app->session->tree->expanded = {"a"};
     draw();
     bool closed = false;
     EXPECT_EQ(scan(row(1), row_menu("a/Nota.md"), false, closed),
@@ -256,7 +259,7 @@ TEST_F(Menus, EveryLineOfANotesMenuQueuesItsActionAndClosesTheMenu) {
 
 TEST_F(Menus, AFoldersMenuCreatesInsideItSearchesItAndOffersNoOpening) {
     open({"a/b/", "a/Nota.md"});
-    app->expanded = {"a"};
+    app->session->tree->expanded = {"a"};
     draw();
     bool closed = false;
     EXPECT_EQ(scan(row(1), row_menu("a/b"), false, closed),
@@ -287,13 +290,13 @@ TEST_F(Menus, AFolderWithAQuoteInItsPathCannotBeSearched) {
 
 TEST_F(Menus, SearchingAFolderShowsTheSearchPanelWithItsQuery) {
     open({"a/b/"});
-    app->expanded = {"a"};
+    app->session->tree->expanded = {"a"};
     draw();
     app->actions.push_back(app::acoes::ShowSearch{ui_panels::consulta_da_pasta("a/b")});
-    app->left_view = 0;
+    app->left_view = app::LeftPanel::Files;
     app->run_actions(context);
-    EXPECT_EQ(app->search_query, "path:\"a/b/\" ");
-    EXPECT_EQ(app->left_view, 1);
+    EXPECT_EQ(app->session->search->search_query, "path:\"a/b/\" ");
+    EXPECT_EQ(app->left_view, app::LeftPanel::Search);
     EXPECT_TRUE(app->left_open);
 }
 
@@ -301,21 +304,21 @@ TEST_F(Menus, TheRowStaysSelectedWhileItsMenuIsOpen) {
     open({"a.md", "b.md"});
     click(row(1), gui::PointerButton::Secondary);
     ASSERT_TRUE(gui::is_popup_open(context, row_menu("b.md")));
-    app->tree_selection = "a.md";
+    app->session->tree->tree_selection = "a.md";
     draw();
-    EXPECT_EQ(app->tree_selection, "b.md");
+    EXPECT_EQ(app->session->tree->tree_selection, "b.md");
 }
 
 TEST_F(Menus, NewFolderExpandsACollapsedFolderButNotTheRoot) {
     open({"a/", "z.md"});
-    ASSERT_TRUE(app->expanded.empty());
+    ASSERT_TRUE(app->session->tree->expanded.empty());
     open_menu({150, 400}, root_menu(), false);
     const gui::Rect root = context.area_rect(root_menu()).value();
     // The second of four lines.
     click({root.center().x, root.min.y + root.height() * 3 / 8});
     ASSERT_EQ(app->actions.size(), 1u);
     EXPECT_EQ(describe(app->actions[0]), "NewFolder ");
-    EXPECT_TRUE(app->expanded.empty());
+    EXPECT_TRUE(app->session->tree->expanded.empty());
 
     app->actions.clear();
     open_menu(row(0), row_menu("a"), false);
@@ -327,7 +330,7 @@ TEST_F(Menus, NewFolderExpandsACollapsedFolderButNotTheRoot) {
     ASSERT_EQ(app->actions.size(), 1u);
     EXPECT_EQ(describe(app->actions[0]), "NewNote a");
     app->actions.clear();
-    EXPECT_TRUE(app->expanded.empty()) << "only the new folder expands it";
+    EXPECT_TRUE(app->session->tree->expanded.empty()) << "only the new folder expands it";
     for (float y = menu.min.y + 2; app->actions.empty() && y < menu.max.y; y += 3) {
         open_menu(row(0), row_menu("a"), false);
         click({menu.center().x, y});
@@ -336,7 +339,7 @@ TEST_F(Menus, NewFolderExpandsACollapsedFolderButNotTheRoot) {
         }
     }
     ASSERT_EQ(app->actions.size(), 1u);
-    EXPECT_EQ(app->expanded, (std::set<std::string>{"a"}));
+    EXPECT_EQ(app->session->tree->expanded, (std::set<std::string>{"a"}));
 }
 
 TEST_F(Menus, NewNoteFromTheEmptyAreaGoesToTheRootWhateverTheSettingSays) {
@@ -422,11 +425,11 @@ TEST_F(Dialog, AValidCodeOfEitherFormIsAppliedByEnterAndClosesTheDialog) {
         open({"a/"});
         open_dialog("a");
         type(typed);
-        EXPECT_FALSE(app->cor_dialogo->erro);
-        EXPECT_EQ(app->cor_dialogo->cor, (folder_colors::Cor{0x3E, 0x63, 0xDD}));
+        EXPECT_FALSE(app->session->colours->cor_dialogo->erro);
+        EXPECT_EQ(app->session->colours->cor_dialogo->cor, (folder_colors::Cor{0x3E, 0x63, 0xDD}));
         key(gui::Key::Enter);
         EXPECT_EQ(queued(), std::vector<std::string>{"SetFolderColour a #3E63DD"});
-        EXPECT_FALSE(app->cor_dialogo);
+        EXPECT_FALSE(app->session->colours->cor_dialogo);
     }
 }
 
@@ -434,15 +437,15 @@ TEST_F(Dialog, AnInvalidCodeShowsItsErrorWhileTypingAndOnEnterAndTheDialogStays)
     open({"a/"});
     open_dialog("a");
     type("#3E63D");
-    ASSERT_TRUE(app->cor_dialogo);
-    EXPECT_EQ(app->cor_dialogo->erro, std::string(ui_panels::CODIGO_INVALIDO));
+    ASSERT_TRUE(app->session->colours->cor_dialogo);
+    EXPECT_EQ(app->session->colours->cor_dialogo->erro, std::string(ui_panels::CODIGO_INVALIDO));
     type("#3E63DA");
-    EXPECT_FALSE(app->cor_dialogo->erro) << "a valid code clears it";
+    EXPECT_FALSE(app->session->colours->cor_dialogo->erro) << "a valid code clears it";
     type("3E63DAB");
-    EXPECT_EQ(app->cor_dialogo->erro, std::string(ui_panels::CODIGO_INVALIDO));
+    EXPECT_EQ(app->session->colours->cor_dialogo->erro, std::string(ui_panels::CODIGO_INVALIDO));
     key(gui::Key::Enter);
-    ASSERT_TRUE(app->cor_dialogo);
-    EXPECT_EQ(app->cor_dialogo->erro, std::string(ui_panels::CODIGO_INVALIDO));
+    ASSERT_TRUE(app->session->colours->cor_dialogo);
+    EXPECT_EQ(app->session->colours->cor_dialogo->erro, std::string(ui_panels::CODIGO_INVALIDO));
     EXPECT_TRUE(app->actions.empty());
 }
 
@@ -450,7 +453,7 @@ TEST_F(Dialog, EnterWithoutTypingAppliesTheCodeTheDialogOpenedWith) {
     open({"a/"});
     app->definir_cor_pasta("a", folder_colors::Cor{0x11, 0x22, 0x33});
     open_dialog("a");
-    EXPECT_EQ(app->cor_dialogo->texto, "#112233");
+    EXPECT_EQ(app->session->colours->cor_dialogo->texto, "#112233");
     key(gui::Key::Enter);
     EXPECT_EQ(queued(), std::vector<std::string>{"SetFolderColour a #112233"});
 }
@@ -459,34 +462,35 @@ TEST_F(Dialog, ThePickerRewritesTheCodeInCapitalsAndClearsTheError) {
     open({"a/"});
     open_dialog("a");
     type("zz");
-    ASSERT_TRUE(app->cor_dialogo->erro);
+    ASSERT_TRUE(app->session->colours->cor_dialogo->erro);
     // The picker's square lies below the title and the folder's line, at the frame's left.
     const gui::Rect d = dialog();
     frame_with(click_at({d.min.x + 40, d.min.y + 110}));
     frame_with();
-    ASSERT_TRUE(app->cor_dialogo);
-    EXPECT_FALSE(app->cor_dialogo->erro);
-    EXPECT_EQ(app->cor_dialogo->texto, folder_colors::hex(app->cor_dialogo->cor));
-    EXPECT_NE(app->cor_dialogo->texto, "zz");
+    ASSERT_TRUE(app->session->colours->cor_dialogo);
+    EXPECT_FALSE(app->session->colours->cor_dialogo->erro);
+    EXPECT_EQ(app->session->colours->cor_dialogo->texto,
+              folder_colors::hex(app->session->colours->cor_dialogo->cor));
+    EXPECT_NE(app->session->colours->cor_dialogo->texto, "zz");
 }
 
 TEST_F(Dialog, EscapeCancelAndALaterBackdropClickCloseWithoutAChange) {
     open({"a/"});
     open_dialog("a");
     key(gui::Key::Escape);
-    EXPECT_FALSE(app->cor_dialogo);
+    EXPECT_FALSE(app->session->colours->cor_dialogo);
 
     open_dialog("a");
     const gui::Rect d = dialog();
     // "Cancelar" is the first button of the last row.
     frame_with(click_at({d.min.x + 40, d.max.y - 32}));
-    EXPECT_FALSE(app->cor_dialogo);
+    EXPECT_FALSE(app->session->colours->cor_dialogo);
 
     app->abrir_cor_personalizada("a");
     frame_with(click_at({5, 5}));
-    EXPECT_TRUE(app->cor_dialogo) << "the click of the frame it opened in";
+    EXPECT_TRUE(app->session->colours->cor_dialogo) << "the click of the frame it opened in";
     frame_with(click_at({5, 5}));
-    EXPECT_FALSE(app->cor_dialogo);
+    EXPECT_FALSE(app->session->colours->cor_dialogo);
     EXPECT_TRUE(app->actions.empty());
     EXPECT_FALSE(app->cores.mostradas.get("a"));
 }
@@ -503,7 +507,7 @@ TEST_F(Dialog, TheClickOnCustomColourDoesNotCloseTheDialogItOpens) {
     // The frame as the application runs it: the overlays, then the actions.
     frame();
     frame();
-    EXPECT_TRUE(app->cor_dialogo);
+    EXPECT_TRUE(app->session->colours->cor_dialogo);
 }
 
 TEST_F(Dialog, AFolderGoneWhileTheDialogIsOpenIsRefusedAndNothingIsWritten) {

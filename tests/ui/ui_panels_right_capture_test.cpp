@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "app_side_panels.h"
 #include "panel_capture.h"
 
 namespace {
@@ -22,7 +23,7 @@ Shot shoot(bool dark, app::RightPanel view, const std::string& name) {
         dark, name,
         [&](ui_testing::AppWindow& w) {
             w.app->right_view = view;
-            w.app->panel_cache.mentions_open = true;
+            w.app->session->panels->panel_cache.mentions_open = true;
         },
         [&](app::App& a, gui::Ui& ui) {
             if (view == app::RightPanel::Backlinks) a.backlinks_toolbar(ui, PANEL);

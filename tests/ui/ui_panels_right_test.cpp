@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_side_panels.h"
 #include "demo.h"
 #include "gui/core/context.h"
 #include "ui_panels.h"
@@ -44,7 +45,9 @@ protected:
         shell.push(gui::event::PointerButton{p, gui::PointerButton::Primary, false, {}});
         draw();
     }
-    const ui_panels::Cache::VistaInversa& view() const { return *app->panel_cache.vista_inversa; }
+    const ui_panels::Cache::VistaInversa& view() const {
+        return *app->session->panels->panel_cache.vista_inversa;
+    }
     std::vector<Linha::Tipo> kinds() const {
         std::vector<Linha::Tipo> found;
         for (const Linha& l : view().linhas) found.push_back(l.tipo);
@@ -63,7 +66,7 @@ protected:
         for (const Linha& l : view().linhas) {
             if (l.tipo != Linha::Contexto && l.tipo != Linha::ContextoPleno) continue;
             const auto& b = view().entrada(l.entrada);
-            found.push_back(*app->panel_cache.contextos.at(b.path).linhas[l.item]);
+            found.push_back(*app->session->panels->panel_cache.contextos.at(b.path).linhas[l.item]);
         }
         return found;
     }
@@ -197,16 +200,16 @@ TEST_F(RightPanel, WithoutANoteTheBacklinksAreEmptyAndTheMentionsShowNothing) {
     EXPECT_EQ(kinds(),
               (std::vector{Linha::Rotulo, Linha::SemLinks, Linha::Espaco, Linha::Cabecalho}));
     click(row(3));
-    EXPECT_TRUE(app->panel_cache.mentions_open);
+    EXPECT_TRUE(app->session->panels->panel_cache.mentions_open);
     EXPECT_EQ(kinds().size(), 4u) << "unfolded without a note: nothing under the header";
-    EXPECT_FALSE(app->panel_cache.mentions_memo);
+    EXPECT_FALSE(app->session->panels->panel_cache.mentions_memo);
 }
 
 TEST_F(RightPanel, TheFilterKeepsPathsHoldingItAndTheCountIsOfTheKept) {
     open({{"projetos/a.md", "[[Alvo]] e Alvo"}, {"b.md", "[[Alvo]]\nAlvo"}, {"Alvo.md", ""}},
          "Alvo.md");
-    app->panel_cache.mentions_open = true;
-    app->panel_cache.backlinks_filter = "PROJ";
+    app->session->panels->panel_cache.mentions_open = true;
+    app->session->panels->panel_cache.backlinks_filter = "PROJ";
     draw();
     EXPECT_EQ(kept(), std::vector<std::string>{"projetos/a.md"});
     std::vector<std::string> mentioning;
@@ -233,7 +236,7 @@ TEST_F(RightPanel, ABacklinkShowsAllItsLinksCountedAndAtMostSixLines) {
         "linha 0 [[Alvo]]", "linha 1 [[Alvo]]", "linha 2 [[Alvo]]",       "linha 3 [[Alvo]]",
         "linha 4 [[Alvo]]", "linha 5 [[Alvo]]", "duas [[Alvo]] [[Alvo]]", "duas [[Alvo]] [[Alvo]]"};
     EXPECT_EQ(context_lines(), expected) << "c.md's line 0 lies past its empty body";
-    app->panel_cache.backlinks_collapsed = true;
+    app->session->panels->panel_cache.backlinks_collapsed = true;
     draw();
     EXPECT_TRUE(context_lines().empty());
     EXPECT_EQ(first(Linha::Contexto), kinds().size());
@@ -251,7 +254,7 @@ TEST_F(RightPanel, ContextRowsOpenTheSourceAtTheirLineUnlessTheFullContextShows)
     ASSERT_EQ(queued<app::acoes::Open>().size(), 1u);
     EXPECT_EQ(queued<app::acoes::Open>()[0].path, "a.md");
     app->actions.clear();
-    app->panel_cache.backlinks_full_context = true;
+    app->session->panels->panel_cache.backlinks_full_context = true;
     draw();
     EXPECT_EQ(context_lines(), std::vector<std::string>{"um [[Alvo]]"});
     click(row(first(Linha::ContextoPleno)));
@@ -260,8 +263,8 @@ TEST_F(RightPanel, ContextRowsOpenTheSourceAtTheirLineUnlessTheFullContextShows)
 
 TEST_F(RightPanel, ReversingTurnsTheBacklinksAroundButNotTheMentions) {
     open({{"a.md", "[[Alvo]] Alvo"}, {"b.md", "[[Alvo]] Alvo"}, {"Alvo.md", ""}}, "Alvo.md");
-    app->panel_cache.mentions_open = true;
-    app->panel_cache.backlinks_reversed = true;
+    app->session->panels->panel_cache.mentions_open = true;
+    app->session->panels->panel_cache.backlinks_reversed = true;
     draw();
     EXPECT_EQ(kept(), (std::vector<std::string>{"b.md", "a.md"}));
     std::vector<std::string> mentioning;
@@ -285,32 +288,33 @@ TEST_F(RightPanel, TheToolbarTogglesAndTheFilterButtonEmptiesTheFilter) {
                    {45, &ui_panels::Cache::backlinks_filter_open}};
     for (const auto& b : buttons) {
         click({150 + b.dx, 21});
-        EXPECT_TRUE(app->panel_cache.*b.flag) << b.dx;
+        EXPECT_TRUE(app->session->panels->panel_cache.*b.flag) << b.dx;
     }
     EXPECT_EQ(app->right_body_top(), 76);
-    app->panel_cache.backlinks_filter = "x";
+    app->session->panels->panel_cache.backlinks_filter = "x";
     click({150 + 45, 21});
-    EXPECT_FALSE(app->panel_cache.backlinks_filter_open);
-    EXPECT_EQ(app->panel_cache.backlinks_filter, "") << "emptied when closing";
+    EXPECT_FALSE(app->session->panels->panel_cache.backlinks_filter_open);
+    EXPECT_EQ(app->session->panels->panel_cache.backlinks_filter, "") << "emptied when closing";
     EXPECT_EQ(app->right_body_top(), 44);
-    app->panel_cache.backlinks_filter = "y";
+    app->session->panels->panel_cache.backlinks_filter = "y";
     click({150 + 45, 21});
-    EXPECT_EQ(app->panel_cache.backlinks_filter, "") << "and when opening";
+    EXPECT_EQ(app->session->panels->panel_cache.backlinks_filter, "") << "and when opening";
 }
 
 TEST_F(RightPanel, MentionsAreScannedOnlyWhileUnfoldedAndOncePerVersion) {
     open({{"a.md", "nada"}, {"Alvo.md", ""}}, "Alvo.md");
     draw();
-    EXPECT_FALSE(app->panel_cache.mentions_memo) << "folded: no scan";
+    EXPECT_FALSE(app->session->panels->panel_cache.mentions_memo) << "folded: no scan";
     click(row(first(Linha::Cabecalho)));
     draw();
     EXPECT_EQ(first(Linha::SemMencoes), first(Linha::Cabecalho) + 1);
-    const auto lista = app->panel_cache.mentions_memo->list;
+    const auto lista = app->session->panels->panel_cache.mentions_memo->list;
     draw();
-    EXPECT_EQ(app->panel_cache.mentions_memo->list, lista) << "unchanged: the same list";
+    EXPECT_EQ(app->session->panels->panel_cache.mentions_memo->list, lista)
+        << "unchanged: the same list";
     ASSERT_FALSE(app->vault->set_text("a.md", "o alvo"));
     draw();
-    ASSERT_EQ(app->panel_cache.mentions_memo->list->size(), 1u);
+    ASSERT_EQ(app->session->panels->panel_cache.mentions_memo->list->size(), 1u);
     click(row(first(Linha::Vincular)));
     EXPECT_EQ(app->vault->text("a.md"), "o [[Alvo|alvo]]");
 }
@@ -318,7 +322,7 @@ TEST_F(RightPanel, MentionsAreScannedOnlyWhileUnfoldedAndOncePerVersion) {
 // Typing elsewhere keeps the rows; typing in a source on its link's line shows the new line.
 TEST_F(RightPanel, ContextLinesFollowTheSourceWhileTheListsStayTheSame) {
     open({{"a.md", "[[Alvo]] um"}, {"Alvo.md", ""}, {"c.md", "nada"}}, "Alvo.md");
-    app->panel_cache.mentions_open = true;
+    app->session->panels->panel_cache.mentions_open = true;
     draw();
     EXPECT_EQ(context_lines(), std::vector<std::string>{"[[Alvo]] um"});
     const auto* linhas = view().linhas.data();
@@ -328,7 +332,7 @@ TEST_F(RightPanel, ContextLinesFollowTheSourceWhileTheListsStayTheSame) {
     ASSERT_FALSE(app->vault->set_text("a.md", "[[Alvo]] dois"));
     draw();
     EXPECT_EQ(context_lines(), std::vector<std::string>{"[[Alvo]] dois"});
-    app->panel_cache.backlinks_full_context = true;
+    app->session->panels->panel_cache.backlinks_full_context = true;
     draw();
     ASSERT_FALSE(app->vault->set_text("a.md", "[[Alvo]] tres"));
     draw();
@@ -364,7 +368,7 @@ TEST_F(RightPanel, TheKeptViewEqualsOneBuiltAfreshAfterEachEdit) {
           {"d.md", "o mapa sem link\n"},
           {"g.md", "---\nx: [[Mapa]]\n---\n"}},
          "Mapa.md");
-    app->panel_cache.mentions_open = true;
+    app->session->panels->panel_cache.mentions_open = true;
     const std::string longa(400, 'w');
     struct Edicao {
         std::string_view nome;
@@ -402,7 +406,7 @@ TEST_F(RightPanel, TheKeptViewEqualsOneBuiltAfreshAfterEachEdit) {
         {"reversed", false, true},
         {"collapsed", false, false, true},
     };
-    ui_panels::Cache& c = app->panel_cache;
+    ui_panels::Cache& c = app->session->panels->panel_cache;
     const auto retrato = [&] {
         draw();
         Retrato r{.topos = view().topos, .contagem = view().kept.size()};
@@ -489,7 +493,7 @@ TEST_F(RightPanel, OutgoingLinksOncePerTargetResolvedOrToCreate) {
          "a.md");
     app->right_view = app::RightPanel::OutgoingLinks;
     draw();
-    const auto& links = app->panel_cache.saidas->links;
+    const auto& links = app->session->panels->panel_cache.saidas->links;
     using Par = std::pair<std::string, std::optional<std::string>>;
     EXPECT_EQ(links, (std::vector<Par>{{"Plano", "Plano.md"},
                                        {"plano", "Plano.md"},
@@ -510,7 +514,8 @@ TEST_F(RightPanel, NoOutgoingLinksWithoutALoadedNote) {
          {std::optional<std::string>(), std::optional<std::string>("x.md")}) {
         note = n;
         draw();
-        EXPECT_FALSE(app->panel_cache.saidas) << "nothing taken, so the list is empty";
+        EXPECT_FALSE(app->session->panels->panel_cache.saidas)
+            << "nothing taken, so the list is empty";
     }
 }
 
@@ -522,7 +527,7 @@ TEST_F(RightPanel, PropertiesInByteOrderCountedAndSearchedByLine) {
           {"c.md", "---\nstatus: c\nalfa: 2\n---\n"}});
     app->right_view = app::RightPanel::Properties;
     draw();
-    const auto& counts = app->panel_cache.propriedades.counts;
+    const auto& counts = app->session->panels->panel_cache.propriedades.counts;
     EXPECT_EQ(counts, (std::map<std::string, std::size_t, std::less<>>{
                           {"Zeta", 1}, {"alfa", 1}, {"status", 3}}));
     EXPECT_EQ(counts.begin()->first, "Zeta") << "capitals first";
@@ -537,7 +542,9 @@ TEST_F(RightPanel, ThePropertiesMemoFollowsEditsAdditionsAndDeletions) {
     app->right_view = app::RightPanel::Properties;
     const auto check = [&](std::string_view passo) {
         draw();
-        EXPECT_EQ(app->panel_cache.propriedades.counts, app->vault->all_properties()) << passo;
+        EXPECT_EQ(app->session->panels->panel_cache.propriedades.counts,
+                  app->vault->all_properties())
+            << passo;
     };
     check("first");
     ASSERT_FALSE(app->vault->set_text("b.md", "---\nu: 1\n---\n"));
@@ -550,14 +557,14 @@ TEST_F(RightPanel, ThePropertiesMemoFollowsEditsAdditionsAndDeletions) {
     check("a note deleted");
     ASSERT_FALSE(app->vault->set_text("c.md", "---\nw: 1\n---\n"));
     check("front matter added");
-    EXPECT_EQ(app->panel_cache.propriedades.counts.count("s"), 1u);
+    EXPECT_EQ(app->session->panels->panel_cache.propriedades.counts.count("s"), 1u);
 }
 
 TEST_F(RightPanel, NoFrontMatterAnywhereShowsNoKey) {
     open({{"a.md", "x"}});
     app->right_view = app::RightPanel::Properties;
     draw();
-    EXPECT_TRUE(app->panel_cache.propriedades.counts.empty());
+    EXPECT_TRUE(app->session->panels->panel_cache.propriedades.counts.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app_search_panel.h"
 #include "panel_capture.h"
 
 namespace {
@@ -16,7 +17,8 @@ using Shot = ui_testing::PanelShot;
 
 Shot shoot(bool dark, std::string query, const char* name) {
     return ui_testing::shoot_panel(
-        dark, name, [&](ui_testing::AppWindow& w) { w.app->search_query = std::move(query); },
+        dark, name,
+        [&](ui_testing::AppWindow& w) { w.app->session->search->search_query = std::move(query); },
         [](app::App& a, gui::Ui& ui) { a.ui_search(ui, PANEL); });
 }
 

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "app_search_panel.h"
+#include "app_side_panels.h"
 #include "gui/core/context.h"
 #include "panel_fixture.h"
 #include "ui_panels.h"
@@ -38,11 +40,13 @@ protected:
     }
     // The query the shown results were searched for; none while no search ran.
     std::optional<std::string> searched() const {
-        const auto& busca = app->panel_cache.busca;
+        const auto& busca = app->session->panels->panel_cache.busca;
         return busca ? std::optional(busca->query) : std::nullopt;
     }
     std::shared_ptr<const search::Memo::Hits> hits() const {
-        return app->panel_cache.busca ? app->panel_cache.busca->hits : nullptr;
+        return app->session->panels->panel_cache.busca
+                   ? app->session->panels->panel_cache.busca->hits
+                   : nullptr;
     }
 };
 
@@ -51,12 +55,14 @@ TEST_F(Search, TheOperatorsThatEndInAColonStartTheQuery) {
     draw();
     const char* const expected[] = {"path:", "file:", "tag:", "", "", "", ""};
     for (std::size_t i = 0; i < 7; ++i) {
-        app->search_query.clear();
-        app->search_focus_request = false;
+        app->session->search->search_query.clear();
+        app->session->search->search_focus_request = false;
         click(row_below("Opções de pesquisa", i));
-        EXPECT_EQ(app->search_query, expected[i]) << i;
-        EXPECT_EQ(app->search_focus_request, !app->search_query.empty()) << i;
-        app->search_query.clear();
+        EXPECT_EQ(app->session->search->search_query, expected[i]) << i;
+        EXPECT_EQ(app->session->search->search_focus_request,
+                  !app->session->search->search_query.empty())
+            << i;
+        app->session->search->search_query.clear();
         draw();
     }
     EXPECT_FALSE(searched()) << "the help searches nothing";
@@ -64,17 +70,17 @@ TEST_F(Search, TheOperatorsThatEndInAColonStartTheQuery) {
 
 TEST_F(Search, SearchesAgainOnlyWhenTheQueryTheCaseOrTheVaultChanged) {
     open({{"a.md", "uma Etapa\n"}, {"b.md", "outra etapa\n"}});
-    app->search_query = "   ";
+    app->session->search->search_query = "   ";
     draw();
     EXPECT_FALSE(searched()) << "spaces only: the help";
-    app->search_query = " etapa";
+    app->session->search->search_query = " etapa";
     draw();
     EXPECT_EQ(searched(), " etapa") << "searched as typed";
     const auto first = hits();
     ASSERT_EQ(first->size(), 2u);
     draw();
     EXPECT_EQ(hits(), first) << "nothing changed: the same list";
-    app->search_query = " etapa ";
+    app->session->search->search_query = " etapa ";
     draw();
     EXPECT_EQ(searched(), " etapa ") << "only the spaces changed";
     click({300 - 22, 23});
@@ -84,7 +90,7 @@ TEST_F(Search, SearchesAgainOnlyWhenTheQueryTheCaseOrTheVaultChanged) {
     draw();
     EXPECT_EQ(hits()->size(), 2u) << "a note typed into";
     app->vault.reset();
-    app->search_query = "outra";
+    app->session->search->search_query = "outra";
     draw();
     EXPECT_EQ(searched(), " etapa ") << "no search without a vault";
 }
@@ -109,7 +115,7 @@ TEST_F(Search, TheHeaderCountsAFileWithoutMatchesAsOne) {
 
 TEST_F(Search, AFileRowOpensTheFileAndALineRowTheNoteAtItsBodyLine) {
     open({{"Plano.md", "---\ntags: [x]\netapa: 1\n---\nsem nada\numa etapa aqui\n"}});
-    app->search_query = "etapa";
+    app->session->search->search_query = "etapa";
     draw();
     ASSERT_EQ(hits()->size(), 1u);
     const std::string header = ui_panels::resumo_da_busca(*hits());
@@ -149,10 +155,10 @@ TEST_F(Search, TwoHundredFilesAreShownThenTheRefineParagraph) {
     std::vector<std::pair<std::string, std::string>> files;
     for (int i = 0; i < 201; ++i) files.emplace_back(fmt::format("n{:03}.md", i), "etapa\n");
     open(files);
-    app->search_query = "etapa";
+    app->session->search->search_query = "etapa";
     draw();
     ASSERT_EQ(hits()->size(), 201u);
-    const auto& rows = app->panel_cache.linhas->linhas;
+    const auto& rows = app->session->panels->panel_cache.linhas->linhas;
     EXPECT_EQ(
         std::ranges::count(rows, ui_panels::Cache::Linha::Arquivo, &ui_panels::Cache::Linha::tipo),
         200);

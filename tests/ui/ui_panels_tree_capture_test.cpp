@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app_capture.h"
+#include "app_tree_panel.h"
 #include "folder_colors.h"
 #include "ui_panels.h"
 #include "window_input.h"
@@ -46,10 +47,10 @@ Shot shoot(bool dark, bool sample, const char* name) {
     Shot shot;
     if (sample) {
         a.cores.mostradas.mapa = {{"Projetos", RED}, {"Notas", DARK_BLUE}};
-        a.expanded = {"Anexos", "Notas", "Projetos"};
+        a.session->tree->expanded = {"Anexos", "Notas", "Projetos"};
         a.tabs = {app::Tab{.view = app::FileView{"Projetos/Plano.md"}, .id = 3}};
         a.active = 0;
-        shot.rows = ui_panels::tree_rows(a.vault->entries(), a.expanded, 0);
+        shot.rows = ui_panels::tree_rows(a.vault->entries(), a.session->tree->expanded, 0);
     }
     // "Inicio.md" dragged to the lower part of the panel; the rename starts once the drag is
     // under way, since the press would end it.
@@ -67,7 +68,8 @@ Shot shoot(bool dark, bool sample, const char* name) {
                 push_motion({start.x, start.y + 12});
             } else if (sample && frame == 3) {
                 push_motion(shot.pointer);
-                a.rename = app::Rename{.path = "Nota solta.md", .text = "Nota solta"};
+                a.session->tree->rename =
+                    app::Rename{.path = "Nota solta.md", .text = "Nota solta"};
             }
         });
     shot.palette = a.palette;

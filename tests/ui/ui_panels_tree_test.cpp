@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app_tree_panel.h"
 #include "gui/widgets/popup.h"
 #include "panel_fixture.h"
 #include "ui_panels.h"
@@ -43,7 +44,8 @@ protected:
     std::vector<std::string> row_paths() const {
         std::vector<std::string> paths;
         for (const ui_panels::TreeRow& r :
-             ui_panels::tree_rows(app->vault->entries(), app->expanded, app->tree_sort)) {
+             ui_panels::tree_rows(app->vault->entries(), app->session->tree->expanded,
+                                  app->session->tree->tree_sort)) {
             paths.push_back(r.path);
         }
         return paths;
@@ -98,7 +100,7 @@ TEST_F(Explorer, TheSortPopupSetsTheModeAndClosesEveryWay) {
     // The six lines share the popup's height below its frame; the fourth is mode 3.
     const float line = (area->height() - 12) / 6;
     click({area->center().x, area->min.y + 6 + line * 3.5f});
-    EXPECT_EQ(app->tree_sort, 3);
+    EXPECT_EQ(app->session->tree->tree_sort, 3);
     EXPECT_FALSE(is_open()) << "closed by a line";
 
     click(button(0));
@@ -116,7 +118,7 @@ TEST_F(Explorer, TheSortPopupSetsTheModeAndClosesEveryWay) {
     ASSERT_TRUE(is_open());
     click({150, 500});
     EXPECT_FALSE(is_open()) << "closed by a click elsewhere";
-    EXPECT_EQ(app->tree_sort, 3);
+    EXPECT_EQ(app->session->tree->tree_sort, 3);
 }
 
 TEST_F(Explorer, ExpandAllSkipsNodeModulesAndCollapseThenExpandOpensEveryFolder) {
@@ -124,13 +126,13 @@ TEST_F(Explorer, ExpandAllSkipsNodeModulesAndCollapseThenExpandOpensEveryFolder)
           "target/a.md"});
     draw();
     click(button(64));
-    EXPECT_EQ(app->expanded, (std::set<std::string>{"src", "src/lib", "target"}));
+    EXPECT_EQ(app->session->tree->expanded, (std::set<std::string>{"src", "src/lib", "target"}));
     click(button(64));
-    EXPECT_TRUE(app->expanded.empty());
-    app->expanded = {"src"};
+    EXPECT_TRUE(app->session->tree->expanded.empty());
+    app->session->tree->expanded = {"src"};
     click(button(64));
     click(button(64));
-    EXPECT_EQ(app->expanded, (std::set<std::string>{"src", "src/lib", "target"}))
+    EXPECT_EQ(app->session->tree->expanded, (std::set<std::string>{"src", "src/lib", "target"}))
         << "every folder, not the set before";
 }
 
@@ -141,8 +143,8 @@ TEST_F(Explorer, TurningAutoRevealOnRevealsTheActiveFile) {
     draw();
     click(button(32));
     EXPECT_TRUE(app->auto_reveal);
-    EXPECT_EQ(app->expanded, (std::set<std::string>{"p", "p/q"}));
-    EXPECT_EQ(app->tree_selection, "p/q/n.md");
+    EXPECT_EQ(app->session->tree->expanded, (std::set<std::string>{"p", "p/q"}));
+    EXPECT_EQ(app->session->tree->tree_selection, "p/q/n.md");
     click(button(32));
     EXPECT_FALSE(app->auto_reveal);
 }
@@ -154,7 +156,7 @@ TEST_F(Explorer, RevealScrollsOnlyWhenTheRowIsNotFullyVisible) {
     std::vector<ui_panels::TreeRow> rows = ui_panels::tree_rows(app->vault->entries(), {}, 0);
     const float visible = 270;  // ten rows
     const auto scroll = [&](const char* path, float offset) {
-        app->tree_selection = path;
+        app->session->tree->tree_selection = path;
         return app->rolagem_para_revelar(rows, offset, visible);
     };
     EXPECT_EQ(scroll("n003.md", 0), std::nullopt) << "fully visible";
@@ -169,7 +171,7 @@ TEST_F(Explorer, RevealScrollsOnlyWhenTheRowIsNotFullyVisible) {
     app->reveal_in_tree("n080.md");
     draw();
     draw();
-    EXPECT_FALSE(app->tree_scroll_request);
+    EXPECT_FALSE(app->session->tree->tree_scroll_request);
     const float area = PANEL.height() - ROWS_TOP - 43;
     const auto* kept =
         context.find_memory<std::optional<float>>(gui::Id::make("explorer-scroll-memory"));
@@ -182,7 +184,7 @@ TEST_F(Explorer, RevealingAPathThatIsNoRowOnlyExpandsItsAncestors) {
     draw();
     app->reveal_in_tree("a/b/.oculto");
     draw();
-    EXPECT_EQ(app->expanded, (std::set<std::string>{"a", "a/b"}));
+    EXPECT_EQ(app->session->tree->expanded, (std::set<std::string>{"a", "a/b"}));
     const auto* kept =
         context.find_memory<std::optional<float>>(gui::Id::make("explorer-scroll-memory"));
     ASSERT_TRUE(kept && *kept);
@@ -231,31 +233,31 @@ TEST_F(Explorer, ClicksOpenFilesByTheirKindAndFoldersFoldWhenClicked) {
         }
         EXPECT_EQ(kinds, c.expected) << c.what;
     }
-    EXPECT_EQ(app->tree_selection, "a.md");
+    EXPECT_EQ(app->session->tree->tree_selection, "a.md");
 
     app->actions.clear();
     shell.set_time(shell.now() + 5);
     click(row(0), gui::PointerButton::Middle);
     EXPECT_TRUE(app->actions.empty()) << "a middle click on a folder does nothing";
     click(row(0));
-    EXPECT_EQ(app->tree_selection, "pasta");
-    EXPECT_TRUE(app->expanded.contains("pasta"));
+    EXPECT_EQ(app->session->tree->tree_selection, "pasta");
+    EXPECT_TRUE(app->session->tree->expanded.contains("pasta"));
     EXPECT_TRUE(app->actions.empty());
     shell.set_time(shell.now() + 5);
     click(row(0));
-    EXPECT_FALSE(app->expanded.contains("pasta"));
+    EXPECT_FALSE(app->session->tree->expanded.contains("pasta"));
 }
 
 class Rename : public Explorer {
 protected:
     // Opens the field on `path`, types `typed` over the selected name and ends with `end`.
     void rename(const std::string& path, const std::string& typed, gui::Key end) {
-        app->rename = app::Rename{
+        app->session->tree->rename = app::Rename{
             .path = path, .text = std::string(vault::display_name(path, app->vault->is_dir(path)))};
         draw();
         draw();
-        ASSERT_TRUE(app->rename) << "kept while editing";
-        EXPECT_FALSE(app->rename->focus) << "the focus was asked for once";
+        ASSERT_TRUE(app->session->tree->rename) << "kept while editing";
+        EXPECT_FALSE(app->session->tree->rename->focus) << "the focus was asked for once";
         if (typed.empty()) {
             key(gui::Key::Backspace);
         } else {
@@ -269,7 +271,7 @@ protected:
 TEST_F(Rename, TheTypedNameBecomesAMoveOrAToast) {
     open({"a.md", "pasta/", "z.md"});
     rename("a.md", "b", gui::Key::Enter);
-    EXPECT_FALSE(app->rename);
+    EXPECT_FALSE(app->session->tree->rename);
     EXPECT_EQ(moves(queued<app::acoes::RenamePath>()), (Moves{{"a.md", "b.md"}}));
 
     app->actions.clear();
@@ -280,13 +282,13 @@ TEST_F(Rename, TheTypedNameBecomesAMoveOrAToast) {
     rename("z.md", "", gui::Key::Enter);
     EXPECT_TRUE(app->actions.empty());
     EXPECT_TRUE(has_toast("O nome não pode ficar vazio."));
-    EXPECT_FALSE(app->rename);
+    EXPECT_FALSE(app->session->tree->rename);
 }
 
 TEST_F(Rename, EscapeLeavesTheEntryUntouched) {
     open({"a.md"});
     rename("a.md", "b", gui::Key::Escape);
-    EXPECT_FALSE(app->rename) << "the rename ended";
+    EXPECT_FALSE(app->session->tree->rename) << "the rename ended";
     EXPECT_TRUE(app->actions.empty());
     EXPECT_TRUE(app->toasts.empty());
 }
@@ -317,7 +319,7 @@ TEST_F(Explorer, DropsMoveIntoTheTargetFolderOrDoNothing) {
 
 TEST_F(Explorer, AReleaseOverARowIsThatRowsDropAloneAndBelowTheRowsTheRoots) {
     open({"a/x.md", "b/y.md", "z.md"});
-    app->expanded = {"a", "b"};
+    app->session->tree->expanded = {"a", "b"};
     draw();
     ASSERT_EQ(row_paths(), (std::vector<std::string>{"a", "a/x.md", "b", "b/y.md", "z.md"}));
     drag(row(1), row(3));  // a/x.md on the file b/y.md: into b
@@ -334,7 +336,7 @@ TEST_F(Explorer, AReleaseOverARowIsThatRowsDropAloneAndBelowTheRowsTheRoots) {
 
 TEST_F(Explorer, AMoveTheVaultRefusesEndsAsItsToast) {
     open({"a/x.md", "x.md"});
-    app->expanded = {"a"};
+    app->session->tree->expanded = {"a"};
     draw();
     drag(row(1), row(5));
     ASSERT_EQ(moves(queued<app::acoes::RenamePath>()), (Moves{{"a/x.md", "x.md"}}));

@@ -85,6 +85,25 @@ TEST(ShellList, TheClosedLabelAndTheEntriesMarkTheKindsNotFound) {
     }
 }
 
+TEST(ShellList, TheLoginShellStandingInForTheCommandPromptShowsAsItsProgram) {
+    using shells::TipoShell;
+    const std::vector<TipoShell> found = {TipoShell::PromptDeComando};
+    const auto entries = ui_terminal::entradas_de_shell("cmd", found, "bash");
+    EXPECT_EQ(entries[0].rotulo, "Automático");
+    EXPECT_EQ(entries[1].rotulo, "PowerShell 7 (não encontrado)");
+    EXPECT_EQ(entries[2].rotulo, "Windows PowerShell (não encontrado)");
+    EXPECT_EQ(entries[3].rotulo, "bash (shell de login)");
+    EXPECT_TRUE(entries[3].selecionada);
+    EXPECT_EQ(ui_terminal::rotulo_do_shell("cmd", "bash"), "bash (shell de login)");
+    EXPECT_EQ(ui_terminal::rotulo_do_shell("powershell7", "bash"), "PowerShell 7");
+    // Where it is missing, the kind keeps the label it has everywhere.
+    EXPECT_EQ(ui_terminal::entradas_de_shell("cmd", {}, "bash")[3].rotulo,
+              "Prompt de Comando (não encontrado)");
+    EXPECT_EQ(ui_terminal::ajuda_do_shell(shells::Regras::para_windows()), kShellHelp);
+    EXPECT_NE(ui_terminal::ajuda_do_shell(shells::Regras::para_linux()).find("shell de login"),
+              std::string::npos);
+}
+
 // The page drawn alone at the top-left corner, kWidth wide, followed by the periodic work that
 // saves the preferences.
 class TerminalPage : public AppTest {
@@ -118,7 +137,8 @@ protected:
     };
     Controls controls() {
         Controls c;
-        const float first = row("Shell do terminal", kShellHelp, [&](gui::Ui& area) {
+        const std::string help = ui_terminal::ajuda_do_shell(app->ambiente_terminal.regras);
+        const float first = row("Shell do terminal", help, [&](gui::Ui& area) {
             c.shell = gui::combo_box(area, "medida-shell", "Automático", ui_modals::LARGURA_CAMPO,
                                      [](gui::Ui&) {})
                           .rect;

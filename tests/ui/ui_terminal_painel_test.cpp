@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_note_body.h"
 #include "ui_chrome.h"
 
 namespace {
@@ -286,6 +287,44 @@ TEST_F(TerminalPanel, APasteBarTakesItsShareOfTheBodyAndAsksWithTheLineCount) {
     EXPECT_FALSE(a.terminal.colagem);
 }
 
+TEST_F(TerminalPanel, ThePasteBarLeavesTheShellsSizeAndScreenAsTheShellLeftThem) {
+    app::App& a = ready(PosicaoTerminal::Embaixo);
+    fake_terminal.log->with_screen = true;
+    show_started();
+    frame();
+    gui::term::Screen& screen = *fake_terminal.log->screen;
+    // Forty lines, then the screen cleared as Ctrl+L clears it: they are in the history.
+    std::string saida;
+    for (int i = 1; i <= 40; ++i) saida += "linha " + std::to_string(i) + "\r\n";
+    screen.feed(saida + "\x1b[H\x1b[2J$ ");
+    frame();
+    const auto rows = [&] {
+        std::vector<std::string> out;
+        for (int row = 0; row < screen.size().rows; ++row) out.push_back(screen.row_text(row));
+        return out;
+    };
+    const std::vector<std::string> antes = rows();
+    const std::size_t historia = screen.history_size();
+    ASSERT_EQ(fake_terminal.log->resizes.size(), 1u);
+    ASSERT_TRUE(a.terminal.area);
+    const gui::Rect inteira = *a.terminal.area;
+
+    a.terminal.colagem = "um\ndois";
+    frame();
+    frame();
+    ASSERT_TRUE(a.terminal.area);
+    EXPECT_LT(a.terminal.area->max.y, inteira.max.y) << "the bar covers the view's bottom";
+    run(acao::ColarCancelar{});
+    frame();
+    frame();
+    EXPECT_EQ(*a.terminal.area, inteira);
+
+    EXPECT_EQ(fake_terminal.log->resizes.size(), 1u) << "the shell was never resized";
+    EXPECT_EQ(rows(), antes);
+    EXPECT_EQ(rows().front(), "$");
+    EXPECT_EQ(screen.history_size(), historia);
+}
+
 // ---- Keyboard
 
 TEST_F(TerminalPanel, KeysGoToTheShellAndNotToTheNoteWhileTheTerminalHasThem) {
@@ -296,10 +335,10 @@ TEST_F(TerminalPanel, KeysGoToTheShellAndNotToTheNoteWhileTheTerminalHasThem) {
     a.terminal.pedir_foco = true;
     frame();
     ASSERT_TRUE(a.terminal.focado);
-    const std::string antes(a.editor.buffer());
+    const std::string antes(a.session->note->editor.buffer());
     shell.push(gui::event::Text{"ls"});
     key(Key::Enter);
-    EXPECT_EQ(std::string(a.editor.buffer()), antes);
+    EXPECT_EQ(std::string(a.session->note->editor.buffer()), antes);
     EXPECT_TRUE(a.terminal.usado);
     EXPECT_TRUE(a.terminal.eventos.empty()) << "handed to the view in the same frame";
 }
@@ -387,20 +426,20 @@ TEST_F(TerminalPanel, TextTypedIntoTheNoteReachesItWhileTheTerminalShowsUnfocuse
     a.open("a.md", false);
     frame();
     show_started();
-    const std::string antes(a.editor.buffer());
+    const std::string antes(a.session->note->editor.buffer());
     int digitados = 0;
     for (const PosicaoTerminal posicao : {PosicaoTerminal::Embaixo, PosicaoTerminal::Direita}) {
         SCOPED_TRACE(posicao == PosicaoTerminal::Embaixo ? "below" : "right");
         run(acao::Posicao{posicao});
         a.terminal.focado = a.terminal.pedir_foco = false;
-        a.editor.focus_editor = true;
+        a.session->note->editor.focus_editor = true;
         frame();
         frame();
         ASSERT_TRUE(a.terminal.visivel && a.terminal.area) << "the view is drawn";
         shell.push(gui::event::Text{"q"});
         frame();
         ++digitados;
-        const std::string agora(a.editor.buffer());
+        const std::string agora(a.session->note->editor.buffer());
         EXPECT_EQ(agora.size(), antes.size() + digitados);
         EXPECT_EQ(std::ranges::count(agora, 'q'), digitados);
     }
@@ -435,12 +474,40 @@ TEST_F(TerminalPanel, APlainOneLineBlockRunsAtOnceAndOthersWaitForTheDialog) {
     a.enviar_bloco(context, "echo a | sort", "ps1");
     ASSERT_TRUE(a.terminal.comando);
     EXPECT_TRUE(std::holds_alternative<app::modais::SendToTerminal>(*a.modal));
+    // The login shell's stand-in, "/bin/sh", is named after its program.
     EXPECT_EQ(a.terminal.comando->avisos,
-              "O bloco é de PowerShell e o terminal usa Prompt de Comando. Os comandos podem não "
+              "O bloco é de PowerShell e o terminal usa sh. Os comandos podem não "
               "funcionar.\nA linha encadeia comandos ou é longa. Confira o texto exato antes de "
               "executar.");
     run(acao::BlocoConfirmar{});
     EXPECT_EQ(written(), "dir\recho a | sort\r");
+}
+
+TEST_F(TerminalPanel, APosixShellTakesItsOwnBlocksAndWarnsAboutTheCommandPrompts) {
+    app::App& a = ready(PosicaoTerminal::Embaixo);
+    EXPECT_EQ(a.familia_do_terminal(), ui_terminal::Familia::Posix) << "before any start";
+    a.enviar_bloco(context, "ls -la", "bash");
+    ASSERT_TRUE(a.terminal.sessao);
+    EXPECT_EQ(written(), "ls -la\r") << "a bash block in sh runs at once";
+    EXPECT_EQ(a.familia_do_terminal(), ui_terminal::Familia::Posix);
+
+    a.enviar_bloco(context, "dir", "cmd");
+    ASSERT_TRUE(a.terminal.comando);
+    EXPECT_EQ(a.terminal.comando->avisos,
+              "O bloco é de Prompt de Comando e o terminal usa sh. Os comandos podem não "
+              "funcionar.");
+    run(acao::BlocoCancelar{});
+
+    for (const std::string_view linha : {"echo `touch M`", "cat <(touch M)", "tee >(wc)"}) {
+        a.enviar_bloco(context, std::string(linha), "sh");
+        ASSERT_TRUE(a.terminal.comando) << linha;
+        EXPECT_EQ(a.terminal.comando->avisos,
+                  "A linha encadeia comandos ou é longa. Confira o texto exato antes de "
+                  "executar.")
+            << linha;
+        run(acao::BlocoCancelar{});
+    }
+    EXPECT_EQ(written(), "ls -la\r");
 }
 
 TEST_F(TerminalPanel, BlocksThatCannotBeSentSayWhy) {

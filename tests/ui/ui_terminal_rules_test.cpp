@@ -1,12 +1,14 @@
 // What may reach the shell from a note's code block or a paste: the language words, the
 // sanitising of control and invisible characters and of line breaks, the lines that must be
-// confirmed, the byte conversions, the length limit; and the emulator's colours.
+// confirmed (also for a POSIX shell), the shells' families, the byte conversions, the length limit;
+// and the emulator's colours.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
 #include "platform/unicode.h"
+#include "shells.h"
 #include "theme.h"
 #include "ui_terminal.h"
 
@@ -199,6 +201,87 @@ TEST(Lines, ChainedCommandsSubstitutionsGraveAccentsAndLongLinesAreConfirmed) {
         EXPECT_EQ(ui_terminal::linha_pede_confirmacao(c.line), c.confirm)
             << testing::PrintToString(c.line.substr(0, 40)) << " of " << c.line.size();
     }
+}
+
+TEST(ConfirmingLines, APosixShellAlsoAsksForAnyBackquoteAndProcessSubstitution) {
+    struct Case {
+        std::string_view line;
+        bool posix;  // whether a POSIX shell asks first
+        bool other;  // whether any other shell does
+    };
+    const Case cases[] = {
+        {"echo `touch M`", true, false},
+        {"echo `", true, false},
+        {"a`b", true, false},
+        {"cat <(touch M)", true, false},
+        {"tee >(wc -l)", true, false},
+        {"echo $(date)", true, true},
+        {"a < (b)", false, false},
+        {"x > y", false, false},
+        {"ls -la", false, false},
+        {"a;b", true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ui_terminal::linha_pede_confirmacao(c.line, Familia::Posix), c.posix) << c.line;
+        for (const Familia f :
+             {Familia::PowerShell, Familia::PromptDeComando, Familia::Indeterminada}) {
+            EXPECT_EQ(ui_terminal::linha_pede_confirmacao(c.line, f), c.other) << c.line;
+        }
+    }
+}
+
+TEST(ShellFamilies, TheLoginShellStandingInIsPosixAndItsBlocksMaySeeTheirOwnShell) {
+    using shells::TipoShell;
+    const shells::Regras windows = shells::Regras::para_windows();
+    const shells::Regras linux_ = shells::Regras::para_linux();
+    struct Case {
+        shells::Shell shell;
+        const shells::Regras& regras;
+        Familia family;
+    };
+    const Case shells_[] = {
+        {{"/usr/bin/bash", TipoShell::PromptDeComando}, linux_, Familia::Posix},
+        {{"/bin/sh", TipoShell::PromptDeComando}, linux_, Familia::Posix},
+        {{"/usr/bin/zsh", TipoShell::PromptDeComando}, linux_, Familia::Posix},
+        {{"/usr/bin/fish", TipoShell::PromptDeComando}, linux_, Familia::Indeterminada},
+        {{"/opt/microsoft/powershell/7/pwsh", TipoShell::PowerShell7}, linux_, Familia::PowerShell},
+        {{R"(C:\Windows\System32\cmd.exe)", TipoShell::PromptDeComando},
+         windows,
+         Familia::PromptDeComando},
+        {{R"(C:\Windows\System32\WindowsPowerShell\v1.0\powershell.exe)",
+          TipoShell::WindowsPowerShell},
+         windows,
+         Familia::PowerShell},
+    };
+    for (const Case& c : shells_) {
+        EXPECT_EQ(ui_terminal::familia_do_shell(c.shell, c.regras), c.family) << c.shell.caminho;
+    }
+
+    struct Word {
+        std::string_view word;
+        bool to_posix;
+        bool to_powershell;
+    };
+    const Word words[] = {
+        {"bash", true, false}, {"sh", true, false},    {"zsh", true, false},
+        {"ZSH", true, false},  {"shell", true, true},  {"cmd", true, true},
+        {"ps1", true, true},   {"fish", false, false}, {" bash", false, false},
+    };
+    for (const Word& w : words) {
+        EXPECT_EQ(ui_terminal::linguagem_envia_a(w.word, Familia::Posix), w.to_posix) << w.word;
+        EXPECT_EQ(ui_terminal::linguagem_envia_a(w.word, Familia::PowerShell), w.to_powershell)
+            << w.word;
+    }
+
+    // A block of another family than its shell's is warned about; a "shell" block never.
+    EXPECT_TRUE(ui_terminal::familias_diferem(Familia::PromptDeComando, Familia::Posix));
+    EXPECT_TRUE(ui_terminal::familias_diferem(Familia::PowerShell, Familia::Posix));
+    EXPECT_TRUE(ui_terminal::familias_diferem(Familia::PowerShell, Familia::PromptDeComando));
+    EXPECT_TRUE(ui_terminal::familias_diferem(Familia::PromptDeComando, Familia::PowerShell));
+    EXPECT_FALSE(ui_terminal::familias_diferem(Familia::PowerShell, Familia::PowerShell));
+    EXPECT_FALSE(ui_terminal::familias_diferem(Familia::PromptDeComando, Familia::PromptDeComando));
+    EXPECT_FALSE(ui_terminal::familias_diferem(Familia::Indeterminada, Familia::Posix));
+    EXPECT_FALSE(ui_terminal::familias_diferem(Familia::Indeterminada, Familia::PowerShell));
 }
 
 TEST(Conversions, ABlockRunsEveryLineAndAPasteOnlyItsBreaks) {

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
 #include "platform/fs.h"
 #include "platform/unicode.h"
 
@@ -105,7 +107,7 @@ struct Fonts::Family {
     std::unordered_map<char32_t, GlyphSource> high;
 };
 
-Fonts::Fonts(FontDefinitions definitions) {
+Fonts::Fonts(FontDefinitions definitions) : face_finder_(&system_faces()) {
     install(std::move(definitions));
 }
 
@@ -115,6 +117,7 @@ void Fonts::install(FontDefinitions definitions) {
     ids_.clear();
     library_ = std::make_unique<Library>();
     definitions_ = std::move(definitions);
+    fallbacks_.clear();
     for (const auto& [name, data] : definitions_.faces) library_->load(name, data);
 }
 
@@ -201,6 +204,34 @@ const GlyphSource& Fonts::glyph(FamilyId id, char32_t c) {
 
 FamilyMetrics Fonts::metrics(FamilyId id) const {
     return families_[id]->metrics;
+}
+
+void Fonts::set_face_finder(FaceFinder& finder) {
+    face_finder_ = &finder;
+    fallbacks_.clear();
+}
+
+std::optional<FontFamily> Fonts::fallback_family(char32_t c, FaceStyle style) {
+    const auto known = fallbacks_.find({c, style});
+    if (known != fallbacks_.end()) return known->second;
+    std::optional<FontFamily> family;
+    if (const std::optional<FaceFile> file = face_finder_->face_for(c, style)) {
+        const std::string name = fmt::format("{}#{}", file->path.string(), file->index);
+        const FontFamily named = FontFamily::named(name);
+        if (!definitions_.faces.contains(name)) {
+            std::optional<FaceData> data = FaceData::from_file(file->path);
+            if (data) {
+                data->index = file->index;
+                definitions_.faces[name] = *data;
+                definitions_.families[named] = {name};
+                library_->load(name, *data);
+            }
+        }
+        // A file that cannot be read, or a face without the character after all, is no help.
+        if (library_->numbers.contains(name) && glyph(named, c).covered) family = named;
+    }
+    fallbacks_.emplace(std::pair{c, style}, family);
+    return family;
 }
 
 const AtlasGlyph& Fonts::glyph_image(const GlyphSource& source, float pixel_size) {

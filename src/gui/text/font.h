@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gui/core/font_id.h"
+#include "gui/text/fallback.h"
 #include "gui/text/font_atlas.h"
 
 namespace gui {
@@ -96,6 +97,14 @@ public:
     FamilyMetrics metrics(FamilyId family) const;
     float row_height(const FontId& font) { return metrics(font.family).height_em * font.size; }
 
+    // For a character no face of a family has: a family of one system face that has it, in the
+    // style asked for (fallback.h), its face loaded on first use; none when no face has it. The
+    // answers are kept until the faces are replaced.
+    std::optional<FontFamily> fallback_family(char32_t c, FaceStyle style);
+    // Where those faces are looked up: the system's, unless a test gives its own (kept by the
+    // caller for as long as this font system asks it).
+    void set_face_finder(FaceFinder& finder);
+
     // The raster of a glyph at a pixel size, placed in the atlas on first use.
     const AtlasGlyph& glyph_image(const GlyphSource& source, float pixel_size);
     FontAtlas& atlas() { return atlas_; }
@@ -112,6 +121,8 @@ private:
     std::map<FontFamily, FamilyId> ids_;
     FontDefinitions definitions_;
     FontAtlas atlas_;
+    FaceFinder* face_finder_;
+    std::map<std::pair<char32_t, FaceStyle>, std::optional<FontFamily>> fallbacks_;
 };
 
 }  // namespace gui

@@ -10,6 +10,11 @@
 
 #include "platform/affixes.h"
 
+// Index
+// [SECTION] Hashing jobs
+// [SECTION] Comparing with a recent text
+// [SECTION] Cache
+
 namespace gui {
 
 namespace {

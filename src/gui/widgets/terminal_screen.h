@@ -1,10 +1,17 @@
 // The emulated screen of a terminal: the grid of cells a program draws with its escape
 // sequences, the lines that scrolled off its top (a bounded history), the cursor, the selection,
-// and the keys turned into the bytes the program expects in the modes it asked for. It is fed
-// from the back end's reading thread and read by the view on the UI thread, so every call takes
-// its lock. Made without a program, it is fed directly and keeps what it would write back.
+// and the keys turned into bytes the program expects in the modes it asked for. libvterm parses
+// the output and keeps the terminal's state (modes, pen, cursor, margins); the cells are ours: a
+// ring of rows, so that a scroll moves rows rather than cells and a row leaving the grid becomes
+// a history line as it is.
+//
+// It is fed from the back end's reading thread and read by the view on the UI thread. The
+// reading thread holds the lock for one small step of output at a time and steps aside for a
+// waiting caller; the view takes the newest complete picture without ever waiting (`snapshot`).
+// Made without a program, it is fed directly and keeps what it would write back.
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +49,8 @@ inline constexpr std::uint8_t UNDERLINE = 2;
 inline constexpr std::uint8_t ITALIC = 4;
 inline constexpr std::uint8_t INVERSE = 8;
 inline constexpr std::uint8_t STRIKE = 16;
+// Guarded by the program against selective erasing; not drawn.
+inline constexpr std::uint8_t PROTECTED = 32;
 }  // namespace attr
 
 struct Cell {
@@ -84,7 +93,9 @@ struct ScreenView {
     // Where the cursor is, when it is shown and its row is in sight.
     std::optional<int> cursor_row;
     int cursor_col = 0;
-    int scrolled = 0;  // lines back into the history
+    int scrolled = 0;            // lines back into the history
+    bool alternate = false;      // the program's alternate screen is shown
+    bool mouse_reports = false;  // the program asked for mouse reports
 
     const Cell& at(int row, int col) const {
         return cells[static_cast<std::size_t>(row * size.cols + col)];
@@ -106,8 +117,9 @@ public:
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
-    // What the program wrote.
+    // What the program wrote, taken in steps of `FEED_STEP` bytes.
     void feed(std::string_view bytes);
+    static constexpr std::size_t FEED_STEP = 4096;
     // Where the answers to the program's queries and the encoded keys go. Without a writer
     // they are kept for `take_written`.
     void set_writer(Writer writer);
@@ -123,6 +135,9 @@ public:
     bool key(Key key, Modifiers modifiers);
     // Typed text, as Unicode characters.
     void text(std::string_view utf8);
+    // The wheel turned over the cell at `row`, `col` of the view, reported to a program that
+    // asked for mouse reports; positive steps turn it away from the user (up).
+    void report_wheel(int row, int col, int steps_up, Modifiers modifiers);
 
     std::size_t history_size() const;
     int scrolled() const;
@@ -143,15 +158,31 @@ public:
     std::string selected_text() const;
 
     // Grows whenever anything in sight may have changed (output, scrolling, the selection).
+    // Never waits.
     std::uint64_t version() const;
     void copy_view(ScreenView& into) const;
+    // Brings `into` to the newest complete picture that can be had without waiting: the last one
+    // the reading thread made, or one made now when the lock is free. True when `into` changed;
+    // a caller left behind is brought up to date at a later call (the reading thread makes a new
+    // picture after its next step).
+    bool snapshot(ScreenView& into);
     // The text of a row in sight without its trailing blanks.
     std::string row_text(int row) const;
 
 private:
     struct State;
+    class Lock;
+    void publish();
+
     mutable std::mutex mutex_;
     std::unique_ptr<State> state_;
+    // Callers other than the reading thread waiting for the lock, which it then lets go.
+    mutable std::atomic<int> waiting_{0};
+    std::atomic<std::uint64_t> latest_{1};  // the state's version when the lock was last let go
+    std::atomic<bool> wanted_{false};       // a picture newer than the last one is wanted
+    std::mutex exchange_mutex_;             // held only to swap pictures
+    ScreenView published_;                  // the newest picture the reading thread made
+    bool fresh_ = false;                    // `published_` was not taken yet
 };
 
 }  // namespace gui::term

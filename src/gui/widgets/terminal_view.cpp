@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "gui/widgets/terminal_screen.h"
+#include "platform/error_text.h"
 #include "platform/pty.h"
 
 namespace gui::term {
@@ -23,10 +24,6 @@ std::string unquoted(std::string program) {
         return program.substr(1, program.size() - 2);
     }
     return program;
-}
-
-std::string error_text(const platform::OsError& error) {
-    return fmt::format("{} (os error {})", error.message, error.code);
 }
 
 // The program on its pseudo terminal, its output read by a thread of its own into the screen.
@@ -118,7 +115,7 @@ std::expected<std::unique_ptr<Backend>, std::string> start(Launch launch) {
                                    .arguments = launch.arguments,
                                    .folder = launch.folder};
     auto pty = platform::Pty::start(pty_launch);
-    if (!pty) return std::unexpected(error_text(pty.error()));
+    if (!pty) return std::unexpected(platform::error_text(pty.error()));
     auto backend = std::make_unique<PtyBackend>(launch, std::move(*pty));
     try {
         backend->start_reading();

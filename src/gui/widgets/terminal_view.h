@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "gui/core/geometry.h"
 #include "gui/core/input.h"
 #include "gui/core/layout.h"
+#include "gui/core/texture.h"
 #include "platform/channel.h"
 
 namespace gui::term {
@@ -113,11 +115,16 @@ public:
 // Starts the program on a new pseudo terminal. The error is the system's own text.
 std::expected<std::unique_ptr<Backend>, std::string> start(Launch launch);
 
+// The colour image of an emoji the cell holds (its character, and U+FE0F when it follows), or
+// none to draw the character from the fonts.
+using EmojiImages = std::function<std::optional<TextureId>(std::string_view emoji)>;
+
 struct ViewOptions {
     bool focused = false;  // keys and text of this frame go to the program
     FontId font;
     Palette palette;
     std::vector<Binding> bindings = default_bindings();
+    EmojiImages emoji;
 };
 
 // One character cell of the view in `font`: as wide as a capital M, as high as the font's rows.
@@ -125,7 +132,14 @@ Vec2 cell_size(Ui& ui, const FontId& font);
 
 // Draws `backend` over `area.rect`, which the caller registered for clicks and drags (it
 // decides the focus from that response). With the focus the view reads this frame's key and text
-// events and leaves them consumed; under the pointer, the wheel and selection drags.
+// events and leaves them consumed; under the pointer, the wheel and selection drags. The wheel
+// scrolls the history, or turns into arrow keys for a program on the alternate screen, or into
+// wheel reports for a program that asked for mouse reports.
+//
+// The view draws the newest complete picture of the screen it can have without waiting for the
+// reading thread. Each cell's character sits in its column: characters the monospace face lacks
+// come from a fallback face at the cell's width (two cells for a wide one), a combining mark is
+// drawn over its letter, and an emoji with a colour image is drawn as that image.
 void view(Ui& ui, const Response& area, Backend& backend, const ViewOptions& options);
 
 }  // namespace gui::term

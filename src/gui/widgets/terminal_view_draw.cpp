@@ -1,7 +1,7 @@
 // The terminal's view: the screen in sight drawn as cells, the frame's keys and text turned into
-// bytes for the program, the pointer selecting and the wheel scrolling the history. What the
-// cells paint (background runs and laid-out text runs) is kept until the screen changes, so a
-// frame that changes nothing only repaints those runs.
+// bytes for the program, the pointer selecting and the wheel scrolling. What the cells paint
+// (background runs, laid-out text runs, cells placed alone and emoji images) is kept until the
+// picture of the screen changes, so a frame that changes nothing only repaints those runs.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -60,23 +60,28 @@ struct BackgroundRun {
     Color color;
 };
 struct TextRun {
-    float x = 0;
+    Vec2 at;  // from the row's top-left corner
     GalleyRef galley;
     bool bold = false;
+};
+struct ImageRun {
+    Rect box;  // from the row's top-left corner
+    TextureId texture{};
 };
 struct RowPaint {
     std::vector<BackgroundRun> backgrounds;
     std::vector<TextRun> texts;
+    std::vector<ImageRun> images;
 };
 
 // What the view keeps between frames, rebuilt when what it was made from changes.
 struct ViewMemory {
-    std::uint64_t version = 0;
     const TextEngine* engine = nullptr;
     FontId font;
     Palette palette;
     float pixels_per_point = 0;
     ScreenView view;
+    std::uint64_t built = 0;  // the version of the picture the rows were made from
     Vec2 cell;
     std::vector<RowPaint> rows;
     // The pointer's selection: where the press was, while the button is held.
@@ -92,17 +97,21 @@ TextFormat run_format(const FontId& font, Color color, std::uint8_t attrs) {
     return format;
 }
 
-// Cells one column wide whose glyph is as wide as a column join a run; the rest stand alone,
-// placed at their own column, so that the text never drifts off the grid.
+constexpr char32_t EMOJI_PRESENTATION = U'\uFE0F';
+
+// Cells one column wide whose glyph the monospace face draws one column wide join a run; any
+// other cell stands alone, placed in its own columns, so that the text never drifts off the grid.
 class RowBuilder {
 public:
-    RowBuilder(TextEngine& engine, const FontId& font, float cell_width, const Palette& palette)
+    RowBuilder(TextEngine& engine, const FontId& font, Vec2 cell, const Palette& palette,
+               const EmojiImages& emoji)
         : engine_(engine),
           fonts_(engine.fonts()),
           family_(fonts_.family_id(font.family)),
           font_(font),
-          cell_width_(cell_width),
-          palette_(palette) {}
+          cell_(cell),
+          palette_(palette),
+          emoji_(emoji) {}
 
     RowPaint build(const ScreenView& view, int row) {
         RowPaint paint;
@@ -115,16 +124,18 @@ public:
                 if (!text_.empty()) text_ += ' ';
                 continue;
             }
-            const bool alone = cell.width == 2 || !fits_column(cell.ch);
-            if (alone || text_.empty() || colors.fg != color_ || cell.attrs != attrs_) {
+            if (stands_alone(cell)) {
+                finish(paint);
+                place(paint, col, cell, colors.fg);
+                continue;
+            }
+            if (text_.empty() || colors.fg != color_ || cell.attrs != attrs_) {
                 finish(paint);
                 start_col_ = col;
                 color_ = colors.fg;
                 attrs_ = cell.attrs;
             }
             platform::unicode::append_utf8(text_, cell.ch == 0 ? U' ' : cell.ch);
-            if (cell.mark != 0) platform::unicode::append_utf8(text_, cell.mark);
-            if (alone) finish(paint);
         }
         finish(paint);
         std::erase_if(paint.backgrounds,
@@ -132,18 +143,84 @@ public:
         return paint;
     }
 
+    // One cell on its own in `colour`: its emoji image, or its character with its mark.
+    void place(RowPaint& paint, int col, const Cell& cell, Color colour) {
+        const float left = static_cast<float>(col) * cell_.x;
+        const float span = cell_.x * static_cast<float>(std::max<int>(1, cell.width));
+        if (auto texture = emoji_image(cell)) {
+            const float side = std::min(span, cell_.y);
+            paint.images.push_back(
+                {Rect::from_size({left + (span - side) / 2, (cell_.y - side) / 2}, {side, side}),
+                 *texture});
+            return;
+        }
+        const Piece letter = piece(cell.ch == 0 ? U' ' : cell.ch, span);
+        const float x = left + (span - letter.advance) / 2;
+        add(paint, {x, letter.rise}, letter, cell.ch == 0 ? U' ' : cell.ch, colour, cell.attrs);
+        if (cell.mark == 0) return;
+        // A mark with no advance of its own is drawn after its letter, reaching back over it; a
+        // monospace face's mark takes a whole cell and is drawn in the letter's.
+        const Piece mark = piece(cell.mark, span);
+        add(paint, {x + letter.advance - mark.advance, mark.rise}, mark, cell.mark, colour,
+            cell.attrs);
+    }
+
 private:
-    bool fits_column(char32_t c) {
-        if (c < 0x80) return true;
-        return std::abs(fonts_.glyph(family_, c).advance_em * font_.size - cell_width_) < 0.01f;
+    // A character in the font that has it, made small enough for its cells.
+    struct Piece {
+        FontId font;
+        float advance = 0;  // as drawn
+        float rise = 0;     // how far down its row starts, so that baselines meet
+    };
+
+    Piece piece(char32_t c, float span) {
+        Piece p{font_};
+        if (!fonts_.glyph(family_, c).covered) {
+            if (auto family = fonts_.fallback_family(c, {.kind = FaceStyle::Kind::Mono})) {
+                p.font.family = *family;
+            }
+        }
+        p.advance = fonts_.glyph(p.font.family, c).advance_em * p.font.size;
+        if (p.advance > span) {
+            p.font.size *= span / p.advance;
+            p.advance = span;
+        }
+        p.rise = fonts_.metrics(family_).ascent_em * font_.size -
+                 fonts_.metrics(p.font.family).ascent_em * p.font.size;
+        return p;
+    }
+
+    void add(RowPaint& paint, Vec2 at, const Piece& piece, char32_t c, Color colour,
+             std::uint8_t attrs) {
+        std::string text;
+        platform::unicode::append_utf8(text, c);
+        paint.texts.push_back(
+            {at, engine_.layout_text(text, run_format(piece.font, colour, attrs), TextWrapping{}),
+             (attrs & attr::BOLD) != 0});
+    }
+
+    std::optional<TextureId> emoji_image(const Cell& cell) const {
+        const bool presented = cell.width == 2 || cell.mark == EMOJI_PRESENTATION;
+        if (!emoji_ || !presented || !platform::unicode::is_emoji(cell.ch)) return std::nullopt;
+        std::string text;
+        platform::unicode::append_utf8(text, cell.ch);
+        if (cell.mark == EMOJI_PRESENTATION) platform::unicode::append_utf8(text, cell.mark);
+        return emoji_(text);
+    }
+
+    bool stands_alone(const Cell& cell) {
+        if (cell.width == 2 || cell.mark != 0) return true;
+        if (cell.ch < 0x80) return false;
+        const GlyphSource& glyph = fonts_.glyph(family_, cell.ch);
+        return !glyph.covered || std::abs(glyph.advance_em * font_.size - cell_.x) >= 0.01f;
     }
 
     void add_background(RowPaint& paint, int col, Color color) {
-        const float x0 = static_cast<float>(col) * cell_width_;
+        const float x0 = static_cast<float>(col) * cell_.x;
         if (!paint.backgrounds.empty() && paint.backgrounds.back().color == color) {
-            paint.backgrounds.back().x1 = x0 + cell_width_;
+            paint.backgrounds.back().x1 = x0 + cell_.x;
         } else {
-            paint.backgrounds.push_back({x0, x0 + cell_width_, color});
+            paint.backgrounds.push_back({x0, x0 + cell_.x, color});
         }
     }
 
@@ -151,7 +228,7 @@ private:
         while (!text_.empty() && text_.back() == ' ') text_.pop_back();
         if (!text_.empty()) {
             paint.texts.push_back(
-                {static_cast<float>(start_col_) * cell_width_,
+                {{static_cast<float>(start_col_) * cell_.x, 0},
                  engine_.layout_text(text_, run_format(font_, color_, attrs_), TextWrapping{}),
                  (attrs_ & attr::BOLD) != 0});
         }
@@ -162,8 +239,9 @@ private:
     Fonts& fonts_;
     Fonts::FamilyId family_;
     FontId font_;
-    float cell_width_;
+    Vec2 cell_;
     const Palette& palette_;
+    const EmojiImages& emoji_;
     std::string text_;
     int start_col_ = 0;
     Color color_;
@@ -173,29 +251,44 @@ private:
 void refresh(ViewMemory& memory, Ui& ui, Screen& screen, const ViewOptions& options) {
     TextEngine& engine = text_engine(ui.ctx());
     const float pixels_per_point = ui.ctx().input().pixels_per_point;
-    const std::uint64_t version = screen.version();
-    if (version == memory.version && memory.engine == &engine && memory.font == options.font &&
-        memory.palette == options.palette && memory.pixels_per_point == pixels_per_point) {
+    screen.snapshot(memory.view);
+    // Left behind by a reading thread in the middle of a step: its next picture comes soon.
+    if (screen.version() != memory.view.version) ui.ctx().request_repaint();
+    if (memory.built == memory.view.version && memory.engine == &engine &&
+        memory.font == options.font && memory.palette == options.palette &&
+        memory.pixels_per_point == pixels_per_point) {
         return;
     }
-    screen.copy_view(memory.view);
-    memory.version = memory.view.version;
+    memory.built = memory.view.version;
     memory.engine = &engine;
     memory.font = options.font;
     memory.palette = options.palette;
     memory.pixels_per_point = pixels_per_point;
     memory.cell = cell_size(ui, options.font);
-    RowBuilder builder(engine, options.font, memory.cell.x, options.palette);
-    memory.rows.clear();
+    RowBuilder builder(engine, options.font, memory.cell, options.palette, options.emoji);
+    memory.rows.resize(static_cast<std::size_t>(memory.view.size.rows));
     for (int row = 0; row < memory.view.size.rows; ++row) {
-        memory.rows.push_back(builder.build(memory.view, row));
+        memory.rows[static_cast<std::size_t>(row)] = builder.build(memory.view, row);
+    }
+}
+
+// The characters and images of a row (or of one cell) whose top-left corner is at `corner`.
+void paint_glyphs(TextEngine& engine, const Painter& painter, const RowPaint& paint, Vec2 corner,
+                  const ViewMemory& memory) {
+    const float bold_offset = 1.0f / std::max(1.0f, memory.pixels_per_point);
+    for (const TextRun& run : paint.texts) {
+        const Vec2 at = corner + run.at;
+        engine.paint(painter, *run.galley, at, memory.palette.foreground);
+        if (run.bold) engine.paint(painter, *run.galley, at + Vec2{bold_offset, 0}, {});
+    }
+    for (const ImageRun& image : paint.images) {
+        painter.image(image.texture, image.box.translate(corner), {{0, 0}, {1, 1}});
     }
 }
 
 void paint_rows(Ui& ui, const Painter& painter, const ViewMemory& memory, Vec2 origin) {
     TextEngine& engine = text_engine(ui.ctx());
     const Vec2 cell = memory.cell;
-    const float bold_offset = 1.0f / std::max(1.0f, memory.pixels_per_point);
     for (std::size_t row = 0; row < memory.rows.size(); ++row) {
         const float top = origin.y + static_cast<float>(row) * cell.y;
         if (top > painter.clip_rect().max.y) break;
@@ -210,40 +303,34 @@ void paint_rows(Ui& ui, const Painter& painter, const ViewMemory& memory, Vec2 o
                                  {origin.x + static_cast<float>(span.end) * cell.x, top + cell.y}},
                                 {}, memory.palette.foreground.gamma_multiply(SELECTION_OPACITY));
         }
-        for (const TextRun& run : paint.texts) {
-            const Vec2 at{origin.x + run.x, top};
-            engine.paint(painter, *run.galley, at, memory.palette.foreground);
-            if (run.bold) engine.paint(painter, *run.galley, at + Vec2{bold_offset, 0}, {});
-        }
+        paint_glyphs(engine, painter, paint, {origin.x, top}, memory);
     }
 }
 
 // A block in the text's colour with the character over it in the cell's background when the
 // view has the keys; an outline when it does not.
 void paint_cursor(Ui& ui, const Painter& painter, const ViewMemory& memory, Vec2 origin,
-                  bool focused) {
+                  const ViewOptions& options) {
     const ScreenView& view = memory.view;
     if (!view.cursor_row) return;
     const Cell& cell = view.at(*view.cursor_row, view.cursor_col);
     const CellColors colors = colors_of(cell, memory.palette);
     const float width = memory.cell.x * static_cast<float>(std::max<int>(1, cell.width));
-    const Vec2 at = origin + Vec2{static_cast<float>(view.cursor_col) * memory.cell.x,
-                                  static_cast<float>(*view.cursor_row) * memory.cell.y};
+    const Vec2 row_corner = origin + Vec2{0, static_cast<float>(*view.cursor_row) * memory.cell.y};
+    const Vec2 at = row_corner + Vec2{static_cast<float>(view.cursor_col) * memory.cell.x, 0};
     const Rect box = Rect::from_size(at, {width, memory.cell.y});
-    if (!focused) {
+    if (!options.focused) {
         painter.rect_stroke(box, {}, Stroke{1, colors.fg});
         return;
     }
     ui.ctx().set_ime_area(box);  // where an input method shows what is being composed
     painter.rect_filled(box, {}, colors.fg);
     if (cell.blank() || cell.width == 0) return;
-    std::string text;
-    platform::unicode::append_utf8(text, cell.ch);
-    if (cell.mark != 0) platform::unicode::append_utf8(text, cell.mark);
     TextEngine& engine = text_engine(ui.ctx());
-    const GalleyRef galley =
-        engine.layout_text(text, run_format(memory.font, colors.bg, cell.attrs), TextWrapping{});
-    engine.paint(painter, *galley, at, colors.bg);
+    RowPaint paint;
+    RowBuilder(engine, memory.font, memory.cell, memory.palette, options.emoji)
+        .place(paint, view.cursor_col, cell, colors.bg);
+    paint_glyphs(engine, painter, paint, row_corner, memory);
 }
 
 // The text's one character in lower case; none for any other text.
@@ -354,16 +441,38 @@ void select_with_pointer(const Response& area, Screen& screen, ViewMemory& memor
     if (!area.held) memory.anchor.reset();
 }
 
-void scroll_with_wheel(Ui& ui, const Response& area, Screen& screen, ViewMemory& memory) {
+// The history moves under the wheel; a program on the alternate screen has no history there, so
+// the wheel turns into the arrow keys it reads (as in common terminals), unless it asked for the
+// wheel itself through mouse reports.
+void scroll_with_wheel(Ui& ui, const Response& area, Screen& screen, ViewMemory& memory,
+                       Vec2 origin) {
     Vec2& wheel = ui.ctx().input().smooth_scroll;
     if (!area.hovered || wheel.y == 0) return;
     memory.wheel += wheel.y / std::max(1.0f, memory.cell.y);
     wheel.y = 0;
-    const auto lines = static_cast<int>(std::trunc(memory.wheel));
-    memory.wheel -= static_cast<float>(lines);
-    // Content moving down into view is the later text: fewer lines back.
-    if (lines != 0) screen.scroll(-lines);
     ui.ctx().request_repaint();
+    // A turn of exactly some rows, handed over in pieces, may add up a hair short of them.
+    constexpr float NEARLY = 1e-3f;
+    const auto lines =
+        static_cast<int>(std::trunc(memory.wheel + std::copysign(NEARLY, memory.wheel)));
+    memory.wheel -= static_cast<float>(lines);
+    if (lines == 0) return;
+    // Content moving down into view is the later text: fewer lines back.
+    const int back = -lines;
+    const ScreenView& view = memory.view;
+    if (view.mouse_reports) {
+        const Vec2 p = ui.ctx().pointer().hover.value_or(area.rect.min) - origin;
+        const Vec2 cell = memory.cell;
+        screen.report_wheel(static_cast<int>(std::floor(p.y / std::max(1.0f, cell.y))),
+                            static_cast<int>(std::floor(p.x / std::max(1.0f, cell.x))), back,
+                            ui.ctx().input().modifiers);
+    } else if (view.alternate) {
+        for (int i = 0; i < std::abs(back); ++i) {
+            screen.key(back > 0 ? Key::ArrowUp : Key::ArrowDown, {});
+        }
+    } else {
+        screen.scroll(back);
+    }
 }
 
 }  // namespace
@@ -388,11 +497,11 @@ void view(Ui& ui, const Response& area, Backend& backend, const ViewOptions& opt
     }
     refresh(memory, ui, *screen, options);
     select_with_pointer(area, *screen, memory, origin, press_bound);
-    scroll_with_wheel(ui, area, *screen, memory);
+    scroll_with_wheel(ui, area, *screen, memory, origin);
     refresh(memory, ui, *screen, options);
 
     paint_rows(ui, painter, memory, origin);
-    paint_cursor(ui, painter, memory, origin, options.focused);
+    paint_cursor(ui, painter, memory, origin, options);
 }
 
 }  // namespace gui::term
