@@ -89,6 +89,8 @@ set(VELLUMARK_WINDOW_MODULES
   side_trees_panels
   ui_panels_favoritos
   canvas_view
+  app_canvas_views
+  ui_canvas
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app.h"
+#include "app_canvas_views.h"
 #include "app_paths.h"
 #include "app_tree_panel.h"
 
@@ -88,7 +89,9 @@ void App::rename_path(std::string_view from, std::string_view to) {
         remapped.insert(remap_path(folder, old_path, new_path));
     }
     session->tree->expanded = std::move(remapped);
-    // Every canvas state is forgotten here with the canvas.
+    // A board is kept by its canvas's path, and what moved may be a canvas, a folder of them
+    // or a note its file cards show: every board is read afresh.
+    session->canvas->boards.clear();
     margem.remapear(old_path, new_path);
 
     mudar_estrutura({folder_colors::Op::Recaminhar{old_path, new_path}});
@@ -123,7 +126,8 @@ void App::delete_path(std::string_view path) {
     drop_views(closed_tabs, removed);
     std::erase_if(recent, [&](const std::string& recente) { return refere(recente, removed); });
     if (session->side_note && refere(*session->side_note, removed)) session->side_note.reset();
-    // The canvas states of the deleted paths are forgotten with the canvas.
+    std::erase_if(session->canvas->boards,
+                  [&](const auto& board) { return refere(board.first, removed); });
 }
 
 }  // namespace app

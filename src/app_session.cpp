@@ -1,6 +1,7 @@
 // The open vault's session, built empty: what a new vault brings is read into it afterwards.
 #include "app_session.h"
 
+#include "app_canvas_views.h"
 #include "app_favourites_panel.h"
 #include "app_folder_colour_panel.h"
 #include "app_note_body.h"
@@ -18,6 +19,7 @@ VaultSession::VaultSession()
       panels(fazer_dono<SidePanels>()),
       images(fazer_dono<VaultImages>()),
       favourites(fazer_dono<FavouritesPanel>()),
-      colours(fazer_dono<FolderColourPanel>()) {}
+      colours(fazer_dono<FolderColourPanel>()),
+      canvas(fazer_dono<CanvasViews>()) {}
 
 }  // namespace app

@@ -18,6 +18,7 @@ struct SidePanels;
 struct VaultImages;
 struct FavouritesPanel;
 struct FolderColourPanel;
+struct CanvasViews;
 
 struct VaultSession {
     VaultSession();
@@ -29,6 +30,7 @@ struct VaultSession {
     Dono<VaultImages> images;
     Dono<FavouritesPanel> favourites;
     Dono<FolderColourPanel> colours;
+    Dono<CanvasViews> canvas;
     std::optional<std::string> side_note;
 };
 

@@ -6,14 +6,92 @@
 #include <vector>
 
 #include "gui/core/painter.h"
+#include "vault_paths.h"
 
 // Index
+// [SECTION] The frame's lists
 // [SECTION] Coordinates, fit, zoom and grid
 // [SECTION] Arrows
 // [SECTION] Cards
 // [SECTION] Toolbar and colour dots
 
 namespace canvas_view {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The frame's lists
+
+namespace {
+
+CardKind kind_of(std::string_view type) {
+    if (type == "file") return CardKind::File;
+    if (type == "link") return CardKind::Link;
+    if (type == "group") return CardKind::Group;
+    return CardKind::Text;
+}
+
+std::string_view payload_key(CardKind kind) {
+    switch (kind) {
+        case CardKind::File:
+            return "file";
+        case CardKind::Link:
+            return "url";
+        case CardKind::Group:
+            return "label";
+        case CardKind::Text:
+            break;
+    }
+    return "text";
+}
+
+const Json& list_of(const Json& doc, std::string_view key) {
+    static const Json EMPTY = Json::array();
+    if (!doc.is_object()) return EMPTY;
+    const auto found = doc.find(key);
+    return found != doc.end() && found->is_array() ? *found : EMPTY;
+}
+
+void read_card(const Json& node, Card& card) {
+    card.id.assign(canvas::s(node, "id"));
+    card.kind = kind_of(canvas::s(node, "type"));
+    card.rect = canvas::node_rect(node);
+    card.colour = canvas::node_color(canvas::s(node, "color"));
+    card.payload.assign(canvas::s(node, payload_key(card.kind)));
+}
+
+void read_arrow(const Json& edge, Arrow& arrow) {
+    arrow.id.assign(canvas::s(edge, "id"));
+    arrow.from.assign(canvas::s(edge, "fromNode"));
+    arrow.from_side.assign(canvas::s(edge, "fromSide"));
+    arrow.to.assign(canvas::s(edge, "toNode"));
+    arrow.to_side.assign(canvas::s(edge, "toSide"));
+    arrow.colour = canvas::node_color(canvas::s(edge, "color"));
+    arrow.label.assign(canvas::s(edge, "label"));
+}
+
+}  // namespace
+
+void Lists::refresh(const Json& doc) {
+    const Json& nodes = list_of(doc, "nodes");
+    const Json& edges = list_of(doc, "edges");
+    first_card.clear();
+    cards.resize(nodes.size());
+    arrows.resize(edges.size());
+    std::size_t i = 0;
+    for (const Json& node : nodes) read_card(node, cards[i++]);
+    i = 0;
+    for (const Json& edge : edges) read_arrow(edge, arrows[i++]);
+    // Ids repeat only in files written by hand or by other programs.
+    std::unordered_map<std::string_view, std::size_t> repeats;
+    for (std::size_t c = 0; c < cards.size(); ++c) {
+        const bool first = first_card.try_emplace(cards[c].id, c).second;
+        cards[c].repeat = first ? 0 : ++repeats[cards[c].id];
+    }
+}
+
+const Card* Lists::card(std::string_view id) const {
+    const auto found = first_card.find(id);
+    return found == first_card.end() ? nullptr : &cards[found->second];
+}
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Coordinates, fit, zoom and grid
@@ -54,11 +132,11 @@ constexpr float MIN_GRID_STEP = 8;
 
 }  // namespace
 
-PanZoom fit(std::span<const Json> nodes, gui::Rect view, gui::Vec2 pan) {
-    if (nodes.empty()) return {pan, 1};
+PanZoom fit(std::span<const Card> cards, gui::Rect view, gui::Vec2 pan) {
+    if (cards.empty()) return {pan, 1};
     gui::Rect box = gui::Rect::nothing();
-    for (const Json& node : nodes) {
-        const canvas::Rect r = canvas::node_rect(node);
+    for (const Card& card : cards) {
+        const canvas::Rect& r = card.rect;
         box = box.union_with({{r.left, r.top}, {r.right, r.bottom}});
     }
     const float across = (view.width() - FIT_MARGINS.x) / box.width();
@@ -199,11 +277,11 @@ gui::Rect handle_rect(const Anchor& a) {
     return gui::Rect::from_center(a.point, {HANDLE_SIZE, HANDLE_SIZE});
 }
 
-std::optional<std::size_t> drop_target(std::span<const Json> nodes, std::string_view from,
+std::optional<std::size_t> drop_target(std::span<const Card> cards, std::string_view from,
                                        canvas::Point q) {
-    for (std::size_t i = nodes.size(); i-- > 0;) {
-        if (canvas::s(nodes[i], "id") == from) continue;
-        const canvas::Rect r = canvas::node_rect(nodes[i]);
+    for (std::size_t i = cards.size(); i-- > 0;) {
+        if (cards[i].id == from) continue;
+        const canvas::Rect& r = cards[i].rect;
         if (q.x >= r.left - DROP_REACH && q.x <= r.right + DROP_REACH &&
             q.y >= r.top - DROP_REACH && q.y <= r.bottom + DROP_REACH) {
             return i;
@@ -233,6 +311,11 @@ std::array<double, 2> moved(const Json& node, canvas::Point delta) {
 std::array<double, 2> resized(const Json& node, canvas::Point delta) {
     return {std::max(double(canvas::num(node, "width")) + delta.x, double(MIN_RESIZE.width)),
             std::max(double(canvas::num(node, "height")) + delta.y, double(MIN_RESIZE.height))};
+}
+
+FileCardShows file_card_shows(const vault::Vault& vault, std::string_view file) {
+    if (vault::is_image(file)) return FileCardShows::Image;
+    return vault.exists(file) ? FileCardShows::Body : FileCardShows::NotFound;
 }
 
 std::optional<gui::Color> colour_of(std::string_view text) {

@@ -12,11 +12,15 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "canvas.h"
 #include "gui/core/color.h"
 #include "gui/core/geometry.h"
+#include "vault.h"
 
 namespace canvas_view {
 
@@ -30,6 +34,43 @@ inline constexpr float MAX_FIT_ZOOM = 1;
 // A press or drop this near an arrow (screen points) or a card (canvas units) reaches it.
 inline constexpr float EDGE_CLICK_DISTANCE = 8;
 inline constexpr float DROP_REACH = 8;
+
+// ---------------------------------------------------------------------------------------------
+// The frame's lists
+
+// What the view shows of a node. Any type it does not know is shown like a text card.
+enum class CardKind { Text, File, Link, Group };
+
+struct Card {
+    std::string id;
+    // Among the cards with this id, the how-manieth: ids repeated in a file still give each
+    // card a widget of its own.
+    std::size_t repeat = 0;
+    CardKind kind = CardKind::Text;
+    canvas::Rect rect;  // `canvas::node_rect`, in canvas units
+    std::optional<canvas::Rgb> colour;
+    std::string payload;  // the text, the file's path, the address or the group's title
+};
+
+struct Arrow {
+    std::string id;
+    std::string from, from_side, to, to_side;
+    std::optional<canvas::Rgb> colour;
+    std::string label;
+};
+
+// The document's nodes and edges as the frame draws and tests them, so that changes made during
+// a frame show in the next one. Elements that are not objects read as having no members.
+struct Lists {
+    std::vector<Card> cards;
+    std::vector<Arrow> arrows;
+    // The first card with each id; keys view into `cards`.
+    std::unordered_map<std::string_view, std::size_t> first_card;
+
+    // Reads `doc` again, reusing the room of the last reading.
+    void refresh(const Json& doc);
+    const Card* card(std::string_view id) const;
+};
 
 // The view rectangle with the state's pan and zoom: screen = centre + pan + canvas × zoom.
 struct Coords {
@@ -64,7 +105,7 @@ struct PanZoom {
 // The zoom and pan that show every node's rectangle, centred, within the view less its margins;
 // without nodes zoom 1 and `pan` as it was. A box, zoom or pan that is not finite gives zoom 1
 // and pan (0, 0).
-PanZoom fit(std::span<const Json> nodes, gui::Rect view, gui::Vec2 pan);
+PanZoom fit(std::span<const Card> cards, gui::Rect view, gui::Vec2 pan);
 
 // The wheel's zoom by `factor` about `pointer`, which keeps the canvas point under it; none when
 // the new pan would not be finite (the view then stays as it is).
@@ -136,9 +177,9 @@ std::array<gui::Vec2, 2> grip_mark(const gui::Rect& r);
 // The square that takes a drag on a side handle.
 gui::Rect handle_rect(const Anchor& anchor);
 
-// The card a dragged arrow dropped at `q` (canvas units) ends at: the last node in the list,
+// The card a dragged arrow dropped at `q` (canvas units) ends at: the last card in the list,
 // other than the start, whose rectangle grown by the drop reach holds `q`.
-std::optional<std::size_t> drop_target(std::span<const Json> nodes, std::string_view from,
+std::optional<std::size_t> drop_target(std::span<const Card> cards, std::string_view from,
                                        canvas::Point q);
 // The side of `r` whose anchor is nearest to `q`, the first in `SIDES` order on a tie.
 std::string_view nearest_side(const canvas::Rect& r, canvas::Point q);
@@ -148,6 +189,12 @@ std::array<double, 2> moved(const Json& node, canvas::Point delta);
 // The new "width" and "height" of a node resized by `delta`: never below 80 × 40, although a
 // file may hold smaller sizes.
 std::array<double, 2> resized(const Json& node, canvas::Point delta);
+
+// What a file card shows: a vault image (or nothing, while it cannot be loaded), the body of a
+// vault file, or the message that it is not in the vault. Paths are looked up in the entry
+// table only, so a card naming "../x.md" or "/etc/hosts" reads nothing outside the vault.
+enum class FileCardShows { Image, Body, NotFound };
+FileCardShows file_card_shows(const vault::Vault& vault, std::string_view file);
 
 // A node's colour as the painter takes it.
 std::optional<gui::Color> colour_of(std::string_view text);

@@ -492,9 +492,8 @@ void App::ui_other_file(gui::Ui& ui, gui::Rect corpo, std::string_view path) {
     });
 }
 
-// The views of canvas files, base files and the graph come with their issues; until then each
-// shows the centre's fill.
-void App::ui_canvas(gui::Ui&, gui::Rect, std::string_view) {}
+// The views of base files and the graph come with their issues; until then each shows the
+// centre's fill.
 void App::ui_base(gui::Ui&, gui::Rect, std::string_view) {}
 void App::ui_graph(gui::Ui&, gui::Rect, const std::optional<std::string>&) {}
 

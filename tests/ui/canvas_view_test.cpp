@@ -11,9 +11,10 @@ namespace {
 using canvas::Json;
 using namespace canvas_view;
 
-std::vector<Json> nodes_of(std::string_view text) {
-    const Json doc = canvas::parse(text).doc;
-    return {doc["nodes"].begin(), doc["nodes"].end()};
+std::vector<Card> cards_of(std::string_view text) {
+    Lists lists;
+    lists.refresh(canvas::parse(text).doc);
+    return lists.cards;
 }
 
 ::testing::AssertionResult near(gui::Vec2 a, gui::Vec2 b, float tolerance = 1e-3f) {
@@ -25,6 +26,56 @@ std::vector<Json> nodes_of(std::string_view text) {
 }
 
 const gui::Rect VIEW{{100, 50}, {980, 690}};  // 880 × 640, centre (540, 370)
+
+// ---------------------------------------------------------------------------------------------
+// The frame's lists
+
+TEST(CanvasLists, WhatTheFrameReadsOfTheDocument) {
+    Lists lists;
+    lists.refresh(canvas::parse(R"({"nodes": [
+        {"id": "a", "type": "text", "text": "oi", "x": 1, "y": 2, "color": "2"},
+        {"id": "f", "type": "file", "file": "Notas/Plano.md", "text": "not shown"},
+        {"id": "l", "type": "link", "url": "https://exemplo.com"},
+        {"id": "g", "type": "group", "label": "Grupo"},
+        {"id": "o", "type": "quadro", "text": "like a text card"},
+        7,
+        {"id": "a", "text": "again"}],
+        "edges": [{"id": "e", "fromNode": "a", "toNode": "f", "fromSide": 3, "label": "passo",
+                   "color": "#010203"}, "loose"]})")
+                      .doc);
+    ASSERT_EQ(lists.cards.size(), 7u);
+    EXPECT_EQ(lists.cards[0].kind, CardKind::Text);
+    EXPECT_EQ(lists.cards[0].payload, "oi");
+    EXPECT_EQ(lists.cards[0].rect, (canvas::Rect{1, 2, 61, 42}));
+    EXPECT_EQ(lists.cards[0].colour, (canvas::Rgb{0xE9, 0x97, 0x3F}));
+    EXPECT_EQ(lists.cards[1].kind, CardKind::File);
+    EXPECT_EQ(lists.cards[1].payload, "Notas/Plano.md");
+    EXPECT_EQ(lists.cards[2].payload, "https://exemplo.com");
+    EXPECT_EQ(lists.cards[3].kind, CardKind::Group);
+    EXPECT_EQ(lists.cards[3].payload, "Grupo");
+    EXPECT_EQ(lists.cards[4].kind, CardKind::Text);
+    EXPECT_EQ(lists.cards[4].payload, "like a text card");
+    EXPECT_EQ(lists.cards[5].id, "");
+    EXPECT_EQ(lists.cards[5].rect, (canvas::Rect{0, 0, 60, 40}));
+    // The second "a" is a card of its own, but arrows find the first.
+    EXPECT_EQ(lists.cards[6].repeat, 1u);
+    EXPECT_EQ(lists.cards[0].repeat, 0u);
+    EXPECT_EQ(lists.card("a"), &lists.cards[0]);
+    EXPECT_EQ(lists.card("zz"), nullptr);
+    ASSERT_EQ(lists.arrows.size(), 2u);
+    EXPECT_EQ(lists.arrows[0].from_side, "");
+    EXPECT_EQ(lists.arrows[0].label, "passo");
+    EXPECT_EQ(lists.arrows[0].colour, (canvas::Rgb{1, 2, 3}));
+    EXPECT_EQ(lists.arrows[1].id, "");
+
+    // Read again over the same room: nothing of the longer reading is left.
+    lists.refresh(canvas::parse(R"({"nodes": [{"id": "b"}], "edges": {}})").doc);
+    ASSERT_EQ(lists.cards.size(), 1u);
+    EXPECT_EQ(lists.cards[0].payload, "");
+    EXPECT_EQ(lists.card("b"), &lists.cards[0]);
+    EXPECT_EQ(lists.card("a"), nullptr);
+    EXPECT_TRUE(lists.arrows.empty());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Coordinates, fit, zoom, grid
@@ -66,14 +117,14 @@ TEST(CanvasFit, ShowsEveryNodeCentredWithinTheClamps) {
          {{-50, -25}, 1}},
     };
     for (const Case& c : cases) {
-        const PanZoom got = fit(nodes_of(c.nodes), VIEW, {7, 9});
+        const PanZoom got = fit(cards_of(c.nodes), VIEW, {7, 9});
         EXPECT_FLOAT_EQ(got.zoom, c.fitted.zoom) << c.name;
         EXPECT_TRUE(near(got.pan, c.fitted.pan)) << c.name;
     }
 }
 
 TEST(CanvasFit, ANarrowViewStillFits) {
-    const PanZoom got = fit(nodes_of(R"({"nodes": [{"x": 0, "y": 0}]})"), {{0, 0}, {50, 50}}, {});
+    const PanZoom got = fit(cards_of(R"({"nodes": [{"x": 0, "y": 0}]})"), {{0, 0}, {50, 50}}, {});
     EXPECT_FLOAT_EQ(got.zoom, MIN_FIT_ZOOM);
 }
 
@@ -255,7 +306,7 @@ TEST(CanvasCards, GripSquare) {
 }
 
 TEST(CanvasCards, DropTargets) {
-    const std::vector<Json> nodes = nodes_of(R"({"nodes": [
+    const std::vector<Card> cards = cards_of(R"({"nodes": [
         {"id": "start", "x": 0, "y": 0, "width": 100, "height": 100},
         {"id": "under", "x": 500, "y": 0, "width": 200, "height": 200},
         {"id": "over", "x": 600, "y": 100, "width": 200, "height": 200}]})");
@@ -272,7 +323,7 @@ TEST(CanvasCards, DropTargets) {
         {"the start card is no target", {50, 50}, std::nullopt},
         {"empty board", {300, 300}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(drop_target(nodes, "start", c.q), c.target) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(drop_target(cards, "start", c.q), c.target) << c.name;
 }
 
 TEST(CanvasCards, NearestSide) {

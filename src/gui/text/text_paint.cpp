@@ -65,37 +65,57 @@ private:
         });
     }
 
+    // What depends on the format only is worked out once for each run of one section.
     void glyphs(const Galley::Placed& placed, const RowRef& row) {
-        ImDrawList* list = painter_.draw_list();
-        for (const Glyph& glyph : row.row->glyphs) {
-            if (!glyph.visible) continue;
-            const TextFormat& format = galley_.format(placed, glyph);
+        bool page_missing = false;
+        for_each_run(*row.row, [&](const Glyph& first, const Glyph& last) {
+            if (page_missing) return;
+            const TextFormat& format = galley_.format(placed, first);
             const Color color = faded(format.color.value_or(paint_.fallback));
-            if (color.is_transparent()) continue;
-            const AtlasGlyph& image = fonts_.glyph_image(glyph.source(), format.font.size * ppp_);
-            if (image.width == 0) continue;
+            if (color.is_transparent()) return;
+            const Run run{format.font.size * ppp_, format.italics ? ITALIC_SLANT : 0.0f,
+                          to_im(color)};
+            for (const Glyph* glyph = &first; glyph <= &last && !page_missing; ++glyph) {
+                if (glyph->visible) page_missing = !quad(*glyph, row, run);
+            }
+        });
+    }
+
+    struct Run {
+        float pixel_size;
+        float slant;
+        ImU32 color;
+    };
+
+    // False when the glyph's atlas page has no texture: the rest of the row is left out.
+    bool quad(const Glyph& glyph, const RowRef& row, const Run& run) {
+        const AtlasGlyph& image = fonts_.glyph_image(glyph.source(), run.pixel_size);
+        if (image.width == 0) return true;
+        if (!texture_pushed_ || image.page != current_page_) {
             const std::optional<TextureId> texture = fonts_.atlas().texture(image.page);
-            if (!texture) return;
+            if (!texture) return false;
+            ImDrawList* list = painter_.draw_list();
             if (!texture_pushed_ || *texture != current_) {
                 if (texture_pushed_) list->PopTextureID();
                 list->PushTextureID(to_im(*texture));
                 texture_pushed_ = true;
                 current_ = *texture;
             }
-            // The pen sits on a whole pixel; the raster's offsets are whole pixels too.
-            const float pen_x = std::round((paint_.position.x + glyph.x) * ppp_);
-            const float pen_y = std::round((paint_.position.y + row.top() + glyph.baseline) * ppp_);
-            const float x0 = (pen_x + image.left) / ppp_, x1 = x0 + image.width / ppp_;
-            const float y0 = (pen_y + image.top) / ppp_, y1 = y0 + image.height / ppp_;
-            const float slant = format.italics ? ITALIC_SLANT : 0.0f;
-            const float top_shift = slant * (pen_y / ppp_ - y0);
-            const float bottom_shift = slant * (pen_y / ppp_ - y1);
-            list->PrimReserve(6, 4);
-            list->PrimQuadUV({x0 + top_shift, y0}, {x1 + top_shift, y0}, {x1 + bottom_shift, y1},
-                             {x0 + bottom_shift, y1}, image.uv_min,
-                             {image.uv_max.x, image.uv_min.y}, image.uv_max,
-                             {image.uv_min.x, image.uv_max.y}, to_im(color));
+            current_page_ = image.page;
         }
+        // The pen sits on a whole pixel; the raster's offsets are whole pixels too.
+        const float pen_x = std::round((paint_.position.x + glyph.x) * ppp_);
+        const float pen_y = std::round((paint_.position.y + row.top() + glyph.baseline) * ppp_);
+        const float x0 = (pen_x + image.left) / ppp_, x1 = x0 + image.width / ppp_;
+        const float y0 = (pen_y + image.top) / ppp_, y1 = y0 + image.height / ppp_;
+        const float top_shift = run.slant * (pen_y / ppp_ - y0);
+        const float bottom_shift = run.slant * (pen_y / ppp_ - y1);
+        ImDrawList* list = painter_.draw_list();
+        list->PrimReserve(6, 4);
+        list->PrimQuadUV({x0 + top_shift, y0}, {x1 + top_shift, y0}, {x1 + bottom_shift, y1},
+                         {x0 + bottom_shift, y1}, image.uv_min, {image.uv_max.x, image.uv_min.y},
+                         image.uv_max, {image.uv_min.x, image.uv_max.y}, run.color);
+        return true;
     }
 
     void strokes(const Galley::Placed& placed, const RowRef& row) {
@@ -125,6 +145,7 @@ private:
     float ppp_;
     bool texture_pushed_ = false;
     TextureId current_{};
+    int current_page_ = -1;  // the atlas page whose texture `current_` is
 };
 
 }  // namespace
