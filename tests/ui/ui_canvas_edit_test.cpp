@@ -9,7 +9,6 @@
 
 #include "canvas_fixture.h"
 #include "canvas_view.h"
-#include "gui/core/painter.h"
 #include "gui/widgets/popup.h"
 
 namespace {
@@ -36,17 +35,6 @@ protected:
         }
         static const Json NONE;
         return NONE;
-    }
-    // The vertices of the last frame in exactly `colour` that lie in `where`.
-    int drawn(gui::Color colour, gui::Rect where) const {
-        const ImU32 wanted = gui::to_im(colour);
-        int count = 0;
-        for (const ImDrawList* list : runner.last_output().draw_lists) {
-            for (const ImDrawVert& v : list->VtxBuffer) {
-                if (v.col == wanted && where.contains({v.pos.x, v.pos.y})) ++count;
-            }
-        }
-        return count;
     }
     std::vector<std::string> edge_ids() {
         std::vector<std::string> ids;

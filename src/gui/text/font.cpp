@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "gui/core/round.h"
 #include "platform/fs.h"
 #include "platform/unicode.h"
 
@@ -239,8 +240,9 @@ const AtlasGlyph& Fonts::glyph_image(const GlyphSource& source, float pixel_size
     if (!source.visible || source.face >= library_->faces.size()) return nothing;
     LoadedFace& face = library_->faces[source.face];
     const float scaled = std::min(pixel_size * face.data.tweak.scale, LARGEST_PIXEL_SIZE);
-    const auto char_size = static_cast<FT_F26Dot6>(std::lround(scaled * 64.0f));
-    if (char_size < 32) return nothing;  // under half a pixel: nothing would show
+    const float units = round_to_whole(scaled * 64.0f);
+    if (!(units >= 32)) return nothing;  // under half a pixel: nothing would show
+    const auto char_size = static_cast<FT_F26Dot6>(units);
     const std::uint64_t key = raster_key(source, char_size);
     if (const AtlasGlyph* known = atlas_.find(key)) return *known;
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "gui/core/round.h"
+
 namespace gui {
 
 namespace {
@@ -11,7 +13,7 @@ constexpr float UNDERLINE_DROP = 0.12f;     // below the baseline, in font sizes
 constexpr float STRIKETHROUGH_RISE = 0.3f;  // above the baseline, in font sizes
 
 float snap(float points, float pixels_per_point) {
-    return std::round(points * pixels_per_point) / pixels_per_point;
+    return round_to_whole(points * pixels_per_point) / pixels_per_point;
 }
 
 // Calls `visit(first, last)` for each run of consecutive glyphs of one section in a row.
@@ -104,8 +106,8 @@ private:
             current_page_ = image.page;
         }
         // The pen sits on a whole pixel; the raster's offsets are whole pixels too.
-        const float pen_x = std::round((paint_.position.x + glyph.x) * ppp_);
-        const float pen_y = std::round((paint_.position.y + row.top() + glyph.baseline) * ppp_);
+        const float pen_x = round_to_whole((paint_.position.x + glyph.x) * ppp_);
+        const float pen_y = round_to_whole((paint_.position.y + row.top() + glyph.baseline) * ppp_);
         const float x0 = (pen_x + image.left) / ppp_, x1 = x0 + image.width / ppp_;
         const float y0 = (pen_y + image.top) / ppp_, y1 = y0 + image.height / ppp_;
         const float top_shift = run.slant * (pen_y / ppp_ - y0);

@@ -164,7 +164,12 @@ ScrollOutput show_area(const ScrollArea& options, Ui& ui, Id id, FunctionRef<voi
 
     Vec2& wheel = ctx.input().smooth_scroll;
     if (hover.hovered) {
-        if (!options.vertical && options.horizontal && wheel.x == 0) std::swap(wheel.x, wheel.y);
+        // A plain wheel turns a horizontal-only area across, but only one that can move: one
+        // whose content fits leaves the wheel to the areas around it.
+        if (!options.vertical && options.horizontal && wheel.x == 0 &&
+            content_size.x > view_size.x) {
+            std::swap(wheel.x, wheel.y);
+        }
         for (int a = 0; a < 2; ++a) {
             const bool scrolls = a == 0 ? options.horizontal : options.vertical;
             if (!scrolls || along(content_size, a) <= along(view_size, a) || along(wheel, a) == 0)
