@@ -11,8 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -880,7 +878,7 @@ std::vector<WalkItem> walk_items(WaitingFolder& folder, const Current& current) 
 
 // Lists the folders found so far on helper threads, deepest and last found first (the order
 // in which the walk will want them), while the walk consumes them. Listing stops once the
-// folders listed hold as many items as the table may, and the destructor joins the helpers.
+// folders listed hold as many items as the table may, and the destructor waits for the helpers.
 class FolderLister {
 public:
     explicit FolderLister(const Current& current) : current_(current) {}
@@ -952,12 +950,8 @@ private:
             std::lock_guard lock(mutex_);
             if (work_for_helpers()) wanted = platform::helper_threads(waiting_.size() - 1);
         }
-        while (helpers_.size() < wanted) {
-            try {
-                helpers_.emplace_back([this] { help(); });
-            } catch (const std::system_error&) {
-                return;  // the walk lists what no helper takes
-            }
+        for (; helpers_ < wanted; ++helpers_) {
+            if (!group_.start([this] { help(); })) return;  // the walk lists what no helper takes
         }
     }
 
@@ -968,7 +962,8 @@ private:
     std::vector<WaitingFolder*> waiting_;  // found, perhaps claimed since by the walk
     std::size_t listed_items_ = 0;
     bool stopping_ = false;
-    std::vector<std::jthread> helpers_;  // last, so that they are joined first
+    std::size_t helpers_ = 0;
+    platform::TaskGroup group_;  // last, so that the helpers finish first
 };
 
 // The items a walk took for the table, in the order it took them, each path once; they stay
@@ -1574,7 +1569,13 @@ std::expected<std::string, std::string> Vault::copy_file(const fs::path& source,
     return std::unexpected(clash.message);
 }
 
-Outcome Vault::remove(std::string_view path, std::string_view mode) {
+Exclusao exclusao_da_preferencia(std::string_view modo) {
+    if (modo == "vault") return Exclusao::LixeiraDoCofre;
+    if (modo == "permanent") return Exclusao::Permanente;
+    return Exclusao::LixeiraDoSistema;
+}
+
+Outcome Vault::remove(std::string_view path, Exclusao destino) {
     if (path.empty()) return std::string("Nada para excluir.");
     auto absolute = abs(path);
     if (!absolute) return absolute.error();
@@ -1585,14 +1586,22 @@ Outcome Vault::remove(std::string_view path, std::string_view mode) {
     // Unsaved text reaches the file before it goes; a save that did not end cleanly (a failure
     // or a conflict copy) stops the deletion so that the user can see what happened.
     if (auto failed = flush_where(concerned)) return failed;
-    if (mode == "vault") {
-        if (auto failed = move_to_vault_trash(top, *absolute)) return failed;
-    } else if (mode == "permanent") {
-        const platform::Status removed =
-            is_dir(top) ? platform::remove_tree(*absolute) : platform::remove_file(*absolute);
-        if (!removed) return removed.error().message;
-    } else if (auto moved = services_.recycle_bin(*absolute); !moved) {
-        return fmt::format("Não foi possível mover para a lixeira: {}", moved.error());
+    switch (destino) {
+        case Exclusao::LixeiraDoCofre:
+            if (auto failed = move_to_vault_trash(top, *absolute)) return failed;
+            break;
+        case Exclusao::Permanente:
+            if (const platform::Status removed = is_dir(top) ? platform::remove_tree(*absolute)
+                                                             : platform::remove_file(*absolute);
+                !removed) {
+                return removed.error().message;
+            }
+            break;
+        case Exclusao::LixeiraDoSistema:
+            if (auto moved = services_.recycle_bin(*absolute); !moved) {
+                return fmt::format("Não foi possível mover para a lixeira: {}", moved.error());
+            }
+            break;
     }
     std::erase_if(docs_, [&](const auto& item) {
         if (!concerned(item.first)) return false;

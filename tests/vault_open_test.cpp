@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <utility>
 
 #include <fmt/format.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/threads.h"
 #include "vault_fixture.h"
 
 namespace {
@@ -315,6 +318,29 @@ TEST_F(VaultOpen, RescanCountsChangesExactly) {
     EXPECT_TRUE(vault.rescan());
     EXPECT_FALSE(vault.doc("b.md"));
     EXPECT_EQ(vault.version(), version + 3);
+}
+
+// A rescan comes every few seconds for as long as the window has the focus: the threads that
+// list the folders and read the files are the same few each time, not new ones per rescan.
+// Every file operation tells which thread made it.
+TEST_F(VaultOpen, RescansListAndReadOnTheSameFewThreads) {
+    for (int a = 0; a < 12; ++a) {
+        for (int b = 0; b < 4; ++b) put(fmt::format("p{}/q{}/nota.md", a, b), "texto");
+    }
+    std::set<pid_t> threads;
+    platform::set_fault_hook([&](platform::FsOp, const fs::path&) {
+        threads.insert(gettid());
+        return std::optional<platform::OsError>();
+    });
+    vault::Vault vault = open();
+    for (int round = 0; round < 24; ++round) {
+        touch(fmt::format("p{}/q0/nota.md", round % 12));  // something to read each time, too
+        EXPECT_TRUE(vault.rescan());
+    }
+    platform::set_fault_hook({});
+    EXPECT_GT(threads.size(), 1u) << "the walk had helpers";
+    EXPECT_LE(threads.size(), 1 + platform::helper_threads(platform::MAX_HELPER_THREADS))
+        << "this thread and the workers, whatever the number of rescans";
 }
 
 TEST_F(VaultOpen, TheEntriesVersionMovesWithTheTableAlone) {

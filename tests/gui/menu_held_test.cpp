@@ -90,7 +90,7 @@ TEST(HeldMenu, ItsLinesScrollWithinItsHeightLessTheMargins) {
     EXPECT_EQ(f.clicked[0], 9u) << "the tenth line at the bottom before scrolling";
     f.clicked.clear();
     f.h.move({200, 150});
-    f.h.shell.push(event::Scroll{{0, 2000}});
+    f.h.shell.push(event::Scroll{{0, -2000}});
     for (int i = 0; i < 60; ++i) {
         f.frame();
         f.h.advance(1.0 / 60);

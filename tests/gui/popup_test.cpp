@@ -179,7 +179,7 @@ TEST(Popup, ALongPopupStopsShortOfTheScreenHeightAndScrolls) {
     EXPECT_GT(last.max.y, 600);
 
     h.move(rect->center());
-    h.shell.push(event::Scroll{{0, 100000}, {}});
+    h.shell.push(event::Scroll{{0, -100000}, {}});
     for (int i = 0; i < 60; ++i) {
         frame();
         h.advance(1.0 / 60);

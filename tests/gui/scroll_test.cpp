@@ -89,7 +89,7 @@ TEST(Scroll, WheelOverTheAreaScrollsItAndTheOffsetCanBeSet) {
     Rows rows;
     rows.frame();
     rows.h.move({50, 100});
-    rows.h.shell.push(event::Scroll{{0, 30}, {}});
+    rows.h.shell.push(event::Scroll{{0, -30}, {}});  // towards the user: further down
     for (int i = 0; i < 40; ++i) {
         rows.frame();
         rows.h.advance(1.0 / 60);
@@ -224,9 +224,9 @@ TEST(Scroll, HorizontalAreasRevealAndTakeTheWheel) {
     frame();
     EXPECT_FLOAT_EQ(out.offset.x, 1092 - 300);
     reveal = false;
-    // A plain wheel turns a horizontal-only area.
+    // A plain wheel turns a horizontal-only area: away from the user, back to the left.
     h.move({100, 10});
-    h.shell.push(event::Scroll{{0, -2000}, {}});
+    h.shell.push(event::Scroll{{0, 2000}, {}});
     for (int i = 0; i < 60; ++i) {
         frame();
         h.advance(1.0 / 60);
@@ -253,7 +253,7 @@ TEST(Scroll, AHorizontalAreaThatFitsLeavesTheWheelToTheAreaAround) {
     };
     frame();
     h.move({50, 50});  // over the narrow area
-    h.shell.push(event::Scroll{{0, 60}, {}});
+    h.shell.push(event::Scroll{{0, -60}, {}});
     for (int i = 0; i < 40; ++i) {
         frame();
         h.advance(1.0 / 60);

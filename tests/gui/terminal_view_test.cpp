@@ -286,7 +286,7 @@ TEST(TerminalView, TheWheelScrollsTheHistoryOnlyOverTheView) {
     f.backend.fed().feed(std::string(30, '\n'));
     f.h.move(VIEW_RECT.max + Vec2{50, 50});
     f.frame();
-    f.h.shell.push(event::Scroll{{0, -10 * f.cell.y}, {}});
+    f.h.shell.push(event::Scroll{{0, 10 * f.cell.y}, {}});
     for (int i = 0; i < 30; ++i) {
         f.h.advance(0.02);
         f.frame();
@@ -294,7 +294,7 @@ TEST(TerminalView, TheWheelScrollsTheHistoryOnlyOverTheView) {
     EXPECT_EQ(f.backend.fed().scrolled(), 0);
     f.h.move(VIEW_RECT.center());
     f.frame();
-    f.h.shell.push(event::Scroll{{0, -3 * f.cell.y}, {}});
+    f.h.shell.push(event::Scroll{{0, 3 * f.cell.y}, {}});  // away from the user: back in time
     for (int i = 0; i < 60; ++i) {
         f.h.advance(0.02);
         f.frame();
@@ -306,14 +306,14 @@ TEST(TerminalView, TheWheelOverTheAlternateScreenSendsArrowKeys) {
     struct Case {
         const char* name;
         std::string modes;
-        float wheel;  // in rows, negative away from the user
+        float wheel;  // in rows, positive away from the user
         std::string written;
     };
     const std::vector<Case> cases = {
-        {"up", "\x1b[?1049h", -3, "\x1b[A\x1b[A\x1b[A"},
-        {"down", "\x1b[?1049h", 2, "\x1b[B\x1b[B"},
-        {"up, in the program's cursor mode", "\x1b[?1049h\x1b[?1h", -2, "\x1bOA\x1bOA"},
-        {"up, reported to a program that asked", "\x1b[?1049h\x1b[?1000h\x1b[?1006h", -1,
+        {"up", "\x1b[?1049h", 3, "\x1b[A\x1b[A\x1b[A"},
+        {"down", "\x1b[?1049h", -2, "\x1b[B\x1b[B"},
+        {"up, in the program's cursor mode", "\x1b[?1049h\x1b[?1h", 2, "\x1bOA\x1bOA"},
+        {"up, reported to a program that asked", "\x1b[?1049h\x1b[?1000h\x1b[?1006h", 1,
          "\x1b[<64;3;2M"},
     };
     for (const Case& c : cases) {

@@ -266,7 +266,7 @@ TEST_F(ReadingText, AWideTableScrollsAndReportsClicksOnItsLinks) {
     const float row_middle = f.medida.alturas[0] + f.medida.alturas[1] / 2;
     ASSERT_GT(link_left, 200);
     h.move({150, row_middle});
-    h.shell.push(gui::event::Scroll{{0, 400}, {}});  // the wheel moves a horizontal area across
+    h.shell.push(gui::event::Scroll{{0, -400}, {}});  // the wheel moves a horizontal area across
     for (int i = 0; i < 30; ++i) {
         f.frame();
         h.advance(1.0 / 60);
@@ -321,7 +321,7 @@ TEST_F(ReadingText, ALongTableIsDrawnWhereItShows) {
     // Down to row 151 (the header is row 0), whose link is then clicked at its own place.
     const float target = medida.topos[151];
     h.move({100, 100});
-    h.shell.push(gui::event::Scroll{{0, target - 50}, {}});
+    h.shell.push(gui::event::Scroll{{0, -(target - 50)}, {}});
     for (int i = 0; i < 60; ++i) {
         frame();
         h.advance(1.0 / 60);

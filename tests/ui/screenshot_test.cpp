@@ -1,6 +1,7 @@
 // The program itself in screenshot mode, under the test display: each scenario written as an
 // RGBA PNG of the window's size, every pixel opaque, the capture root gone afterwards; a PNG
-// that cannot be written ends the program with its one line on standard error.
+// that cannot be written ends the program with its one line on standard error, and so does a
+// start without any display.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -191,6 +192,34 @@ TEST(Screenshot, APngThatCannotBeWrittenEndsTheProgramWithTheError) {
     EXPECT_TRUE(result.errors.starts_with("falha ao salvar a captura: ")) << result.errors;
     EXPECT_GT(result.errors.size(), std::string("falha ao salvar a captura: \n").size());
     EXPECT_TRUE(result.errors.ends_with("\n"));
+}
+
+// Started as a user would start it, but with no display to show it on: it must not run on
+// unseen. The one line says so in the program's words, then the system's reason.
+TEST(WithoutADisplay, TheProgramSaysSoAndEndsHavingWrittenNothing) {
+    TempDir dir;
+    fs::create_directories(dir / "casa");
+    // A session's own runtime folder, as a desktop login gives one, with no display's socket.
+    fs::create_directories(dir / "sessao");
+    fs::permissions(dir / "sessao", fs::perms::owner_all);
+    const fs::path errors = dir / "stderr";
+    const std::string home = quoted((dir / "casa").string());
+    const std::string command =
+        "cd " + home + " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME=" + home +
+        " XDG_CONFIG_HOME=" + home + " APPDATA=" + home + " TMPDIR=" + home +
+        " XDG_RUNTIME_DIR=" + quoted((dir / "sessao").string()) + " timeout 60 " +
+        quoted(VELLUMARK_EXE) + " 2>" + quoted(errors.string());
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "124: still running after a minute";
+    const std::string said = TempDir::read_file(errors);
+    const std::string sentence = "Não foi possível abrir a janela: ";
+    EXPECT_TRUE(said.starts_with(sentence)) << said;
+    EXPECT_GT(said.size(), sentence.size() + 1) << "the system's reason follows";
+    EXPECT_TRUE(said.ends_with("\n"));
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line";
+    EXPECT_TRUE(fs::is_empty(dir / "casa")) << "nothing written";
+    EXPECT_TRUE(fs::is_empty(dir / "sessao"));
 }
 
 }  // namespace

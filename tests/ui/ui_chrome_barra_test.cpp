@@ -327,7 +327,7 @@ TEST_F(Barra, OnAShortWindowTheMenuIsCappedAndItsListScrollsToTheLastEntry) {
     EXPECT_FLOAT_EQ(rect->min.y, 0) << "flipped above the anchor, then kept on the screen";
     const gui::Vec2 dentro = rect->center();
     move(dentro);
-    shell.push(gui::event::Scroll{{0, 2000}});
+    shell.push(gui::event::Scroll{{0, -2000}});
     for (int i = 0; i < 60; ++i) {
         pane();
         shell.set_time(shell.now() + 1.0 / 60);

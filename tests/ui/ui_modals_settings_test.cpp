@@ -363,7 +363,7 @@ TEST_F(Settings, APagesScrollOffsetOutlivesTheWindow) {
     app->set_modal(modais::SettingsWindow{ui_modals::PAGINA_ATALHOS});
     double t = 1;
     frame_at(t);
-    frame_with({gui::event::PointerMoved{window().center()}, gui::event::Scroll{{0, 4 * step}}});
+    frame_with({gui::event::PointerMoved{window().center()}, gui::event::Scroll{{0, -4 * step}}});
     for (int i = 0; i < 60; ++i) frame_at(t += 0.05);
     frame_with({press(Key::Escape)});
     ASSERT_FALSE(app->modal);

@@ -3,10 +3,12 @@
 // and drop, each checked by the state and the actions it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app_explorer.h"
 #include "app_tree_panel.h"
 #include "gui/widgets/popup.h"
 #include "panel_fixture.h"
@@ -100,7 +102,7 @@ TEST_F(Explorer, TheSortPopupSetsTheModeAndClosesEveryWay) {
     // The six lines share the popup's height below its frame; the fourth is mode 3.
     const float line = (area->height() - 12) / 6;
     click({area->center().x, area->min.y + 6 + line * 3.5f});
-    EXPECT_EQ(app->session->tree->tree_sort, 3);
+    EXPECT_EQ(app->session->tree->tree_sort, ui_panels::OrdemArvore::ModificadoAntigo);
     EXPECT_FALSE(is_open()) << "closed by a line";
 
     click(button(0));
@@ -118,7 +120,7 @@ TEST_F(Explorer, TheSortPopupSetsTheModeAndClosesEveryWay) {
     ASSERT_TRUE(is_open());
     click({150, 500});
     EXPECT_FALSE(is_open()) << "closed by a click elsewhere";
-    EXPECT_EQ(app->session->tree->tree_sort, 3);
+    EXPECT_EQ(app->session->tree->tree_sort, ui_panels::OrdemArvore::ModificadoAntigo);
 }
 
 TEST_F(Explorer, ExpandAllSkipsNodeModulesAndCollapseThenExpandOpensEveryFolder) {
@@ -153,11 +155,13 @@ TEST_F(Explorer, RevealScrollsOnlyWhenTheRowIsNotFullyVisible) {
     std::vector<std::string> files;
     for (int i = 0; i < 100; ++i) files.push_back(fmt::format("n{:03}.md", i));
     open(files);
-    std::vector<ui_panels::TreeRow> rows = ui_panels::tree_rows(app->vault->entries(), {}, 0);
+    std::vector<ui_panels::TreeRow> rows =
+        ui_panels::tree_rows(app->vault->entries(), {}, ui_panels::OrdemArvore::NomeAZ);
     const float visible = 270;  // ten rows
     const auto scroll = [&](const char* path, float offset) {
         app->session->tree->tree_selection = path;
-        return app->rolagem_para_revelar(rows, offset, visible);
+        return app::explorer::rolagem_para_revelar(app->session->tree->tree_selection, rows, offset,
+                                                   visible);
     };
     EXPECT_EQ(scroll("n003.md", 0), std::nullopt) << "fully visible";
     EXPECT_EQ(scroll("n009.md", 0), std::nullopt) << "the last fully visible row";
@@ -203,6 +207,34 @@ TEST_F(Explorer, TheRowsNameAndGuidesMoveInByLevel) {
     }
     EXPECT_FLOAT_EQ(ui_panels::x_da_guia(0), 23.5f);
     EXPECT_FLOAT_EQ(ui_panels::x_da_guia(2), 57.5f);
+}
+
+// The badge is the fill at a row's right end, in the hover tint, under the extension's
+// capitals: there for a file of another kind, absent for a note, a folder and a name with no
+// extension at all.
+TEST_F(Explorer, OnlyAnExtensionOtherThanANotesGetsABadge) {
+    open({"CNAME", "Gemfile", "Modelos/", "a.md", "arquivo.tar.gz", "mapa.canvas"});
+    draw();
+    const std::vector<std::string> paths = row_paths();
+    const std::pair<const char*, bool> rows[] = {
+        {"CNAME", false}, {"Gemfile", false},       {"Modelos", false},
+        {"a.md", false},  {"arquivo.tar.gz", true}, {"mapa.canvas", true},
+    };
+    for (const auto& [path, badge] : rows) {
+        const auto at = std::ranges::find(paths, path);
+        ASSERT_NE(at, paths.end()) << path;
+        const gui::Vec2 middle = row(std::size_t(at - paths.begin()));
+        const gui::Rect right_end{{PANEL.max.x - 80, middle.y - 8},
+                                  {PANEL.max.x - 13, middle.y + 7}};
+        std::size_t filled = 0;
+        for (const ImDrawList* list : runner.last_output().draw_lists) {
+            for (const ImDrawVert& v : list->VtxBuffer) {
+                filled += v.col == gui::to_im(app->palette.hover_tint) &&
+                          right_end.contains({v.pos.x, v.pos.y});
+            }
+        }
+        EXPECT_EQ(filled > 0, badge) << path;
+    }
 }
 
 TEST_F(Explorer, ClicksOpenFilesByTheirKindAndFoldersFoldWhenClicked) {

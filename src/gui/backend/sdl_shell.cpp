@@ -22,6 +22,9 @@ namespace {
 constexpr float PIXELS_PER_NOTCH = 50;
 constexpr float ZOOM_PER_NOTCH = 1.1f;
 
+constexpr const char* CANNOT_OPEN = "Não foi possível abrir a janela: ";
+constexpr int VIDEO_TRIES = 3;
+
 Modifiers modifiers_of(Uint16 mod) {
     return {.ctrl = (mod & KMOD_CTRL) != 0,
             .shift = (mod & KMOD_SHIFT) != 0,
@@ -190,14 +193,26 @@ void open_url(const std::string& url) {
     (void)platform::start_process("xdg-open", {url}, platform::ProgramLookup::SearchPath);
 }
 
+// A busy display refuses SDL's connection now and then though it is there (about one start in
+// ten under load); a display that is missing fails every try at once.
+bool start_video() {
+    for (int attempt = 0; attempt < VIDEO_TRIES; ++attempt) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<SdlShell>, std::string> SdlShell::open(const WindowOptions& options) {
     // The clipboard worker talks to X from its own thread.
     XInitThreads();
     platform::survive_x11_windows_gone();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        return std::unexpected(std::string("Não foi possível iniciar o vídeo: ") + SDL_GetError());
+    // Only a display the user sees: without one SDL would fall back to drawing off screen, and
+    // the program would run on with nobody able to reach it. SDL_VIDEODRIVER still overrides.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    if (!start_video()) {
+        return std::unexpected(std::string(CANNOT_OPEN) + SDL_GetError());
     }
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -217,7 +232,7 @@ std::expected<std::unique_ptr<SdlShell>, std::string> SdlShell::open(const Windo
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          int(options.size.x), int(options.size.y), flags);
     if (shell->window_ == nullptr) {
-        return std::unexpected(std::string("Não foi possível criar a janela: ") + SDL_GetError());
+        return std::unexpected(std::string(CANNOT_OPEN) + SDL_GetError());
     }
     SDL_SetWindowMinimumSize(shell->window_, int(options.min_size.x), int(options.min_size.y));
     shell->gl_ = SDL_GL_CreateContext(shell->window_);

@@ -141,7 +141,9 @@ struct PointerButton {
 };
 // The pointer left the window.
 struct PointerGone {};
-// Wheel or touchpad movement in points; positive y scrolls the content down into view.
+// Wheel or touchpad movement in points, as the content should move with it: positive y is
+// the wheel turned away from the user (the content comes down, what lies above shows), positive
+// x the content moving right (what lies to the left shows).
 struct Scroll {
     Vec2 delta;
     Modifiers modifiers;

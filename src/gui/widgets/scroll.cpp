@@ -47,6 +47,27 @@ float reveal_delta(const ScrollRequest& request, Rect viewport, int a) {
     return 0;
 }
 
+// The wheel moves the content with it: turned away from the user (positive y) the content
+// comes down and what lies above shows, so the offset shrinks. Shift turns the vertical wheel
+// sideways, and so does a horizontal-only area that can move (one whose content fits leaves the
+// wheel to the areas around it). What an area uses is taken from the frame's scroll, so an area
+// around it does not scroll as well.
+void scroll_with_wheel(Context& ctx, const ScrollArea& options, ScrollState& state,
+                       Vec2 content_size, Vec2 view_size) {
+    Vec2& wheel = ctx.input().smooth_scroll;
+    const bool moves_across = content_size.x > view_size.x;
+    const bool sideways = (!options.vertical && moves_across) || ctx.input().modifiers.shift;
+    if (options.horizontal && sideways && wheel.x == 0) std::swap(wheel.x, wheel.y);
+    for (int a = 0; a < 2; ++a) {
+        const bool scrolls = a == 0 ? options.horizontal : options.vertical;
+        if (!scrolls || along(content_size, a) <= along(view_size, a) || along(wheel, a) == 0)
+            continue;
+        axis(state.offset, a) -= along(wheel, a);
+        axis(wheel, a) = 0;
+        ctx.request_repaint();
+    }
+}
+
 struct Bar {
     Ui& ui;
     Id id;
@@ -162,23 +183,7 @@ ScrollOutput show_area(const ScrollArea& options, Ui& ui, Id id, FunctionRef<voi
                          options.shrink_height ? std::min(max_size.y, wanted.y) : max_size.y};
     const Rect viewport = Rect::from_size(view_max.min, view_size);
 
-    Vec2& wheel = ctx.input().smooth_scroll;
-    if (hover.hovered) {
-        // A plain wheel turns a horizontal-only area across, but only one that can move: one
-        // whose content fits leaves the wheel to the areas around it.
-        if (!options.vertical && options.horizontal && wheel.x == 0 &&
-            content_size.x > view_size.x) {
-            std::swap(wheel.x, wheel.y);
-        }
-        for (int a = 0; a < 2; ++a) {
-            const bool scrolls = a == 0 ? options.horizontal : options.vertical;
-            if (!scrolls || along(content_size, a) <= along(view_size, a) || along(wheel, a) == 0)
-                continue;
-            axis(state.offset, a) += along(wheel, a);
-            axis(wheel, a) = 0;
-            ctx.request_repaint();
-        }
-    }
+    if (hover.hovered) scroll_with_wheel(ctx, options, state, content_size, view_size);
     const std::optional<ScrollRequest>* requests[2] = {&target.x, &target.y};
     for (int a = 0; a < 2; ++a) {
         const bool scrolls = a == 0 ? options.horizontal : options.vertical;

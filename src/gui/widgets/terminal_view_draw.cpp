@@ -453,12 +453,11 @@ void scroll_with_wheel(Ui& ui, const Response& area, Screen& screen, ViewMemory&
     ui.ctx().request_repaint();
     // A turn of exactly some rows, handed over in pieces, may add up a hair short of them.
     constexpr float NEARLY = 1e-3f;
-    const auto lines =
+    // The wheel turned away from the user brings the earlier text down into view: lines back.
+    const auto back =
         static_cast<int>(std::trunc(memory.wheel + std::copysign(NEARLY, memory.wheel)));
-    memory.wheel -= static_cast<float>(lines);
-    if (lines == 0) return;
-    // Content moving down into view is the later text: fewer lines back.
-    const int back = -lines;
+    memory.wheel -= static_cast<float>(back);
+    if (back == 0) return;
     const ScreenView& view = memory.view;
     if (view.mouse_reports) {
         const Vec2 p = ui.ctx().pointer().hover.value_or(area.rect.min) - origin;
