@@ -901,45 +901,93 @@ void Memo::sort_order() {
     });
 }
 
+struct Memo::Moved {
+    std::vector<Candidate> candidates;
+    std::vector<Outcome*> outcomes;
+};
+
+bool Memo::asks(std::string_view query, bool case_sensitive) const {
+    return asked_ && asked_->first == query && asked_->second == case_sensitive;
+}
+
+void Memo::ask(std::string_view query, bool case_sensitive) {
+    if (asks(query, case_sensitive)) return;
+    asked_ = {std::string(query), case_sensitive};
+    for (auto& [path, outcome] : outcomes_) outcome.gen = 0;
+}
+
+bool Memo::consider(std::string_view path, const vault::Doc& doc, Cache& cache, Moved& moved) {
+    auto known = outcomes_.find(path);
+    if (known != outcomes_.end() && known->second.stamp == doc.stamp &&
+        known->second.gen == doc.gen) {
+        return false;
+    }
+    Folded& folded = cache.entry(path, doc);
+    const bool fresh = known == outcomes_.end();
+    if (fresh) known = outcomes_.emplace(path, Outcome{.key = folded.path}).first;
+    Outcome& outcome = known->second;
+    outcome.stamp = doc.stamp;
+    outcome.gen = doc.gen;
+    moved.candidates.push_back({path, &doc, &folded});
+    moved.outcomes.push_back(&outcome);
+    return fresh;
+}
+
 std::shared_ptr<const Memo::Hits> Memo::update(const vault::DocMap& docs, std::string_view query,
                                                bool case_sensitive, Cache& cache) {
-    if (!asked_ || asked_->first != query || asked_->second != case_sensitive) {
-        asked_ = {std::string(query), case_sensitive};
-        for (auto& [path, outcome] : outcomes_) outcome.gen = 0;
-    }
-    const std::vector<Group> groups = parse(query, case_sensitive);
-    // The documents new or changed since the last update, each with its outcome.
-    std::vector<Candidate> moved;
-    std::vector<Outcome*> moved_outcomes;
+    ask(query, case_sensitive);
+    cursor_.reset();
+    Moved moved;
     bool order_moved = false;
-    for (const auto& [path, doc] : docs) {
-        auto known = outcomes_.find(path);
-        if (known != outcomes_.end() && known->second.stamp == doc.stamp &&
-            known->second.gen == doc.gen) {
-            continue;
-        }
-        Folded& folded = cache.entry(path, doc);
-        if (known == outcomes_.end()) {
-            known = outcomes_.emplace(path, Outcome{.key = folded.path}).first;
-            order_moved = true;
-        }
-        Outcome& outcome = known->second;
-        outcome.stamp = doc.stamp;
-        outcome.gen = doc.gen;
-        moved.push_back({path, &doc, &folded});
-        moved_outcomes.push_back(&outcome);
-    }
+    for (const auto& [path, doc] : docs)
+        order_moved = consider(path, doc, cache, moved) || order_moved;
     // Every loaded document has its outcome now: any beyond them belong to documents gone.
     if (outcomes_.size() > docs.size()) order_moved = drop_gone(docs) || order_moved;
-    if (!groups.empty() && !moved.empty()) {
-        test_candidates(moved, groups, case_sensitive, threads_for(moved.size()),
+    return finish(docs, query, case_sensitive, cache, moved, order_moved);
+}
+
+std::shared_ptr<const Memo::Hits> Memo::update(const vault::Vault& vault, std::string_view query,
+                                               bool case_sensitive, Cache& cache) {
+    const vault::Journal& journal = vault.journal();
+    const auto changes = cursor_ && asks(query, case_sensitive)
+                             ? journal.since(*cursor_)
+                             : std::optional<std::span<const vault::Change>>();
+    if (!changes) {
+        auto hits = update(vault.docs(), query, case_sensitive, cache);
+        cursor_ = journal.end();
+        return hits;
+    }
+    cursor_ = journal.end();
+    Moved moved;
+    bool order_moved = false;
+    const vault::DocMap& docs = vault.docs();
+    for (const vault::Change& change : *changes) {
+        if (change.kind == vault::Change::Kind::Table) continue;
+        // The document as it is now: a later entry may have dropped or replaced it since.
+        const auto doc = docs.find(change.path);
+        if (doc == docs.end()) {
+            order_moved = outcomes_.erase(change.path) > 0 || order_moved;
+            continue;
+        }
+        order_moved = consider(doc->first, doc->second, cache, moved) || order_moved;
+    }
+    return finish(docs, query, case_sensitive, cache, moved, order_moved);
+}
+
+std::shared_ptr<const Memo::Hits> Memo::finish(const vault::DocMap& docs, std::string_view query,
+                                               bool case_sensitive, Cache& cache, Moved& moved,
+                                               bool order_moved) {
+    const std::vector<Group> groups = parse(query, case_sensitive);
+    if (!groups.empty() && !moved.candidates.empty()) {
+        test_candidates(moved.candidates, groups, case_sensitive,
+                        threads_for(moved.candidates.size()),
                         [&](std::size_t, std::size_t index, const Folded&, std::optional<Hit> hit) {
                             // The old hit goes on this thread too, unless a list still holds it.
-                            moved_outcomes[index]->hit =
+                            moved.outcomes[index]->hit =
                                 hit ? std::make_shared<const Hit>(std::move(*hit)) : nullptr;
                         });
     } else {
-        for (Outcome* outcome : moved_outcomes) outcome->hit.reset();
+        for (Outcome* outcome : moved.outcomes) outcome->hit.reset();
     }
     if (cache.size() > docs.size()) cache.keep_only(docs);
     if (order_moved) sort_order();

@@ -123,6 +123,11 @@ public:
     // The same hits, in the same order, as `search(docs, query, case_sensitive, cache)`.
     std::shared_ptr<const Hits> update(const vault::DocMap& docs, std::string_view query,
                                        bool case_sensitive, Cache& cache);
+    // The same over the vault's documents, of which only those its journal names since the
+    // last update are looked at (all of them for a new query, or when the journal no longer
+    // reaches back that far).
+    std::shared_ptr<const Hits> update(const vault::Vault& vault, std::string_view query,
+                                       bool case_sensitive, Cache& cache);
 
 private:
     struct Outcome {
@@ -132,14 +137,24 @@ private:
         std::shared_ptr<const Hit> hit;  // when it matched
     };
     using Outcomes = std::unordered_map<std::string, Outcome, vault::PathHash, std::equal_to<>>;
+    struct Moved;  // the documents to test again, each with its outcome
+    bool asks(std::string_view query, bool case_sensitive) const;
+    void ask(std::string_view query, bool case_sensitive);
+    // Puts `doc` among the moved unless its outcome is up to date; true when it had none.
+    bool consider(std::string_view path, const vault::Doc& doc, Cache& cache, Moved& moved);
     // The outcomes of documents no longer loaded dropped; true when some were.
     bool drop_gone(const vault::DocMap& docs);
+    // Tests the moved documents and lists the hits.
+    std::shared_ptr<const Hits> finish(const vault::DocMap& docs, std::string_view query,
+                                       bool case_sensitive, Cache& cache, Moved& moved,
+                                       bool order_moved);
     void sort_order();
 
     std::optional<std::pair<std::string, bool>> asked_;  // the query and case flag
     Outcomes outcomes_;
     // Every outcome in the search's order: by its key, then by its path's bytes.
     std::vector<const Outcomes::value_type*> order_;
+    std::optional<std::uint64_t> cursor_;  // the vault journal's end at the last update
 };
 
 // The documents matching `query`, sorted by their lower-cased vault paths (byte-wise), paths

@@ -258,23 +258,28 @@ bool TagCountsMemo::forget(const Keys& keys) {
     return flat || nested;
 }
 
-void TagCountsMemo::update(const vault::Vault& v) {
-    if (version_ == v.version()) return;
-    bool moved = false;
+bool TagCountsMemo::refresh(const vault::Doc& doc) {
+    auto [it, fresh] = docs_.try_emplace(doc.gen);
+    Keys& kept = it->second;
+    if (!fresh && kept.stamp == doc.stamp) return false;
+    Keys now{doc.stamp, document_keys(doc.meta, false), document_keys(doc.meta, true)};
+    // Different key sets always change some count; equal ones change none.
+    const bool moved = now.flat != kept.flat || now.nested != kept.nested;
+    if (moved) {
+        forget(kept);
+        add(flat_, now.flat, +1);
+        add(nested_, now.nested, +1);
+    }
+    kept = std::move(now);
+    return moved;
+}
+
+void TagCountsMemo::walk_every_document(const vault::Vault& v) {
     const vault::DocMap& docs = v.docs();
+    gens_.clear();
     for (const auto& [path, doc] : docs) {
-        auto [it, fresh] = docs_.try_emplace(doc.gen);
-        Keys& kept = it->second;
-        if (!fresh && kept.stamp == doc.stamp) continue;
-        Keys now{doc.stamp, document_keys(doc.meta, false), document_keys(doc.meta, true)};
-        // Different key sets always change some count; equal ones change none.
-        if (now.flat != kept.flat || now.nested != kept.nested) {
-            forget(kept);
-            add(flat_, now.flat, +1);
-            add(nested_, now.nested, +1);
-            moved = true;
-        }
-        kept = std::move(now);
+        moved_ = refresh(doc) || moved_;
+        gens_.emplace(path, doc.gen);
     }
     // Every loaded document has its keys here now, so more kept means some went away.
     if (docs_.size() > docs.size()) {
@@ -283,12 +288,50 @@ void TagCountsMemo::update(const vault::Vault& v) {
         for (const auto& [path, doc] : docs) loaded.insert(doc.gen);
         std::erase_if(docs_, [&](const auto& entry) {
             if (loaded.contains(entry.first)) return false;
-            moved = forget(entry.second) || moved;
+            moved_ = forget(entry.second) || moved_;
             return true;
         });
     }
-    version_ = v.version();
-    if (moved) ++revision_;
+}
+
+// A document renamed keeps its generation at its new path, which the journal names too, so a
+// generation is let go only when no path named in these entries holds it now.
+void TagCountsMemo::follow_journal(const vault::Vault& v, std::span<const vault::Change> changes) {
+    std::unordered_set<std::uint64_t> left, held;
+    for (const vault::Change& change : changes) {
+        if (change.kind == vault::Change::Kind::Table) continue;
+        const vault::Doc* doc = v.doc(change.path);
+        const auto kept = gens_.find(change.path);
+        if (kept != gens_.end() && (!doc || doc->gen != kept->second)) {
+            left.insert(kept->second);
+            gens_.erase(kept);
+        }
+        if (!doc) continue;
+        gens_.insert_or_assign(change.path, doc->gen);
+        held.insert(doc->gen);
+        moved_ = refresh(*doc) || moved_;
+    }
+    for (const std::uint64_t gen : left) {
+        if (held.contains(gen)) continue;
+        const auto kept = docs_.find(gen);
+        if (kept == docs_.end()) continue;
+        moved_ = forget(kept->second) || moved_;
+        docs_.erase(kept);
+    }
+}
+
+void TagCountsMemo::update(const vault::Vault& v) {
+    const vault::Journal& journal = v.journal();
+    if (cursor_ == journal.end()) return;
+    const auto changes = cursor_ ? journal.since(*cursor_) : std::nullopt;
+    cursor_ = journal.end();
+    moved_ = false;
+    if (changes) {
+        follow_journal(v, *changes);
+    } else {
+        walk_every_document(v);
+    }
+    if (moved_) ++revision_;
 }
 
 const std::vector<TagRow>& TagView::rows(const TagCountsMemo& counts, bool nested, bool by_name,
@@ -352,6 +395,43 @@ std::string plain(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Each heading's label and lower-cased text; an edit changes a few headings between those it
+// leaves before and after it, whose texts are taken over from the outline before instead of
+// being read again.
+void texts_of_headings(Outline& o, Outline* before) {
+    const std::size_t count = o.headings.size();
+    o.labels.resize(count);
+    o.lower.resize(count);
+    std::size_t same_start = 0, same_end = 0;
+    if (before) {
+        const auto& old = before->headings;
+        const std::size_t shorter = std::min(old.size(), count);
+        while (same_start < shorter && old[same_start].text == o.headings[same_start].text) {
+            ++same_start;
+        }
+        while (same_end < shorter - same_start &&
+               old[old.size() - 1 - same_end].text == o.headings[count - 1 - same_end].text) {
+            ++same_end;
+        }
+        for (std::size_t i = 0; i < same_start; ++i) {
+            o.labels[i] = std::move(before->labels[i]);
+            o.lower[i] = std::move(before->lower[i]);
+        }
+        for (std::size_t i = 1; i <= same_end; ++i) {
+            o.labels[count - i] = std::move(before->labels[old.size() - i]);
+            o.lower[count - i] = std::move(before->lower[old.size() - i]);
+        }
+    }
+    for (std::size_t i = same_start; i < count - same_end; ++i) {
+        o.labels[i] = plain(o.headings[i].text);
+        o.lower[i] = uc::to_lower(o.headings[i].text);
+    }
+}
+
+}  // namespace
+
 const Outline* OutlineView::outline(const vault::Vault& v, std::string_view note) {
     const vault::Doc* doc = v.doc(note);
     if (!doc) return nullptr;
@@ -369,13 +449,13 @@ const Outline* OutlineView::outline(const vault::Vault& v, std::string_view note
     for (const vault::Heading& h : o.headings) levels.push_back(h.level);
     o.parents = heading_parents(levels);
     o.has_children.assign(o.headings.size(), false);
+    o.depths.reserve(o.headings.size());
     for (std::size_t i = 0; i < o.headings.size(); ++i) {
         const std::optional<std::size_t> p = o.parents[i];
         o.depths.push_back(p ? o.depths[*p] + 1 : 0);
         if (p) o.has_children[*p] = true;
-        o.labels.push_back(plain(o.headings[i].text));
-        o.lower.push_back(uc::to_lower(o.headings[i].text));
     }
+    texts_of_headings(o, outline_ && outline_->path == note ? &*outline_ : nullptr);
     outline_ = std::move(o);
     return &*outline_;
 }

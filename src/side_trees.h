@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -162,9 +163,16 @@ private:
     };
     static bool add(TagCounts& counts, const std::vector<std::string>& keys, int delta);
     bool forget(const Keys& keys);
+    // The keys of `doc` brought up to date; true when a count moved.
+    bool refresh(const vault::Doc& doc);
+    void walk_every_document(const vault::Vault& v);
+    void follow_journal(const vault::Vault& v, std::span<const vault::Change> changes);
 
-    std::optional<std::uint64_t> version_;
+    std::optional<std::uint64_t> cursor_;           // the vault journal's end at the last update
     std::unordered_map<std::uint64_t, Keys> docs_;  // by `Doc::gen`
+    // Where each counted document was at the last update: the journal names paths.
+    std::unordered_map<std::string, std::uint64_t, vault::PathHash, std::equal_to<>> gens_;
+    bool moved_ = false;
     TagCounts flat_, nested_;
     std::uint64_t revision_ = 0;
 };

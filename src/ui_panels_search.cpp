@@ -111,7 +111,7 @@ const ui_panels::Cache::Busca& App::busca_atual() {
     if (!busca || busca->query != session->search->search_query ||
         busca->case_sensitive != search_case_sensitive || busca->version != versao) {
         std::shared_ptr<const search::Memo::Hits> hits = session->panels->panel_cache.memo.update(
-            vault->docs(), session->search->search_query, search_case_sensitive,
+            *vault, session->search->search_query, search_case_sensitive,
             session->panels->panel_cache.dobras);
         busca = ui_panels::Cache::Busca{.query = session->search->search_query,
                                         .case_sensitive = search_case_sensitive,

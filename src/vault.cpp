@@ -710,7 +710,7 @@ Doc doc_of_bytes(std::string bytes, std::uint64_t stamp) {
     Doc doc;
     doc.meta = analyse(decoded.text);
     doc.text = std::move(decoded.text);
-    doc.raw = std::move(bytes);
+    if (bytes != doc.text) doc.raw_apart = std::move(bytes);
     doc.stamp = stamp;
     doc.crlf = decoded.crlf;
     doc.bom = decoded.bom;
@@ -1104,6 +1104,7 @@ void Vault::entries_changed() {
     // number the other had.
     static std::atomic<std::uint64_t> sequence = 0;
     entries_version_ = ++sequence;
+    journal_.record(Change::Kind::Table, "");
 }
 
 platform::Result<Vault> Vault::open(const fs::path& folder, Services services) {
@@ -1115,6 +1116,8 @@ platform::Result<Vault> Vault::open(const fs::path& folder, Services services) {
     }
     Vault vault(folder, std::move(services));
     (void)vault.rescan(StaleTemporaries::Remove);
+    // Whoever reads the journal of a vault just opened computes afresh anyway.
+    vault.journal_.restart();
     return vault;
 }
 
@@ -1229,7 +1232,9 @@ bool Vault::rescan_vault(StaleTemporaries temporaries) {
     // Only clean documents go, so the count of dirty ones stays.
     if (docs_listed != docs_.size()) {
         std::erase_if(docs_, [this](const auto& item) {
-            return !item.second.dirty && !entries_.contains(item.first);
+            const bool gone = !item.second.dirty && !entries_.contains(item.first);
+            if (gone) journal_.record(Change::Kind::Gone, item.first);
+            return gone;
         });
     }
     if (changed) ++version_;
@@ -1292,7 +1297,7 @@ std::size_t Vault::load_all(std::vector<PendingLoad>& loads) {
             load.failure = {Cause::TooLarge, {}};
             return;
         }
-        if (load.loaded && load.loaded->raw == *bytes) return;
+        if (load.loaded && load.loaded->raw() == *bytes) return;
         load.doc = doc_of_bytes(std::move(*bytes), load.stamp);
     };
     // Reading and analysing touch nothing of the vault, so the files may go to any thread;
@@ -1358,7 +1363,7 @@ bool Vault::rescan_single_file() {
         auto bytes = platform::read_bounded(absolute, MAX_DOC_BYTES, platform::LastLink::Refuse);
         if (bytes && bytes->size() <= MAX_DOC_BYTES) {
             ++stamp_;
-            if (!loaded || loaded->raw != *bytes) install(name, parse_doc(*bytes, stamp_));
+            if (!loaded || loaded->raw() != *bytes) install(name, parse_doc(*bytes, stamp_));
         }
     }
     if (unchanged) return false;
@@ -1372,7 +1377,14 @@ void Vault::install(std::string path, Doc doc) {
         forget_doc(replaced->second);
     }
     if (doc.dirty) ++dirty_docs_;
+    journal_.record(Change::Kind::Text, path);
     docs_.insert_or_assign(std::move(path), std::move(doc));
+}
+
+void Vault::drop_doc(DocMap::iterator doc) {
+    forget_doc(doc->second);
+    journal_.record(Change::Kind::Gone, doc->first);
+    docs_.erase(doc);
 }
 
 void Vault::set_dirty(Doc& doc, bool dirty) {

@@ -30,6 +30,7 @@
 #include "platform/regex.h"
 #include "platform/text_change.h"
 #include "platform/trash.h"
+#include "vault_journal.h"
 #include "vault_paths.h"
 
 namespace vault {
@@ -145,13 +146,19 @@ struct Doc {
     // edit, none while it has not been edited since it was loaded.
     std::optional<platform::TextChange> change;
     std::shared_ptr<LineAnalysis> lines;  // none until the first edit
-    std::string raw;                      // the bytes last read from or written to the file
+    // The bytes last read from or written to the file, when they are not `text` itself: most
+    // notes are valid UTF-8 with line feeds and no byte-order mark, and until they are edited
+    // their text stands for their bytes rather than being kept twice.
+    std::optional<std::string> raw_apart;
     std::uint64_t stamp = 0;  // the vault's stamp when the text was last loaded or changed
     std::uint64_t gen = 0;    // given at install: a later document for the path has a greater one
     bool crlf = false;
     bool bom = false;
     bool not_utf8 = false;  // a lossy reading, so read-only: never dirty
     bool dirty = false;     // changes not yet written
+
+    // The bytes last read from or written to the file.
+    std::string_view raw() const { return raw_apart ? std::string_view(*raw_apart) : text; }
 };
 
 // A clean document made from file bytes, with `gen` 0 until it is installed.
@@ -375,6 +382,8 @@ public:
     // never the same for two vaults: what is worked out from the table (the file tree's rows)
     // is kept by it.
     std::uint64_t entries_version() const { return entries_version_; }
+    // Every change of the entry table and of the loaded documents since the vault was opened.
+    const Journal& journal() const { return journal_; }
     // Lines analysed again by edits since the vault was opened.
     std::size_t lines_analysed() const { return lines_analysed_; }
 
@@ -457,6 +466,9 @@ private:
     std::uint64_t entries_version_ = 0;
     void entries_changed();
     mutable std::unique_ptr<LinkCache> link_cache_;  // made on first need
+    Journal journal_;
+    // A loaded document let go, with its entry in the journal.
+    void drop_doc(DocMap::iterator doc);
 };
 
 }  // namespace vault

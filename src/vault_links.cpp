@@ -518,9 +518,11 @@ std::expected<RenameOutcome, std::string> Vault::rename(std::string_view from, s
     for (const auto& [old_path, new_path] : moves) {
         auto node = docs_.extract(old_path);
         if (node.empty()) continue;
+        journal_.record(Change::Kind::Gone, old_path);
         if (const auto replaced = docs_.find(new_path); replaced != docs_.end()) {
             forget_doc(replaced->second);
         }
+        journal_.record(Change::Kind::Text, new_path);
         docs_.insert_or_assign(new_path, std::move(node.mapped()));
     }
     (void)rescan();

@@ -93,6 +93,8 @@ void Vault::change_text(std::string_view path, Doc& doc, platform::TextChange ch
                         Apply&& apply) {
     std::optional<LineEdit> edit;
     if (doc.lines && doc.lines.use_count() == 1) edit = prepare_edit(doc.text, *doc.lines, change);
+    // The text stood for the file's bytes; from now on they are kept apart.
+    if (!doc.raw_apart) doc.raw_apart = doc.text;
     apply(doc.text);
     std::optional<std::size_t> analysed;
     if (edit) analysed = finish_edit(doc.text, *edit, doc.meta, *doc.lines);
@@ -108,6 +110,7 @@ void Vault::change_text(std::string_view path, Doc& doc, platform::TextChange ch
     doc.stamp = stamp_;
     ++version_;
     text_changed(path);
+    journal_.record(Change::Kind::Text, path, change);
 }
 
 Outcome Vault::set_text_based(std::string_view path, std::string text, std::uint64_t base_gen) {
@@ -160,7 +163,7 @@ Outcome Vault::flush_one(std::string_view path) {
     // The disk is read no further than anything this note could rightly hold; a larger file
     // was rewritten by someone else and is never taken in part.
     const std::size_t limit =
-        std::max({static_cast<std::size_t>(MAX_DOC_BYTES), doc.raw.size(), bytes.size()});
+        std::max({static_cast<std::size_t>(MAX_DOC_BYTES), doc.raw().size(), bytes.size()});
     const auto unreadable = [&key](const platform::OsError& error) {
         return fmt::format("Não foi possível ler {} antes de salvar; o texto continua pendente: {}",
                            key, error.message);
@@ -191,7 +194,7 @@ Outcome Vault::flush_one(std::string_view path) {
             mark_saved(key, std::move(bytes), *absolute);
             return std::nullopt;
         }
-        if (*disk == doc.raw) {
+        if (*disk == doc.raw()) {
             auto written = docstore::atomic_write(*absolute, bytes, services_.random);
             if (!written) return pending(written.error().message);
             mark_saved(key, std::move(bytes), *absolute);
@@ -203,8 +206,7 @@ Outcome Vault::flush_one(std::string_view path) {
     if (!copy) return copy.error();
     ++stamp_;
     if (vanished || too_large) {
-        forget_doc(found->second);
-        docs_.erase(found);
+        drop_doc(found);
     } else {
         install(key, parse_doc(*disk, stamp_));
     }
@@ -224,8 +226,13 @@ Outcome Vault::flush_one(std::string_view path) {
 void Vault::mark_saved(std::string_view path, std::string bytes, const fs::path& absolute) {
     const auto found = docs_.find(path);
     if (found == docs_.end()) return;
-    set_dirty(found->second, false);
-    found->second.raw = std::move(bytes);
+    Doc& doc = found->second;
+    set_dirty(doc, false);
+    if (bytes == doc.text) {
+        doc.raw_apart.reset();
+    } else {
+        doc.raw_apart = std::move(bytes);
+    }
     // The entry follows the file, so the next rescan does not read it again.
     const auto entry = entries_.find(path);
     auto info = platform::stat(absolute);
@@ -306,8 +313,7 @@ std::expected<std::string, std::string> Vault::pending_to_copy(std::string_view 
     auto copy = write_copy(key, docstore::codificar(doc.text, doc.crlf, doc.bom));
     if (!copy) return copy;
     ++stamp_;
-    forget_doc(found->second);
-    docs_.erase(found);
+    drop_doc(found);
     (void)rescan();
     return copy;
 }

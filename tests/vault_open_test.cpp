@@ -62,7 +62,7 @@ TEST_F(VaultOpen, ListsVisibleItemsAndLoadsTextDocuments) {
     EXPECT_FALSE(vault.doc("foto.png"));
     const vault::Doc* note = vault.doc("Nota.md");
     ASSERT_TRUE(note);
-    EXPECT_EQ(note->raw, "# Título\n[[Outra]]\n");
+    EXPECT_EQ(note->raw(), "# Título\n[[Outra]]\n");
     EXPECT_EQ(note->meta.links, (std::vector<vault::Link>{{"Outra", 1}}));
     EXPECT_EQ(vault.markdown_files(),
               (std::vector<std::string>{"Nota.md", "Target/entrado.md", "longe/fora.md"}));
@@ -158,7 +158,7 @@ TEST_F(VaultOpen, ItemsSwappedForLinksOutOfTheVaultAfterTheListingAreNotLoaded) 
     EXPECT_TRUE(vault.exists("nota.md"));
     EXPECT_FALSE(vault.doc("nota.md"));
     ASSERT_TRUE(vault.doc("outra.md"));
-    EXPECT_EQ(vault.doc("outra.md")->raw, "outra");
+    EXPECT_EQ(vault.doc("outra.md")->raw(), "outra");
 }
 
 TEST_F(VaultOpen, StopsListingAtFortyThousandEntries) {
@@ -258,7 +258,7 @@ TEST_F(VaultOpen, DocumentsLoadedAtOnceFollowTheTableOrder) {
         const vault::Doc* doc = vault.doc(path);
         if (!doc) continue;
         const vault::Doc expected = vault::parse_doc(read(path), stamp);
-        EXPECT_EQ(doc->raw, expected.raw) << path;
+        EXPECT_EQ(doc->raw(), expected.raw()) << path;
         EXPECT_EQ(doc->meta, expected.meta) << path;
         EXPECT_EQ(doc->stamp, stamp) << path;
         EXPECT_EQ(doc->gen, ++gen) << path;
@@ -278,7 +278,7 @@ TEST_F(VaultOpen, NamesThatAreNotValidTextComeToOnePathOnce) {
     EXPECT_THAT(keys(vault.entries()),
                 ElementsAre("x\xEF\xBF\xBD", "x\xEF\xBF\xBD/a.md", "z\xEF\xBF\xBD.md"));
     ASSERT_TRUE(vault.doc("x\xEF\xBF\xBD/a.md"));
-    EXPECT_EQ(vault.doc("x\xEF\xBF\xBD/a.md")->raw, "pela grafia válida");
+    EXPECT_EQ(vault.doc("x\xEF\xBF\xBD/a.md")->raw(), "pela grafia válida");
     EXPECT_FALSE(vault.doc("z\xEF\xBF\xBD.md"));
     const std::uint64_t version = vault.version();
     EXPECT_FALSE(vault.rescan());

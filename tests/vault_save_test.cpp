@@ -81,7 +81,7 @@ TEST_F(VaultSave, SavingWritesOverTheBytesLastRead) {
     EXPECT_FALSE(vault.flush());
     EXPECT_EQ(read("a.md"), "um e dois");
     EXPECT_FALSE(vault.doc("a.md")->dirty);
-    EXPECT_EQ(vault.doc("a.md")->raw, "um e dois");
+    EXPECT_EQ(vault.doc("a.md")->raw(), "um e dois");
     EXPECT_EQ(vault.entries().at("a.md").size, 9u);
     EXPECT_EQ(vault.entries().at("a.md").modified, platform::stat(dir / "a.md")->modified);
     EXPECT_EQ(vault.docs().size(), 1u);

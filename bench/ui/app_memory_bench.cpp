@@ -49,6 +49,26 @@ void BM_ResidentMemoryOverDistinctNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_ResidentMemoryOverDistinctNotes)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The vault's share of resident memory: a window over the generated vault against one over an
+// empty vault opened first, with what the files hold for comparison.
+void BM_ResidentMemoryOfTheOpenVault(benchmark::State& state) {
+    const BenchPreferences preferences("app");
+    const bench_vault::TempFolder empty("app-memory-empty");
+    for (auto _ : state) {
+        bench_vault::Headless without(empty.root());
+        for (int warm_up = 0; warm_up < 3; ++warm_up) without.app_frame();
+        const double before = resident_mb();
+        bench_vault::Headless window(vault().root());
+        for (int warm_up = 0; warm_up < 3; ++warm_up) window.app_frame();
+        const double share = resident_mb() - before;
+        const double bytes = double(vault().bytes()) / (1024.0 * 1024.0);
+        state.counters["vault_share_mb"] = share;
+        state.counters["file_bytes_mb"] = bytes;
+        state.counters["share_x_bytes"] = share / bytes;
+    }
+}
+BENCHMARK(BM_ResidentMemoryOfTheOpenVault)->Iterations(1)->Unit(benchmark::kSecond);
+
 // Each iteration opens a note never shown before.
 void BM_OpenANoteTheFirstTime(benchmark::State& state) {
     const BenchPreferences preferences("app");
