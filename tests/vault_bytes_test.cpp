@@ -18,10 +18,8 @@ TEST_F(VaultBytes, ATextThatIsItsFileKeepsNoSecondCopy) {
         bool apart;
     };
     const Case cases[] = {
-        {"plain.md", "# Título\nlinha\n", false},
-        {"empty.md", "", false},
-        {"crlf.md", "um\r\ndois\r\n", true},
-        {"bom.md", "\xEF\xBB\xBFtexto\n", true},
+        {"plain.md", "# Título\nlinha\n", false}, {"empty.md", "", false},
+        {"crlf.md", "um\r\ndois\r\n", true},      {"bom.md", "\xEF\xBB\xBFtexto\n", true},
         {"latin1.md", "ol\xE1\n", true},
     };
     for (const Case& c : cases) put(c.name, c.bytes);

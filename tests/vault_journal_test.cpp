@@ -71,9 +71,9 @@ class VaultJournal : public VaultFixture {
 protected:
     // One random change of the vault, in memory or on disk.
     void change_something(vault::Vault& v, std::mt19937& random) {
-        static const std::vector<std::string> paths = {"a.md", "b.md", "pasta/c.md",
+        static const std::vector<std::string> paths = {"a.md",       "b.md", "pasta/c.md",
                                                        "pasta/d.md", "E.md", "e.md"};
-        static const std::vector<std::string> words = {"etapa", " #tag", "nada", "\n",
+        static const std::vector<std::string> words = {"etapa", " #tag",       "nada", "\n",
                                                        "[[a]]", "Etapa maior", ""};
         const auto pick = [&](const auto& from) { return from[random() % from.size()]; };
         const std::string path = pick(paths);
@@ -135,7 +135,8 @@ TEST_F(VaultJournal, ReadersOfEveryEntryKeepWhatAFreshLookFindsAndASkippedEntryI
             std::vector<search::Hit> kept;
             const auto hits = memo.update(v, "etapa", false, cache);
             for (const auto& hit : *hits) kept.push_back(*hit);
-            ASSERT_EQ(kept, search::search(v, "etapa", false)) << "seed " << seed << ", step " << step;
+            ASSERT_EQ(kept, search::search(v, "etapa", false))
+                << "seed " << seed << ", step " << step;
         }
         EXPECT_TRUE(skipping_differed) << "seed " << seed << ": a skipped entry went unnoticed";
         std::filesystem::remove_all(dir.path());

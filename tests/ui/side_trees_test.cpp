@@ -422,4 +422,35 @@ TEST(OutlineMemo, KeptByTheNotesStampAndTheCaretLineByBufferAndCaret) {
     EXPECT_EQ(view.caret_line("ä\nb\nc", 3, 99), 2);
 }
 
+// The labels an edit leaves alone are taken over, those it touched read again: after every edit
+// of a table the outline equals one made afresh by a view that never saw the note before.
+TEST(OutlineMemo, AfterEachEditTheOutlineEqualsAFreshOne) {
+    TempDir dir;
+    dir.write("n.md", "# Um\ntexto\n## Dois [[a|b]]\n### Três\n## Quatro\n");
+    vault::Vault v = *vault::Vault::open(dir.path());
+    side_trees::OutlineView view;
+    ASSERT_TRUE(view.outline(v, "n.md"));
+    const char* edits[] = {
+        "# Um\ntexto\n## Dois [[a|b]]\n## Novo **meio**\n### Três\n## Quatro\n",
+        "# Um\ntexto\n## Dois [[a|c]]\n## Novo **meio**\n### Três\n## Quatro\n",
+        "# Um\ntexto\n## Novo **meio**\n### Três\n## Quatro\n",
+        "# Zero\n# Um\ntexto\n## Novo **meio**\n### Três\n## Quatro\n## Fim\n",
+        "# Zero\n# Um\n## Fim\n",
+        "sem títulos\n",
+        "# Um\n# Um\n# Um\n",
+        "# Um\n## Um\n# Um\n",
+    };
+    for (const char* text : edits) {
+        ASSERT_FALSE(v.set_text("n.md", text));
+        side_trees::OutlineView fresh;
+        const side_trees::Outline* kept = view.outline(v, "n.md");
+        const side_trees::Outline* made = fresh.outline(v, "n.md");
+        ASSERT_TRUE(kept && made);
+        EXPECT_EQ(kept->labels, made->labels) << text;
+        EXPECT_EQ(kept->lower, made->lower) << text;
+        EXPECT_EQ(kept->depths, made->depths) << text;
+        EXPECT_EQ(kept->has_children, made->has_children) << text;
+    }
+}
+
 }  // namespace
