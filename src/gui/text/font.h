@@ -47,6 +47,10 @@ struct FaceData {
 struct FontDefinitions {
     std::map<std::string, FaceData> faces;
     std::map<FontFamily, std::vector<std::string>> families;
+    // The style a family asks the system's faces in for the characters its own faces lack;
+    // when not given, mono for the monospace family and sans for the others, neither bold nor
+    // italic.
+    std::map<FontFamily, FaceStyle> styles;
 
     // The faces built into the program, so that text draws without any system font: DejaVu Sans,
     // DejaVu Sans Mono and Symbola (symbols and one-colour emoji).
@@ -58,7 +62,7 @@ struct GlyphSource {
     std::uint32_t glyph = 0;  // glyph index in the face
     std::uint16_t face = 0;   // face number in the font system
     bool visible = true;      // false: nothing is drawn (missing emoji, ignorable characters)
-    bool covered = false;     // a face of the family has this character
+    bool covered = false;     // a face of the family, or one the system offers, has it
     float advance_em = 0.0f;
     float shift_down_em = 0.0f;
 };
@@ -86,9 +90,11 @@ public:
     // glyphs name faces of the old definitions): clear the layout caches too.
     void install(FontDefinitions definitions);
 
-    // The face that draws `c` in the family. A character no face has is drawn as the first
-    // face's missing-glyph box, except emoji, which get an invisible advance of one em (room for
-    // a colour image), and ignorable characters (joiners, variation selectors), which get none.
+    // The face that draws `c` in the family. A character none of the family's faces has takes
+    // an invisible advance of one em when it is an emoji (room for a colour image), none when it
+    // is ignorable (joiners, variation selectors), and otherwise the system's face for it in the
+    // family's style, scaled and shifted as the family's first face; with no such face, it is
+    // drawn as the first face's missing-glyph box.
     const GlyphSource& glyph(const FontFamily& family, char32_t c) {
         return glyph(family_id(family), c);
     }
@@ -120,6 +126,8 @@ private:
     struct Library;
     struct Family;
     GlyphSource resolve(const Family& family, char32_t c);
+    // The font system's number of a system face with a tweak, loaded on first use.
+    std::optional<std::uint16_t> system_face(const FaceFile& file, FaceTweak tweak);
 
     std::unique_ptr<Library> library_;
     std::vector<std::unique_ptr<Family>> families_;
@@ -128,6 +136,7 @@ private:
     FontAtlas atlas_;
     FaceFinder* face_finder_;
     std::map<std::pair<char32_t, FaceStyle>, std::optional<FontFamily>> fallbacks_;
+    std::vector<std::string> unreadable_;  // system face files that could not be loaded
 };
 
 }  // namespace gui
