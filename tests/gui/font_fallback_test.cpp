@@ -105,7 +105,8 @@ TEST(FontFallback, TextOfScriptsTheBuiltInFacesLackIsDrawnFromTheSystemsFaces) {
     for (const char32_t c : {CJK, U'\u0928', U'\uD55C', U'\u0E01'}) {  // 界 न 한 ก
         if (!system_faces().face_for(c, {})) continue;
         const GlyphSource& glyph = fonts.glyph(FontFamily::proportional(), c);
-        EXPECT_TRUE(glyph.covered && glyph.visible && glyph.glyph != 0) << std::hex << static_cast<std::uint32_t>(c);
+        EXPECT_TRUE(glyph.covered && glyph.visible && glyph.glyph != 0)
+            << std::hex << static_cast<std::uint32_t>(c);
         EXPECT_GT(glyph.advance_em, 0.2f) << std::hex << static_cast<std::uint32_t>(c);
     }
 }

@@ -262,9 +262,9 @@ void Fonts::set_face_finder(FaceFinder& finder) {
 
 std::optional<std::uint16_t> Fonts::system_face(const FaceFile& file, FaceTweak tweak) {
     const std::string file_name = fmt::format("{}#{}", file.path.string(), file.index);
-    const std::string name = tweak == FaceTweak{}
-                                 ? file_name
-                                 : fmt::format("{}@{}/{}", file_name, tweak.scale, tweak.shift_down);
+    const std::string name =
+        tweak == FaceTweak{} ? file_name
+                             : fmt::format("{}@{}/{}", file_name, tweak.scale, tweak.shift_down);
     if (const auto known = library_->numbers.find(name); known != library_->numbers.end()) {
         return known->second;
     }
