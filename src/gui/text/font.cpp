@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include <hb.h>
 
 #include <algorithm>
 #include <array>
@@ -74,6 +75,8 @@ namespace {
 
 struct LoadedFace {
     FT_Face face = nullptr;
+    ShapingFace shaping;
+    bool shaping_made = false;
     FaceData data;
     float em_per_unit = 0.0f;  // scale / units per em
     FamilyMetrics metrics;
@@ -104,7 +107,10 @@ struct Fonts::Library {
 
     Library() { FT_Init_FreeType(&library); }
     ~Library() {
-        for (LoadedFace& face : faces) FT_Done_Face(face.face);
+        for (LoadedFace& face : faces) {
+            if (face.shaping.font != nullptr) hb_font_destroy(face.shaping.font);
+            FT_Done_Face(face.face);
+        }
         FT_Done_FreeType(library);
     }
 
@@ -253,6 +259,36 @@ const GlyphSource& Fonts::glyph(FamilyId id, char32_t c) {
 
 FamilyMetrics Fonts::metrics(FamilyId id) const {
     return families_[id]->metrics;
+}
+
+FaceStyle Fonts::style(FamilyId id) const {
+    return families_[id]->style;
+}
+
+const ShapingFace& Fonts::shaping_face(std::uint16_t number) {
+    LoadedFace& face = library_->faces[number];
+    if (face.shaping_made) return face.shaping;
+    face.shaping_made = true;
+    face.shaping.em_per_unit = face.em_per_unit;
+    face.shaping.shift_down_em = face.data.tweak.shift_down;
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(face.data.bytes.data()),
+                                     static_cast<unsigned>(face.data.bytes.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* shaped = hb_face_create(blob, static_cast<unsigned>(face.data.index));
+    hb_blob_destroy(blob);
+    if (hb_face_get_glyph_count(shaped) > 0) {
+        face.shaping.font = hb_font_create(shaped);
+        // Font units, as the advances of characters laid out on their own are measured.
+        const int units =
+            static_cast<int>(face.face->units_per_EM > 0 ? face.face->units_per_EM : 1000);
+        hb_font_set_scale(face.shaping.font, units, units);
+    }
+    hb_face_destroy(shaped);
+    return face.shaping;
+}
+
+bool Fonts::face_has(std::uint16_t face, char32_t c) const {
+    return face < library_->faces.size() && FT_Get_Char_Index(library_->faces[face].face, c) != 0;
 }
 
 void Fonts::set_face_finder(FaceFinder& finder) {

@@ -20,6 +20,8 @@
 #include "gui/text/fallback.h"
 #include "gui/text/font_atlas.h"
 
+struct hb_font_t;
+
 namespace gui {
 
 // How one registered face is adjusted: glyphs scaled by `scale`, and moved down by
@@ -67,6 +69,13 @@ struct GlyphSource {
     float shift_down_em = 0.0f;
 };
 
+// What shaping needs of a loaded face.
+struct ShapingFace {
+    hb_font_t* font = nullptr;  // in font units; none for a face HarfBuzz cannot read
+    float em_per_unit = 0.0f;   // its tweak's scale over its units per em
+    float shift_down_em = 0.0f;
+};
+
 // Vertical measures of a family, for a font size of one point.
 struct FamilyMetrics {
     float ascent_em = 0.0f;
@@ -107,6 +116,11 @@ public:
     const GlyphSource& glyph(FamilyId family, char32_t c);
     FamilyMetrics metrics(FamilyId family) const;
     float row_height(const FontId& font) { return metrics(font.family).height_em * font.size; }
+    FaceStyle style(FamilyId family) const;
+
+    // A loaded face (a `GlyphSource::face`) as HarfBuzz shapes with it, made on first use.
+    const ShapingFace& shaping_face(std::uint16_t face);
+    bool face_has(std::uint16_t face, char32_t c) const;
 
     // For a character no face of a family has: a family of one system face that has it, in the
     // style asked for (fallback.h), its face loaded on first use; none when no face has it. The

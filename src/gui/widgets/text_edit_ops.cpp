@@ -151,9 +151,18 @@ CursorRange replace_selection(std::string& text, CursorRange range, std::string_
     return CursorRange::caret(range.start() + char_count(with));
 }
 
+std::size_t backspace_start(std::string_view text, std::size_t index) {
+    const At at = at_char(text, index);
+    if (at.byte == 0) return 0;
+    const At cluster = before(text, at);
+    if (at.index - cluster.index < 2) return cluster.index;
+    const char32_t last = uc::decode_at(text, uc::previous_boundary(text, at.byte)).value;
+    return uc::is_script_mark(last) ? at.index - 1 : cluster.index;
+}
+
 CursorRange delete_backward(std::string& text, CursorRange range, DeleteUnit unit) {
     if (!range.is_empty()) return replace_selection(text, range, {});
-    const std::size_t to = unit == DeleteUnit::Cluster ? previous_cluster(text, range.primary)
+    const std::size_t to = unit == DeleteUnit::Cluster ? backspace_start(text, range.primary)
                                                        : previous_word_start(text, range.primary);
     return replace_selection(text, CursorRange::select(to, range.primary), {});
 }

@@ -37,7 +37,12 @@ std::string selected_text(std::string_view text, CursorRange range);
 CursorRange replace_selection(std::string& text, CursorRange range, std::string_view with);
 
 enum class DeleteUnit { Cluster, Word };
-// With a selection both delete it; else the cluster or word before (after) the caret.
+// Where Backspace deletes from without a selection: a script's own mark that ends the cluster
+// before `index` (a vowel sign, a virama), which writers of that script take back alone; else
+// the whole cluster (a letter with its accents, an emoji sequence).
+std::size_t backspace_start(std::string_view text, std::size_t index);
+// With a selection both delete it; else the cluster or word before (after) the caret; Backspace
+// on a cluster from `backspace_start`.
 CursorRange delete_backward(std::string& text, CursorRange range, DeleteUnit unit);
 CursorRange delete_forward(std::string& text, CursorRange range, DeleteUnit unit);
 
