@@ -23,6 +23,11 @@ bool is_mark(char32_t c) {
            category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
 }
 
+// Below the combining marks, only the soft hyphen is drawn as nothing; most text is there.
+bool is_ignorable(char32_t c) {
+    return c >= 0x300 ? uc::is_default_ignorable(c) : c == 0xAD;
+}
+
 bool is_control(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0);
 }
@@ -58,10 +63,44 @@ hb_buffer_t* shaping_buffer() {
 
 constexpr int NOT_SHAPED = -1;
 
+// The working lists of a paragraph's shaping, kept from one paragraph to the next so that a
+// long text is not one allocation after another.
+struct Scratch {
+    std::vector<std::size_t> bytes;  // each character's first byte, and the text's end
+    std::vector<char32_t> values;
+    std::vector<std::uint32_t> section_of;
+    std::vector<int> faces;
+    std::vector<std::uint8_t> levels;
+    std::vector<hb_script_t> scripts;
+    std::vector<std::uint32_t> starts;  // of the clusters of the run being placed
+
+    Scratch& cleared() {
+        bytes.clear();
+        values.clear();
+        section_of.clear();
+        return *this;
+    }
+};
+
+Scratch& scratch() {
+    thread_local Scratch kept;
+    return kept.cleared();
+}
+
 class Shaper {
 public:
     Shaper(Fonts& fonts, std::string_view text, std::span<const ShapeSection> sections)
-        : fonts_(fonts), text_(text), sections_(sections) {}
+        : fonts_(fonts),
+          text_(text),
+          sections_(sections),
+          scratch_(scratch()),
+          bytes_(scratch_.bytes),
+          values_(scratch_.values),
+          section_of_(scratch_.section_of),
+          faces_(scratch_.faces),
+          levels_(scratch_.levels),
+          scripts_(scratch_.scripts),
+          starts_(scratch_.starts) {}
 
     ShapedParagraph run() {
         decode();
@@ -111,10 +150,11 @@ private:
             shaped.face = source.face;
             shaped.visible = source.visible;
             if (c == U'\t' || is_control(c)) continue;
-            const bool leans_back = is_mark(c) || uc::is_default_ignorable(c);
+            const bool ignorable = is_ignorable(c);
+            const bool leans_back = ignorable || (c >= 0x300 && is_mark(c));
             if (leans_back && i > 0 && faces_[i - 1] != NOT_SHAPED &&
                 section_of_[i - 1] == section_of_[i] &&
-                (uc::is_default_ignorable(c) || fonts_.face_has(faces_[i - 1], c))) {
+                (ignorable || fonts_.face_has(faces_[i - 1], c))) {
                 faces_[i] = faces_[i - 1];
             } else if (source.covered) {
                 faces_[i] = source.face;
@@ -219,7 +259,7 @@ private:
             // an unkerned letter keeps its advance to the bit.
             head.advance = static_cast<float>(advance) * face.em_per_unit * size;
             head.glyph = infos[0].codepoint;
-            head.visible = !uc::is_default_ignorable(values_[first]);
+            head.visible = !is_ignorable(values_[first]);
             return;
         }
         head.own_ink = false;
@@ -262,13 +302,14 @@ private:
     Fonts& fonts_;
     std::string_view text_;
     std::span<const ShapeSection> sections_;
-    std::vector<std::size_t> bytes_;  // each character's first byte, and the text's end
-    std::vector<char32_t> values_;
-    std::vector<std::uint32_t> section_of_;
-    std::vector<int> faces_;
-    std::vector<std::uint8_t> levels_;
-    std::vector<hb_script_t> scripts_;
-    std::vector<std::uint32_t> starts_;  // of the clusters of the run being placed
+    Scratch& scratch_;
+    std::vector<std::size_t>& bytes_;
+    std::vector<char32_t>& values_;
+    std::vector<std::uint32_t>& section_of_;
+    std::vector<int>& faces_;
+    std::vector<std::uint8_t>& levels_;
+    std::vector<hb_script_t>& scripts_;
+    std::vector<std::uint32_t>& starts_;
     ShapedParagraph result_;
 };
 

@@ -157,13 +157,17 @@ CursorRange replace_selection(std::string& text, CursorRange range, std::string_
     return CursorRange::caret(range.start() + char_count(with));
 }
 
+std::size_t backspace_byte(std::string_view text, std::size_t offset) {
+    if (offset == 0) return 0;
+    const std::size_t cluster = uc::previous_grapheme(text, offset);
+    const std::size_t last = uc::previous_boundary(text, offset);
+    return last > cluster && uc::is_script_mark(uc::decode_at(text, last).value) ? last : cluster;
+}
+
 std::size_t backspace_start(std::string_view text, std::size_t index) {
     const At at = at_char(text, index);
-    if (at.byte == 0) return 0;
-    const At cluster = before(text, at);
-    if (at.index - cluster.index < 2) return cluster.index;
-    const char32_t last = uc::decode_at(text, uc::previous_boundary(text, at.byte)).value;
-    return uc::is_script_mark(last) ? at.index - 1 : cluster.index;
+    const std::size_t byte = backspace_byte(text, at.byte);
+    return at.index - chars_between(text, byte, at.byte);
 }
 
 CursorRange delete_backward(std::string& text, CursorRange range, DeleteUnit unit,

@@ -42,8 +42,10 @@ CursorRange replace_selection(std::string& text, CursorRange range, std::string_
 enum class DeleteUnit { Cluster, Word };
 // Where Backspace deletes from without a selection: a script's own mark that ends the cluster
 // before `index` (a vowel sign, a virama), which writers of that script take back alone; else
-// the whole cluster (a letter with its accents, an emoji sequence).
+// the whole cluster (a letter with its accents, an emoji sequence). `backspace_byte` gives the
+// same as a byte offset, from a byte offset on a character boundary.
 std::size_t backspace_start(std::string_view text, std::size_t index);
+std::size_t backspace_byte(std::string_view text, std::size_t offset);
 // With a selection both delete it; else the cluster or word before (after) the caret; Backspace
 // on a cluster from `backspace_start`.
 CursorRange delete_backward(std::string& text, CursorRange range, DeleteUnit unit,
