@@ -146,6 +146,10 @@ const Scenario scenarios[] = {
     {"nota:Notas/Propriedades.md", "", 1024, 800},
     {"nota+leitura+light:Projetos/Plano.md", "", 1024, 800},
     {"nota+sembarra:Inicio.md", "", 1024, 800},
+    {"seletor-pasta", "", 1024, 800},
+    {"seletor-pasta-light", "", 1024, 800},
+    {"seletor-arquivo", "", 1024, 800},
+    {"seletor-arquivo-light", "", 1024, 800},
 };
 
 // One test per scenario, so that they run side by side.
