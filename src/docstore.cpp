@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/unicode.h"
@@ -14,6 +15,11 @@ namespace {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr int TEMPORARY_ATTEMPTS = 16;
+constexpr std::string_view TEMPORARY_END = ".vellumark-tmp";
+constexpr std::size_t TEMPORARY_DIGITS = 16;
+// What a temporary's name adds around the part it takes from the target's: "." before it, "."
+// and the digits after it, then the end.
+constexpr std::size_t TEMPORARY_ADDED = 1 + 1 + TEMPORARY_DIGITS + TEMPORARY_END.size();
 
 std::string lf_for_crlf(std::string_view text) {
     std::string out;
@@ -93,7 +99,22 @@ std::string codificar(std::string_view text, bool crlf, bool bom) {
 }
 
 std::string temporary_name(std::string_view target_name, std::uint64_t number) {
-    return fmt::format(".{}.{:016x}.vellumark-tmp", target_name, number);
+    // The random digits keep temporaries apart, also those of names alike in what is kept.
+    const std::string_view kept =
+        platform::unicode::prefix_within(target_name, platform::MAX_NAME_BYTES - TEMPORARY_ADDED);
+    return fmt::format(".{}.{:016x}{}", kept, number, TEMPORARY_END);
+}
+
+bool is_temporary_name(std::string_view name) {
+    if (name.size() <= TEMPORARY_ADDED || !name.starts_with('.') ||
+        !name.ends_with(TEMPORARY_END)) {
+        return false;
+    }
+    const std::string_view tail = name.substr(0, name.size() - TEMPORARY_END.size());
+    const std::string_view digits = tail.substr(tail.size() - TEMPORARY_DIGITS);
+    const bool lower_hex = std::ranges::all_of(
+        digits, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return lower_hex && tail[tail.size() - TEMPORARY_DIGITS - 1] == '.';
 }
 
 platform::Status atomic_write(const fs::path& target, std::string_view bytes,

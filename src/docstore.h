@@ -24,8 +24,12 @@ Decodificado decodificar(std::string_view bytes);
 // With `crlf` every LF becomes CR LF; with `bom` the mark is put in front.
 std::string codificar(std::string_view text, bool crlf, bool bom);
 
-// The hidden name of the temporary file an atomic write of `target_name` goes through.
+// The hidden name of the temporary file an atomic write of `target_name` goes through:
+// ".{name}.{16 hex digits}.vellumark-tmp", the name cut short (never inside a character) when
+// the whole would pass the longest name a file may have.
 std::string temporary_name(std::string_view target_name, std::uint64_t number);
+// The name has exactly that form, as this program and no other writes it.
+bool is_temporary_name(std::string_view name);
 
 // Replaces `target` (an absolute file path) with exactly `bytes`, through a temporary file in
 // the same folder, flushed to disk and renamed over the target. On failure the target is

@@ -828,21 +828,46 @@ const Enfeites& Resultado::enfeites() const {
 }
 
 std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color) {
+    constexpr float ALL = std::numeric_limits<float>::infinity();
+    return formas_entre(grade, offset, color, -ALL, ALL);
+}
+
+namespace {
+
+// A horizontal line closer than this to the one drawn before it is not drawn.
+constexpr float NEAREST_LINES = 3.0f;
+
+}  // namespace
+
+std::vector<gui::Shape> formas_entre(const Grade& grade, gui::Vec2 offset, gui::Color color,
+                                     float y_min, float y_max) {
     std::vector<gui::Shape> out;
     if (grade.colunas.empty() || grade.linhas.empty()) return out;
+    const std::vector<float>& linhas = grade.linhas;
+    const float top = std::max(linhas.front() + offset.y, y_min);
+    const float bottom = std::min(linhas.back() + offset.y, y_max);
+    if (top > bottom) return out;
     const gui::Stroke stroke{1.0f, color};
-    const float top = grade.linhas.front(), bottom = grade.linhas.back();
     for (float x : grade.colunas) {
-        out.push_back(
-            gui::LineShape{gui::Vec2{x, top} + offset, gui::Vec2{x, bottom} + offset, stroke});
+        out.push_back(gui::LineShape{{x + offset.x, top}, {x + offset.x, bottom}, stroke});
+    }
+    // Whether a line is drawn depends on the last one drawn before it, and no longer once a
+    // line lies far enough below the one before it: the walk starts at such a line.
+    auto first = static_cast<std::size_t>(std::ranges::lower_bound(linhas, y_min - offset.y) -
+                                          linhas.begin());
+    while (first > 0 && first < linhas.size() &&
+           linhas[first] - linhas[first - 1] < NEAREST_LINES) {
+        --first;
     }
     const float left = grade.colunas.front(), right = grade.colunas.back();
     std::optional<float> last;
-    for (float y : grade.linhas) {
-        if (last && std::abs(y - *last) < 3.0f) continue;
+    for (std::size_t i = first; i < linhas.size() && linhas[i] + offset.y <= y_max; ++i) {
+        const float y = linhas[i];
+        if (last && std::abs(y - *last) < NEAREST_LINES) continue;
+        last = y;
+        if (y + offset.y < y_min) continue;
         out.push_back(
             gui::LineShape{gui::Vec2{left, y} + offset, gui::Vec2{right, y} + offset, stroke});
-        last = y;
     }
     return out;
 }

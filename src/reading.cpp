@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <unordered_map>
 
 #include "app.h"
 #include "app_vault_images.h"
@@ -54,7 +55,7 @@ bool hidden(const markdown::Span& span) {
 }  // namespace
 
 Texto layout(gui::Context& ctx, const theme::Palette& palette, std::string_view text,
-             const gui::FontId& font, gui::Color colour, float wrap_width) {
+             const gui::FontId& font, gui::Color colour, float wrap_width, KeptBy kept) {
     gui::TextFormat base = gui::TextFormat::simple(font, colour);
     base.line_height = std::round(1.5f * font.size);
 
@@ -90,7 +91,9 @@ Texto layout(gui::Context& ctx, const theme::Palette& palette, std::string_view 
     // An empty last line is as high as the others.
     if (!last_line_shown) job.append("", 0, base);
     texto.marcas = twemoji::marca_job(job);
-    texto.galley = gui::text_engine(ctx).layout(std::move(job));
+    gui::TextEngine& engine = gui::text_engine(ctx);
+    texto.galley = kept == KeptBy::Cache ? engine.layout(std::move(job))
+                                         : engine.layout_uncached(std::move(job));
     return texto;
 }
 
@@ -153,16 +156,38 @@ constexpr float MIN_COLUMN_WIDTH = 28;
 constexpr float CELL_PADDING_X = 8;
 constexpr float CELL_PADDING_Y = 5;
 
-float sum(const std::vector<float>& sizes) {
+// Each edge's distance from the first: the sums of the sizes before it, in order.
+std::vector<float> edges(const std::vector<float>& sizes) {
+    std::vector<float> out;
+    out.reserve(sizes.size() + 1);
     float total = 0;
-    for (float s : sizes) total += s;
-    return total;
+    out.push_back(total);
+    for (float s : sizes) out.push_back(total += s);
+    return out;
+}
+
+// The cells between the edges `first` and `last` that meet the band from `from` to `to`: the
+// first one ending at or after `from` up to the last one starting at or before `to`.
+std::pair<std::size_t, std::size_t> cells_between(const std::vector<float>& edges, float from,
+                                                  float to) {
+    const std::size_t count = edges.size() - 1;
+    const auto begin = static_cast<std::size_t>(
+        std::ranges::lower_bound(edges.begin() + 1, edges.end(), from) - (edges.begin() + 1));
+    const auto end = static_cast<std::size_t>(
+        std::ranges::upper_bound(edges.begin(), edges.begin() + std::ptrdiff_t(count), to) -
+        edges.begin());
+    return {std::min(begin, count), std::max(std::min(begin, count), end)};
 }
 
 }  // namespace
 
 gui::Vec2 MedidaDaTabela::grade() const {
-    return {sum(larguras) + 1, sum(alturas) + 1};
+    return {esquerdas.back() + 1, topos.back() + 1};
+}
+
+void MedidaDaTabela::soma_bordas() {
+    esquerdas = edges(larguras);
+    topos = edges(alturas);
 }
 
 MedidaDaTabela mede_tabela(gui::Context& ctx, const theme::Palette& palette,
@@ -173,19 +198,27 @@ MedidaDaTabela mede_tabela(gui::Context& ctx, const theme::Palette& palette,
     medida.alturas.assign(table.rows.size(), std::round(1.5f * fs) + 2 * CELL_PADDING_Y);
     medida.celulas.reserve(table.rows.size() * medida.colunas);
     const float size = 0.95f * fs;
+    // The measure keeps every cell's text for as long as the table is shown, so the texts skip
+    // the layout cache; cells alike below the header share one.
+    std::unordered_map<std::string_view, std::size_t> laid_out;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const std::vector<markdown::Cell>& cells = table.rows[r].cells;
         const gui::FontId font =
             r == 0 ? theme::bold(size) : gui::FontId{size, gui::FontFamily::proportional()};
         for (std::size_t c = 0; c < medida.colunas; ++c) {
             const std::string_view text = c < cells.size() ? cells[c].text : std::string_view();
-            Texto texto = layout(ctx, palette, text, font, palette.text, gui::UNLIMITED_WIDTH);
+            const auto alike = r == 0 ? laid_out.end() : laid_out.find(text);
+            Texto texto = alike != laid_out.end() ? medida.celulas[alike->second]
+                                                  : layout(ctx, palette, text, font, palette.text,
+                                                           gui::UNLIMITED_WIDTH, KeptBy::Caller);
+            if (r > 0 && alike == laid_out.end()) laid_out.emplace(text, medida.celulas.size());
             const gui::Vec2 shown = texto.size();
             medida.larguras[c] = std::max(medida.larguras[c], shown.x + 2 * CELL_PADDING_X);
             medida.alturas[r] = std::max(medida.alturas[r], shown.y + 2 * CELL_PADDING_Y);
             medida.celulas.push_back(std::move(texto));
         }
     }
+    medida.soma_bordas();
     return medida;
 }
 
@@ -222,23 +255,31 @@ std::optional<markdown::LinkKind> desenha_tabela(gui::Ui& ui, const theme::Palet
         const gui::Vec2 grid = medida.grade();
         const gui::Vec2 origin = inner.allocate_space(grid).min;
         const gui::Painter painter = inner.painter();
+        // Only the rows and columns the clip meets, and the lines around them cut to it: a table
+        // of many rows or columns costs what shows of it. A line is one point wide beyond its edge.
+        const gui::Rect clip = inner.clip_rect();
+        const auto [r0, r1] =
+            cells_between(medida.topos, clip.min.y - origin.y - 1, clip.max.y - origin.y);
+        const auto [c0, c1] =
+            cells_between(medida.esquerdas, clip.min.x - origin.x - 1, clip.max.x - origin.x);
+        const float left = std::max(origin.x, clip.min.x - 1);
+        const float right = std::min(origin.x + grid.x, clip.max.x + 1);
+        const float top = std::max(origin.y, clip.min.y - 1);
+        const float bottom = std::min(origin.y + grid.y, clip.max.y + 1);
         // Lines one point wide, as rectangles covering whole pixels at whole coordinates.
-        float y = origin.y;
-        for (std::size_t r = 0; r <= medida.alturas.size(); ++r) {
-            painter.rect_filled({{origin.x, y}, {origin.x + grid.x, y + 1}}, {}, palette.border);
-            if (r < medida.alturas.size()) y += medida.alturas[r];
+        for (std::size_t r = r0; r <= r1 && r < medida.topos.size(); ++r) {
+            const float y = origin.y + medida.topos[r];
+            painter.rect_filled({{left, y}, {right, y + 1}}, {}, palette.border);
         }
-        float x = origin.x;
-        for (std::size_t c = 0; c <= medida.colunas; ++c) {
-            painter.rect_filled({{x, origin.y}, {x + 1, origin.y + grid.y}}, {}, palette.border);
-            if (c < medida.colunas) x += medida.larguras[c];
+        for (std::size_t c = c0; c <= c1 && c < medida.esquerdas.size(); ++c) {
+            const float x = origin.x + medida.esquerdas[c];
+            painter.rect_filled({{x, top}, {x + 1, bottom}}, {}, palette.border);
         }
-        y = origin.y;
-        for (std::size_t r = 0; r < medida.alturas.size(); ++r) {
-            x = origin.x;
-            for (std::size_t c = 0; c < medida.colunas; ++c) {
+        for (std::size_t r = r0; r < r1; ++r) {
+            const float y = origin.y + medida.topos[r];
+            for (std::size_t c = c0; c < c1; ++c) {
+                const float x = origin.x + medida.esquerdas[c];
                 const gui::Rect cell{{x, y}, {x + medida.larguras[c], y + medida.alturas[r]}};
-                x = cell.max.x;
                 if (!inner.is_visible(cell)) continue;
                 const gui::Response response =
                     inner.interact(cell, id_da_celula(table_id, r, c), gui::Sense::clickable());
@@ -248,7 +289,6 @@ std::optional<markdown::LinkKind> desenha_tabela(gui::Ui& ui, const theme::Palet
                 auto link = texto.pinta(inner, palette.code_bg, at, response, palette.text);
                 if (link && !clicked) clicked = std::move(link);
             }
-            y += medida.alturas[r];
         }
     });
     return clicked;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <map>
@@ -74,11 +75,16 @@ struct Texto {
     const markdown::LinkKind* link_em(gui::Vec2 ponto) const;
 };
 
+// Who keeps a laid-out text: the toolkit's layout cache, or the caller alone (for texts too many
+// to pass through the cache, such as a table's cells).
+enum class KeptBy : std::uint8_t { Cache, Caller };
+
 // Lays the text out at `wrap_width` (`gui::UNLIMITED_WIDTH` for none) in the font and colour,
 // with a line height of round(1.5 × size). A function of its arguments and the context's scale
-// alone; the toolkit's layout cache keeps what it laid out.
+// alone.
 Texto layout(gui::Context& ctx, const theme::Palette& palette, std::string_view text,
-             const gui::FontId& font, gui::Color colour, float wrap_width);
+             const gui::FontId& font, gui::Color colour, float wrap_width,
+             KeptBy kept = KeptBy::Cache);
 
 // Takes a clickable rectangle of at least `width` for a laid-out text and paints it in `colour`;
 // the clicked link.
@@ -99,11 +105,18 @@ struct MedidaDaTabela {
     std::vector<Texto> celulas;   // row by row, `colunas` to a row; missing cells empty
     std::vector<float> larguras;  // one per column
     std::vector<float> alturas;   // one per row
+    // Where each column and row begins from the grid's top-left corner, and where the last
+    // ends: the sums of the sizes before it, so that drawing finds the rows and columns in view
+    // without walking them all.
+    std::vector<float> esquerdas{0};
+    std::vector<float> topos{0};
     const Texto& celula(std::size_t linha, std::size_t coluna) const {
         return celulas[linha * colunas + coluna];
     }
     // The grid's size: the last column and row edges plus the width of their line.
     gui::Vec2 grade() const;
+    // `esquerdas` and `topos` worked out from the sizes.
+    void soma_bordas();
 };
 
 // The cells laid out without wrapping at 0.95 × `fs` (the header row bold); columns at least 28

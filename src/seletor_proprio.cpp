@@ -157,7 +157,8 @@ void Seletor::listar(const fs::path& pasta) {
     if (pasta.has_relative_path()) todos_.push_back({Tipo::Acima, "..", acima});
     auto entradas = platform::list_dir(pasta);
     if (!entradas) {
-        erro_da_pasta_ = fmt::format(fmt::runtime(NAO_LIDA), platform::error_text(entradas.error()));
+        erro_da_pasta_ =
+            fmt::format(fmt::runtime(NAO_LIDA), platform::error_text(entradas.error()));
         return;
     }
     for (const platform::DirEntry& entrada : *entradas) {
@@ -226,7 +227,8 @@ bool Seletor::completar() {
     if (!comum) return false;
     const std::string antes_texto = texto;
     if (achados == 1) {
-        texto = unico->tipo == Tipo::Pasta ? texto_de_pasta(unico->caminho) : unico->caminho.string();
+        texto =
+            unico->tipo == Tipo::Pasta ? texto_de_pasta(unico->caminho) : unico->caminho.string();
     } else if (comum->size() > p.nome.size()) {
         texto = (p.pasta / *comum).string();
     }

@@ -132,13 +132,29 @@ FoldButton fold_button(bool any_folded) {
     return {icons::Icon::ChevronsIn, "Recolher tudo"};
 }
 
+float Heights::one_row(gui::Context& ctx, std::string_view label) {
+    return gui::one_row_width(gui::text_engine(ctx).fonts(), label,
+                              gui::TextFormat::simple(proportional(LABEL_SIZE)));
+}
+
 float Heights::of(gui::Context& ctx, std::string_view label, std::size_t depth, bool with_count,
                   float width) {
+    return of(ctx, label, one_row(ctx, label), depth, with_count, width);
+}
+
+float Heights::of(gui::Context& ctx, std::string_view label, float one_row, std::size_t depth,
+                  bool with_count, float width) {
     if (width != width_) {
         known_.clear();
         width_ = width;
     }
     const float wrap = wrap_width(width, depth, with_count);
+    if (one_row <= wrap) {
+        if (!one_line_) {
+            one_line_ = row_height(label_galley(ctx, "M", gui::UNLIMITED_WIDTH)->rect().height());
+        }
+        return *one_line_;
+    }
     auto& at_wrap = known_[wrap];
     auto it = at_wrap.find(label);
     if (it == at_wrap.end()) {
@@ -295,13 +311,19 @@ const TagView::Shown& TagView::shown(gui::Context& ctx, std::string_view filter,
                       shown_key_->filter == filter && shown_key_->width == width;
     if (same) return shown_;
     shown_key_ = ShownKey{rows_serial_, std::string(filter), width};
+    if (one_row_serial_ != rows_serial_) {
+        one_row_.clear();
+        one_row_.reserve(rows_.size());
+        for (const TagRow& row : rows_) one_row_.push_back(Heights::one_row(ctx, row.label));
+        one_row_serial_ = rows_serial_;
+    }
     shown_ = {};
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (!filter.empty() && lower_[i].find(filter) == std::string::npos) continue;
         shown_.rows.push_back(i);
         const TagRow& row = rows_[i];
         shown_.tops.push_back(shown_.tops.back() +
-                              heights_.of(ctx, row.label, row.depth, true, width));
+                              heights_.of(ctx, row.label, one_row_[i], row.depth, true, width));
     }
     return shown_;
 }

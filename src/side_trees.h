@@ -93,15 +93,21 @@ RowClicks tree_row(gui::Ui& ui, const theme::Palette& palette, gui::Id id, std::
                    std::optional<gui::Color> label_colour);
 
 // Row heights by label and wrap width, for the rows not yet drawn; forgotten when the panel's
-// width changes.
+// width changes. A label that stays on one row is not laid out: its row is one line high.
 class Heights {
 public:
     float of(gui::Context& ctx, std::string_view label, std::size_t depth, bool with_count,
              float width);
+    // The same for a label whose room on one row (`gui::one_row_width`) the caller keeps.
+    float of(gui::Context& ctx, std::string_view label, float one_row, std::size_t depth,
+             bool with_count, float width);
+    // The room `label` needs to stay on one row.
+    static float one_row(gui::Context& ctx, std::string_view label);
 
 private:
     float width_ = -1;
     std::map<float, std::map<std::string, float, std::less<>>> known_;  // by wrap width, label
+    std::optional<float> one_line_;  // the height of a row whose label is not wrapped
 };
 
 // The icon and tooltip of a toolbar's fold button: expand all while anything is folded.
@@ -191,6 +197,10 @@ private:
     std::uint64_t rows_serial_ = 0;
     std::vector<TagRow> rows_;
     std::vector<std::string> lower_;  // the rows' paths lower-cased
+    // Each row's room on one row (`Heights::one_row`), for the rows of `one_row_serial_`: a new
+    // width then lays out only the labels that wrap.
+    std::vector<float> one_row_;
+    std::uint64_t one_row_serial_ = 0;
     struct ShownKey {
         std::uint64_t rows = 0;
         std::string filter;

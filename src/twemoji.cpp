@@ -531,18 +531,36 @@ std::optional<gui::TextureId> textura(gui::Context& ctx, std::string_view emoji)
 
 void pinta_marcas(const gui::Painter& painter, gui::Context& ctx, const gui::Galley& galley,
                   float x, float y, std::span<const Marca> marcas, float tamanho) {
+    if (marcas.empty()) return;
     const float half = tamanho * 1.15f / 2;
-    for (const Marca& mark : marcas) {
-        const std::optional<gui::TextureId> texture = textura(ctx, mark.emoji);
-        if (!texture) continue;
-        const gui::Rect start = galley.caret_rect(mark.inicio);
-        const gui::Rect end = galley.caret_rect(mark.fim);
-        const float width = end.min.x - start.min.x;
-        const gui::Vec2 centre{x + start.min.x + std::max(width, 0.0f) / 2,
-                               y + (start.min.y + start.max.y) / 2};
-        painter.image(*texture, {centre - gui::Vec2{half, half}, centre + gui::Vec2{half, half}},
-                      {{0, 0}, {1, 1}}, gui::Color::white());
-    }
+    // Only the marks that begin on a row the clip meets (an image reaches `half` beyond its
+    // row's middle): a long text's thousands of emoji cost what shows of them.
+    const gui::Rect clip = painter.clip_rect();
+    galley.for_each_row(
+        clip.min.y - y - half, clip.max.y - y + half, [&](const auto&, const gui::RowRef& row) {
+            const std::uint64_t first = row.char_start;
+            const std::uint64_t end = first + row.row->char_count();
+            for (auto mark = std::ranges::lower_bound(marcas, first, {}, &Marca::inicio);
+                 mark != marcas.end() && mark->inicio < end; ++mark) {
+                const std::optional<gui::TextureId> texture = textura(ctx, mark->emoji);
+                if (!texture) continue;
+                // Where the caret stands before a character of this row, as `caret_rect` has it.
+                const auto caret_x = [&](std::uint64_t index) {
+                    const std::size_t local = index - first;
+                    return local < row.row->glyphs.size() ? row.row->glyphs[local].x
+                                                          : row.row->right;
+                };
+                const float start = caret_x(mark->inicio);
+                const float stop =
+                    mark->fim < end ? caret_x(mark->fim) : galley.caret_rect(mark->fim).min.x;
+                const float width = stop - start;
+                const gui::Vec2 centre{x + start + std::max(width, 0.0f) / 2,
+                                       y + (row.top() + row.bottom()) / 2};
+                painter.image(*texture,
+                              {centre - gui::Vec2{half, half}, centre + gui::Vec2{half, half}},
+                              {{0, 0}, {1, 1}}, gui::Color::white());
+            }
+        });
 }
 
 void pinta_sobre(gui::Ui& ui, const gui::Galley& galley, gui::Vec2 posicao,

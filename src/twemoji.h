@@ -95,7 +95,8 @@ std::optional<gui::TextureId> textura(gui::Context& ctx, std::string_view emoji,
                                       const Indice& indice, std::span<const std::uint8_t> bloco);
 
 // Paints the images of the marks over a laid-out text painted at (x, y), each a square of 1.15
-// times the font size centred on its emoji's room.
+// times the font size centred on its emoji's room; only the marks on rows the painter's clip
+// meets. `marcas` come in the order of their characters, as `marca_job` gives them.
 void pinta_marcas(const gui::Painter& painter, gui::Context& ctx, const gui::Galley& galley,
                   float x, float y, std::span<const Marca> marcas, float tamanho);
 void pinta_sobre(gui::Ui& ui, const gui::Galley& galley, gui::Vec2 posicao,

@@ -536,6 +536,63 @@ float largura_da_margem(gui::Context& ctx, std::size_t n, float font_size) {
     return std::ceil(galley->rect().width() + 28);
 }
 
+namespace {
+
+// For a read that failed, and for any other kind the system's description of the error.
+constexpr platform::WordsByKind LEITURA_FALHOU{
+    .not_found = "Este arquivo não foi encontrado ao ser lido e não pode ser editado.",
+    .permission = "Sem permissão para ler este arquivo; ele não pode ser editado.",
+    .not_regular = "Este caminho não é um arquivo comum e não pode ser editado.",
+    .other = "Não foi possível ler este arquivo ({}); ele não pode ser editado.",
+};
+constexpr std::string_view NAO_UTF8 = "Este arquivo não é texto UTF-8 e não pode ser editado.";
+constexpr std::string_view GRANDE_DEMAIS =
+    "Este arquivo é grande demais (limite de {} MiB) e não pode ser editado.";
+constexpr std::string_view LINK = "Este arquivo é um link simbólico e não é aberto.";
+constexpr std::string_view FORA_DO_COFRE =
+    "A pasta deste arquivo aponta para fora do cofre (link simbólico ou junção); ele não pode ser "
+    "editado.";
+constexpr std::string_view NAO_CARREGADO =
+    "Este arquivo não está carregado e não pode ser editado.";
+
+std::string grande_demais() {
+    return fmt::format(fmt::runtime(GRANDE_DEMAIS), vault::MAX_DOC_BYTES / (1024 * 1024));
+}
+
+std::string leitura_falhou(const platform::OsError& error) {
+    if (error.kind == platform::ErrorKind::Link) return std::string(LINK);
+    return fmt::format(fmt::runtime(platform::worded(error, LEITURA_FALHOU)), error.message);
+}
+
+}  // namespace
+
+std::string aviso_nao_editavel(const vault::Vault* vault, std::string_view path) {
+    if (!vault) return std::string(NAO_CARREGADO);
+    // A loaded document is refused editing only for a lossy reading.
+    if (vault->doc(path)) return std::string(NAO_UTF8);
+    if (const auto entry = vault->entries().find(path);
+        entry != vault->entries().end() && entry->second.size > vault::MAX_DOC_BYTES) {
+        return grande_demais();
+    }
+    const vault::LoadFailure* failure = vault->load_failure(path);
+    if (!failure) return std::string(NAO_CARREGADO);
+    using Cause = vault::LoadFailure::Cause;
+    switch (failure->cause) {
+        case Cause::NameRefused:
+            if (auto refused = vault::check_rel(path)) {
+                return fmt::format("Este arquivo não pode ser editado: {}", *refused);
+            }
+            break;
+        case Cause::Outside:
+            return std::string(FORA_DO_COFRE);
+        case Cause::TooLarge:
+            return grande_demais();
+        case Cause::Unreadable:
+            return leitura_falhou(failure->error);
+    }
+    return std::string(NAO_CARREGADO);
+}
+
 std::optional<std::string> nota_em_codigo(std::span<const app::Tab> tabs, std::size_t active,
                                           const std::optional<vault::Vault>& vault) {
     if (active >= tabs.size() || !vault) return std::nullopt;

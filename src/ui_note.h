@@ -258,8 +258,10 @@ std::optional<std::string> nota_em_codigo(std::span<const app::Tab> tabs, std::s
 // a line removed before line 12 (lines from 0).
 std::string referencia_de_captura(std::string_view text);
 
-inline constexpr std::string_view MSG_NAO_EDITAVEL =
-    "Este arquivo não é texto UTF-8 (ou é grande demais) e não pode ser editado.";
+// The red line above a file the note view cannot edit: its own cause, as the vault last found
+// it (a lossy reading of text that is not UTF-8, a file over the loading limit, a name the vault
+// refuses, a read that failed, by the kind of the system's error).
+std::string aviso_nao_editavel(const vault::Vault* vault, std::string_view path);
 inline constexpr std::string_view MSG_COLUNAS_DEMAIS =
     "Colunas demais para a largura do editor: tabela mostrada como texto.";
 inline constexpr std::string_view DICA_DO_CORPO = "Comece a escrever...";
@@ -365,6 +367,20 @@ inline constexpr std::size_t LIMITE_DAS_ABERTURAS = 8 * 1024 * 1024;
 // last received, and the text every shown note had when it was first shown. Nothing here waits:
 // requests go out on the services' channels and answers are polled; the services wake the loop
 // through the repaint callback.
+// The notes the tabs show, each once, in the order of the first tab that shows it. A call
+// compares each tab's note with the one it had (a few bytes a tab) and works the list out again
+// only when one moved.
+class NotasMostradas {
+public:
+    // Whether the tabs' notes changed since the last call.
+    bool acompanha(std::span<const app::Tab> tabs);
+    const std::vector<std::string>& distintas() const { return distintas_; }
+
+private:
+    std::vector<std::string> por_aba_;  // each tab's note; empty for a tab that shows none
+    std::vector<std::string> distintas_;
+};
+
 class Margem {
 public:
     // `desligado`: git is never used (the stand-alone window); only snapshots are compared.
@@ -382,6 +398,11 @@ public:
     void podar(const std::filesystem::path& raiz, std::span<const std::string> mostrados);
     // After `antigo` was renamed to `novo` (a note or a folder).
     void remapear(std::string_view antigo, std::string_view novo);
+    // The snapshots brought up to the tabs: those of notes no tab shows forgotten (`podar`), and
+    // each shown, loaded, editable Markdown note remembered as it is now (`guardar_abertura`).
+    // Worked out only when a tab's note, the vault's table or documents, or the snapshots moved
+    // since the last call, so that many tabs cost a comparison of their paths.
+    void acompanhar(std::span<const app::Tab> tabs, const vault::Vault& vault);
     // True, remembering it, when (path, focus generation) is not the pair last seen.
     bool marcar_visto(std::string_view path);
     void esquecer_visto() { visto_.reset(); }
@@ -445,6 +466,14 @@ private:
     std::map<std::string, std::string, std::less<>> aberturas_;
     std::size_t total_ = 0;
     std::uint64_t contador_ = 0;
+    std::uint64_t revisao_ = 0;  // moves with every change of `aberturas_`
+    // What `acompanhar` last worked from.
+    struct Acompanhado {
+        std::uint64_t entradas = 0, geracao = 0, revisao = 0;
+        bool operator==(const Acompanhado&) const = default;
+    };
+    NotasMostradas mostradas_;
+    std::optional<Acompanhado> acompanhado_;
 };
 
 // The baseline offset of a laid-out text's rows: the first glyph's baseline below its row's top

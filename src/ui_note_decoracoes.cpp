@@ -150,8 +150,9 @@ public:
                 origem_.y + grade.linhas.back() < clip.min.y) {
                 continue;
             }
-            std::ranges::move(editor_tabela::formas(grade, origem_, palette.border),
-                              std::back_inserter(atras));
+            std::ranges::move(
+                editor_tabela::formas_entre(grade, origem_, palette.border, clip.min.y, clip.max.y),
+                std::back_inserter(atras));
         }
         for (gui::Shape& shape :
              editor_tabela::formas_dos_enfeites(enfeites, origem_, palette.text)) {

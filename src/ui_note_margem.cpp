@@ -2,6 +2,7 @@
 // with, the git services, the marks last received, the opening snapshots), the frame's upkeep of
 // it, and App's painting of the line numbers, the marks and their tooltips beside the text.
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -37,8 +38,48 @@ Margem::Margem(bool desligado, alteracoes::IniciaConsulta inicia_consulta,
       inicia_consulta_(std::move(inicia_consulta)),
       inicia_comparador_(std::move(inicia_comparador)) {}
 
+bool NotasMostradas::acompanha(std::span<const app::Tab> tabs) {
+    const auto nota = [](const app::Tab& tab) {
+        const auto* file = std::get_if<app::FileView>(&tab.view);
+        return file ? std::string_view(file->path) : std::string_view();
+    };
+    if (por_aba_.size() == tabs.size() &&
+        std::ranges::equal(tabs, por_aba_, {}, nota,
+                           [](const std::string& s) { return std::string_view(s); })) {
+        return false;
+    }
+    por_aba_.clear();
+    por_aba_.reserve(tabs.size());
+    distintas_.clear();
+    std::unordered_set<std::string_view> vistas;
+    for (const app::Tab& tab : tabs) por_aba_.emplace_back(nota(tab));
+    for (const std::string& path : por_aba_) {
+        if (!path.empty() && vistas.insert(path).second) distintas_.push_back(path);
+    }
+    return true;
+}
+
+void Margem::acompanhar(std::span<const app::Tab> tabs, const vault::Vault& vault) {
+    const bool mudaram = mostradas_.acompanha(tabs);
+    if (!mudaram &&
+        acompanhado_ == Acompanhado{vault.entries_version(), vault.last_gen(), revisao_}) {
+        return;
+    }
+    podar(vault.root(), mostradas_.distintas());
+    for (const std::string& path : mostradas_.distintas()) {
+        const vault::Doc* doc = vault.doc(path);
+        if (doc && !doc->not_utf8 && vault::extension_is(path, "md")) {
+            guardar_abertura(path, doc->text);
+        }
+    }
+    acompanhado_ = Acompanhado{vault.entries_version(), vault.last_gen(), revisao_};
+}
+
 void Margem::limpar() {
     aberturas_.clear();
+    ++revisao_;
+    mostradas_ = {};
+    acompanhado_.reset();
     total_ = 0;
     consulta_.reset();
     comparador_.reset();
@@ -62,6 +103,7 @@ void Margem::guardar_abertura(std::string_view path, std::string_view text) {
         return;
     }
     aberturas_.emplace(std::string(path), std::string(text));
+    ++revisao_;
     total_ += text.size();
     ++contador_;
 }
@@ -77,6 +119,7 @@ void Margem::podar(const std::filesystem::path& raiz, std::span<const std::strin
         }
         if (consulta_) consulta_->esquecer(raiz, it->first);
         it = aberturas_.erase(it);
+        ++revisao_;
     }
     // A note's baseline entry counts its answers from 1 again once forgotten: what was shown or
     // asked for it must not pass for an answer of the new entry.
@@ -99,6 +142,7 @@ void Margem::remapear(std::string_view antigo, std::string_view novo) {
         }
     }
     for (auto& [path, text] : movidas) aberturas_.insert_or_assign(path, std::move(text));
+    if (!movidas.empty()) ++revisao_;
     consulta_.reset();
     visto_.reset();
     zerar_comparacao();
@@ -313,17 +357,7 @@ void App::margem_atualizar(gui::Context& ctx) {
         margem.limpar();
         return;
     }
-    std::vector<std::string> mostrados;
-    for (const Tab& tab : tabs) {
-        if (const auto* file = std::get_if<FileView>(&tab.view)) mostrados.push_back(file->path);
-    }
-    margem.podar(vault->root(), mostrados);
-    for (const std::string& path : mostrados) {
-        const vault::Doc* doc = vault->doc(path);
-        if (doc && !doc->not_utf8 && vault::extension_is(path, "md")) {
-            margem.guardar_abertura(path, doc->text);
-        }
-    }
+    margem.acompanhar(tabs, *vault);
     const std::optional<std::string> em_codigo = ui_note::nota_em_codigo(tabs, active, vault);
     if (!em_codigo) {
         margem.esquecer_visto();

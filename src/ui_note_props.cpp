@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <system_error>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -68,11 +69,13 @@ std::string new_prop_key(std::string_view note) {
 
 std::vector<PropRow> prop_rows(std::string_view note, const std::vector<frontmatter::Prop>& props) {
     std::vector<PropRow> rows;
+    rows.reserve(props.size());
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(props.size());
     for (std::size_t i = 0; i < props.size(); ++i) {
         const std::string& key = props[i].key;
         if (key.empty()) continue;
-        const bool repeated = std::any_of(props.begin(), props.begin() + std::ptrdiff_t(i),
-                                          [&](const frontmatter::Prop& p) { return p.key == key; });
+        const bool repeated = !seen.insert(key).second;
         rows.push_back({.index = i,
                         .repeated = repeated,
                         .id = repeated ? fmt::format("{}\x03{}", edit_key(note, key), i)
@@ -236,12 +239,16 @@ ChipClick chip_click(std::string_view key, std::string_view item, bool on_remove
 const std::vector<frontmatter::Prop>& PropCache::props(std::string_view note,
                                                        std::optional<std::uint64_t> stamp,
                                                        std::string_view text) {
-    if (!stamp || props_note_ != note || props_stamp_ != stamp) {
-        const frontmatter::Split split = frontmatter::split(text);
-        props_ = split.front ? frontmatter::parse(*split.front) : std::vector<frontmatter::Prop>{};
-        props_note_ = note;
-        props_stamp_ = stamp;
-    }
+    if (stamp && props_note_ == note && props_stamp_ == stamp) return props_;
+    const frontmatter::Split split = frontmatter::split(text);
+    props_stamp_ = stamp;
+    const bool same_block = split.front ? block_ && *block_ == *split.front : !block_;
+    if (props_note_ == note && same_block) return props_;
+    props_note_ = note;
+    block_ = split.front ? std::optional<std::string>(*split.front) : std::nullopt;
+    props_ = split.front ? frontmatter::parse(*split.front) : std::vector<frontmatter::Prop>{};
+    rows_ = prop_rows(note, props_);
+    ++generation_;
     return props_;
 }
 

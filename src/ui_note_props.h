@@ -39,7 +39,8 @@ struct PropRow {
     bool operator==(const PropRow&) const = default;
 };
 
-// The rows of `props` in file order; a property with an empty key has none.
+// The rows of `props` in file order; a property with an empty key has none. Linear in the
+// number of properties.
 std::vector<PropRow> prop_rows(std::string_view note, const std::vector<frontmatter::Prop>& props);
 
 // [SECTION] Kind icon
@@ -145,14 +146,22 @@ ChipClick chip_click(std::string_view key, std::string_view item, bool on_remove
 using KeyCounts = std::map<std::string, std::size_t, std::less<>>;
 
 // What the panel derives from the note each frame, kept while what it is made from stays: the
-// parsed list by the note and its document's stamp, the suggestions by the typed name, the
-// note and the vault's version (which every change of any note moves).
+// parsed list and its rows by the note and its document's stamp, and across stamps while the
+// front-matter block stays the same (typing in the body leaves them alone); the suggestions by
+// the typed name, the note and the vault's version (which every change of any note moves).
 class PropCache {
 public:
-    // The properties of `text`, the note's text at `stamp`; parsed on every call without one.
+    // The properties of `text`, the note's text at `stamp`; without a stamp the block is
+    // compared on every call.
     const std::vector<frontmatter::Prop>& props(std::string_view note,
                                                 std::optional<std::uint64_t> stamp,
                                                 std::string_view text);
+    // Of the text last given to `props`: whether it has a front-matter block, and the rows of
+    // its list.
+    bool has_block() const { return block_.has_value(); }
+    const std::vector<PropRow>& rows() const { return rows_; }
+    // Moves whenever `props` gives another list than the call before.
+    std::uint64_t generation() const { return generation_; }
     // `all_keys` is the vault's key map at `version`; `props` the note's list.
     const std::vector<std::string>& suggestions(const KeyCounts& all_keys, std::uint64_t version,
                                                 std::string_view note,
@@ -162,7 +171,10 @@ public:
 private:
     std::string props_note_;
     std::optional<std::uint64_t> props_stamp_;
+    std::optional<std::string> block_;
     std::vector<frontmatter::Prop> props_;
+    std::vector<PropRow> rows_;
+    std::uint64_t generation_ = 0;
 
     std::string suggested_note_, suggested_for_;
     std::optional<std::uint64_t> suggested_version_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -92,6 +93,49 @@ gui::TextEditOptions field_options(bool capture) {
     return options;
 }
 
+// The id of a row's text field or list's add field (a row has at most one): its edit key, or
+// the index form of a repeated key, hashed.
+gui::Id field_id(const ui_note::PropRow& row) {
+    return gui::Id::make(row.id);
+}
+
+// Where the rows lie below the first one, as they were last drawn: kept while the list, the width
+// and the mode stay, so that only the rows in view are drawn. A row not drawn yet counts as one
+// line high, which every row but a list of chips that wraps is.
+struct RowPlaces {
+    std::uint64_t list = 0;  // `PropCache::generation`
+    float width = -1;
+    bool read_only = false;
+    std::vector<float> heights;
+    std::vector<float> tops;  // one more than the rows, the first 0
+    // The row whose field held the focus when last drawn: drawn again in the next frame wherever
+    // it lies, so that a field scrolled away still sees its focus go and queues its edit.
+    std::optional<std::string> focused;
+    std::size_t focused_at = 0;
+};
+
+void place_rows(RowPlaces& places) {
+    places.tops.resize(places.heights.size() + 1);
+    places.tops[0] = 0;
+    for (std::size_t i = 0; i < places.heights.size(); ++i) {
+        places.tops[i + 1] = places.tops[i] + places.heights[i];
+    }
+}
+
+// The first row ending below `from` and the first starting at or below `to`, as offsets below
+// the first row's top.
+std::pair<std::size_t, std::size_t> rows_between(const std::vector<float>& tops, float from,
+                                                 float to) {
+    const std::span<const float> all(tops);
+    const std::span<const float> ends = all.subspan(1);
+    const std::span<const float> starts = all.first(all.size() - 1);
+    const auto first =
+        static_cast<std::size_t>(std::ranges::upper_bound(ends, from) - ends.begin());
+    const auto end =
+        static_cast<std::size_t>(std::ranges::lower_bound(starts, to) - starts.begin());
+    return {first, std::max(first, end)};
+}
+
 // One call of the panel: the rows drawn from the parsed list, the direct edits made on a copy
 // of it, and the typed edits queued for after the rows.
 class PropPanel {
@@ -101,6 +145,9 @@ public:
         : app_(app), path_(path), props_(props), width_(width), read_only_(read_only) {}
 
     void header(gui::Ui& ui) const;
+    // The rows in view of `rows` (with the one whose field holds or just held the focus), the
+    // room of the others left empty.
+    void rows(gui::Ui& ui, const std::vector<ui_note::PropRow>& rows, std::uint64_t list);
     void row(gui::Ui& ui, const ui_note::PropRow& row);
     void remove_pending();
     void add_button(gui::Ui& ui) const;
@@ -143,6 +190,57 @@ void PropPanel::header(gui::Ui& ui) const {
     paint_line(ui.ctx(), ui.painter(), *one_line(ui.ctx(), HEADER, theme::semi(16)),
                {strip.min.x, strip.center().y}, {0, 0.5f}, app_.palette.text);
     ui.add_space(8);
+}
+
+void PropPanel::rows(gui::Ui& ui, const std::vector<ui_note::PropRow>& rows, std::uint64_t list) {
+    gui::Context& ctx = ui.ctx();
+    RowPlaces& places = ctx.memory<RowPlaces>(gui::Id::make("prop-linhas", path_));
+    if (places.list != list || places.width != width_ || places.read_only != read_only_ ||
+        places.heights.size() != rows.size()) {
+        if (places.list != list && places.focused) {
+            // The list changed under a focused field: its row is found again by its id.
+            const auto again = std::ranges::find(rows, *places.focused, &ui_note::PropRow::id);
+            places.focused_at = static_cast<std::size_t>(again - rows.begin());
+            if (again == rows.end()) places.focused.reset();
+        }
+        places.list = list;
+        places.width = width_;
+        places.read_only = read_only_;
+        places.heights.assign(rows.size(), ROW_HEIGHT);
+        place_rows(places);
+    }
+    const float top = ui.available_rect().min.y;
+    const gui::Rect visible = ui.clip_rect();
+    const auto [first, end] = rows_between(places.tops, visible.min.y - top, visible.max.y - top);
+    std::vector<std::size_t> drawn;
+    drawn.reserve(end - first + 1);
+    const std::optional<std::size_t> focused =
+        places.focused ? std::optional(places.focused_at) : std::nullopt;
+    if (focused && *focused < first) drawn.push_back(*focused);
+    for (std::size_t i = first; i < end; ++i) drawn.push_back(i);
+    if (focused && *focused >= end) drawn.push_back(*focused);
+
+    places.focused.reset();
+    bool moved = false;
+    float placed = 0;
+    for (const std::size_t i : drawn) {
+        ui.add_space(places.tops[i] - placed);
+        const float before = ui.available_rect().min.y;
+        row(ui, rows[i]);
+        const float height = ui.available_rect().min.y - before;
+        placed = places.tops[i] + height;
+        if (height != places.heights[i]) {
+            places.heights[i] = height;
+            moved = true;
+        }
+        const std::optional<gui::Id> holder = ctx.focused();
+        if (holder && *holder == field_id(rows[i])) {
+            places.focused = rows[i].id;
+            places.focused_at = i;
+        }
+    }
+    if (moved) place_rows(places);
+    ui.add_space(places.tops.back() - placed);
 }
 
 void PropPanel::row(gui::Ui& ui, const ui_note::PropRow& at) {
@@ -292,7 +390,7 @@ void PropPanel::text_cell(gui::Ui& row, const frontmatter::Prop& prop, const ui_
     options.hint = "Vazio";
     options.desired_width = std::max(value_width() - 6, 0.0f);
     options.editable = !locked;
-    const gui::Id id = gui::Id::make(at.id);
+    const gui::Id id = field_id(at);
     if (at.repeated) {
         // Not the first property with its key: its text is the value, keyed by the row alone.
         std::string shown = value;
@@ -403,16 +501,16 @@ void PropPanel::write_back() {
 void App::ui_properties(gui::Ui& ui, std::string_view path, std::string_view text, float width,
                         bool read_only) {
     const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
-    const std::vector<frontmatter::Prop>& props = session->note->editor.prop_cache.props(
-        path, doc ? std::optional(doc->stamp) : std::nullopt, text);
-    const bool has_block = frontmatter::split(text).front.has_value();
-    if (!has_block && !session->note->editor.new_property) {
+    ui_note::PropCache& cache = session->note->editor.prop_cache;
+    const std::vector<frontmatter::Prop>& props =
+        cache.props(path, doc ? std::optional(doc->stamp) : std::nullopt, text);
+    if (!cache.has_block() && !session->note->editor.new_property) {
         ui.add_space(6);
         return;
     }
     PropPanel panel(*this, path, props, width, read_only);
     panel.header(ui);
-    for (const ui_note::PropRow& row : ui_note::prop_rows(path, props)) panel.row(ui, row);
+    panel.rows(ui, cache.rows(), cache.generation());
     panel.remove_pending();
     if (!read_only) {
         if (session->note->editor.new_property) {

@@ -95,9 +95,9 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
                     ui_title(column, path, coluna.content, reading);
                 }
                 if (!editable) {
-                    gui::label(
-                        column,
-                        gui::WidgetText(ui_note::MSG_NAO_EDITAVEL).with_color(palette.danger));
+                    gui::label(column, gui::WidgetText(ui_note::aviso_nao_editavel(
+                                                           vault ? &*vault : nullptr, path))
+                                           .with_color(palette.danger));
                     ui_preview(column, tab_id, path, doc ? std::string_view(doc->text) : "",
                                doc ? doc->stamp : 0, coluna.content);
                     return;

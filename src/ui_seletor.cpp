@@ -103,9 +103,9 @@ void campo(Quadro& q, gui::Ui& ui, bool piscar) {
 }
 
 void linha(Quadro& q, gui::Ui& ui, const Item& item) {
-    const gui::Response r = ui.allocate_response({ui.available_width(), ALTURA_DA_LINHA},
-                                                 gui::Sense::clickable(),
-                                                 ui.make_id("seletor.item").with(item.caminho.string()));
+    const gui::Response r =
+        ui.allocate_response({ui.available_width(), ALTURA_DA_LINHA}, gui::Sense::clickable(),
+                             ui.make_id("seletor.item").with(item.caminho.string()));
     const gui::Rect caixa{r.rect.min + gui::Vec2{4, 1}, r.rect.max - gui::Vec2{4, 1}};
     const bool marcada = item.caminho == q.digitado;
     if (marcada || r.hovered) {
@@ -116,10 +116,9 @@ void linha(Quadro& q, gui::Ui& ui, const Item& item) {
     icons::paint(ui.painter(), r.rect.min.x + RECUO_DO_ICONE, meio, 15, icone(item.tipo),
                  item.tipo == Tipo::Arquivo ? q.palette.text_faint : q.palette.text_muted);
     const float inicio = r.rect.min.x + RECUO_DO_NOME;
-    const twemoji::Nome nome =
-        twemoji::nome(q.ctx, item.tipo == Tipo::Acima ? std::string("..") : item.nome,
-                      proporcional(TAMANHO_DO_NOME), q.palette.text,
-                      std::max(caixa.max.x - 8 - inicio, 10.0f));
+    const twemoji::Nome nome = twemoji::nome(
+        q.ctx, item.tipo == Tipo::Acima ? std::string("..") : item.nome,
+        proporcional(TAMANHO_DO_NOME), q.palette.text, std::max(caixa.max.x - 8 - inicio, 10.0f));
     twemoji::pinta_nome(ui.painter(), q.ctx, nome, {gui::Align::Min, gui::Align::Center},
                         {inicio, meio}, q.palette.text, TAMANHO_DO_NOME);
     if (r.double_clicked) {
@@ -235,8 +234,9 @@ void desenhar(gui::Context& ctx, const theme::Palette& palette, Seletor& seletor
         seletor.cancelar();
     }
     // Nothing under the chooser takes this frame's keys or text.
-    (void)ctx.input().events.take<gui::event::Key, gui::event::Text, gui::event::Composition,
-                                  gui::event::Copy, gui::event::Cut, gui::event::Paste>();
+    (void)ctx.input()
+        .events.take<gui::event::Key, gui::event::Text, gui::event::Composition, gui::event::Copy,
+                     gui::event::Cut, gui::event::Paste>();
     // Centred by the size it had last: a new or resized frame is placed anew next frame.
     if (!antes || antes->size() != usado.size()) ctx.request_repaint();
 }

@@ -387,6 +387,12 @@ namespace {
 
 constexpr std::string_view OUTSIDE_MESSAGE =
     "O caminho aponta para fora do cofre (link simbólico ou junção).";
+// The vault folder, and for any other kind the system's description of the error.
+constexpr platform::WordsByKind ROOT_GONE{
+    .not_found = "A pasta do cofre {} não existe mais (foi apagada, movida ou renomeada).",
+    .permission = "Sem permissão para acessar a pasta do cofre {}.",
+    .other = "Não foi possível acessar a pasta do cofre {}: {}",
+};
 constexpr std::string_view ONLY_FILES_MESSAGE = "Só arquivos podem ser duplicados.";
 // A copy whose every free name was taken between the check and the creation, this many times
 // in a row, is given up rather than retried for ever.
@@ -459,6 +465,7 @@ Doc doc_of_bytes(std::string bytes, std::uint64_t stamp) {
 struct Current {
     const fs::path& root;
     bool root_inside;                        // folders are entered only when it holds
+    bool find_temporaries;                   // the temporaries of atomic writes are noted
     std::atomic<std::size_t>& open_folders;  // how many `KeptFolder`s there are
     const EntryMap& entries;
     const DocMap& docs;
@@ -502,13 +509,22 @@ struct WalkItem {
     bool valid_path = false;      // one that passes `check_rel`, judged for a file to read
 };
 
+// A temporary of an atomic write found in a listed folder.
+struct FoundTemporary {
+    std::string name;
+    platform::FileTime modified = 0;
+};
+
 struct WaitingFolder {
-    std::string path;                          // its vault path
+    std::string path;  // its vault path
+    // The vault path is the folder's path on disk: no name on the way was replaced as text.
+    bool path_on_disk = true;
     std::shared_ptr<const KeptFolder> parent;  // until listed, when the parent was kept open
     // Guarded by the lister's lock: some thread took it to list, and that one has finished.
     bool claimed = false;
     bool listed = false;
-    std::vector<WalkItem> items;  // once listed
+    std::vector<WalkItem> items;              // once listed
+    std::vector<FoundTemporary> temporaries;  // once listed, when the walk notes them
 };
 
 // `next` is where the table's entry after the previous item of the folder was, so that the
@@ -563,11 +579,17 @@ std::vector<WalkItem> walk_items(WaitingFolder& folder, const Current& current) 
     items.reserve(listed->entries.size());
     auto next = current.entries.end();
     for (platform::DirEntry& item : listed->entries) {
+        const platform::FileType type = item.info.type;
         // Dot-names are hidden: ".trash", ".vellumark", temporaries of atomic writes.
-        if (item.name.starts_with('.')) continue;
+        if (item.name.starts_with('.')) {
+            if (current.find_temporaries && folder.path_on_disk &&
+                type == platform::FileType::File && docstore::is_temporary_name(item.name)) {
+                folder.temporaries.push_back({std::move(item.name), item.info.modified});
+            }
+            continue;
+        }
         // Links are never listed or entered, wherever they point; pipes, sockets and
         // devices are no vault content and could block a reader.
-        const platform::FileType type = item.info.type;
         if (type != platform::FileType::File && type != platform::FileType::Directory) continue;
         const bool is_folder = type == platform::FileType::Directory;
         if (is_folder && !current.root_inside) continue;
@@ -576,8 +598,10 @@ std::vector<WalkItem> walk_items(WaitingFolder& folder, const Current& current) 
         WalkItem walked{.path = join(folder.path, name), .entry = entry_of(item.info)};
         walked.renamed = renamed;
         if (is_folder && name != "target" && name != "node_modules") {
-            walked.folder =
-                std::make_unique<WaitingFolder>(WaitingFolder{.path = walked.path, .parent = kept});
+            walked.folder = std::make_unique<WaitingFolder>(
+                WaitingFolder{.path = walked.path,
+                              .path_on_disk = folder.path_on_disk && !renamed,
+                              .parent = kept});
         }
         compare(walked, current, next);
         items.push_back(std::move(walked));
@@ -714,6 +738,43 @@ void walk(const Current& current, Walked& walked) {
     }
 }
 
+// A save cut short (the program killed between creating its temporary and renaming it over the
+// note) leaves the temporary behind: a whole copy of the note under a hidden name. One this old
+// belongs to no save still running.
+constexpr std::int64_t STALE_TEMPORARY_SECONDS = 60 * 60;
+constexpr platform::FileTime NANOSECONDS = 1'000'000'000;
+
+bool stale(platform::FileTime modified, std::int64_t now) {
+    return modified < (now - STALE_TEMPORARY_SECONDS) * NANOSECONDS;
+}
+
+// Removes the file at `path` when it is still a regular file last written before the limit.
+void remove_if_stale(const fs::path& path, std::int64_t now) {
+    const auto info = platform::lstat(path);
+    if (info && info->type == platform::FileType::File && stale(info->modified, now)) {
+        (void)platform::remove_file(path);
+    }
+}
+
+// The stale temporaries the walk found in the folders it took, and those in the vault's own
+// folder of settings, which the walk does not enter.
+void remove_stale_temporaries(const fs::path& root, const Walked& walked, std::int64_t now) {
+    for (const auto& [folder, count] : walked.runs) {
+        for (const FoundTemporary& found : folder->temporaries) {
+            if (stale(found.modified, now)) remove_if_stale(root / folder->path / found.name, now);
+        }
+    }
+    const fs::path settings = root / ".vellumark";
+    auto listed = platform::list_dir(settings, platform::LastLink::Refuse);
+    if (!listed) return;
+    for (const platform::DirEntry& item : *listed) {
+        if (item.info.type == platform::FileType::File && docstore::is_temporary_name(item.name) &&
+            stale(item.info.modified, now)) {
+            remove_if_stale(settings / item.name, now);
+        }
+    }
+}
+
 // The table of what the walk took; the paths move into it.
 EntryMap table_of(Walked& walked) {
     EntryMap table;
@@ -786,7 +847,7 @@ platform::Result<Vault> Vault::open(const fs::path& folder, Services services) {
         return std::unexpected(std::move(error));
     }
     Vault vault(folder, std::move(services));
-    (void)vault.rescan();
+    (void)vault.rescan(StaleTemporaries::Remove);
     return vault;
 }
 
@@ -840,15 +901,22 @@ std::expected<std::pair<Vault, std::string>, std::string> Vault::open_arquivo(co
 }
 
 bool Vault::rescan() {
-    const bool changed = single_file_ ? rescan_single_file() : rescan_vault();
+    return rescan(StaleTemporaries::Keep);
+}
+
+bool Vault::rescan(StaleTemporaries temporaries) {
+    const bool changed = single_file_ ? rescan_single_file() : rescan_vault(temporaries);
     if (changed) ++table_version_;
     return changed;
 }
 
-bool Vault::rescan_vault() {
+bool Vault::rescan_vault(StaleTemporaries temporaries) {
     std::atomic<std::size_t> open_folders = 0;  // outlives every folder kept open by the walk
     Walked walked{.top = {.path = {}}};
-    walk(Current{root_, inside_root(root_canon_, root_), open_folders, entries_, docs_}, walked);
+    const bool root_inside = inside_root(root_canon_, root_);
+    const bool remove_temporaries = temporaries == StaleTemporaries::Remove && root_inside;
+    walk(Current{root_, root_inside, remove_temporaries, open_folders, entries_, docs_}, walked);
+    if (remove_temporaries) remove_stale_temporaries(root_, walked, services_.clock());
     const auto& items = walked.items;
     const bool same_paths = items.size() == entries_.size() &&
                             std::all_of(items.begin(), items.end(),
@@ -885,6 +953,11 @@ bool Vault::rescan_vault() {
         entries_ = table_of(walked);
         entries_changed();
     }
+    // A file that left the table, or is now too large to be loaded, has no failure to tell.
+    std::erase_if(load_failures_, [this](const auto& item) {
+        const auto entry = entries_.find(item.first);
+        return entry == entries_.end() || entry->second.size > MAX_DOC_BYTES;
+    });
     // Loads add only listed documents, so when every document was met above none is gone.
     // Only clean documents go, so the count of dirty ones stays.
     if (docs_listed != docs_.size()) {
@@ -936,11 +1009,22 @@ std::size_t Vault::load_all(std::vector<PendingLoad>& loads) {
     }
     // A file that grew past the limit since it was listed is too large, not loaded in part; a
     // failed read is tried again at the next rescan; the same bytes keep the loaded document.
+    using Cause = LoadFailure::Cause;
     const auto read = [&](PendingLoad& load) {
-        if (!load.readable) return;
+        if (!load.readable) {
+            load.failure = {check_rel(*load.path) ? Cause::NameRefused : Cause::Outside, {}};
+            return;
+        }
         auto bytes =
             platform::read_bounded(root_ / *load.path, MAX_DOC_BYTES, platform::LastLink::Refuse);
-        if (!bytes || bytes->size() > MAX_DOC_BYTES) return;
+        if (!bytes) {
+            load.failure = {Cause::Unreadable, std::move(bytes.error())};
+            return;
+        }
+        if (bytes->size() > MAX_DOC_BYTES) {
+            load.failure = {Cause::TooLarge, {}};
+            return;
+        }
         if (load.loaded && load.loaded->raw == *bytes) return;
         load.doc = doc_of_bytes(std::move(*bytes), load.stamp);
     };
@@ -954,6 +1038,7 @@ std::size_t Vault::load_all(std::vector<PendingLoad>& loads) {
                                      loads.begin(), loads.end(), [](const PendingLoad& load) {
                                          return load.doc && !load.loaded;
                                      })));
+    record_failures(loads);
     std::size_t with_document = 0;
     for (PendingLoad& load : loads) {
         if (load.doc) {
@@ -964,6 +1049,23 @@ std::size_t Vault::load_all(std::vector<PendingLoad>& loads) {
         }
     }
     return with_document;
+}
+
+void Vault::record_failures(const std::vector<PendingLoad>& loads) {
+    for (const PendingLoad& load : loads) {
+        if (load.failure) {
+            load_failures_.insert_or_assign(*load.path, *load.failure);
+        } else if (!load_failures_.empty()) {
+            if (const auto found = load_failures_.find(*load.path); found != load_failures_.end()) {
+                load_failures_.erase(found);
+            }
+        }
+    }
+}
+
+const LoadFailure* Vault::load_failure(std::string_view path) const {
+    const auto found = load_failures_.find(path);
+    return found == load_failures_.end() ? nullptr : &found->second;
 }
 
 bool Vault::rescan_single_file() {
@@ -1029,8 +1131,15 @@ std::expected<fs::path, std::string> Vault::rel_to_path(std::string_view path) c
 std::expected<fs::path, std::string> Vault::abs(std::string_view path) const {
     auto absolute = rel_to_path(path);
     if (!absolute) return absolute;
-    if (auto outside = ensure_inside(root_canon_, *absolute)) return std::unexpected(*outside);
-    return absolute;
+    if (inside_root(root_canon_, *absolute)) return absolute;
+    // A vault folder deleted or renamed while open leaves every path without a way in; that,
+    // not a link, is then the reason.
+    const auto root = platform::stat(root_);
+    if (!root) {
+        return std::unexpected(fmt::format(fmt::runtime(platform::worded(root.error(), ROOT_GONE)),
+                                           as_text(root_), root.error().message));
+    }
+    return std::unexpected(std::string(OUTSIDE_MESSAGE));
 }
 
 Outcome Vault::ensure_inside(const fs::path& root_canon, const fs::path& path) {

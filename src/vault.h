@@ -160,6 +160,18 @@ struct PathHash {
 using DocMap = std::unordered_map<std::string, Doc, PathHash, std::equal_to<>>;
 using EntryMap = std::map<std::string, Entry, std::less<>>;  // byte-wise order of vault paths
 
+// Why the last load of a listed file of a loaded kind left it without a document.
+struct LoadFailure {
+    enum class Cause : std::uint8_t {
+        NameRefused,  // the path is no valid vault path (`check_rel`)
+        Outside,      // its folder no longer lies inside the vault
+        TooLarge,     // it grew past `MAX_DOC_BYTES` since it was listed
+        Unreadable,   // the read failed with `error`
+    };
+    Cause cause = Cause::Unreadable;
+    platform::OsError error;
+};
+
 // What the vault needs from outside that tests replace: the wall clock (conflict-copy names),
 // random numbers (temporary names of atomic writes) and the desktop's recycle bin.
 struct Services {
@@ -273,6 +285,9 @@ public:
     bool has_pending() const;
     // In the one-file form: a rescan found the file gone.
     bool arquivo_sumiu() const;
+    // Why a listed file of a loaded kind, at most 4 MiB by its listing, has no document: as the
+    // last rescan found it, or nothing when its last load met no failure.
+    const LoadFailure* load_failure(std::string_view path) const;
 
     // ---- Creating, duplicating and deleting
 
@@ -331,7 +346,10 @@ public:
 private:
     Vault(std::filesystem::path root, Services services);
 
-    bool rescan_vault();
+    // At the vault's opening the walk also removes what saves cut short left behind.
+    enum class StaleTemporaries : std::uint8_t { Keep, Remove };
+    bool rescan(StaleTemporaries temporaries);
+    bool rescan_vault(StaleTemporaries temporaries);
     bool rescan_single_file();
     // Whether each folder a rescan loads files from lies inside the vault, judged once per
     // folder; keys are views of the paths of the files being loaded.
@@ -344,7 +362,11 @@ private:
         std::uint64_t stamp = 0;
         bool readable = false;   // a valid path, and then also in a folder inside the vault
         std::optional<Doc> doc;  // the new document, unless the read failed or met the same bytes
+        std::optional<LoadFailure> failure;
     };
+    // The failures of this rescan's loads recorded, and those of files gone from the table or
+    // loaded since dropped.
+    void record_failures(const std::vector<PendingLoad>& loads);
     // Reads the readable files (on a few threads when they are many) once their folders are
     // judged, and installs the new documents in order; the number of loads that end with a
     // document for their path.
@@ -384,6 +406,7 @@ private:
     std::optional<std::string> single_file_;
     DocMap docs_;
     EntryMap entries_;
+    std::unordered_map<std::string, LoadFailure, PathHash, std::equal_to<>> load_failures_;
     std::uint64_t stamp_ = 0;
     std::uint64_t version_ = 0;
     std::uint64_t last_gen_ = 0;

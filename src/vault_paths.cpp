@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/ascii.h"
+#include "platform/fs.h"
 #include "platform/unicode.h"
 
 namespace vault {
@@ -136,6 +137,24 @@ bool is_image(std::string_view path) {
 
 // Compared byte by byte, ASCII letters in any case: an extension that is not text never
 // equals either, and no other character stands in for a letter.
+std::string conflict_copy_name(std::string_view name, std::string_view time, int number) {
+    const std::size_t dot = name.rfind('.');
+    const bool has_extension = dot != std::string_view::npos && dot != 0;
+    const std::string_view stem_part = has_extension ? name.substr(0, dot) : name;
+    const std::string_view extension_part = has_extension ? name.substr(dot) : std::string_view();
+    const std::string mark = number == 1 ? fmt::format(" (conflito {})", time)
+                                         : fmt::format(" (conflito {}) {}", time, number);
+    const std::size_t room =
+        platform::MAX_NAME_BYTES - std::min(mark.size(), platform::MAX_NAME_BYTES);
+    const std::size_t first_char =
+        stem_part.empty() ? 0 : platform::unicode::next_boundary(stem_part, 0);
+    const std::string_view extension_kept =
+        platform::unicode::prefix_within(extension_part, room - std::min(first_char, room));
+    const std::string_view stem_kept =
+        platform::unicode::prefix_within(stem_part, room - extension_kept.size());
+    return fmt::format("{}{}{}", stem_kept, mark, extension_kept);
+}
+
 bool markdown_file_name(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return false;

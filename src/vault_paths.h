@@ -73,6 +73,13 @@ std::string_view stem(std::string_view path);
 std::string_view display_name(std::string_view path, bool full);
 bool is_image(std::string_view path);  // png, jpg, jpeg, gif, bmp, webp in any case
 
+// The name of conflict copy `number` (1 the first, from 2 on numbered) of the file `name`, made
+// at the local `time` ("%Y-%m-%d %H%M%S"): "stem (conflito time)ext", then "stem (conflito
+// time) number ext". A long name gives up the end of its stem (and of its extension when the
+// stem would keep no character), never cutting a character, so that the copy's name stays
+// within the longest name a file may have.
+std::string conflict_copy_name(std::string_view name, std::string_view time, int number);
+
 // Whether a file name (as the system spells it, in any encoding) names a Markdown file to edit
 // alone: its extension is "md" or "markdown" in any ASCII letter case.
 bool markdown_file_name(std::string_view name);

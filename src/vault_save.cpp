@@ -219,11 +219,6 @@ std::expected<std::string, std::string> Vault::write_copy(std::string_view path,
             reason));
     };
     const std::string folder = conflict_folder(path);
-    const std::string_view name = file_name(path);
-    const std::size_t dot = name.rfind('.');
-    const bool has_extension = dot != std::string_view::npos && dot != 0;
-    const std::string_view stem_part = has_extension ? name.substr(0, dot) : name;
-    const std::string_view extension_part = has_extension ? name.substr(dot) : std::string_view();
     const std::string time = platform::format_local_time(services_.clock(), "%Y-%m-%d %H%M%S");
 
     // A private note's copy stays private: it takes the note's permission bits when it can.
@@ -235,11 +230,7 @@ std::expected<std::string, std::string> Vault::write_copy(std::string_view path,
         }
     }
     for (int number = 1; number <= LAST_CONFLICT_NUMBER; ++number) {
-        const std::string copy_name =
-            number == 1
-                ? fmt::format("{} (conflito {}){}", stem_part, time, extension_part)
-                : fmt::format("{} (conflito {}) {}{}", stem_part, time, number, extension_part);
-        std::string copy = join(folder, copy_name);
+        std::string copy = join(folder, conflict_copy_name(file_name(path), time, number));
         auto absolute = abs(copy);
         if (!absolute) return not_created(absolute.error());
         auto file = platform::File::create_exclusive(*absolute, mode);

@@ -3,8 +3,8 @@
 // refuses, making a folder, a folder that cannot be read, and the answer handed back once.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -21,16 +21,15 @@ using seletor_proprio::Seletor;
 using seletor_proprio::Tipo;
 
 const platform::ChooserRequest PASTA{.title = "Abrir pasta como cofre", .folder = true};
-const platform::ChooserRequest IMAGEM{
-    .title = "Escolha uma imagem do cofre",
-    .filter = platform::FileFilter{"Imagens", {"png", "jpg"}}};
+const platform::ChooserRequest IMAGEM{.title = "Escolha uma imagem do cofre",
+                                      .filter = platform::FileFilter{"Imagens", {"png", "jpg"}}};
 
 // A folder "raiz" with folders, files, a hidden item and a link to a folder.
 class OwnChooser : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* pasta : {"raiz/Notas", "raiz/notas antigas", "raiz/Projetos/2024",
-                                  "raiz/.oculta", "fora"}) {
+        for (const char* pasta :
+             {"raiz/Notas", "raiz/notas antigas", "raiz/Projetos/2024", "raiz/.oculta", "fora"}) {
             fs::create_directories(dir / pasta);
         }
         for (const char* arquivo :
@@ -168,8 +167,10 @@ TEST_F(OwnChooser, CancellingAnswersNothingAndARefusalGoesWithTheNextEdit) {
 TEST_F(OwnChooser, AFolderIsMadeOnlyWhereItIsMissingAndItsFolderExists) {
     Seletor s = aberto(PASTA);
     const std::pair<std::string, bool> cases[] = {
-        {raiz() + "Cofre novo", true},     {raiz() + "Notas", false},
-        {raiz() + "Nada/Cofre", false},    {raiz(), false},
+        {raiz() + "Cofre novo", true},
+        {raiz() + "Notas", false},
+        {raiz() + "Nada/Cofre", false},
+        {raiz(), false},
     };
     for (const auto& [typed, possible] : cases) {
         s.texto = typed;

@@ -48,6 +48,9 @@ using Status = std::expected<void, OsError>;
 // Nanoseconds since the Unix epoch.
 using FileTime = std::int64_t;
 
+// The longest name one file or folder may have, in bytes (NAME_MAX of the file systems in use).
+inline constexpr std::size_t MAX_NAME_BYTES = 255;
+
 enum class FileType { File, Directory, Link, Other };
 
 struct FileInfo {

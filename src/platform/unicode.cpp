@@ -195,6 +195,17 @@ std::size_t previous_boundary(std::string_view text, std::size_t offset) {
     return offset - 1;
 }
 
+std::string_view prefix_within(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    // The character the cut falls in starts at most three bytes before it; a stray continuation
+    // byte stands alone and may be cut after.
+    std::size_t start = bytes;
+    const std::size_t floor = bytes >= 3 ? bytes - 3 : 0;
+    while (start > floor && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    const std::size_t end = next_boundary(text, start);
+    return text.substr(0, end > bytes ? start : bytes);
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();

@@ -34,6 +34,8 @@ inline Decoded decode_at(std::string_view text, std::size_t offset) {
 }
 std::size_t next_boundary(std::string_view text, std::size_t offset);  // offset + length
 std::size_t previous_boundary(std::string_view text, std::size_t offset);
+// The longest start of `text` of at most `bytes` bytes that cuts no character in two.
+std::string_view prefix_within(std::string_view text, std::size_t bytes);
 
 bool is_valid_utf8(std::string_view bytes);
 // Every invalid sequence (maximal subparts) becomes U+FFFD.

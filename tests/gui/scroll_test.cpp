@@ -264,6 +264,34 @@ TEST(Scroll, HorizontalAreasRevealAndTakeTheWheel) {
     EXPECT_FLOAT_EQ(out.offset.x, 0);
 }
 
+// A horizontal area whose content fits, inside a vertical one, leaves the wheel to the outer area:
+// a narrow table in a long page does not stop the page from scrolling.
+TEST(Scroll, AHorizontalAreaThatFitsLeavesTheWheelToTheAreaAround) {
+    Harness h;
+    ScrollOutput outer, inner;
+    auto frame = [&] {
+        h.frame([&](Context& ctx) {
+            show_area(ctx, area_id, {.position = {0, 0}, .size = Vec2{300, 500}}, [&](Ui& ui) {
+                outer = ScrollArea{.max_height = 200}.salt("page").show(ui, [&](Ui& page) {
+                    inner = ScrollArea::horizontal_only().salt("narrow").show(page, [&](Ui& row) {
+                        row.allocate_space({100, 100});
+                    });
+                    page.allocate_space({100, 1000});
+                });
+            });
+        });
+    };
+    frame();
+    h.move({50, 50});                           // over the narrow area
+    h.shell.push(event::Scroll{{0, -60}, {}});  // towards the user: the page goes down
+    for (int i = 0; i < 40; ++i) {
+        frame();
+        h.advance(1.0 / 60);
+    }
+    EXPECT_FLOAT_EQ(inner.offset.x, 0);
+    EXPECT_NEAR(outer.offset.y, 60, 0.5);
+}
+
 TEST(Scroll, BarsThatDoNotFloatTakeRoomFromTheContent) {
     Harness h;
     float room = 0;

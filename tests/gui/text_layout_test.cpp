@@ -41,6 +41,31 @@ float width_of(std::u32string_view text, float size) {
     return width;
 }
 
+// The room a text needs on one row is exactly the width at which layout stops wrapping it.
+TEST(TextLayout, OneRowWidthIsWhereWrappingStops) {
+    const std::string texts[] = {
+        "etiqueta", "a b c", "Wide WWW mmm", "中文字", "caf\xc3\xa9 \xf0\x9f\x99\x82", "x", ""};
+    for (const std::string& text : texts) {
+        for (const float letter_spacing : {0.0f, 1.5f}) {
+            SCOPED_TRACE(text + " " + std::to_string(letter_spacing));
+            TextFormat format = sized(13);
+            format.extra_letter_spacing = letter_spacing;
+            const float room = gui::one_row_width(fonts(), text, format);
+            const auto rows_at = [&](float width) {
+                return gui::layout(fonts(), LayoutJob::single_section(text, format, width), 1.0f)
+                    ->row_count();
+            };
+            EXPECT_EQ(rows_at(room), 1u);
+            // Without letter spacing a little less room wraps a text of two or more glyphs.
+            if (letter_spacing == 0 && text.find(' ') == std::string::npos &&
+                gui::decode_utf8(text, 0).length < text.size()) {
+                EXPECT_GT(rows_at(std::nextafter(room, 0.0f)), 1u);
+            }
+        }
+    }
+    EXPECT_EQ(gui::one_row_width(fonts(), "duas\nlinhas", sized(13)), gui::UNLIMITED_WIDTH);
+}
+
 TEST(TextLayout, WrapsAtSpacesAndKeepsLeadingSpaceOnItsRow) {
     LayoutJob job;
     job.append("alpha beta ", 30.0f, sized(14));

@@ -10,6 +10,7 @@
 #include "app_canvas_views.h"
 #include "app_fixture.h"
 #include "canvas.h"
+#include "gui/core/painter.h"
 
 class CanvasFixture : public AppFixture {
 protected:
@@ -42,6 +43,17 @@ protected:
                            [&](gui::Ui& ui) { app->ui_canvas(ui, VIEW, PATH); });
         });
         EXPECT_TRUE(context.duplicate_ids().empty()) << "a widget id was used twice";
+    }
+    // The vertices of the last frame in exactly `colour` that lie in `where`.
+    int drawn(gui::Color colour, gui::Rect where) const {
+        const ImU32 wanted = gui::to_im(colour);
+        int count = 0;
+        for (const ImDrawList* list : runner.last_output().draw_lists) {
+            for (const ImDrawVert& v : list->VtxBuffer) {
+                if (v.col == wanted && where.contains({v.pos.x, v.pos.y})) ++count;
+            }
+        }
+        return count;
     }
     void move(gui::Vec2 p) {
         shell.push(gui::event::PointerMoved{p});

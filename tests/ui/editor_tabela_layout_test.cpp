@@ -361,6 +361,46 @@ TEST(Formas, ALineWithin3OfTheLastIsSkippedAndPointsMoveByTheOffset) {
     EXPECT_TRUE(formas(Grade{}, {}, gui::Color::white()).empty());
 }
 
+// Within a band the lines are those of the whole grid that meet it, the vertical ones cut to it,
+// also where a skipped line near the band's edge decides what follows.
+TEST(Formas, ABandGivesTheWholeGridsLinesThatMeetIt) {
+    const Grade grade{{0, 50, 100}, {10, 40, 42, 43.5f, 45, 70, 100, 101, 130}};
+    const gui::Vec2 offset{5, 6};
+    const auto horizontal = [](const std::vector<gui::Shape>& shapes) {
+        std::vector<float> ys;
+        for (const gui::Shape& s : shapes) {
+            const auto& line = std::get<gui::LineShape>(s);
+            if (line.from.y == line.to.y) ys.push_back(line.from.y);
+        }
+        return ys;
+    };
+    const std::vector<float> all = horizontal(formas(grade, offset, gui::Color::white()));
+    const struct {
+        float y_min, y_max;
+    } bands[] = {{0, 1000},  {47, 60},   {49.5f, 76}, {50, 51}, {52, 75},
+                 {100, 110}, {107, 136}, {140, 200},  {-50, 15}};
+    for (const auto& band : bands) {
+        SCOPED_TRACE(std::to_string(band.y_min) + " " + std::to_string(band.y_max));
+        const std::vector<gui::Shape> shapes =
+            formas_entre(grade, offset, gui::Color::white(), band.y_min, band.y_max);
+        std::vector<float> want;
+        for (float y : all) {
+            if (y >= band.y_min && y <= band.y_max) want.push_back(y);
+        }
+        EXPECT_EQ(horizontal(shapes), want);
+        const bool meets = band.y_max >= 16 && band.y_min <= 136;
+        std::size_t vertical = 0;
+        for (const gui::Shape& s : shapes) {
+            const auto& line = std::get<gui::LineShape>(s);
+            if (line.from.x != line.to.x) continue;
+            ++vertical;
+            EXPECT_EQ(line.from.y, std::max(16.0f, band.y_min));
+            EXPECT_EQ(line.to.y, std::min(136.0f, band.y_max));
+        }
+        EXPECT_EQ(vertical, meets ? 3u : 0u);
+    }
+}
+
 TEST(Separa, MarksInGridsGoAndThoseInAlignedTablesAreApart) {
     Enfeites e;
     e.alinhadas = {{10, 20}};

@@ -284,5 +284,54 @@ TEST_F(ReadingText, AWideTableScrollsAndReportsClicksOnItsLinks) {
     ASSERT_EQ(f.medida.celula(1, 1).codigo.size(), 1u);
 }
 
+// A long table is drawn only where it shows: the rows and columns in view are found from their
+// edges, and a cell far down takes its clicks where the whole grid would put it.
+TEST_F(ReadingText, ALongTableIsDrawnWhereItShows) {
+    std::string text = "| a | b |\n|---|---|\n";
+    for (int i = 0; i < 300; ++i) {
+        text += i == 150 ? "| 150 | [[Longe]] |\n" : "| " + std::to_string(i) + " | x |\n";
+    }
+    const markdown::Table table = table_of(text);
+    MedidaDaTabela medida;
+    std::optional<LinkKind> clicked;
+    gui::ScrollOutput scrolled;
+    const auto frame = [&] {
+        h.frame([&](gui::Context& ctx) {
+            gui::show_area(ctx, gui::Id::make("tabela"),
+                           {.position = {0, 0}, .size = gui::Vec2{600, 600}}, [&](gui::Ui& ui) {
+                               scrolled =
+                                   gui::ScrollArea{.max_height = 200}.show(ui, [&](gui::Ui& inner) {
+                                       medida = mede_tabela(ctx, palette, table, 14);
+                                       clicked = desenha_tabela(inner, palette, table, medida, 600,
+                                                                gui::Id::make("t", 8));
+                                   });
+                           });
+        });
+    };
+    frame();
+    ASSERT_EQ(medida.topos.size(), medida.alturas.size() + 1);
+    ASSERT_EQ(medida.esquerdas.size(), medida.larguras.size() + 1);
+    float y = 0;
+    for (std::size_t r = 0; r < medida.alturas.size(); ++r) {
+        EXPECT_EQ(medida.topos[r], y);
+        y += medida.alturas[r];
+    }
+    EXPECT_EQ(medida.grade().y, y + 1);
+
+    // Down to row 151 (the header is row 0), whose link is then clicked at its own place.
+    const float target = medida.topos[151];
+    h.move({100, 100});
+    h.shell.push(gui::event::Scroll{{0, 50 - target}, {}});  // towards the user
+    for (int i = 0; i < 60; ++i) {
+        frame();
+        h.advance(1.0 / 60);
+    }
+    ASSERT_NEAR(scrolled.offset.y, target - 50, 0.5);
+    const gui::Vec2 on_link{medida.esquerdas[1] + 12, 50 + medida.alturas[151] / 2};
+    h.click(on_link);
+    frame();
+    EXPECT_EQ(clicked, (LinkKind::Note{"Longe"}));
+}
+
 }  // namespace
 }  // namespace reading

@@ -9,8 +9,8 @@
 
 #include "canvas_fixture.h"
 #include "canvas_view.h"
-#include "gui/core/painter.h"
 #include "gui/widgets/popup.h"
+#include "gui/widgets/text_edit.h"
 
 namespace {
 
@@ -36,17 +36,6 @@ protected:
         }
         static const Json NONE;
         return NONE;
-    }
-    // The vertices of the last frame in exactly `colour` that lie in `where`.
-    int drawn(gui::Color colour, gui::Rect where) const {
-        const ImU32 wanted = gui::to_im(colour);
-        int count = 0;
-        for (const ImDrawList* list : runner.last_output().draw_lists) {
-            for (const ImDrawVert& v : list->VtxBuffer) {
-                if (v.col == wanted && where.contains({v.pos.x, v.pos.y})) ++count;
-            }
-        }
-        return count;
     }
     std::vector<std::string> edge_ids() {
         std::vector<std::string> ids;
@@ -148,6 +137,22 @@ TEST_F(CanvasEditing, DroppingAnArrowFromASideHandle) {
         EXPECT_EQ(canvas::s(made, "id").size(), 16u);
         EXPECT_EQ(node("a")["x"], -200) << "the handle's drag did not move the card";
     }
+}
+
+TEST_F(CanvasEditing, TheSelectedCardsSideHandlesShowACrosshair) {
+    open_board(TWO_CARDS);
+    draw();
+    const gui::Vec2 top_handle = screen(-150, -50);
+    move(top_handle);
+    draw();
+    EXPECT_NE(shell.cursor(), gui::CursorShape::Crosshair) << "a is not selected yet";
+    click(screen(-150, 0));
+    move(top_handle);
+    draw();
+    EXPECT_EQ(shell.cursor(), gui::CursorShape::Crosshair);
+    move(screen(-150, 0));
+    draw();
+    EXPECT_NE(shell.cursor(), gui::CursorShape::Crosshair) << "the card itself";
 }
 
 TEST_F(CanvasEditing, AnArrowDroppedOverOverlappingCardsGoesToTheTopOne) {
@@ -297,6 +302,41 @@ TEST_F(CanvasEditing, KeysWaitWhileAnEditorOrADialogIsOpen) {
     key(gui::Key::Z, gui::CTRL_KEY);
     EXPECT_EQ(text(), TWO_CARDS);
     app->modal.reset();
+    key(gui::Key::Delete);
+    EXPECT_TRUE(doc()["edges"].empty());
+}
+
+TEST_F(CanvasEditing, KeysWaitWhileAnotherFieldOfTheWindowHasTheKeyboard) {
+    open_board(TWO_CARDS);
+    draw();
+    click(screen(0, 0));
+    ASSERT_EQ(state().selected, "e");
+    // A one-line field in a corner of the window, focused, drawn after the board: the keys are
+    // still in the input when the board looks at them.
+    const gui::Id field = gui::Id::make("campo-de-teste");
+    std::string typed;
+    const auto with_field = [&] {
+        runner.frame([&](gui::Context& ctx) {
+            gui::show_area(
+                ctx, gui::Id::make("canvas-test"),
+                {.position = {0, 0}, .size = ctx.screen().size()}, [&](gui::Ui& ui) {
+                    app->ui_canvas(ui, VIEW, PATH);
+                    gui::Ui corner = ui.child_at({{0, 0}, {120, 24}}, gui::Layout::top_down());
+                    gui::text_edit(corner, field, typed, {});
+                });
+        });
+    };
+    context.request_focus(field);
+    with_field();
+    with_field();
+    ASSERT_TRUE(context.wants_keyboard_input());
+    for (const gui::Key k : {gui::Key::Delete, gui::Key::Backspace}) {
+        shell.push(gui::event::Key{k, true, false, {}});
+        shell.push(gui::event::Key{k, false, false, {}});
+        with_field();
+    }
+    EXPECT_EQ(text(), TWO_CARDS);
+    context.surrender_focus(field);
     key(gui::Key::Delete);
     EXPECT_TRUE(doc()["edges"].empty());
 }

@@ -176,6 +176,20 @@ TEST_F(CanvasFixture, TheFirstFrameFitsAndReadingsKeepTheView) {
     EXPECT_EQ(state().pan, (canvas::Point{-50, -25}));
 }
 
+TEST_F(CanvasFixture, AnEmptyBoardShowsTheGridAndItsHint) {
+    open_board("{}", true);
+    draw();
+    EXPECT_EQ(state().zoom, 1);
+    const gui::Rect middle = gui::Rect::from_center(CENTRE, {300, 20});
+    EXPECT_GT(drawn(app->palette.text_faint, middle), 20) << "the hint";
+    const gui::Color dot = app->palette.text_faint.gamma_multiply(0.5f);
+    EXPECT_GT(drawn(dot, {{0, 0}, {200, 200}}), 50) << "the grid";
+    ASSERT_FALSE(app->vault->set_text(
+        PATH, R"({"nodes": [{"id": "a", "x": 250, "y": -280, "width": 100, "height": 50}]})"));
+    draw();
+    EXPECT_EQ(drawn(app->palette.text_faint, middle), 0) << "no hint beside a card";
+}
+
 TEST_F(CanvasFixture, FilesWithOverflowingNumbersKeepAFiniteView) {
     const std::vector<std::string> boards = {
         R"({"nodes": [{"id": "a", "x": 3e38, "y": 0, "width": 3e38, "height": 50},

@@ -46,7 +46,8 @@ TEST_F(CaretAboveTheBar, WhereverTheKeysTakeItTheCaretLineStaysClearOfTheBar) {
     } cases[] = {
         {"Ctrl+End", {{Key::End, gui::CTRL_KEY}}, {}},
         {"Ctrl+End, then typing", {{Key::End, gui::CTRL_KEY}}, {" e mais"}},
-        {"Ctrl+End, then new lines", {{Key::End, gui::CTRL_KEY}, {Key::Enter, {}}, {Key::Enter, {}}},
+        {"Ctrl+End, then new lines",
+         {{Key::End, gui::CTRL_KEY}, {Key::Enter, {}}, {Key::Enter, {}}},
          {"nova"}},
         {"an undo at the end from the top",
          {{Key::End, gui::CTRL_KEY}, {Key::Home, gui::CTRL_KEY}, {Key::Z, gui::CTRL_KEY}},

@@ -121,6 +121,24 @@ TEST_F(PropPanel, HeightsOfThePanel) {
     }
 }
 
+TEST_F(PropPanel, ManyPropertiesDrawOnlyTheRowsInViewAndKeepTheRoomOfAll) {
+    std::string text = "---\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "k" + std::to_string(i) + ": v" + std::to_string(i) + "\n";
+    open(text + "---\ncorpo\n");
+    draw();
+    EXPECT_EQ(used, ROWS_TOP + 2000 * ROW + 4 + ROW + 66);
+    // A text field drawn records the value it shows: only those within the window's 600 points.
+    EXPECT_LE(app->session->note->editor.prop_edits.size(), std::size_t(600 / ROW) + 1);
+    EXPECT_EQ(app->session->note->editor.prop_edits[ui_note::edit_key(NOTE, "k0")], "v0");
+
+    // A row is drawn where it would be among all of them.
+    click(field_end(3));
+    type("X");
+    click(nowhere());
+    EXPECT_NE(text_of().find("k3: v3X\n"), std::string::npos);
+}
+
 TEST_F(PropPanel, WithoutFrontMatterTheOpenRowShowsUnderTheHeader) {
     open("corpo\n");
     app->session->note->editor.new_property = std::string();
@@ -435,6 +453,49 @@ TEST_F(NewPropertyRow, ASuggestionClickedIsAdded) {
 }
 
 // [SECTION] The command, through the note tab
+
+// A focused field scrolled out of view is still drawn, so its edit is queued when the focus goes.
+TEST_F(PropPanel, AFieldScrolledAwayStillQueuesItsEdit) {
+    std::string text = "---\n";
+    for (int i = 0; i < 300; ++i)
+        text += "k" + std::to_string(i) + ": v" + std::to_string(i) + "\n";
+    put(NOTE, text + "---\ncorpo\n");
+    start_in_vault();
+    app->tabs = {app::Tab{.view = app::FileView{std::string(NOTE)}, .id = 5}};
+    app->active = 0;
+    const auto note_frame = [&] {
+        runner.frame([&](gui::Context& ctx) {
+            gui::show_area(ctx, gui::Id::make("tab"),
+                           {.position = {0, 0}, .size = gui::Vec2{800, 600}}, [&](gui::Ui& ui) {
+                               app->ui_note(ui, {{0, 0}, {800, 600}}, NOTE);
+                           });
+        });
+    };
+    note_frame();
+    const gui::Id field = gui::Id::make(ui_note::edit_key(NOTE, "k0"));
+    context.request_focus(field);
+    note_frame();
+    note_frame();
+    ASSERT_TRUE(context.has_focus(field));
+    shell.push(gui::event::Text{"X"});
+    note_frame();
+    shell.push(gui::event::PointerMoved{{400, 300}});
+    for (int i = 0; i < 10; ++i) {
+        shell.push(gui::event::Scroll{{0, 2000}});
+        note_frame();
+    }
+    ASSERT_TRUE(app->session->note->editor.prop_edits.contains(ui_note::edit_key(NOTE, "k290")))
+        << "scrolled to the last rows";
+    EXPECT_EQ(app->vault->doc(NOTE)->text.find("k0: v0X"), std::string::npos)
+        << "not before the focus goes";
+    ASSERT_TRUE(context.has_focus(field));
+    shell.push(gui::event::Key{gui::Key::Enter, true, false, {}});
+    shell.push(gui::event::Key{gui::Key::Enter, false, false, {}});
+    note_frame();
+    note_frame();
+    EXPECT_FALSE(context.has_focus(field));
+    EXPECT_NE(app->vault->doc(NOTE)->text.find("k0: v0X\n"), std::string::npos);
+}
 
 TEST_F(PropPanel, TheCommandOpensTheRowOnANoteWithoutFrontMatter) {
     put(NOTE, "corpo\n");

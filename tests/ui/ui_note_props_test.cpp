@@ -85,6 +85,55 @@ TEST(PropRows, ARepeatedKeyGetsAReadOnlyRowWithItsOwnId) {
               "---\n# nota\nstatus: c\nstatus: b\ntipo: x\n---\ncorpo\n");
 }
 
+TEST(PropRows, EveryLaterRepeatOfAKeyIsReadOnly) {
+    std::string note = "---\n";
+    for (int i = 0; i < 300; ++i) note += "k" + std::to_string(i % 3) + ": v\n";
+    note += "---\n";
+    const auto rows = ui_note::prop_rows("n.md", props_of(note));
+    ASSERT_EQ(rows.size(), 300u);
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].repeated, i >= 3) << i;
+}
+
+TEST(PropCache, KeepsTheListWhileTheBlockStays) {
+    ui_note::PropCache cache;
+    const std::string first = "---\nstatus: a\n---\ncorpo\n";
+    EXPECT_EQ(cache.props("n.md", 1, first).size(), 1u);
+    const std::uint64_t generation = cache.generation();
+    EXPECT_TRUE(cache.has_block());
+    ASSERT_EQ(cache.rows().size(), 1u);
+    EXPECT_EQ(cache.rows()[0].id, ui_note::edit_key("n.md", "status"));
+
+    // Typing in the body moves the stamp, not the block.
+    cache.props("n.md", 2, "---\nstatus: a\n---\ncorpo mudado\n");
+    EXPECT_EQ(cache.generation(), generation);
+    cache.props("n.md", std::nullopt, first);
+    EXPECT_EQ(cache.generation(), generation);
+
+    struct Case {
+        const char* what;
+        std::string note;
+        std::string text;
+        std::size_t props;
+        bool block;
+    };
+    const std::vector<Case> cases = {
+        {"another value", "n.md", "---\nstatus: b\n---\ncorpo\n", 1, true},
+        {"the same block in another note", "m.md", "---\nstatus: b\n---\ncorpo\n", 1, true},
+        {"no block", "m.md", "corpo\n", 0, false},
+        {"an empty block", "m.md", "---\n---\ncorpo\n", 0, true},
+        {"a second property", "m.md", "---\nstatus: b\nfeito: true\n---\n", 2, true},
+    };
+    std::uint64_t stamp = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = cache.generation();
+        EXPECT_EQ(cache.props(c.note, ++stamp, c.text).size(), c.props);
+        EXPECT_EQ(cache.has_block(), c.block);
+        EXPECT_GT(cache.generation(), before);
+        EXPECT_EQ(cache.rows(), ui_note::prop_rows(c.note, props_of(c.text)));
+    }
+}
+
 TEST(ApplyDeferred, ChangesOnlyWhatFits) {
     const std::string note = "---\nstatus: a\ntags: [x]\nfeito: true\n---\n";
     const struct {

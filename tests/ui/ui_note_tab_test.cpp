@@ -3,6 +3,9 @@
 // into an App over a vault.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -403,6 +406,45 @@ TEST_F(NoteTab, ANoteNotUtf8ShowsTheNoticeAndNoEditor) {
     draw();
     EXPECT_FALSE(app->session->note->editor.note) << "the buffer is not bound";
     EXPECT_EQ(app->tabelas_da_nota()->size(), 0u);
+}
+
+// The red line names the file's own cause, as the vault found it when it tried to load it.
+TEST_F(NoteTab, TheNoticeOfAFileThatCannotBeEditedNamesItsCause) {
+    put("Bin.md", std::string("a\xff\xfe b", 5));
+    put("Grande.md", std::string(vault::MAX_DOC_BYTES + 1, 'a'));
+    put("Sem acesso.md", "segredo");
+    put("Erro.md", "x");
+    put("aux.md", "x");
+    platform::set_fault_hook([](platform::FsOp op, const std::filesystem::path& path) {
+        const std::string name = path.filename().string();
+        if (op != platform::FsOp::Open && op != platform::FsOp::Read)
+            return std::optional<platform::OsError>();
+        if (name == "Sem acesso.md") return std::optional(platform::os_error(EACCES));
+        if (name == "Erro.md") return std::optional(platform::os_error(EIO));
+        return std::optional<platform::OsError>();
+    });
+    start_in_vault();
+    platform::set_fault_hook({});
+    const struct {
+        std::string path;
+        std::string notice;
+    } cases[] = {
+        {"Bin.md", "Este arquivo não é texto UTF-8 e não pode ser editado."},
+        {"Grande.md", "Este arquivo é grande demais (limite de 4 MiB) e não pode ser editado."},
+        {"Sem acesso.md", "Sem permissão para ler este arquivo; ele não pode ser editado."},
+        {"Erro.md", "Não foi possível ler este arquivo (" + platform::os_error(EIO).message +
+                        "); ele não pode ser editado."},
+        {"aux.md",
+         "Este arquivo não pode ser editado: Caminho inválido (nome reservado pelo Windows): "
+         "aux.md"},
+        {"Ausente.md", "Este arquivo não está carregado e não pode ser editado."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui_note::aviso_nao_editavel(&*app->vault, c.path), c.notice) << c.path;
+    }
+    // Once the file can be read, the note loads and is edited as any other.
+    (void)app->vault->rescan();
+    EXPECT_TRUE(app->vault->doc("Sem acesso.md"));
 }
 
 TEST_F(NoteTab, TablesReadAgainOnlyWhenTheBufferChanged) {

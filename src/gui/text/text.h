@@ -291,6 +291,11 @@ PlacedParagraphs place_paragraphs(const LayoutJob& job, const std::vector<Paragr
 // Lays a job out without any cache.
 GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point);
 
+// The room `text` needs to stay on one row in `format`: laid out alone with a wrap width of at
+// least this, it is never wrapped. Added up as layout adds the advances up, without laying it
+// out; infinite for a text holding a line feed, which takes more than one row.
+float one_row_width(Fonts& fonts, std::string_view text, const TextFormat& format);
+
 template <class Visit>
 void Galley::for_each_row(float y_min, float y_max, Visit&& visit) const {
     for (std::size_t p = placed_of_y(y_min); p < paragraphs_.size(); ++p) {

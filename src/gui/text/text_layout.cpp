@@ -387,6 +387,21 @@ PlacedParagraphs place_paragraphs(const LayoutJob& job, const std::vector<Paragr
     return result;
 }
 
+float one_row_width(Fonts& fonts, std::string_view text, const TextFormat& format) {
+    const Fonts::FamilyId family = fonts.family_id(format.font.family);
+    const float size = format.font.size;
+    // Each glyph is wrapped when the room up to its end passes the width; the sum, spacing
+    // after the last glyph included, is at least the room of any of them.
+    float x = 0.0f;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Char c = decode_utf8(text, at);
+        if (c.value == U'\n') return UNLIMITED_WIDTH;
+        x = x + fonts.glyph(family, c.value).advance_em * size + format.extra_letter_spacing;
+        at += c.length;
+    }
+    return x;
+}
+
 GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
     auto shared = std::make_shared<const LayoutJob>(std::move(job));
     const Paragraphs paragraphs = split_paragraphs(*shared);

@@ -55,7 +55,11 @@ void scroll_with_wheel(Context& ctx, const ScrollArea& options, ScrollState& sta
                        Vec2 content_size, Vec2 view_size) {
     Vec2& wheel = ctx.input().smooth_scroll;
     const bool sideways = !options.vertical || ctx.input().modifiers.shift;
-    if (options.horizontal && sideways && wheel.x == 0) std::swap(wheel.x, wheel.y);
+    // Only an area that can move across takes the wheel sideways: one whose content fits
+    // leaves it to the areas around it.
+    if (options.horizontal && sideways && wheel.x == 0 && content_size.x > view_size.x) {
+        std::swap(wheel.x, wheel.y);
+    }
     for (int a = 0; a < 2; ++a) {
         const bool scrolls = a == 0 ? options.horizontal : options.vertical;
         if (!scrolls || along(content_size, a) <= along(view_size, a) || along(wheel, a) == 0)

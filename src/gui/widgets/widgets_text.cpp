@@ -36,6 +36,10 @@ GalleyRef TextEngine::layout(LayoutJob job, const JobChange& change) {
     return cache_.layout(fonts_, std::move(job), ctx_->input().pixels_per_point, change);
 }
 
+GalleyRef TextEngine::layout_uncached(LayoutJob job) {
+    return gui::layout(fonts_, std::move(job), ctx_->input().pixels_per_point);
+}
+
 GalleyRef TextEngine::layout_text(std::string_view text, const TextFormat& format,
                                   const TextWrapping& wrap) {
     begin_frame_if_new();

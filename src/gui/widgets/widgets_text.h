@@ -28,6 +28,9 @@ public:
     // A text in one format, found without building a job when it was laid out lately.
     GalleyRef layout_text(std::string_view text, const TextFormat& format,
                           const TextWrapping& wrap);
+    // Laid out at the context's pixels per point without the cache: for the many texts a caller
+    // keeps itself, which the cache would hold only to sweep them out again a frame later.
+    GalleyRef layout_uncached(LayoutJob job);
     // An empty job to fill, with the room of a long one no longer shown (see `LayoutCache`).
     LayoutJob recycled_job() { return cache_.recycled_job(); }
     const LayoutCache::Counts& counts() const { return cache_.counts(); }
