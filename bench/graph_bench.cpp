@@ -85,10 +85,13 @@ graph::GraphState built_graph(vault::Vault& vault) {
 }
 
 // Each keystroke changes the vault's version, as typing does; only that note's links are
-// resolved again.
+// resolved again. With 1, only existing files are shown: the 20,000 missing targets of the
+// vault make no node, and must not make the memo forget what it resolved.
 void BM_RebuildAfterAKeystrokeInOneNote(benchmark::State& state) {
     vault::Vault& vault = generated_vault();
     graph::GraphState g = built_graph(vault);
+    g.options.existing_only = state.range(0) == 1;
+    g.refresh(vault, std::nullopt);
     const std::string note = GeneratedVault::note_path(4321);
     std::string text(*vault.text(note));
     for (auto _ : state) {
@@ -98,7 +101,7 @@ void BM_RebuildAfterAKeystrokeInOneNote(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(g.nodes.data());
 }
-BENCHMARK(BM_RebuildAfterAKeystrokeInOneNote)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildAfterAKeystrokeInOneNote)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FilterKeystroke(benchmark::State& state) {
     vault::Vault& vault = generated_vault();

@@ -52,6 +52,7 @@ set(VELLUMARK_WINDOW_MODULES
   app_side_panels
   app_vault_images
   app_favourites_panel
+  app_link_graph
   app_session
   app_startup
   app_links
@@ -92,6 +93,7 @@ set(VELLUMARK_WINDOW_MODULES
   canvas_view
   app_canvas_views
   ui_canvas
+  ui_graph
 )
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp src/platform/*.cpp)

@@ -4,6 +4,7 @@
 #include "app_canvas_views.h"
 #include "app_favourites_panel.h"
 #include "app_folder_colour_panel.h"
+#include "app_link_graph.h"
 #include "app_note_body.h"
 #include "app_search_panel.h"
 #include "app_side_panels.h"
@@ -20,6 +21,7 @@ VaultSession::VaultSession()
       images(fazer_dono<VaultImages>()),
       favourites(fazer_dono<FavouritesPanel>()),
       colours(fazer_dono<FolderColourPanel>()),
+      graph(fazer_dono<LinkGraph>()),
       canvas(fazer_dono<CanvasViews>()) {}
 
 }  // namespace app

@@ -18,6 +18,7 @@ struct SidePanels;
 struct VaultImages;
 struct FavouritesPanel;
 struct FolderColourPanel;
+struct LinkGraph;
 struct CanvasViews;
 
 struct VaultSession {
@@ -30,6 +31,7 @@ struct VaultSession {
     Dono<VaultImages> images;
     Dono<FavouritesPanel> favourites;
     Dono<FolderColourPanel> colours;
+    Dono<LinkGraph> graph;
     Dono<CanvasViews> canvas;
     std::optional<std::string> side_note;
 };

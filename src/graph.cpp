@@ -59,6 +59,13 @@ std::optional<std::size_t> index_in(const std::vector<std::string>& sorted, std:
 
 }  // namespace
 
+std::size_t Memo::names_in(const NoteLinks& links) {
+    return links.tags.size() +
+           static_cast<std::size_t>(std::ranges::count_if(links.targets, [](const Target& target) {
+               return target.kind == Target::Kind::Missing || target.kind == Target::Kind::Other;
+           }));
+}
+
 Memo& Memo::operator=(const Memo& other) {
     if (this != &other) *this = Memo();
     return *this;
@@ -72,6 +79,7 @@ void Memo::forget_files(const vault::Vault& vault) {
     names_.clear();
     name_numbers_.clear();
     note_of_name_.clear();
+    name_refs_ = 0;
     lowered_notes_.clear();
     lowered_names_.clear();
 }
@@ -91,6 +99,7 @@ const Memo::NoteLinks& Memo::links_of(const vault::Vault& vault, std::size_t not
                                       const vault::Doc& doc) {
     NoteLinks& record = links_[note];
     if (record.resolved && record.gen == doc.gen && record.stamp == doc.stamp) return record;
+    name_refs_ -= names_in(record);
     record = NoteLinks{.resolved = true, .gen = doc.gen, .stamp = doc.stamp};
     const std::string& path = notes_[note];
     record.targets.reserve(doc.meta.links.size());
@@ -111,6 +120,7 @@ const Memo::NoteLinks& Memo::links_of(const vault::Vault& vault, std::size_t not
         }
     }
     for (const std::string& tag : doc.meta.tags) record.tags.push_back(name("#" + tag));
+    name_refs_ += names_in(record);
     return record;
 }
 
@@ -176,11 +186,10 @@ const Memo::Network& Memo::network(const vault::Vault& vault, const Options& opt
         return *network_;
     }
     // What a link resolves to changes only with its note's text or with the files of the vault.
-    // Names of nodes that no longer exist (typing a link names a new one at each keystroke)
-    // are let go once they far outnumber those in use.
-    const std::size_t in_use = network_ ? network_->ids.size() - network_->note_count : 0;
+    // Names that no note uses any longer (typing a link names a new one at each keystroke) are
+    // let go once they far outnumber the uses of names.
     if (!files_known_ || entries_version_ != vault.entries_version() ||
-        names_.size() > 2 * in_use + 4096) {
+        names_.size() > 2 * name_refs_ + 4096) {
         forget_files(vault);
     }
     lowered_ready_ = false;

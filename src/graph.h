@@ -164,6 +164,7 @@ private:
     void forget_files(const vault::Vault& vault);
     const NoteLinks& links_of(const vault::Vault& vault, std::size_t note, const vault::Doc& doc);
     std::uint32_t name(std::string text);
+    static std::size_t names_in(const NoteLinks& links);
 
     // What holds while the vault's entry table does: its notes, what each one's links resolve
     // to, and the ids of every other node met, each given a number once.
@@ -174,6 +175,7 @@ private:
     std::deque<std::string> names_;
     std::unordered_map<std::string_view, std::uint32_t> name_numbers_;
     std::vector<std::size_t> note_of_name_;  // a name that is also a note's path: its index
+    std::size_t name_refs_ = 0;              // uses of names by the notes' links and tags
     std::vector<std::string> lowered_notes_;
     std::deque<std::string> lowered_names_;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app.h"
+#include "app_link_graph.h"
 #include "app_tree_panel.h"
 #include "app_vault_images.h"
 #include "frontmatter.h"
@@ -17,6 +18,7 @@
 #include "gui/widgets/widgets.h"
 #include "twemoji.h"
 #include "ui_chrome.h"
+#include "ui_graph.h"
 #include "vault_paths.h"
 
 namespace ui_chrome {
@@ -492,9 +494,30 @@ void App::ui_other_file(gui::Ui& ui, gui::Rect corpo, std::string_view path) {
     });
 }
 
-// The views of base files and the graph come with their issues; until then each shows the
-// centre's fill.
+// The view of base files comes with its issue; until then it shows the centre's fill.
 void App::ui_base(gui::Ui&, gui::Rect, std::string_view) {}
-void App::ui_graph(gui::Ui&, gui::Rect, const std::optional<std::string>&) {}
+
+void App::ui_graph(gui::Ui& ui, gui::Rect corpo, const std::optional<std::string>& centre) {
+    if (!vault) return;
+    graph::GraphState& grafo = session->graph->state;
+    std::optional<std::string_view> atual = centre;
+    if (!atual && !recent.empty()) atual = recent.front();
+    const std::optional<ui_graph::NodeClick> clique =
+        ui_graph::show(ui, corpo, grafo, {palette, *vault, centre, atual});
+    if (!clique) return;
+    const graph::Node& node = grafo.nodes[clique->node];
+    switch (node.kind) {
+        case graph::NodeKind::Unresolved:
+            actions.push_back(acoes::OpenLink{node.label, "", clique->new_tab});
+            break;
+        case graph::NodeKind::Tag:
+            actions.push_back(acoes::ShowSearch{"tag:" + node.id});
+            break;
+        case graph::NodeKind::Note:
+        case graph::NodeKind::Attachment:
+            actions.push_back(acoes::Open{node.id, clique->new_tab});
+            break;
+    }
+}
 
 }  // namespace app

@@ -26,4 +26,19 @@ inline void push_motion(gui::Vec2 to) {
     SDL_PushEvent(&e);
 }
 
+// A turn of the wheel by `notches` (positive: away from the user); the window reads the
+// modifiers held (`hold_ctrl`) as it translates the event.
+inline void push_wheel(float notches) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = static_cast<int>(notches);
+    e.wheel.preciseY = notches;
+    SDL_PushEvent(&e);
+}
+
+// Ctrl held, or let go, for the events the window translates from now on.
+inline void hold_ctrl(bool held) {
+    SDL_SetModState(held ? KMOD_LCTRL : KMOD_NONE);
+}
+
 }  // namespace ui_testing

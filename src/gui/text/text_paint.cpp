@@ -1,6 +1,8 @@
 #include "gui/text/text_paint.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "gui/core/round.h"
 
@@ -89,9 +91,22 @@ private:
         ImU32 color;
     };
 
+    // The raster of a glyph at a size, looked up in the atlas once for each text: a text uses
+    // few distinct glyphs, and the atlas keeps its rasters in place until the next frame begins.
+    const AtlasGlyph& raster(const Glyph& glyph, float pixel_size) {
+        const GlyphSource source = glyph.source();
+        const std::uint64_t key =
+            std::uint64_t{source.visible} << 48 | std::uint64_t{source.face} << 32 | source.glyph;
+        Recent& slot = recent_[(source.glyph + source.face * 7u) % recent_.size()];
+        if (slot.key != key || slot.pixel_size != pixel_size) {
+            slot = {key, pixel_size, &fonts_.glyph_image(source, pixel_size)};
+        }
+        return *slot.image;
+    }
+
     // False when the glyph's atlas page has no texture: the rest of the row is left out.
     bool quad(const Glyph& glyph, const RowRef& row, const Run& run) {
-        const AtlasGlyph& image = fonts_.glyph_image(glyph.source(), run.pixel_size);
+        const AtlasGlyph& image = raster(glyph, run.pixel_size);
         if (image.width == 0) return true;
         if (!texture_pushed_ || image.page != current_page_) {
             const std::optional<TextureId> texture = fonts_.atlas().texture(image.page);
@@ -140,6 +155,12 @@ private:
         painter_.rect_filled({{x0, top}, {x1, top + height}}, Rounding{}, color);
     }
 
+    struct Recent {
+        std::uint64_t key = ~std::uint64_t{0};  // no glyph's
+        float pixel_size = 0;
+        const AtlasGlyph* image = nullptr;
+    };
+
     const Painter& painter_;
     Fonts& fonts_;
     const Galley& galley_;
@@ -148,6 +169,7 @@ private:
     bool texture_pushed_ = false;
     TextureId current_{};
     int current_page_ = -1;  // the atlas page whose texture `current_` is
+    std::array<Recent, 32> recent_{};
 };
 
 }  // namespace
