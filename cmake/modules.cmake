@@ -47,6 +47,8 @@ set(VELLUMARK_WINDOW_MODULES
   app_editor
   app_screenshot
   app_types
+  app_frame
+  app_explorer
   app_tree_panel
   app_note_body
   app_side_panels
@@ -91,6 +93,8 @@ set(VELLUMARK_WINDOW_MODULES
   side_trees_panels
   ui_panels_favoritos
   canvas_view
+  app_base_view
+  ui_base
   app_canvas_views
   ui_canvas
   ui_graph

@@ -89,7 +89,16 @@ void App::toast(std::string texto) {
 }
 
 void App::toast_por(std::string texto, double segundos) {
-    toasts.push_back({std::move(texto), clock + segundos});
+    frame_context().toast(std::move(texto), segundos);
+}
+
+FrameContext App::frame_context() {
+    return {.palette = palette,
+            .settings = config.settings,
+            .vault = vault ? &*vault : nullptr,
+            .clock = clock,
+            .actions = actions,
+            .toasts = toasts};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,6 +28,8 @@
 #include <variant>
 #include <vector>
 
+#include "app_dono.h"
+#include "app_frame.h"
 #include "app_screenshot.h"
 #include "app_session.h"
 #include "app_startup.h"
@@ -69,6 +71,7 @@ struct TextEditOutput;
 namespace app {
 
 struct CorPastaDialogo;
+struct TreeMenus;
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Side files
@@ -123,7 +126,6 @@ enum class EscolhaDePasta { Cofre, PastaDoLauncher };
 
 using Toast = ui_chrome::Toast;
 
-inline constexpr double DURACAO_TOAST = 4.0;
 // At most this many dropped folders open windows within the span.
 inline constexpr std::size_t MAX_SOLTURAS = 5;
 inline constexpr double JANELA_DE_SOLTURAS = 10.0;
@@ -159,6 +161,8 @@ struct App {
 
     void toast(std::string texto);
     void toast_por(std::string texto, double segundos);
+    // What every view reads in this frame, and where it queues actions and notices.
+    FrameContext frame_context();
 
     // [Tabs] (app_tabs.cpp) The views of the tabs and their histories.
     void push_tab(View view);
@@ -171,21 +175,22 @@ struct App {
     void reveal_in_tree(std::string_view path);
     void toggle_collapse_all();
 
-    // [Explorer] (ui_panels_tree.cpp) The left panel's file tree in `painel`, whose bottom 43
-    // points are the frame's strip.
+    // [Explorer] (app_tabs.cpp, drawn by `explorer::` of app_explorer.h) The left panel's file
+    // tree in `painel`, whose bottom 43 points are the frame's strip.
     void ui_explorer(gui::Ui& ui, gui::Rect painel);
     void ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
                      const std::optional<std::string>& ativo);
     // Queues the move of a dropped entry into `target` (the root when empty), unless it is
     // already there or is a folder dropped into itself or below itself.
     void drop_into(std::string_view dragged, std::string_view target);
-    // [Tree menus] (ui_panels_menus.cpp) The context menus' lines (the root's when `folder`
-    // is empty), the colour menu of a folder, and among the overlays the custom colour dialog
-    // with the colour menu a scenario holds open.
+    // [Tree menus] (app_tabs.cpp, drawn by `explorer::`) The context menus' lines (the root's when
+    // `folder` is empty), the colour menu of a folder, and among the overlays the custom colour
+    // dialog with the colour menu a scenario holds open.
     void folder_menu(gui::Ui& menu, std::string_view folder);
-    void tree_row_menu(gui::Ui& menu, std::string_view path, bool is_dir);
     void menu_cor_pasta(gui::Ui& menu, std::string_view folder);
     void ui_cor_pasta(gui::Context& ctx);
+    // What the tree's menus read and change, for this frame.
+    TreeMenus tree_menus(const FrameContext& frame);
 
     // [Search] (ui_panels_search.cpp) The left panel's search in `painel`, whose bottom 43
     // points are the frame's strip.
@@ -411,6 +416,8 @@ struct App {
     // action queued as an editor request with the selection, then closed.
     void menu_resultado(const editor_menu::Saida& saida, std::uint64_t tab, std::string_view path,
                         bool source, std::size_t a, std::size_t b);
+    // Above the unsaved text of a note whose file is gone: why it is read-only, and the way out.
+    void aviso_pendente(gui::Ui& ui, std::string_view path);
     // A file that cannot be edited (ui_note_preview.cpp): the start of its text read-only and
     // selectable, with the editor's menu; select all and copy act on the whole text.
     void ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std::string_view text,
@@ -517,24 +524,6 @@ struct App {
     // The pending change's confirmation, over the settings window (which may be closed), drawn
     // before the modal host so that it takes Escape first.
     void ui_confirma_integracao(gui::Context& ctx);
-
-    // ---- The explorer's pieces (ui_panels_tree.cpp)
-    void cabecalho_do_explorer(gui::Ui& ui, gui::Rect painel);
-    // The offset that centres the selected row, none when it is fully visible or not a row.
-    std::optional<float> rolagem_para_revelar(const std::vector<ui_panels::TreeRow>& rows,
-                                              float offset, float visivel) const;
-    // Paints a file's badge at the row's right end; returns its left edge.
-    float selo_da_extensao(gui::Ui& ui, std::string_view path, float R, float M) const;
-    void cliques_da_linha(gui::Ui& ui, const gui::Response& r, const ui_panels::TreeRow& row);
-    void arrastar_e_soltar(gui::Ui& ui, const gui::Response& r, const ui_panels::TreeRow& row,
-                           gui::Rect destaque, std::string_view rotulo);
-    void campo_de_renomear(gui::Ui& ui, const ui_panels::TreeRow& row, gui::Rect destaque,
-                           gui::Rect campo);
-
-    // ---- The tree menus' pieces (ui_panels_menus.cpp)
-    void linha_do_menu(gui::Ui& menu, ui_panels::Entrada entrada, std::string_view path);
-    void corpo_cor_pasta(gui::Ui& ui, CorPastaDialogo& d, bool primeiro, bool& aberto,
-                         bool& aplicar);
 
     // ---- The favourites panel's pieces (ui_panels_favoritos.cpp)
     void linha_da_lista(gui::Ui& ui, const favoritos::Favoritos& favs,

@@ -26,7 +26,27 @@ std::uint64_t subsegundo_do_sistema() {
     return static_cast<std::uint64_t>(nanos % 1'000'000'000);
 }
 
+namespace {
+
+// The unsaved text of a note whose file is gone, into a new conflict copy opened in its place.
+void pendente_em_copia(App& app, const std::string& path) {
+    if (!app.vault) return;
+    auto copia = app.vault->pending_to_copy(path);
+    if (!copia) {
+        app.toast(copia.error());
+        return;
+    }
+    app.toast(fmt::format("O texto não salvo de {} foi salvo em \"{}\".", path, *copia));
+    app.open(*copia, false);
+}
+
+}  // namespace
+
 void App::run_actions(gui::Context& ctx) {
+    if (auto pedido = std::exchange(session->note->copia_do_pendente, std::nullopt)) {
+        pendente_em_copia(*this, *pedido);
+        ctx.request_repaint();
+    }
     std::vector<Action> fila = std::exchange(actions, {});
     for (Action& action : fila) {
         run_action(ctx, std::move(action));
@@ -86,7 +106,8 @@ void App::executar_acao(gui::Context& ctx, Action action) {
                 rename_path(a.old_path, a.new_path);
             } else if constexpr (std::is_same_v<A, acoes::Delete>) {
                 const config::Settings& s = config.settings;
-                if (s.confirm_delete || s.delete_mode == "permanent") {
+                if (s.confirm_delete ||
+                    vault::exclusao_da_preferencia(s.delete_mode) == vault::Exclusao::Permanente) {
                     set_modal(modais::ConfirmDelete{std::move(a.path)});
                 } else {
                     delete_path(a.path);

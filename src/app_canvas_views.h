@@ -57,8 +57,6 @@ struct CanvasViews {
     std::map<std::string, CanvasBoard, std::less<>> boards;
     std::unordered_map<std::string, CardNote, vault::PathHash, std::equal_to<>> notes;
     std::optional<PickerFiles> picker;
-
-    void reset() { *this = CanvasViews{}; }
 };
 
 }  // namespace app

@@ -153,7 +153,6 @@ void App::lembrar_cofre(const fs::path& pasta) {
 
 namespace {
 
-constexpr std::uint64_t MAIOR_ORDEM = 5;
 constexpr float PAINEL_MIN = 200, kPainelMax = 600;
 constexpr float TERMINAL_LARGURA_MIN = 240, kTerminalLarguraMax = 900;
 constexpr float TERMINAL_ALTURA_MIN = 120, kTerminalAlturaMax = 900;
@@ -162,7 +161,7 @@ constexpr float TERMINAL_ALTURA_MIN = 120, kTerminalAlturaMax = 900;
 
 void App::restaurar_workspace(const config::Workspace& workspace, const vault::Vault& novo) {
     recent = workspace.recent;
-    session->tree->tree_sort = int(std::min(workspace.sort, MAIOR_ORDEM));
+    session->tree->tree_sort = ui_panels::ordem_do_workspace(workspace.sort);
     left_open = workspace.left_open;
     right_open = workspace.right_open;
     left_width = std::clamp(workspace.left_width, PAINEL_MIN, kPainelMax);

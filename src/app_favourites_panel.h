@@ -14,8 +14,6 @@ struct FavouritesPanel {
     ui_panels::ListaFavoritos ui_favoritos_lista;
     std::optional<EdicaoGrupo> edicao_grupo;
     std::optional<std::string> favorito_menu_aberto;  // held open by a screenshot scenario
-
-    void reset() { *this = FavouritesPanel{}; }
 };
 
 }  // namespace app

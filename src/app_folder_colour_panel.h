@@ -12,17 +12,15 @@ namespace app {
 // The custom folder-colour dialog "Cor personalizada".
 struct CorPastaDialogo {
     std::string pasta;
-    std::string texto;  // the hexadecimal code being edited
+    std::string text;  // the hexadecimal code being edited
     std::optional<std::string> erro;
-    bool focar = true;       // one-shot
+    bool focus = true;       // one-shot
     folder_colors::Cor cor;  // previewed
 };
 
 struct FolderColourPanel {
     std::optional<CorPastaDialogo> cor_dialogo;
     std::optional<std::string> cor_menu_aberto;  // held open by a screenshot scenario
-
-    void reset() { *this = FolderColourPanel{}; }
 };
 
 }  // namespace app

@@ -9,8 +9,6 @@ namespace app {
 
 struct LinkGraph {
     graph::GraphState state;
-
-    void reset() { *this = LinkGraph{}; }
 };
 
 }  // namespace app

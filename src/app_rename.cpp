@@ -108,7 +108,8 @@ void App::rename_path(std::string_view from, std::string_view to) {
 void App::delete_path(std::string_view path) {
     if (!vault) return;
     const std::string removed(path);
-    if (auto failed = vault->remove(removed, config.settings.delete_mode)) {
+    if (auto failed =
+            vault->remove(removed, vault::exclusao_da_preferencia(config.settings.delete_mode))) {
         toast(std::move(*failed));
         return;
     }

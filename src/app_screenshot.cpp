@@ -414,7 +414,7 @@ void cenario_favoritos(App& app, std::string_view base) {
     app.open("Projetos/Plano.md", false);
     if (base == "favoritos-editar")
         app.session->favourites->edicao_grupo =
-            EdicaoGrupo{.texto = "Trabalho", .atual = "Trabalho"};
+            EdicaoGrupo{.text = "Trabalho", .atual = "Trabalho"};
     if (base == "favoritos-menu")
         app.session->favourites->favorito_menu_aberto = "Projetos/Plano.md";
 }

@@ -8,8 +8,6 @@ namespace app {
 struct SearchPanel {
     std::string search_query;
     bool search_focus_request = false;
-
-    void reset() { *this = SearchPanel{}; }
 };
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // The open vault's session, built empty: what a new vault brings is read into it afterwards.
 #include "app_session.h"
 
+#include "app_base_view.h"
 #include "app_canvas_views.h"
 #include "app_favourites_panel.h"
 #include "app_folder_colour_panel.h"
@@ -21,6 +22,7 @@ VaultSession::VaultSession()
       images(fazer_dono<VaultImages>()),
       favourites(fazer_dono<FavouritesPanel>()),
       colours(fazer_dono<FolderColourPanel>()),
+      bases(fazer_dono<BaseView>()),
       graph(fazer_dono<LinkGraph>()),
       canvas(fazer_dono<CanvasViews>()) {}
 

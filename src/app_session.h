@@ -18,6 +18,7 @@ struct SidePanels;
 struct VaultImages;
 struct FavouritesPanel;
 struct FolderColourPanel;
+struct BaseView;
 struct LinkGraph;
 struct CanvasViews;
 
@@ -31,6 +32,7 @@ struct VaultSession {
     Dono<VaultImages> images;
     Dono<FavouritesPanel> favourites;
     Dono<FolderColourPanel> colours;
+    Dono<BaseView> bases;
     Dono<LinkGraph> graph;
     Dono<CanvasViews> canvas;
     std::optional<std::string> side_note;

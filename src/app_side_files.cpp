@@ -256,7 +256,7 @@ void App::abrir_cor_personalizada(std::string_view pasta) {
     const folder_colors::Cor cor =
         cores.mostradas.get(pasta).value_or(folder_colors::Cor{accent.r, accent.g, accent.b});
     session->colours->cor_dialogo =
-        CorPastaDialogo{.pasta = std::string(pasta), .texto = folder_colors::hex(cor), .cor = cor};
+        CorPastaDialogo{.pasta = std::string(pasta), .text = folder_colors::hex(cor), .cor = cor};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,8 +11,6 @@ struct SidePanels {
     ui_panels::Cache panel_cache;
     side_trees::TreeState trees;
     side_trees::Memo trees_memo;
-
-    void reset() { *this = SidePanels{}; }
 };
 
 }  // namespace app

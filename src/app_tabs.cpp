@@ -10,6 +10,8 @@
 #include <iterator>
 
 #include "app.h"
+#include "app_explorer.h"
+#include "app_folder_colour_panel.h"
 #include "app_paths.h"
 #include "app_tree_panel.h"
 
@@ -172,24 +174,40 @@ std::optional<std::string> App::current_note() const {
 // [SECTION] The tree
 
 void App::reveal_in_tree(std::string_view path) {
-    for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
-         slash = path.rfind('/', slash - 1)) {
-        session->tree->expanded.insert(std::string(path.substr(0, slash)));
-    }
-    session->tree->tree_selection = std::string(path);
-    session->tree->tree_scroll_request = true;
+    session->tree->reveal(path);
 }
 
 void App::toggle_collapse_all() {
-    if (!session->tree->expanded.empty()) {
-        session->tree->expanded.clear();
-        return;
-    }
-    if (!vault) return;
-    for (const auto& [path, entry] : vault->entries()) {
-        if (entry.is_dir && path.find("node_modules") == std::string::npos)
-            session->tree->expanded.insert(path);
-    }
+    session->tree->toggle_collapse_all(vault ? &vault->entries() : nullptr);
+}
+
+TreeMenus App::tree_menus(const FrameContext& frame) {
+    return {frame, *session->tree, favoritos.mostrados, cores.mostradas};
+}
+
+void App::ui_explorer(gui::Ui& ui, gui::Rect painel) {
+    explorer::show(ui, tree_menus(frame_context()), auto_reveal, current_file(), painel);
+}
+
+void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
+                      const std::optional<std::string>& ativo) {
+    explorer::row(ui, tree_menus(frame_context()), row, ativo);
+}
+
+void App::drop_into(std::string_view dragged, std::string_view target) {
+    explorer::drop_into(actions, dragged, target);
+}
+
+void App::folder_menu(gui::Ui& menu, std::string_view folder) {
+    explorer::folder_menu(menu, tree_menus(frame_context()), folder);
+}
+
+void App::menu_cor_pasta(gui::Ui& menu, std::string_view folder) {
+    explorer::colour_menu(menu, tree_menus(frame_context()), folder);
+}
+
+void App::ui_cor_pasta(gui::Context& ctx) {
+    explorer::colour_overlays(ctx, tree_menus(frame_context()), *session->colours);
 }
 
 }  // namespace app

@@ -69,11 +69,11 @@ inline constexpr std::string_view GRAFO_NO_WORKSPACE = "::graph";
 inline constexpr std::size_t MAX_RECENTES = 30;
 
 // The favourites panel's group name being typed: a new group's, or the renaming of the group
-// `atual`. `focar` is one-shot: the field takes the keyboard with its whole text selected.
+// `atual`. `focus` is one-shot: the field takes the keyboard with its whole text selected.
 struct EdicaoGrupo {
-    std::string texto;
+    std::string text;
     std::optional<std::string> atual;
-    bool focar = true;
+    bool focus = true;
 };
 struct RenameAba {
     std::string path;
@@ -198,6 +198,17 @@ bool casa(gui::Modifiers mods, gui::Key key, const gui::event::Key& press);
 // How a file row of the tree was clicked; a middle click counts as one with Ctrl.
 enum class Clique : std::uint8_t { Simples, Duplo, ComCtrl };
 
+// What an Explorer-integration request asks: a change of the folder menu or of the Markdown
+// association, the confirmation or the cancelling of the pending change, or the system's
+// default-apps settings opened.
+enum class IntegrationKind : std::uint8_t {
+    FolderMenu,
+    MarkdownAssociation,
+    Confirm,
+    Cancel,
+    OpenDefaultApps,
+};
+
 // The deferred actions: drawing never changes the structure of the application, it queues one
 // of these, and the end of the frame runs them in the order queued. Paths are vault paths; a
 // folder left empty means the folder of new notes.
@@ -306,11 +317,10 @@ struct RenameTab {
 struct StandAlone {
     ui_avulso::AcaoAvulso acao;
 };
-// An Explorer-integration request as the settings page builds it: kind 0 (the folder menu) or 1
-// (the Markdown association) asks for a change, the flag set to activate and clear to remove;
-// 2 confirms the pending change; 3 cancels it; 4 opens the system's default-apps settings.
+// An Explorer-integration request as the settings page builds it; for a change, the flag set to
+// activate and clear to remove.
 struct Integration {
-    std::uint8_t kind = 0;
+    IntegrationKind kind = IntegrationKind::FolderMenu;
     std::uint8_t flag = 0;
 };
 struct TerminalPanel {

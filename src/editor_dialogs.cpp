@@ -6,7 +6,7 @@
 #include <span>
 #include <utility>
 
-#include "app.h"
+#include "app_types.h"
 #include "emoji.h"
 #include "gui/core/context.h"
 #include "gui/core/layout.h"

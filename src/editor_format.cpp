@@ -75,7 +75,7 @@ gui::TextFormat span_format(const theme::Palette& palette, const markdown::Span&
         format.strikethrough = {1.0f, palette.text_muted};
     }
     if (style.highlight) format.background = palette.highlight_bg;
-    if (style.code) format.font = theme::mono_inline(size * 0.9f);
+    if (style.code) format.font = theme::mono_inline(size * theme::INLINE_CODE_SCALE);
     if (span.link) {
         format.color = palette.accent_text;
         if (span.link->is<markdown::LinkKind::Tag>()) {
@@ -155,27 +155,30 @@ gui::Rect united(gui::Rect a, gui::Rect b) {
 std::vector<gui::Shape> fundos_codigo(const gui::Galley& galley, gui::Vec2 origin,
                                       std::span<const std::pair<std::size_t, std::size_t>> ranges,
                                       float size, gui::Color color) {
-    const float height = std::round(size * 0.9f * 1.35f);
+    const float height = std::round(size * theme::INLINE_CODE_SCALE * 1.35f);
     std::vector<gui::Shape> shapes;
     const auto box = [&](gui::Rect row, float center_y) {
         const gui::Vec2 center{(row.min.x + row.max.x) / 2 + origin.x, center_y + origin.y};
-        shapes.push_back(gui::FilledRect{gui::Rect::from_center(center, {row.width() + 6, height}),
-                                         gui::Rounding::same(4), color});
+        shapes.push_back(gui::FilledRect{
+            gui::Rect::from_center(center, {row.width() + 2 * CODE_PADDING, height}),
+            gui::Rounding::same(4), color});
     };
+    // The glyphs' own boxes, not the carets around them: the caret after the last glyph belongs
+    // to the room of what follows, which the padding must leave alone.
     for (const auto& [start, end] : ranges) {
         if (start >= end) continue;
-        gui::Rect row = galley.caret_rect(start);
+        gui::Rect row = galley.char_rect(start);
         float row_center = center_of(row).y;
-        for (std::size_t index = start + 1; index <= end; ++index) {
-            const gui::Rect caret = galley.caret_rect(index);
-            const float caret_center = center_of(caret).y;
-            if (std::abs(caret_center - row_center) < 2.0f) {
-                row = united(row, caret);
+        for (std::size_t index = start + 1; index < end; ++index) {
+            const gui::Rect glyph = galley.char_rect(index);
+            const float glyph_center = center_of(glyph).y;
+            if (std::abs(glyph_center - row_center) < 2.0f) {
+                row = united(row, glyph);
             } else {
                 box(row, row_center);
-                row = caret;
+                row = glyph;
             }
-            row_center = caret_center;
+            row_center = glyph_center;
         }
         box(row, row_center);
     }

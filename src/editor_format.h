@@ -79,8 +79,12 @@ gui::Rect char_rect(const gui::Galley& galley, std::size_t index);
 
 // [SECTION] Line decorations
 
+// The room each side of inline code that its box takes: layouts put it before the code and before
+// what follows, so that the box never covers a neighbouring space.
+inline constexpr float CODE_PADDING = 3;
+
 // Boxes behind inline code: one rounded box per row that each character range covers, at
-// `origin` (where the text's top-left corner is painted).
+// `origin` (where the text's top-left corner is painted), CODE_PADDING wider on each side.
 std::vector<gui::Shape> fundos_codigo(const gui::Galley& galley, gui::Vec2 origin,
                                       std::span<const std::pair<std::size_t, std::size_t>> ranges,
                                       float size, gui::Color color);

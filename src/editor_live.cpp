@@ -545,15 +545,18 @@ struct LiveBuild {
         markdown::Builder builder;
         markdown::scan(line, from, line.size(), {}, std::nullopt, builder);
         CharCounter chars(line, deco.start);
+        float padding = 0;  // the code box's room, before code and before what follows it
         for (const markdown::Span& span : builder.spans()) {
             gui::TextFormat format = span_format(palette, span, content);
+            const bool code = !span.marker && span.style.code;
             if (span.marker) {
                 format = open ? faint(format) : hidden(format);
-            } else if (span.style.code) {
+            } else if (code) {
                 const std::size_t start = chars.at(span.start);
                 deco.code_ranges.emplace_back(start, chars.at(span.end));
             }
-            push(at + span.start, at + span.end, format, 0);
+            push(at + span.start, at + span.end, format, code ? CODE_PADDING : padding);
+            padding = code ? CODE_PADDING : 0;
         }
     }
 };

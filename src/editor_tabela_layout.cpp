@@ -632,7 +632,9 @@ void decorate(const gui::Galley& galley, std::span<const markdown::Table> tables
         const float y = (start.min.y + start.max.y) * 0.5f + 0.4f * size;
         enfeites.sublinhados.push_back({{start.min.x, y}, {end.min.x, y}, u.stroke});
     }
-    const float raise = 0.27f * size;
+    // The layout centres each row's text in the row's height, so the grid follows the rows' own
+    // edges. The line under the header lies under the hidden separator row, so that the first
+    // body row is as high as the others (the header takes the separator's room).
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const Plano& plano = planos[t];
         if (!plano.cabe && !plano.quebra) continue;
@@ -640,9 +642,10 @@ void decorate(const gui::Galley& galley, std::span<const markdown::Table> tables
         (plano.cabe ? enfeites.alinhadas : enfeites.em_grade).push_back(range);
         Grade grade{.colunas = plano.colunas};
         for (const markdown::Row* row : linhas_em_ordem(tables[t])) {
-            grade.linhas.push_back(galley.caret_rect(char_of(galley, row->start)).min.y - raise);
+            const gui::Rect caret = galley.caret_rect(char_of(galley, row->start));
+            grade.linhas.push_back(row == &tables[t].separator ? caret.max.y : caret.min.y);
         }
-        grade.linhas.push_back(galley.caret_rect(chars[t].end).max.y - raise);
+        grade.linhas.push_back(galley.caret_rect(chars[t].end).max.y);
         if (plano.quebra) {
             for (const Celula& cell : plano.quebra->celulas) {
                 const std::size_t k = cell.linha == 0 ? 0 : cell.linha + 1;
@@ -827,9 +830,10 @@ const Enfeites& Resultado::enfeites() const {
     return desenho ? desenho->enfeites : none;
 }
 
-std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color) {
+std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color,
+                               std::optional<float> pixels_per_point) {
     constexpr float ALL = std::numeric_limits<float>::infinity();
-    return formas_entre(grade, offset, color, -ALL, ALL);
+    return formas_entre(grade, offset, color, -ALL, ALL, pixels_per_point);
 }
 
 namespace {
@@ -840,16 +844,21 @@ constexpr float NEAREST_LINES = 3.0f;
 }  // namespace
 
 std::vector<gui::Shape> formas_entre(const Grade& grade, gui::Vec2 offset, gui::Color color,
-                                     float y_min, float y_max) {
+                                     float y_min, float y_max,
+                                     std::optional<float> pixels_per_point) {
     std::vector<gui::Shape> out;
     if (grade.colunas.empty() || grade.linhas.empty()) return out;
     const std::vector<float>& linhas = grade.linhas;
-    const float top = std::max(linhas.front() + offset.y, y_min);
-    const float bottom = std::min(linhas.back() + offset.y, y_max);
-    if (top > bottom) return out;
     const gui::Stroke stroke{1.0f, color};
+    const auto crisp = [&](float at) {
+        return pixels_per_point ? gui::crisp_line(at, stroke.width, *pixels_per_point) : at;
+    };
+    const float top = crisp(std::max(linhas.front() + offset.y, y_min));
+    const float bottom = crisp(std::min(linhas.back() + offset.y, y_max));
+    if (top > bottom) return out;
     for (float x : grade.colunas) {
-        out.push_back(gui::LineShape{{x + offset.x, top}, {x + offset.x, bottom}, stroke});
+        const float at = crisp(x + offset.x);
+        out.push_back(gui::LineShape{{at, top}, {at, bottom}, stroke});
     }
     // Whether a line is drawn depends on the last one drawn before it, and no longer once a
     // line lies far enough below the one before it: the walk starts at such a line.
@@ -859,15 +868,16 @@ std::vector<gui::Shape> formas_entre(const Grade& grade, gui::Vec2 offset, gui::
            linhas[first] - linhas[first - 1] < NEAREST_LINES) {
         --first;
     }
-    const float left = grade.colunas.front(), right = grade.colunas.back();
+    const float left = crisp(grade.colunas.front() + offset.x);
+    const float right = crisp(grade.colunas.back() + offset.x);
     std::optional<float> last;
     for (std::size_t i = first; i < linhas.size() && linhas[i] + offset.y <= y_max; ++i) {
         const float y = linhas[i];
         if (last && std::abs(y - *last) < NEAREST_LINES) continue;
         last = y;
         if (y + offset.y < y_min) continue;
-        out.push_back(
-            gui::LineShape{gui::Vec2{left, y} + offset, gui::Vec2{right, y} + offset, stroke});
+        const float at = crisp(y + offset.y);
+        out.push_back(gui::LineShape{{left, at}, {right, at}, stroke});
     }
     return out;
 }

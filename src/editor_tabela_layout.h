@@ -222,12 +222,15 @@ Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::La
                        std::optional<std::uint64_t> stamp = std::nullopt,
                        std::optional<gui::JobChange> mudanca = std::nullopt);
 
-// The grid lines of one table at `offset` (where the laid-out text's top-left corner is).
-std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color);
+// The grid lines of one table at `offset` (where the laid-out text's top-left corner is), on
+// whole pixels of the display when its scale is given.
+std::vector<gui::Shape> formas(const Grade& grade, gui::Vec2 offset, gui::Color color,
+                               std::optional<float> pixels_per_point = std::nullopt);
 // Those of its lines that meet the band from `y_min` to `y_max` (where they are drawn), the
 // vertical ones cut to it: a table of many rows costs the rows in view.
 std::vector<gui::Shape> formas_entre(const Grade& grade, gui::Vec2 offset, gui::Color color,
-                                     float y_min, float y_max);
+                                     float y_min, float y_max,
+                                     std::optional<float> pixels_per_point = std::nullopt);
 // The wrapped cell texts, then the underlines of aligned tables.
 std::vector<gui::Shape> formas_dos_enfeites(const Enfeites& enfeites, gui::Vec2 offset,
                                             gui::Color color);

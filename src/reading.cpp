@@ -58,6 +58,9 @@ Texto layout(gui::Context& ctx, const theme::Palette& palette, std::string_view 
              const gui::FontId& font, gui::Color colour, float wrap_width, KeptBy kept) {
     gui::TextFormat base = gui::TextFormat::simple(font, colour);
     base.line_height = std::round(1.5f * font.size);
+    // Centred in its row like the live editor's text, so that inline code in its smaller face
+    // keeps the same baseline in both.
+    base.valign = gui::VAlign::center;
 
     Texto texto;
     texto.tamanho = font.size;
@@ -75,13 +78,16 @@ Texto layout(gui::Context& ctx, const theme::Palette& palette, std::string_view 
         markdown::Builder builder;
         markdown::scan(line, 0, line.size(), {}, std::nullopt, builder);
         last_line_shown = false;
+        float padding = 0;  // the code box's room, before code and before what follows it
         for (const markdown::Span& span : builder.spans()) {
             if (hidden(span)) continue;
             const std::string shown = shown_text(line, span);
             const std::size_t count = count_chars(shown);
             if (span.link) texto.links.push_back({position, position + count, *span.link});
             if (span.style.code) texto.codigo.emplace_back(position, position + count);
-            job.append(shown, 0, editor::span_format(palette, span, base));
+            job.append(shown, span.style.code ? editor::CODE_PADDING : padding,
+                       editor::span_format(palette, span, base));
+            padding = span.style.code ? editor::CODE_PADDING : 0;
             position += count;
             last_line_shown = true;
         }

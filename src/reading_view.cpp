@@ -174,6 +174,11 @@ public:
             paragrafo(ui, lido, *p);
         } else if (auto* item = std::get_if<Block::ListItem>(&block)) {
             item_da_lista(ui, lido, *item);
+            // A list ends with the gap of a paragraph before whatever block follows it.
+            if (i + 1 < memo_.blocos.size() &&
+                !std::get_if<Block::ListItem>(&memo_.blocos[i + 1])) {
+                ui.add_space(esp_.apos_paragrafo);
+            }
         } else if (auto* q = std::get_if<Block::Quote>(&block)) {
             if (q->callout) {
                 callout(ui, lido, *q, *q->callout);

@@ -80,6 +80,7 @@ struct FamilyFile {
 
 constexpr gui::FaceTweak TEXT_TWEAK{1.012f, 0.0f};
 constexpr gui::FaceTweak MONO_TWEAK{1.0f, 0.17f};
+// Stays when the faces' measures cannot be read.
 constexpr gui::FaceTweak MONO_INLINE_TWEAK{1.0f, 0.41f};
 
 std::optional<gui::FaceData> first_readable(const std::vector<std::filesystem::path>& candidates,
@@ -91,7 +92,26 @@ std::optional<gui::FaceData> first_readable(const std::vector<std::filesystem::p
     return std::nullopt;
 }
 
+// The inline-code face's shift from the measures of the face that heads the text and of the
+// monospace face, whatever files they came from.
+void fit_inline_code(gui::FontDefinitions& definitions) {
+    const auto& text_faces = definitions.families[gui::FontFamily::proportional()];
+    if (text_faces.empty() || !definitions.faces.contains(text_faces.front())) return;
+    const std::optional<gui::FamilyMetrics> text =
+        gui::face_metrics(definitions.faces.at(text_faces.front()));
+    const std::optional<gui::FamilyMetrics> code = gui::face_metrics(definitions.faces.at("mono"));
+    if (text && code)
+        definitions.faces["monoin"].tweak.shift_down = inline_code_shift(*text, *code);
+}
+
 }  // namespace
+
+float inline_code_shift(gui::FamilyMetrics text, gui::FamilyMetrics code) {
+    // Centred in a row, a baseline lies (ascent - descent) / 2 below the row's middle.
+    const float text_baseline = (text.ascent_em - text.descent_em()) / 2;
+    const float code_baseline = (code.ascent_em - code.descent_em()) / 2 * INLINE_CODE_SCALE;
+    return (text_baseline - code_baseline) / INLINE_CODE_SCALE;
+}
 
 Palette palette(bool dark, float hue) {
     // A hue that is no number (a hand-edited preference) would reach an undefined conversion.
@@ -163,7 +183,10 @@ gui::FontDefinitions font_definitions(const FontFiles& files) {
         }
     }
     std::vector<std::string> mono_inline;
-    if (has_mono_inline) mono_inline.push_back("monoin");
+    if (has_mono_inline) {
+        mono_inline.push_back("monoin");
+        fit_inline_code(definitions);
+    }
     const auto& monospace = definitions.families[FontFamily::monospace()];
     mono_inline.insert(mono_inline.end(), monospace.begin(), monospace.end());
     definitions.families[FontFamily::named("monoin")] = std::move(mono_inline);

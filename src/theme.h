@@ -58,6 +58,14 @@ struct FontFiles {
     static FontFiles system();
 };
 
+// Inline code is set at this fraction of the size of the text around it.
+inline constexpr float INLINE_CODE_SCALE = 0.9f;
+
+// How far the inline-code face moves its glyphs down, in its own font size, so that inline code
+// at INLINE_CODE_SCALE of the text around it sits on that text's baseline when both are centred
+// in one row: the difference of their baselines' heights above the row's middle.
+float inline_code_shift(gui::FamilyMetrics text, gui::FamilyMetrics code);
+
 // The toolkit's built-in faces plus the families read from the first readable file of each.
 gui::FontDefinitions font_definitions(const FontFiles& files);
 // Once per window, before the first frame; never fails (a family with no file keeps the

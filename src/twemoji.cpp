@@ -279,6 +279,8 @@ std::vector<gui::LayoutSection> sections_around(std::span<const gui::LayoutSecti
         for (const gui::ByteRange& r : overlaps.of(s, e)) {
             if (r.start > at) emit(at, r.start, section.format);
             at = std::min(r.end, e);
+            // The image's room at the piece holding the sequence's start; none after a cut.
+            hidden.room = r.start >= s ? IMAGEM * section.format.font.size : 0.0f;
             emit(std::max(r.start, s), at, hidden);
         }
         if (at < e || first) emit(at, e, section.format);
@@ -532,12 +534,13 @@ std::optional<gui::TextureId> textura(gui::Context& ctx, std::string_view emoji)
 void pinta_marcas(const gui::Painter& painter, gui::Context& ctx, const gui::Galley& galley,
                   float x, float y, std::span<const Marca> marcas, float tamanho) {
     if (marcas.empty()) return;
-    const float half = tamanho * 1.15f / 2;
-    // Only the marks that begin on a row the clip meets (an image reaches `half` beyond its
-    // row's middle): a long text's thousands of emoji cost what shows of them.
+    // Only the marks that begin on a row the clip meets (an image reaches half its side beyond
+    // its row's middle, a heading's more than the body's): a long text's thousands of emoji cost
+    // what shows of them.
+    const float reach = IMAGEM * tamanho;
     const gui::Rect clip = painter.clip_rect();
     galley.for_each_row(
-        clip.min.y - y - half, clip.max.y - y + half, [&](const auto&, const gui::RowRef& row) {
+        clip.min.y - y - reach, clip.max.y - y + reach, [&](const auto&, const gui::RowRef& row) {
             const std::uint64_t first = row.char_start;
             const std::uint64_t end = first + row.row->char_count();
             for (auto mark = std::ranges::lower_bound(marcas, first, {}, &Marca::inicio);
@@ -554,8 +557,13 @@ void pinta_marcas(const gui::Painter& painter, gui::Context& ctx, const gui::Gal
                 const float stop =
                     mark->fim < end ? caret_x(mark->fim) : galley.caret_rect(mark->fim).min.x;
                 const float width = stop - start;
-                const gui::Vec2 centre{x + start + std::max(width, 0.0f) / 2,
-                                       y + (row.top() + row.bottom()) / 2};
+                // The room `marca_job` gave the emoji, the image's own at its text's size.
+                const std::size_t local = mark->inicio - first;
+                const float room =
+                    local < row.row->glyphs.size() ? row.row->glyphs[local].advance : 0;
+                const float half = (room > 0 ? room : IMAGEM * tamanho) / 2;
+                const float middle = room > 0 ? room / 2 : std::max(width, 0.0f) / 2;
+                const gui::Vec2 centre{x + start + middle, y + (row.top() + row.bottom()) / 2};
                 painter.image(*texture,
                               {centre - gui::Vec2{half, half}, centre + gui::Vec2{half, half}},
                               {{0, 0}, {1, 1}}, gui::Color::white());
@@ -580,8 +588,9 @@ Nome nome(gui::Context& ctx, std::string_view texto, const gui::FontId& fonte, g
     Montado made = monta(texto, fonte, cor);
     gui::GalleyRef galley = engine.layout(std::move(made.job));
     if (largura_maxima && galley->rect().width() > *largura_maxima) {
+        // Measured with the emoji's rooms, as the name is laid out.
         const std::string cut = corta_com_reticencias(texto, [&](std::string_view candidate) {
-            return engine.layout(single_line(candidate, fonte, cor))->rect().width() <=
+            return engine.layout(monta(candidate, fonte, cor).job)->rect().width() <=
                    *largura_maxima;
         });
         made = monta(cut, fonte, cor);

@@ -78,9 +78,13 @@ std::vector<gui::ByteRange> trechos(std::string_view texto);
 // The image key of a sequence: as written when the index has it, else without its U+FE0F.
 std::string nome_de(std::u32string_view caracteres);
 
-// Makes the job's emoji transparent, section by section, and returns their marks. Emoji that
-// the job already hides (a fully transparent colour) get no mark, so no image covers the text
-// around them.
+// An emoji's image is a square this many times the font size of its text.
+inline constexpr float IMAGEM = 1.15f;
+
+// Makes the job's emoji transparent, section by section, and returns their marks. Each emoji takes
+// the room of its image, whatever its glyphs' widths in the fonts, so that the image never covers
+// its neighbours. Emoji that the job already hides (a fully transparent colour) get no mark, so
+// no image covers the text around them.
 std::vector<Marca> marca_job(gui::LayoutJob& job);
 // `marca_job` for the job's sections from `first` on, which cover their bytes in order and end
 // where no sequence goes on (at a line feed or the text's end), for a job built piece by piece:
@@ -94,9 +98,10 @@ std::optional<gui::TextureId> textura(gui::Context& ctx, std::string_view emoji)
 std::optional<gui::TextureId> textura(gui::Context& ctx, std::string_view emoji,
                                       const Indice& indice, std::span<const std::uint8_t> bloco);
 
-// Paints the images of the marks over a laid-out text painted at (x, y), each a square of 1.15
-// times the font size centred on its emoji's room; only the marks on rows the painter's clip
-// meets. `marcas` come in the order of their characters, as `marca_job` gives them.
+// Paints the images of the marks over a laid-out text painted at (x, y), each a square as wide as
+// its emoji's room (the image's own at the emoji's font size; IMAGEM times `tamanho` for an emoji
+// laid out without one), centred on that room; only the marks on rows the painter's clip meets.
+// `marcas` come in the order of their characters, as `marca_job` gives them.
 void pinta_marcas(const gui::Painter& painter, gui::Context& ctx, const gui::Galley& galley,
                   float x, float y, std::span<const Marca> marcas, float tamanho);
 void pinta_sobre(gui::Ui& ui, const gui::Galley& galley, gui::Vec2 posicao,

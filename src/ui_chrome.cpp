@@ -24,7 +24,8 @@ constexpr gui::Color ACTIVE_DARK{18, 18, 18, 18};
 constexpr gui::Color ACTIVE_LIGHT{0, 0, 0, 20};
 
 constexpr float BAND = 40;
-constexpr float ESPACO_DO_BOTAO = 110 + 16;  // a choice's button and the gap before it
+constexpr float BOTAO_DA_ESCOLHA = 110;  // a choice's button, unless its label needs more
+constexpr float FOLGA_DO_BOTAO = 16;     // between a choice's texts and its button
 constexpr gui::Color CLOSE_HOVER = gui::Color::rgb(0xC4, 0x2B, 0x1C);
 
 struct BotaoJanela {
@@ -124,8 +125,18 @@ float folga_do_logo(float altura) {
     return std::clamp(altura * 0.04f, 8.0f, 30.0f);
 }
 
-float largura_das_escolhas(float largura, float texto) {
-    return std::min(std::max(408.0f, texto + ESPACO_DO_BOTAO), largura - 48);
+float largura_das_escolhas(float largura, float texto, float botao) {
+    return std::min(std::max(408.0f, texto + botao + FOLGA_DO_BOTAO), largura - 48);
+}
+
+float largura_do_botao(gui::Ui& ui, std::span<const std::string_view> rotulos) {
+    float maior = BOTAO_DA_ESCOLHA;
+    for (std::string_view rotulo : rotulos) {
+        const gui::GalleyRef texto = gui::layout_widget_text(
+            ui, gui::WidgetText(std::string(rotulo)), gui::TextStyle::Button);
+        maior = std::max(maior, gui::text_size(*texto).x + 2 * ui.spacing().button_padding.x);
+    }
+    return std::ceil(maior);
 }
 
 gui::Rect texto(gui::Ui& ui, std::string_view palavras, gui::FontId font, gui::Color cor,
@@ -234,7 +245,10 @@ void App::ui_starter(gui::Ui& ui) {
                      gui::FontId{13}, palette.text_muted, {cx, t + s + 66}, centro);
 
     const float y = t + s + 102;
-    const float w = ui_chrome::largura_das_escolhas(x1 - xc, largura_dos_textos(ui));
+    std::vector<std::string_view> rotulos;
+    for (const Escolha& escolha : ESCOLHAS) rotulos.push_back(escolha.botao);
+    const float botao = ui_chrome::largura_do_botao(ui, rotulos);
+    const float w = ui_chrome::largura_das_escolhas(x1 - xc, largura_dos_textos(ui), botao);
     const float l = cx - w / 2;
     ui.painter().rect_filled({{l - 20, y - 8}, {l + w + 20, y + 170}}, gui::Rounding::same(12),
                              palette.bg_side);
@@ -245,13 +259,13 @@ void App::ui_starter(gui::Ui& ui) {
                          {0, 0.5f});
         ui_chrome::texto(ui, escolha.descricao, gui::FontId{12}, palette.text_muted, {l, yk + 40},
                          {0, 0.5f});
-        const gui::Rect caixa = gui::Rect::from_size({l + w - 110, yk + 14}, {110, 32});
+        const gui::Rect caixa = gui::Rect::from_size({l + w - botao, yk + 14}, {botao, 32});
         gui::Ui lugar = ui.child_at(caixa, gui::Layout::top_down());
-        const gui::Response botao =
+        const gui::Response clique =
             gui::button(lugar, escolha.botao,
                         {.fill = escolha.destaque ? palette.accent : palette.hover_fill,
-                         .min_size = {110, 32}});
-        if (botao.clicked) actions.push_back(escolha.acao);
+                         .min_size = {botao, 32}});
+        if (clique.clicked) actions.push_back(escolha.acao);
         if (k + 1 < std::size(ESCOLHAS)) {
             ui.painter().line_segment({l, yk + 54}, {l + w, yk + 54}, {1, palette.border});
         }

@@ -27,6 +27,10 @@ namespace app {
 enum class Cmd : std::uint8_t;
 }
 
+namespace gui {
+class TextEngine;
+}
+
 namespace ui_chrome {
 
 // What makes an icon button's id unique in the window: a text, a pair of texts (a vault's
@@ -81,8 +85,11 @@ float largura_da_coluna(float largura);
 float altura_do_logo(float altura);
 float folga_do_logo(float altura);
 // The width of the starter's choices in a main area `largura` wide, grown where the widest text
-// beside its button (`texto` wide) needs more, as far as the area allows.
-float largura_das_escolhas(float largura, float texto = 0);
+// beside its button (`texto` wide, the button `botao` wide) needs more, as far as the area allows.
+float largura_das_escolhas(float largura, float texto = 0, float botao = 110);
+// The width of the starter's choice buttons: 110, or what the widest of their labels needs in the
+// button text style with the button's padding, so that every label fits its button.
+float largura_do_botao(gui::Ui& ui, std::span<const std::string_view> rotulos);
 
 // One line of text laid out in `font`, its point `pivot` (0 to 1 on each axis) at `ancora`;
 // returns where it went.
@@ -294,8 +301,13 @@ struct EntradaNovaAba {
 std::span<const EntradaNovaAba> entradas_da_nova_aba();
 // The entries left by the switched-off features, in order, as indices into the table.
 std::vector<std::size_t> entradas_ligadas(std::span<const std::string> plugins_off);
-// Button `i` of `n`: 240 wide centred on the body, the column lifted 7 points above its middle.
-gui::Rect botao_da_nova_aba(gui::Rect corpo, std::size_t n, std::size_t i);
+// The width of the new-tab buttons on a body `corpo` wide: 240, or as wide as the widest of the
+// entries `ligadas` needs to show its label and its chip side by side, while the body has room.
+float largura_da_nova_aba(gui::TextEngine& engine, std::span<const std::size_t> ligadas,
+                          float corpo);
+// Button `i` of `n`: `largura` wide centred on the body, the column lifted 7 points above its
+// middle.
+gui::Rect botao_da_nova_aba(gui::Rect corpo, std::size_t n, std::size_t i, float largura = 240);
 inline constexpr gui::Color BORDA_DA_PILULA_ESCURA = gui::Color::rgb(0x34, 0x34, 0x34);
 
 // The text shown when a file of the vault cannot be: "{} não pode ser exibido aqui.".
@@ -375,6 +387,9 @@ icons::Icon icone_do_modo(bool reading, bool source);
 
 // The box of items of these widths in the window's bottom-right corner.
 gui::Rect caixa_da_barra(gui::Rect janela, std::span<const ItemDaBarra> itens);
+// How many of the items, from the first, keep the box right of `limite` (the left panel's edge):
+// the last ones give way first; the save state always stays.
+std::size_t itens_que_cabem(gui::Rect janela, std::span<const ItemDaBarra> itens, float limite);
 // Item `i`'s right edge `e` and its active area: the items stand from the right, 16 apart.
 struct LugarDoItem {
     float direita = 0;

@@ -19,6 +19,7 @@
 #include "twemoji.h"
 #include "ui_chrome.h"
 #include "ui_graph.h"
+#include "ui_note.h"
 #include "vault_paths.h"
 
 namespace ui_chrome {
@@ -34,6 +35,12 @@ constexpr gui::Vec2 CAIXA_DO_HISTORICO{26, 24};
 constexpr float LARGURA_DA_NOVA_ABA = 240;
 constexpr float ALTURA_DO_BOTAO = 38;
 constexpr float PASSO_DO_BOTAO = 44;
+// A new-tab button's room beside its label: the icon's before it, the gap to the chip and the
+// chip's padding (6 + 14 beside its text, 8 to the button's edge), or the edge alone.
+constexpr float ANTES_DO_ROTULO = 37;
+constexpr float VOLTA_DO_CHIP = 6 + 20 + 8;
+constexpr float FIM_SEM_CHIP = 8;
+constexpr float MARGEM_DA_NOVA_ABA = 24;
 
 constexpr EntradaNovaAba NOVA_ABA[] = {
     {icons::Icon::Compose, "Nova nota", "Ctrl + N", app::Cmd::CreateNote, ""},
@@ -134,12 +141,31 @@ std::vector<std::size_t> entradas_ligadas(std::span<const std::string> plugins_o
     return ligadas;
 }
 
-gui::Rect botao_da_nova_aba(gui::Rect corpo, std::size_t n, std::size_t i) {
-    const float esquerda = (corpo.min.x + corpo.max.x) / 2 - LARGURA_DA_NOVA_ABA / 2;
+float largura_da_nova_aba(gui::TextEngine& engine, std::span<const std::size_t> ligadas,
+                          float corpo) {
+    const auto largura = [&](std::string_view texto, float tamanho) {
+        return engine
+            .layout(gui::LayoutJob::single_section(std::string(texto),
+                                                   gui::TextFormat::simple(gui::FontId{tamanho})))
+            ->rect()
+            .width();
+    };
+    float maior = LARGURA_DA_NOVA_ABA;
+    for (const std::size_t i : ligadas) {
+        const EntradaNovaAba& entrada = NOVA_ABA[i];
+        const float depois =
+            entrada.atalho.empty() ? FIM_SEM_CHIP : VOLTA_DO_CHIP + largura(entrada.atalho, 12);
+        maior = std::max(maior, std::ceil(ANTES_DO_ROTULO + largura(entrada.rotulo, 13) + depois));
+    }
+    return std::max(LARGURA_DA_NOVA_ABA, std::min(maior, corpo - 2 * MARGEM_DA_NOVA_ABA));
+}
+
+gui::Rect botao_da_nova_aba(gui::Rect corpo, std::size_t n, std::size_t i, float largura) {
+    const float esquerda = std::round((corpo.min.x + corpo.max.x) / 2 - largura / 2);
     const float t0 =
         (corpo.min.y + corpo.max.y) / 2 - (PASSO_DO_BOTAO * static_cast<float>(n) - 6) / 2 - 7;
     const float topo = std::round(t0 + PASSO_DO_BOTAO * static_cast<float>(i));
-    return {{esquerda, topo}, {esquerda + LARGURA_DA_NOVA_ABA, topo + ALTURA_DO_BOTAO}};
+    return {{esquerda, topo}, {esquerda + largura, topo + ALTURA_DO_BOTAO}};
 }
 
 std::string nao_exibivel(std::string_view path) {
@@ -393,6 +419,11 @@ void App::ui_tab_body(gui::Ui& ui, gui::Rect corpo) {
         return;
     }
     const std::string& path = std::get<FileView>(view).path;
+    const bool nota = ui_chrome::vista_do_arquivo(path) == ui_chrome::VistaDoArquivo::Nota;
+    if (nota && ui_note::pendente_sem_arquivo(vault ? &*vault : nullptr, path)) {
+        ui_note(ui, corpo, path);
+        return;
+    }
     if (!vault || !vault->entries().contains(path)) {
         centrado(ui.painter(), gui::text_engine(ui.ctx()), ui_chrome::ARQUIVO_SUMIDO, regular(14),
                  palette.text_muted, corpo.center());
@@ -421,9 +452,10 @@ void App::ui_new_tab(gui::Ui& ui, gui::Rect corpo) {
     gui::TextEngine& engine = gui::text_engine(ctx);
     const gui::Painter painter = ui.painter();
     const gui::Color borda = palette.dark ? ui_chrome::BORDA_DA_PILULA_ESCURA : palette.border;
+    const float largura = ui_chrome::largura_da_nova_aba(engine, ligadas, corpo.width());
     for (std::size_t i = 0; i < ligadas.size(); ++i) {
         const ui_chrome::EntradaNovaAba& entrada = ui_chrome::entradas_da_nova_aba()[ligadas[i]];
-        const gui::Rect botao = ui_chrome::botao_da_nova_aba(corpo, ligadas.size(), i);
+        const gui::Rect botao = ui_chrome::botao_da_nova_aba(corpo, ligadas.size(), i, largura);
         const gui::Response r =
             ui.interact(botao, gui::Id::make("new-tab-item", i), gui::Sense::clickable());
         const gui::Rounding pilula = gui::Rounding::same(RAIO_DA_PILULA);
@@ -493,9 +525,6 @@ void App::ui_other_file(gui::Ui& ui, gui::Rect corpo, std::string_view path) {
         }
     });
 }
-
-// The view of base files comes with its issue; until then it shows the centre's fill.
-void App::ui_base(gui::Ui&, gui::Rect, std::string_view) {}
 
 void App::ui_graph(gui::Ui& ui, gui::Rect corpo, const std::optional<std::string>& centre) {
     if (!vault) return;

@@ -64,7 +64,7 @@ void App::ui_favoritos(gui::Ui& ui, gui::Rect painel) {
             .clicked) {
         // Replaces a rename in progress: at most one group name is typed at a time.
         session->favourites->edicao_grupo = EdicaoGrupo{
-            .texto = ui_chrome::nome_do_grupo_novo(favoritos.mostrados.grupos), .focar = true};
+            .text = ui_chrome::nome_do_grupo_novo(favoritos.mostrados.grupos), .focus = true};
     }
     if (ui_chrome::icon_button(ui, palette, {x1 - 22, Y + 21}, icons::Icon::Bookmark,
                                "Favoritar ou desfavoritar o arquivo atual", {"bookmark-current"},

@@ -75,6 +75,12 @@ gui::Rect caixa_da_barra(gui::Rect janela, std::span<const ItemDaBarra> itens) {
     return {{janela.max.x - largura, janela.max.y - ALTURA_DA_BARRA}, janela.max};
 }
 
+std::size_t itens_que_cabem(gui::Rect janela, std::span<const ItemDaBarra> itens, float limite) {
+    std::size_t n = itens.size();
+    while (n > 1 && caixa_da_barra(janela, itens.first(n)).min.x < limite) --n;
+    return n;
+}
+
 LugarDoItem lugar_do_item(gui::Rect janela, std::span<const ItemDaBarra> itens, std::size_t i) {
     float e = janela.max.x - MARGEM_DIREITA;
     for (std::size_t k = 0; k < i; ++k) e -= itens[k].largura + INTERVALO;
@@ -206,10 +212,13 @@ void App::ui_status_bar(gui::Ui& ui, const ui_chrome::Regioes& g) {
     const gui::TextFormat formato = gui::TextFormat::simple(fonte_da_barra());
     const std::optional<std::string> caminho = current_note();
     const std::optional<ui_chrome::ItensDaBarra::Nota> nota = nota_da_barra(caminho);
-    const auto itens =
+    const auto todos =
         barra_de_status.itens(nota, ctx.input().pixels_per_point, [&](std::string_view texto) {
             return engine.layout_text(texto, formato, {})->rect().width();
         });
+    // Never over the left panel, whose buttons would lose their clicks to the box.
+    const float limite = std::max(g.ribbon.max.x, g.esquerda.max.x);
+    const auto itens = todos.first(ui_chrome::itens_que_cabem(g.janela, todos, limite));
 
     const gui::Rect caixa = ui_chrome::caixa_da_barra(g.janela, itens);
     const gui::Painter painter = ui.painter();

@@ -106,21 +106,21 @@ Toast confirmar(Pendente& pendente, const ServicosIntegracao& servicos) {
 
 }  // namespace
 
-std::optional<PedidoIntegracao> pedido_integracao(std::uint8_t tipo, std::uint8_t flag) {
+std::optional<PedidoIntegracao> pedido_integracao(app::IntegrationKind tipo, std::uint8_t flag) {
+    using enum app::IntegrationKind;
     switch (tipo) {
-        case 0:
+        case FolderMenu:
             return PedidoIntegracao::Pedir{integracao::Grupo::Pastas, flag != 0};
-        case 1:
+        case MarkdownAssociation:
             return PedidoIntegracao::Pedir{integracao::Grupo::Markdown, flag != 0};
-        case 2:
+        case Confirm:
             return PedidoIntegracao::Confirmar{};
-        case 3:
+        case Cancel:
             return PedidoIntegracao::Cancelar{};
-        case 4:
+        case OpenDefaultApps:
             return PedidoIntegracao::AbrirAplicativosPadrao{};
-        default:
-            return std::nullopt;
     }
+    return std::nullopt;
 }
 
 std::optional<std::string> executar_integracao(const PedidoIntegracao& pedido,

@@ -46,6 +46,10 @@
 #include "theme.h"
 #include "vault.h"
 
+namespace app {
+enum class IntegrationKind : std::uint8_t;
+}
+
 namespace ui_modals {
 
 // ---------------------------------------------------------------------------------------------
@@ -297,8 +301,8 @@ struct PedidoIntegracao
     bool operator==(const PedidoIntegracao&) const = default;
 };
 
-// The request an `Integration` action carries (its kind and flag); none for an unknown kind.
-std::optional<PedidoIntegracao> pedido_integracao(std::uint8_t tipo, std::uint8_t flag);
+// The request an `Integration` action carries (its kind and flag); none for a value no kind has.
+std::optional<PedidoIntegracao> pedido_integracao(app::IntegrationKind tipo, std::uint8_t flag);
 
 // What the requests work with, all of it the application's.
 struct ServicosIntegracao {

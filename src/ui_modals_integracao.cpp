@@ -28,8 +28,9 @@ constexpr float LARGURA_DA_CONFIRMACAO = 560;
 constexpr float MARGEM_DA_CONFIRMACAO = 20;
 constexpr float ACIMA_DO_CENTRO = 20;
 
-std::uint8_t tipo_do_grupo(integracao::Grupo grupo) {
-    return grupo == integracao::Grupo::Pastas ? 0 : 1;
+IntegrationKind tipo_do_grupo(integracao::Grupo grupo) {
+    return grupo == integracao::Grupo::Pastas ? IntegrationKind::FolderMenu
+                                              : IntegrationKind::MarkdownAssociation;
 }
 
 // A button that, disabled, says why in its tooltip; whether it was clicked.
@@ -81,7 +82,7 @@ void App::ui_integracao(gui::Ui& ui) {
         "escolhido.",
         [&](gui::Ui& area) {
             if (gui::button(area, "Abrir aplicativos padrão").clicked) {
-                pedido = acoes::Integration{4, 0};
+                pedido = acoes::Integration{IntegrationKind::OpenDefaultApps};
             }
         });
     ui.add_space(8);
@@ -100,7 +101,7 @@ void App::ui_integracao(gui::Ui& ui) {
 void App::ui_confirma_integracao(gui::Context& ctx) {
     if (!confirma_integracao) return;
     if (ctx.input().events.consume_key({}, gui::Key::Escape)) {
-        actions.push_back(acoes::Integration{3, 0});
+        actions.push_back(acoes::Integration{IntegrationKind::Cancel});
         return;
     }
     const theme::Palette copia = palette;
@@ -135,10 +136,11 @@ void App::ui_confirma_integracao(gui::Context& ctx) {
                 dentro.horizontal([&](gui::Ui& faixa) {
                     faixa.with_layout(gui::Layout::right_to_left(), [&](gui::Ui& botoes) {
                         if (gui::button(botoes, pendente.ativar ? "Ativar" : "Desativar").clicked) {
-                            pedidas.emplace_back(acoes::Integration{2, 0});
+                            pedidas.emplace_back(acoes::Integration{IntegrationKind::Confirm});
                         }
                         const gui::Response cancelar = gui::button(botoes, "Cancelar");
-                        if (cancelar.clicked) pedidas.emplace_back(acoes::Integration{3, 0});
+                        if (cancelar.clicked)
+                            pedidas.emplace_back(acoes::Integration{IntegrationKind::Cancel});
                         if (pendente.foco_pendente) {
                             ctx.request_focus(cancelar.id);
                             pendente.foco_pendente = false;

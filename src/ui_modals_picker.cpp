@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app.h"
+#include "app_types.h"
 #include "gui/core/layout_frame.h"
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/text_edit.h"
@@ -107,6 +107,7 @@ namespace {
 
 constexpr float ALTO_COM_DETALHE = 44;
 constexpr float ALTO_SEM_DETALHE = 32;
+constexpr gui::Vec2 MARGEM_DA_CONSULTA{16, 14};  // the query field's, which the footer follows
 
 // Names show their emoji in colour; a text too long is clipped by the painter, never cut.
 void paint_line(gui::Context& ctx, const gui::Painter& painter, std::string_view text, float size,
@@ -171,13 +172,13 @@ PickResult picker(gui::Context& ctx, const theme::Palette& palette, std::string_
             frame.show(ui, [&](gui::Ui& inner) {
                 inner.set_width(width);
                 ctx.request_focus(ID_CONSULTA);
-                const gui::TextEditOutput field =
-                    gui::text_edit(inner, ID_CONSULTA, query,
-                                   {.hint = std::string(hint),
-                                    .font = gui::FontId{16, gui::FontFamily::proportional()},
-                                    .margin = gui::Margin::symmetric(16, 14),
-                                    .desired_width = width,
-                                    .frame = false});
+                const gui::TextEditOutput field = gui::text_edit(
+                    inner, ID_CONSULTA, query,
+                    {.hint = std::string(hint),
+                     .font = gui::FontId{16, gui::FontFamily::proportional()},
+                     .margin = gui::Margin::symmetric(MARGEM_DA_CONSULTA.x, MARGEM_DA_CONSULTA.y),
+                     .desired_width = width,
+                     .frame = false});
                 if (field.changed) selected = 0;
                 gui::separator(inner, 6);
                 gui::ScrollArea area{.id_salt = ID_LINHAS,
@@ -196,8 +197,13 @@ PickResult picker(gui::Context& ctx, const theme::Palette& palette, std::string_
                     }
                 });
                 gui::separator(inner, 6);
-                gui::label(inner,
-                           gui::WidgetText(footer).with_size(11).with_color(palette.text_faint));
+                // In from the frame's edges as far as the query's text, never on the outline.
+                const gui::Frame margem{
+                    .inner_margin = {MARGEM_DA_CONSULTA.x, MARGEM_DA_CONSULTA.x, 0, 0}};
+                margem.show(inner, [&](gui::Ui& rodape) {
+                    gui::label(rodape, gui::WidgetText(footer).with_size(11).with_color(
+                                           palette.text_faint));
+                });
                 inner.add_space(6);
             });
         });

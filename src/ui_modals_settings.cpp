@@ -179,8 +179,12 @@ void App::ui_settings(gui::Context& ctx, std::size_t& page, bool& open) {
             frame.show(ui, [&](gui::Ui& inner) {
                 const gui::Rect janela = inner.allocate_response(size, gui::Sense::hover()).rect;
                 const gui::Rect lateral{janela.min, {janela.min.x + LARGURA_LATERAL, janela.max.y}};
-                inner.painter().rect_filled(lateral, {.nw = RAIO_LATERAL, .sw = RAIO_LATERAL},
-                                            copia.bg_side);
+                // Inside the window's outline, which the fill would otherwise cover.
+                const float contorno = inner.visuals().window_stroke.width;
+                const gui::Rect fundo{lateral.min + gui::Vec2{contorno, contorno},
+                                      lateral.max - gui::Vec2{0, contorno}};
+                const float raio = std::max(0.0f, RAIO_LATERAL - contorno);
+                inner.painter().rect_filled(fundo, {.nw = raio, .sw = raio}, copia.bg_side);
 
                 gui::Ui lista =
                     inner.child_at(lateral.shrink(MARGEM_LATERAL), gui::Layout::top_down());

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app.h"
+#include "app_types.h"
 #include "codigo.h"
 #include "editor.h"
 #include "editor_ops.h"
@@ -565,6 +565,12 @@ std::string leitura_falhou(const platform::OsError& error) {
 }
 
 }  // namespace
+
+bool pendente_sem_arquivo(const vault::Vault* vault, std::string_view path) {
+    if (!vault || vault->entries().contains(path)) return false;
+    const vault::Doc* doc = vault->doc(path);
+    return doc && doc->dirty;
+}
 
 std::string aviso_nao_editavel(const vault::Vault* vault, std::string_view path) {
     if (!vault) return std::string(NAO_CARREGADO);

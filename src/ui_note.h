@@ -262,6 +262,14 @@ std::string referencia_de_captura(std::string_view text);
 // it (a lossy reading of text that is not UTF-8, a file over the loading limit, a name the vault
 // refuses, a read that failed, by the kind of the system's error).
 std::string aviso_nao_editavel(const vault::Vault* vault, std::string_view path);
+// A document still holding unsaved text while its file has left the entry table (deleted, put
+// aside for a link or a pipe, its folder or the whole vault gone): its tab keeps showing that
+// text, read-only, under this notice, until a save or the copy below takes it.
+bool pendente_sem_arquivo(const vault::Vault* vault, std::string_view path);
+inline constexpr std::string_view AVISO_PENDENTE_SEM_ARQUIVO =
+    "O arquivo desta nota não existe mais, e o texto abaixo ainda não foi salvo. Ele fica aqui, "
+    "somente para leitura, até ser salvo; você pode salvá-lo agora em uma cópia.";
+inline constexpr std::string_view SALVAR_EM_COPIA = "Salvar em uma cópia";
 inline constexpr std::string_view MSG_COLUNAS_DEMAIS =
     "Colunas demais para a largura do editor: tabela mostrada como texto.";
 inline constexpr std::string_view DICA_DO_CORPO = "Comece a escrever...";

@@ -151,7 +151,8 @@ public:
                 continue;
             }
             std::ranges::move(
-                editor_tabela::formas_entre(grade, origem_, palette.border, clip.min.y, clip.max.y),
+                editor_tabela::formas_entre(grade, origem_, palette.border, clip.min.y, clip.max.y,
+                                            ctx_.input().pixels_per_point),
                 std::back_inserter(atras));
         }
         for (gui::Shape& shape :
@@ -160,16 +161,15 @@ public:
         }
     }
 
-    // The text's emoji marks on the visible lines, those of aligned tables raised, then each
-    // cell's over its laid-out text.
+    // The text's emoji marks on the visible lines but those of grid tables' hidden text, then
+    // each wrapped cell's over its laid-out text.
     void emoji(std::span<const twemoji::Marca> marks, const editor_tabela::Enfeites& enfeites) {
         const auto de = std::ranges::lower_bound(marks, visiveis_.first, {}, &twemoji::Marca::fim);
         const auto ate = std::ranges::lower_bound(de, marks.end(), visiveis_.second, {},
                                                   &twemoji::Marca::inicio);
         const auto [fora, alinhadas] = enfeites.separa({de, ate});
         twemoji::pinta_marcas(painter_, ctx_, galley_, origem_.x, origem_.y, fora, m_.f);
-        twemoji::pinta_marcas(painter_, ctx_, galley_, origem_.x, origem_.y - 0.27f * m_.f,
-                              alinhadas, m_.f);
+        twemoji::pinta_marcas(painter_, ctx_, galley_, origem_.x, origem_.y, alinhadas, m_.f);
         const gui::Rect clip = painter_.clip_rect();
         for (const editor_tabela::TextoCelula& celula : enfeites.textos) {
             if (celula.marcas.empty() || !celula.texto) continue;

@@ -60,7 +60,10 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
 
     const config::Settings& settings = config.settings;
     const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
-    const bool editable = doc && !doc->not_utf8;
+    // The one-file window writes its vanished file again, so it keeps editing.
+    const bool sem_arquivo =
+        !avulso && ui_note::pendente_sem_arquivo(vault ? &*vault : nullptr, path);
+    const bool editable = doc && !doc->not_utf8 && !sem_arquivo;
     // Reading mode closes the editor's context menu, which only the body editor or the preview
     // draws; the preview shows in reading mode too and keeps it.
     if (reading && editable) session->note->editor.menu.reset();
@@ -94,10 +97,14 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
                 if (!avulso && settings.inline_title) {
                     ui_title(column, path, coluna.content, reading);
                 }
-                if (!editable) {
+                if (sem_arquivo) {
+                    aviso_pendente(column, path);
+                } else if (!editable) {
                     gui::label(column, gui::WidgetText(ui_note::aviso_nao_editavel(
                                                            vault ? &*vault : nullptr, path))
                                            .with_color(palette.danger));
+                }
+                if (!editable) {
                     ui_preview(column, tab_id, path, doc ? std::string_view(doc->text) : "",
                                doc ? doc->stamp : 0, coluna.content);
                     return;
@@ -118,6 +125,15 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
             });
         });
     });
+}
+
+void App::aviso_pendente(gui::Ui& ui, std::string_view path) {
+    gui::label(ui, gui::WidgetText(ui_note::AVISO_PENDENTE_SEM_ARQUIVO).with_color(palette.danger));
+    ui.add_space(6);
+    if (gui::button(ui, ui_note::SALVAR_EM_COPIA).clicked) {
+        session->note->copia_do_pendente = std::string(path);
+    }
+    ui.add_space(12);
 }
 
 std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_nota() {
@@ -149,6 +165,17 @@ bool same_text(editor::EditorState& editor, std::string_view text, std::uint64_t
 
 std::string_view prefix_of(std::string_view text) {
     return text.substr(0, text.size() - frontmatter::split(text).body.size());
+}
+
+// A reload gives the body widget a fresh id, so the state kept under the old one (its caret
+// and undo history) would never be read again: it goes rather than staying for the process.
+void forget_body_widget(gui::Context& ctx, editor::EditorState& editor) {
+    if (editor.note && editor.tab) {
+        const gui::Id old = ui_note::body_id(*editor.tab, editor.note->path, editor.rebuilds);
+        gui::TextEditState::forget(ctx, old);
+        ctx.forget<ui_note::CaretVisto>(ui_note::caret_id(old));
+    }
+    ++editor.rebuilds;
 }
 
 }  // namespace
@@ -193,7 +220,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     if (ligacao != ui_note::Ligacao::mantem) {
         const std::string_view prefix = prefix_of(text);
         const std::string old_prefix = session->note->editor.front_matter;
-        if (ligacao == ui_note::Ligacao::recarrega) ++session->note->editor.rebuilds;
+        if (ligacao == ui_note::Ligacao::recarrega) forget_body_widget(ctx, session->note->editor);
         const std::string_view shown = source ? text : text.substr(prefix.size());
         session->note->editor.doc_gen = gen;
         session->note->editor.set_buffer(std::string(shown));

@@ -249,12 +249,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-std::u32string minusculas(std::string_view texto) {
-    std::u32string lidos;
-    for (Minusculas nome(texto); !nome.acabou(); nome.avancar()) lidos.push_back(nome.proximo());
-    return lidos;
-}
-
 // The compiler's 128-bit integer, an extension the language does not name.
 __extension__ typedef unsigned __int128 Numero;
 
@@ -298,6 +292,16 @@ std::strong_ordering natural(std::string_view a, std::string_view b) {
     return compara(Minusculas(a), Minusculas(b), a, b);
 }
 
+std::u32string minusculas_naturais(std::string_view nome) {
+    std::u32string lidos;
+    for (Minusculas m(nome); !m.acabou(); m.avancar()) lidos.push_back(m.proximo());
+    return lidos;
+}
+
+std::strong_ordering natural(ChaveNatural a, ChaveNatural b) {
+    return compara(Lidos(a.minusculas), Lidos(b.minusculas), a.nome, b.nome);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The tree's rows
 
@@ -315,14 +319,20 @@ TreeCache::Filho TreeCache::filho(std::string_view path, const vault::Entry& ent
     const std::string_view pai = pai_de(path);
     const std::string_view nome = entry.is_dir ? (pai.empty() ? path : path.substr(pai.size() + 1))
                                                : vault::display_name(path, false);
-    return {path, nome, minusculas(nome), &entry};
+    return {path, nome, minusculas_naturais(nome), &entry};
 }
 
-bool TreeCache::vem_antes(const Filho& a, const Filho& b, int sort) {
+OrdemArvore ordem_do_workspace(std::uint64_t codigo) {
+    constexpr auto ULTIMA = OrdemArvore::CriadoAntigo;
+    return OrdemArvore(std::min(codigo, std::uint64_t(ULTIMA)));
+}
+
+bool TreeCache::vem_antes(const Filho& a, const Filho& b, OrdemArvore sort) {
     const auto por_nome = [&](bool invertido) {
-        const std::strong_ordering ordem = compara(Lidos(a.chave), Lidos(b.chave), a.nome, b.nome);
+        const std::strong_ordering ordem = natural({a.nome, a.chave}, {b.nome, b.chave});
         return invertido ? ordem > 0 : ordem < 0;
     };
+    using enum OrdemArvore;
     if (a.entry->is_dir != b.entry->is_dir) return a.entry->is_dir;
     if (a.entry->is_dir) return por_nome(sort == NomeZA);
     switch (sort) {
@@ -336,7 +346,8 @@ bool TreeCache::vem_antes(const Filho& a, const Filho& b, int sort) {
             return a.entry->created > b.entry->created;
         case CriadoAntigo:
             return a.entry->created < b.entry->created;
-        default:
+        case NomeAZ:
+        default:  // a value no order has sorts as the first
             return por_nome(false);
     }
 }
@@ -349,7 +360,7 @@ void TreeCache::agrupar(const vault::EntryMap& entries, std::uint64_t versao) {
     sort_.reset();
 }
 
-void TreeCache::ordenar(int sort) {
+void TreeCache::ordenar(OrdemArvore sort) {
     for (auto& [pai, filhos] : grupos_) {
         std::ranges::stable_sort(
             filhos, [sort](const Filho& a, const Filho& b) { return vem_antes(a, b, sort); });
@@ -385,7 +396,8 @@ void TreeCache::percorrer(const std::set<std::string>& expanded) {
 }
 
 const std::vector<TreeRow>& TreeCache::rows(const vault::EntryMap& entries, std::uint64_t versao,
-                                            const std::set<std::string>& expanded, int sort) {
+                                            const std::set<std::string>& expanded,
+                                            OrdemArvore sort) {
     const bool novos_grupos = versao_ != versao;
     if (novos_grupos) agrupar(entries, versao);
     const bool nova_ordem = sort_ != sort;
@@ -395,7 +407,7 @@ const std::vector<TreeRow>& TreeCache::rows(const vault::EntryMap& entries, std:
 }
 
 std::vector<TreeRow> tree_rows(const vault::EntryMap& entries,
-                               const std::set<std::string>& expanded, int sort) {
+                               const std::set<std::string>& expanded, OrdemArvore sort) {
     TreeCache cache;
     return cache.rows(entries, 0, expanded, sort);
 }

@@ -89,6 +89,17 @@ void linha_de_queda(const gui::Ui& ui, gui::Rect linha, bool antes, gui::Color c
 // before "file", "a01" before "a1").
 std::strong_ordering natural(std::string_view a, std::string_view b);
 
+// The characters `natural` walks in a name, lower-cased once, so that sorting many names (the
+// file tree's, a base's cells) does not lower-case both sides of every comparison.
+std::u32string minusculas_naturais(std::string_view nome);
+// A name with its `minusculas_naturais`, both viewed: whoever sorts keeps the texts.
+struct ChaveNatural {
+    std::string_view nome;
+    std::u32string_view minusculas;
+};
+// `natural(a.nome, b.nome)`: the same order, the bytes still the last word.
+std::strong_ordering natural(ChaveNatural a, ChaveNatural b);
+
 // One visible row of the file tree.
 struct TreeRow {
     std::string path;
@@ -97,8 +108,8 @@ struct TreeRow {
     bool operator==(const TreeRow&) const = default;
 };
 
-// The file tree's orders, by the sort mode saved with the workspace; any other value is `NomeAZ`.
-enum OrdemArvore : int {
+// The file tree's orders, by their codes in the workspace file.
+enum class OrdemArvore : std::uint8_t {
     NomeAZ = 0,
     NomeZA = 1,
     ModificadoNovo = 2,
@@ -106,13 +117,15 @@ enum OrdemArvore : int {
     CriadoNovo = 4,
     CriadoAntigo = 5,
 };
+// The order a workspace's code names; a code past the last is the last.
+OrdemArvore ordem_do_workspace(std::uint64_t codigo);
 
 // The rows the tree shows, in order: each folder's children with folders first (by name,
 // reversed only in `NomeZA`), then its files by the mode (a note by its name without ".md"),
 // equal times in path order; the children of a folder only when it and every folder above it are
 // expanded.
 std::vector<TreeRow> tree_rows(const vault::EntryMap& entries,
-                               const std::set<std::string>& expanded, int sort);
+                               const std::set<std::string>& expanded, OrdemArvore sort);
 
 // `tree_rows` kept from frame to frame: the children grouped by folder with their names
 // lower-cased once, for as long as the table's version stays; sorted again only when the mode
@@ -122,7 +135,7 @@ class TreeCache {
 public:
     // `versao` must move whenever `entries` changes (`Vault::entries_version`).
     const std::vector<TreeRow>& rows(const vault::EntryMap& entries, std::uint64_t versao,
-                                     const std::set<std::string>& expanded, int sort);
+                                     const std::set<std::string>& expanded, OrdemArvore sort);
 
 private:
     struct Filho {
@@ -132,13 +145,13 @@ private:
         const vault::Entry* entry;
     };
     static Filho filho(std::string_view path, const vault::Entry& entry);
-    static bool vem_antes(const Filho& a, const Filho& b, int sort);
+    static bool vem_antes(const Filho& a, const Filho& b, OrdemArvore sort);
     void agrupar(const vault::EntryMap& entries, std::uint64_t versao);
-    void ordenar(int sort);
+    void ordenar(OrdemArvore sort);
     void percorrer(const std::set<std::string>& expanded);
 
     std::optional<std::uint64_t> versao_;
-    std::optional<int> sort_;
+    std::optional<OrdemArvore> sort_;
     std::set<std::string> expanded_;
     // Views into the table of `versao_`.
     std::unordered_map<std::string_view, std::vector<Filho>> grupos_;

@@ -390,10 +390,10 @@ void App::fav_campo_grupo(gui::Ui& ui, std::optional<gui::Rect> linha) {
     EdicaoGrupo& edicao = *session->favourites->edicao_grupo;
     const gui::Rect caixa{{r.min.x + 30, r.min.y + 3}, {r.max.x - 10, r.max.y - 3}};
     ui.painter().rect_stroke(caixa, gui::Rounding::same(6), {1.5f, palette.accent});
-    const bool focar = std::exchange(edicao.focar, false);
+    const bool focar = std::exchange(edicao.focus, false);
     const gui::TextEditOutput out =
         ui_panels::campo_nome(ui, {{r.min.x + 36, caixa.min.y}, {r.max.x - 16, caixa.max.y}},
-                              ID_CAMPO_GRUPO, edicao.texto, focar, palette.text);
+                              ID_CAMPO_GRUPO, edicao.text, focar, palette.text);
     if (focar) return;
     const bool enter = out.ended_by == gui::Key::Enter;
     if (out.ended_by == gui::Key::Escape) {
@@ -401,12 +401,12 @@ void App::fav_campo_grupo(gui::Ui& ui, std::optional<gui::Rect> linha) {
         return;
     }
     if (!enter && !out.response.lost_focus) return;
-    auto nome = favoritos::validar_nome(edicao.texto, *session->favourites->ui_favoritos_lista.favs,
+    auto nome = favoritos::validar_nome(edicao.text, *session->favourites->ui_favoritos_lista.favs,
                                         edicao.atual);
     if (!nome) {
         toast_por(std::move(nome.error()), DURACAO_AVISO);
         if (enter) {
-            edicao.focar = true;
+            edicao.focus = true;
         } else {
             session->favourites->edicao_grupo.reset();
         }
@@ -469,8 +469,7 @@ void App::mover_para_grupo(gui::Ui& menu, const std::string& path,
 void App::menu_do_grupo(gui::Ui& menu, const std::string& nome, std::size_t contagem) {
     gui::Context& ctx = menu.ctx();
     if (gui::menu_item(menu, "Renomear").clicked) {
-        session->favourites->edicao_grupo =
-            EdicaoGrupo{.texto = nome, .atual = nome, .focar = true};
+        session->favourites->edicao_grupo = EdicaoGrupo{.text = nome, .atual = nome, .focus = true};
         gui::close_popup(ctx);
     }
     if (gui::menu_item(menu, "Mover para cima").clicked) {

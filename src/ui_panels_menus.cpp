@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "app.h"
+#include "app_explorer.h"
 #include "app_folder_colour_panel.h"
 #include "app_tree_panel.h"
 #include "gui/core/context.h"
@@ -172,19 +172,18 @@ std::optional<Action> acao_da_entrada(Entrada entrada, std::string_view path) {
     return std::nullopt;
 }
 
-}  // namespace
-
-void App::linha_do_menu(gui::Ui& menu, Entrada entrada, std::string_view path) {
+void linha_do_menu(gui::Ui& menu, const TreeMenus& m, Entrada entrada, std::string_view path) {
+    const theme::Palette& palette = m.frame.palette;
     if (entrada == Entrada::Separador) {
         gui::separator(menu);
         return;
     }
     if (entrada == Entrada::CorDaPasta) {
         gui::submenu(menu, ui_panels::rotulo_da_entrada(entrada, false),
-                     [&](gui::Ui& cores_menu) { menu_cor_pasta(cores_menu, path); });
+                     [&](gui::Ui& cores_menu) { explorer::colour_menu(cores_menu, m, path); });
         return;
     }
-    const bool favorito = entrada == Entrada::Favorito && favoritos.mostrados.contem(path);
+    const bool favorito = entrada == Entrada::Favorito && m.favoritos.contem(path);
     gui::WidgetText texto(ui_panels::rotulo_da_entrada(entrada, favorito));
     if (entrada == Entrada::Excluir) texto = texto.with_color(palette.danger);
     if (entrada == Entrada::PesquisarNaPasta && !ui_panels::pasta_pesquisavel(path)) {
@@ -197,21 +196,24 @@ void App::linha_do_menu(gui::Ui& menu, Entrada entrada, std::string_view path) {
     }
     if (!gui::menu_item(menu, texto).clicked) return;
     // The new folder shows at once under its parent, whose row stays where it was.
-    if (entrada == Entrada::NovaPasta && !path.empty())
-        session->tree->expanded.insert(std::string(path));
+    if (entrada == Entrada::NovaPasta && !path.empty()) m.tree.expanded.insert(std::string(path));
     if (std::optional<Action> acao = acao_da_entrada(entrada, path)) {
-        actions.push_back(std::move(*acao));
+        m.frame.actions.push_back(std::move(*acao));
     }
     gui::close_popup(menu.ctx());
 }
 
-void App::folder_menu(gui::Ui& menu, std::string_view folder) {
-    for (Entrada entrada : ui_panels::ENTRADAS_DA_PASTA) linha_do_menu(menu, entrada, folder);
+}  // namespace
+
+namespace explorer {
+
+void folder_menu(gui::Ui& menu, const TreeMenus& m, std::string_view folder) {
+    for (Entrada entrada : ui_panels::ENTRADAS_DA_PASTA) linha_do_menu(menu, m, entrada, folder);
 }
 
-void App::tree_row_menu(gui::Ui& menu, std::string_view path, bool is_dir) {
+void row_menu(gui::Ui& menu, const TreeMenus& m, std::string_view path, bool is_dir) {
     // The row shows its selection for as long as its menu is up.
-    session->tree->tree_selection = std::string(path);
+    m.tree.tree_selection = std::string(path);
     gui::Context& ctx = menu.ctx();
     // The menu is as wide as its lines were last frame: a scroll area takes only the room it
     // is given, and a menu grows to what it holds.
@@ -222,7 +224,7 @@ void App::tree_row_menu(gui::Ui& menu, std::string_view path, bool is_dir) {
         .max_height = std::max(ctx.screen().height() - MARGEM_DO_MENU, ALTURA_MINIMA_MENU)};
     const gui::ScrollOutput out = rolagem.show(menu, [&](gui::Ui& linhas) {
         for (Entrada entrada : ui_panels::entradas_da_linha(path, is_dir)) {
-            linha_do_menu(linhas, entrada, path);
+            linha_do_menu(linhas, m, entrada, path);
         }
     });
     if (out.content_size.x != largura) {
@@ -231,25 +233,27 @@ void App::tree_row_menu(gui::Ui& menu, std::string_view path, bool is_dir) {
     }
 }
 
-void App::menu_cor_pasta(gui::Ui& menu, std::string_view folder) {
+void colour_menu(gui::Ui& menu, const TreeMenus& m, std::string_view folder) {
     using ui_panels::LinhaCor;
     menu.set_min_width(LARGURA_MINIMA_CORES);
-    for (const LinhaCor& linha : ui_panels::linhas_de_cor(cores.mostradas.get(folder))) {
+    for (const LinhaCor& linha : ui_panels::linhas_de_cor(m.cores.get(folder))) {
         if (linha.acao == LinhaCor::Personalizada) gui::separator(menu);
-        const gui::Response r = ui_panels::linha_cor(menu, palette, linha.rotulo, linha.ponto,
-                                                     linha.marcada, linha.habilitada);
+        const gui::Response r = ui_panels::linha_cor(menu, m.frame.palette, linha.rotulo,
+                                                     linha.ponto, linha.marcada, linha.habilitada);
         if (!linha.dica.empty()) gui::tooltip_on_hover(menu, r, linha.dica);
         if (!r.clicked) continue;
         std::string pasta(folder);
         if (linha.acao == LinhaCor::Personalizada) {
-            actions.push_back(acoes::CustomFolderColour{std::move(pasta)});
+            m.frame.actions.push_back(acoes::CustomFolderColour{std::move(pasta)});
         } else {
-            actions.push_back(acoes::SetFolderColour{
+            m.frame.actions.push_back(acoes::SetFolderColour{
                 std::move(pasta), linha.acao == LinhaCor::Definir ? linha.ponto : std::nullopt});
         }
         gui::close_popup(menu.ctx());
     }
 }
+
+}  // namespace explorer
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The dialog
@@ -267,50 +271,15 @@ folder_colors::Cor cor_de(gui::Color c) {
     return {c.r, c.g, c.b};
 }
 
-}  // namespace
-
-void App::ui_cor_pasta(gui::Context& ctx) {
-    if (session->colours->cor_menu_aberto) {
-        const std::string pasta = *session->colours->cor_menu_aberto;
-        gui::show_area(ctx, ID_MENU_ABERTO,
-                       {.order = gui::Order::Foreground, .position = POSICAO_MENU_ABERTO},
-                       [&](gui::Ui& ui) {
-                           gui::Frame::popup(ui.style()).show(ui, [&](gui::Ui& menu) {
-                               menu.set_width(LARGURA_MENU_ABERTO);
-                               menu_cor_pasta(menu, pasta);
-                           });
-                       });
-    }
-    if (!session->colours->cor_dialogo) return;
-    CorPastaDialogo d = std::move(*session->colours->cor_dialogo);
-    session->colours->cor_dialogo.reset();
-    // The click that chose "Cor personalizada…" must not close what it opened.
-    bool aberto = !ui_panels::clique_fora(ctx) || d.focar;
-    const bool primeiro = std::exchange(d.focar, false);
-    if (ctx.input().events.consume_key({}, gui::Key::Escape)) aberto = false;
-    bool aplicar = ctx.input().events.key_pressed(gui::Key::Enter);
-    ui_modals::dialog(ctx, "Cor personalizada", LARGURA_DIALOGO,
-                      [&](gui::Ui& ui) { corpo_cor_pasta(ui, d, primeiro, aberto, aplicar); });
-    if (aberto && aplicar) {
-        if (const std::optional<folder_colors::Cor> cor = folder_colors::parse_hex(d.texto)) {
-            actions.push_back(acoes::SetFolderColour{d.pasta, *cor});
-            aberto = false;
-        } else {
-            d.erro = std::string(ui_panels::CODIGO_INVALIDO);
-        }
-    }
-    if (aberto) session->colours->cor_dialogo = std::move(d);
-}
-
-void App::corpo_cor_pasta(gui::Ui& ui, CorPastaDialogo& d, bool primeiro, bool& aberto,
-                          bool& aplicar) {
+void corpo_cor_pasta(gui::Ui& ui, const theme::Palette& palette, CorPastaDialogo& d, bool primeiro,
+                     bool& aberto, bool& aplicar) {
     gui::label(ui,
                gui::WidgetText(ui_panels::linha_da_pasta(d.pasta)).with_color(palette.text_muted));
     ui.add_space(8);
     gui::Color cor = cor_do_ponto(d.cor);
     if (gui::color_picker_rgb(ui, cor).changed) {
         d.cor = cor_de(cor);
-        d.texto = folder_colors::hex(d.cor);
+        d.text = folder_colors::hex(d.cor);
         d.erro.reset();
     }
     ui.add_space(8);
@@ -318,9 +287,9 @@ void App::corpo_cor_pasta(gui::Ui& ui, CorPastaDialogo& d, bool primeiro, bool& 
         gui::label(linha, "Código");
         if (primeiro) linha.ctx().request_focus(ID_CODIGO);
         const gui::TextEditOutput campo = gui::text_edit(
-            linha, ID_CODIGO, d.texto, {.hint = "#RRGGBB", .desired_width = LARGURA_CODIGO});
+            linha, ID_CODIGO, d.text, {.hint = "#RRGGBB", .desired_width = LARGURA_CODIGO});
         if (!campo.changed) return;
-        if (const std::optional<folder_colors::Cor> lida = folder_colors::parse_hex(d.texto)) {
+        if (const std::optional<folder_colors::Cor> lida = folder_colors::parse_hex(d.text)) {
             d.cor = *lida;
             d.erro.reset();
         } else {
@@ -334,5 +303,45 @@ void App::corpo_cor_pasta(gui::Ui& ui, CorPastaDialogo& d, bool primeiro, bool& 
         if (gui::button(botoes, "Aplicar").clicked) aplicar = true;
     });
 }
+
+}  // namespace
+
+namespace explorer {
+
+void colour_overlays(gui::Context& ctx, const TreeMenus& m, FolderColourPanel& colours) {
+    if (colours.cor_menu_aberto) {
+        const std::string pasta = *colours.cor_menu_aberto;
+        gui::show_area(ctx, ID_MENU_ABERTO,
+                       {.order = gui::Order::Foreground, .position = POSICAO_MENU_ABERTO},
+                       [&](gui::Ui& ui) {
+                           gui::Frame::popup(ui.style()).show(ui, [&](gui::Ui& menu) {
+                               menu.set_width(LARGURA_MENU_ABERTO);
+                               colour_menu(menu, m, pasta);
+                           });
+                       });
+    }
+    if (!colours.cor_dialogo) return;
+    CorPastaDialogo d = std::move(*colours.cor_dialogo);
+    colours.cor_dialogo.reset();
+    // The click that chose "Cor personalizada…" must not close what it opened.
+    bool aberto = !ui_panels::clique_fora(ctx) || d.focus;
+    const bool primeiro = std::exchange(d.focus, false);
+    if (ctx.input().events.consume_key({}, gui::Key::Escape)) aberto = false;
+    bool aplicar = ctx.input().events.key_pressed(gui::Key::Enter);
+    ui_modals::dialog(ctx, "Cor personalizada", LARGURA_DIALOGO, [&](gui::Ui& ui) {
+        corpo_cor_pasta(ui, m.frame.palette, d, primeiro, aberto, aplicar);
+    });
+    if (aberto && aplicar) {
+        if (const std::optional<folder_colors::Cor> cor = folder_colors::parse_hex(d.text)) {
+            m.frame.actions.push_back(acoes::SetFolderColour{d.pasta, *cor});
+            aberto = false;
+        } else {
+            d.erro = std::string(ui_panels::CODIGO_INVALIDO);
+        }
+    }
+    if (aberto) colours.cor_dialogo = std::move(d);
+}
+
+}  // namespace explorer
 
 }  // namespace app

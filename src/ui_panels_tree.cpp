@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app.h"
+#include "app_explorer.h"
 #include "app_paths.h"
 #include "app_tree_panel.h"
 #include "gui/core/context.h"
@@ -19,6 +19,7 @@
 #include "gui/widgets/widgets.h"
 #include "icons.h"
 #include "platform/ascii.h"
+#include "theme.h"
 #include "twemoji.h"
 #include "ui_chrome.h"
 #include "ui_panels.h"
@@ -41,13 +42,16 @@ constexpr gui::Id ID_ORDEM = gui::Id::make("explorer-sort-popup");
 constexpr gui::Id ID_CAMPO = gui::Id::make("explorer-rename-field");
 
 struct Ordem {
-    int modo;
+    ui_panels::OrdemArvore modo;
     std::string_view linha;
 };
 constexpr Ordem ORDENS[] = {
-    {0, "Nome do arquivo (A a Z)"},       {1, "Nome do arquivo (Z a A)"},
-    {2, "Modificado (novo para antigo)"}, {3, "Modificado (antigo para novo)"},
-    {4, "Criado (novo para antigo)"},     {5, "Criado (antigo para novo)"},
+    {ui_panels::OrdemArvore::NomeAZ, "Nome do arquivo (A a Z)"},
+    {ui_panels::OrdemArvore::NomeZA, "Nome do arquivo (Z a A)"},
+    {ui_panels::OrdemArvore::ModificadoNovo, "Modificado (novo para antigo)"},
+    {ui_panels::OrdemArvore::ModificadoAntigo, "Modificado (antigo para novo)"},
+    {ui_panels::OrdemArvore::CriadoNovo, "Criado (novo para antigo)"},
+    {ui_panels::OrdemArvore::CriadoAntigo, "Criado (antigo para novo)"},
 };
 
 gui::FontId proporcional(float tamanho) {
@@ -73,75 +77,26 @@ bool tem_selo(const ui_panels::TreeRow& row) {
     return !extensao.empty() && extensao != "md";
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The explorer
 
-std::optional<float> App::rolagem_para_revelar(const std::vector<ui_panels::TreeRow>& rows,
-                                               float offset, float visivel) const {
-    if (!session->tree->tree_selection) return std::nullopt;
-    const auto linha =
-        std::ranges::find(rows, *session->tree->tree_selection, &ui_panels::TreeRow::path);
-    if (linha == rows.end()) return std::nullopt;
-    const float topo = ALTURA_LINHA * static_cast<float>(linha - rows.begin());
-    if (topo >= offset && topo + ALTURA_LINHA <= offset + visivel) return std::nullopt;
-    return std::max(topo - visivel / 2, 0.0f);
-}
-
-void App::ui_explorer(gui::Ui& ui, gui::Rect painel) {
-    if (!vault) return;
-    cabecalho_do_explorer(ui, painel);
-    gui::Context& ctx = ui.ctx();
-    const gui::Rect area{
-        {painel.min.x, painel.min.y + TOPO_LINHAS},
-        {painel.max.x, std::max(painel.max.y - FAIXA_INFERIOR, painel.min.y + TOPO_LINHAS)}};
-
-    // The empty area lies under the rows: what a row does not take is the root's.
-    const gui::Response fundo = ui.interact(area, ID_AREA, gui::Sense::clickable());
-    if (auto solto = ctx.dropped_payload_on_top<ui_panels::DraggedPath>(fundo)) {
-        drop_into(*solto->path, "");
-    }
-    gui::context_menu(ui, fundo, [&](gui::Ui& menu) { folder_menu(menu, ""); });
-
-    const std::vector<ui_panels::TreeRow>& rows =
-        session->tree->tree_cache.rows(vault->entries(), vault->entries_version(),
-                                       session->tree->expanded, session->tree->tree_sort);
-    const std::optional<std::string> ativo = current_file();
-
-    std::optional<float>& lembrada = ctx.memory<std::optional<float>>(ID_MEMORIA_ROLAGEM);
-    gui::ScrollArea rolagem{.id_salt = ID_ROLAGEM, .shrink_width = false, .shrink_height = false};
-    if (std::exchange(session->tree->tree_scroll_request, false)) {
-        if (auto alvo = rolagem_para_revelar(rows, lembrada.value_or(0), area.height())) {
-            rolagem.offset = gui::Vec2{0, *alvo};
-        }
-    }
-    gui::Ui linhas = ui.child_at(area, gui::Layout::top_down());
-    linhas.style_mut().spacing.item_spacing.y = 0;
-    const gui::ScrollOutput out = rolagem.show_rows(
-        linhas, ALTURA_LINHA, rows.size(), [&](gui::Ui& dentro, std::size_t de, std::size_t ate) {
-            for (std::size_t i = de; i < ate; ++i) ui_tree_row(dentro, rows[i], ativo);
-        });
-    lembrada = out.offset.y;
-
-    if (rows.empty()) {
-        ui_chrome::texto(ui, VAZIO, proporcional(TAMANHO_NOME), palette.text_faint,
-                         {painel.center().x, area.min.y + 30}, {0.5f, 0.5f});
-    }
-}
-
-void App::cabecalho_do_explorer(gui::Ui& ui, gui::Rect painel) {
+// The header's five buttons: new note, new folder, the order's popup, revealing the current file
+// automatically, and opening or closing every folder.
+void cabecalho_do_explorer(gui::Ui& ui, const FrameContext& frame, TreePanel& tree,
+                           bool& auto_reveal, const std::optional<std::string>& atual,
+                           gui::Rect painel) {
     using icons::Icon;
+    const theme::Palette& palette = frame.palette;
     const float x = painel.center().x, y = painel.min.y + 21;
     if (ui_chrome::icon_button(ui, palette, {x - 64, y}, Icon::Compose, "Nova nota", {"ex-note"},
                                false)
             .clicked) {
-        actions.push_back(acoes::Command{Cmd::CreateNote});
+        frame.actions.push_back(acoes::Command{Cmd::CreateNote});
     }
     if (ui_chrome::icon_button(ui, palette, {x - 32, y}, Icon::FolderPlus, "Nova pasta",
                                {"ex-folder"}, false)
             .clicked) {
-        actions.push_back(acoes::NewFolder{});
+        frame.actions.push_back(acoes::NewFolder{});
     }
     const gui::Response ordem = ui_chrome::icon_button(ui, palette, {x, y}, Icon::SortUp,
                                                        "Mudar a ordem", {"ex-sort"}, false);
@@ -149,8 +104,8 @@ void App::cabecalho_do_explorer(gui::Ui& ui, gui::Rect painel) {
     if (ordem.clicked) gui::toggle_popup(ui.ctx(), ID_ORDEM);
     gui::popup_for(ui, ID_ORDEM, ordem, {.min_width = 250}, [&](gui::Ui& popup) {
         for (const Ordem& o : ORDENS) {
-            if (gui::selectable(popup, session->tree->tree_sort == o.modo, o.linha).clicked) {
-                session->tree->tree_sort = o.modo;
+            if (gui::selectable(popup, tree.tree_sort == o.modo, o.linha).clicked) {
+                tree.tree_sort = o.modo;
                 gui::close_popup(popup.ctx());
             }
         }
@@ -160,90 +115,85 @@ void App::cabecalho_do_explorer(gui::Ui& ui, gui::Rect painel) {
                                auto_reveal)
             .clicked) {
         auto_reveal = !auto_reveal;
-        if (auto_reveal) {
-            if (const std::optional<std::string> atual = current_file()) reveal_in_tree(*atual);
-        }
+        if (auto_reveal && atual) tree.reveal(*atual);
     }
-    const bool aberto = !session->tree->expanded.empty();
+    const bool aberto = !tree.expanded.empty();
     if (ui_chrome::icon_button(ui, palette, {x + 64, y},
                                aberto ? Icon::ChevronsIn : Icon::ChevronsOut,
                                aberto ? "Recolher tudo" : "Expandir tudo", {"ex-collapse"}, false)
             .clicked) {
-        toggle_collapse_all();
+        tree.toggle_collapse_all(frame.vault ? &frame.vault->entries() : nullptr);
     }
 }
+
+}  // namespace
+
+namespace explorer {
+
+std::optional<float> rolagem_para_revelar(const std::optional<std::string>& selecao,
+                                          const std::vector<ui_panels::TreeRow>& rows, float offset,
+                                          float visivel) {
+    if (!selecao) return std::nullopt;
+    const auto linha = std::ranges::find(rows, *selecao, &ui_panels::TreeRow::path);
+    if (linha == rows.end()) return std::nullopt;
+    const float topo = ALTURA_LINHA * static_cast<float>(linha - rows.begin());
+    if (topo >= offset && topo + ALTURA_LINHA <= offset + visivel) return std::nullopt;
+    return std::max(topo - visivel / 2, 0.0f);
+}
+
+void show(gui::Ui& ui, const TreeMenus& m, bool& auto_reveal,
+          const std::optional<std::string>& ativo, gui::Rect painel) {
+    if (m.frame.vault == nullptr) return;
+    const vault::Vault& vault = *m.frame.vault;
+    TreePanel& tree = m.tree;
+    cabecalho_do_explorer(ui, m.frame, tree, auto_reveal, ativo, painel);
+    gui::Context& ctx = ui.ctx();
+    const gui::Rect area{
+        {painel.min.x, painel.min.y + TOPO_LINHAS},
+        {painel.max.x, std::max(painel.max.y - FAIXA_INFERIOR, painel.min.y + TOPO_LINHAS)}};
+
+    // The empty area lies under the rows: what a row does not take is the root's.
+    const gui::Response fundo = ui.interact(area, ID_AREA, gui::Sense::clickable());
+    if (auto solto = ctx.dropped_payload_on_top<ui_panels::DraggedPath>(fundo)) {
+        drop_into(m.frame.actions, *solto->path, "");
+    }
+    gui::context_menu(ui, fundo, [&](gui::Ui& menu) { folder_menu(menu, m, ""); });
+
+    const std::vector<ui_panels::TreeRow>& rows = tree.tree_cache.rows(
+        vault.entries(), vault.entries_version(), tree.expanded, tree.tree_sort);
+
+    std::optional<float>& lembrada = ctx.memory<std::optional<float>>(ID_MEMORIA_ROLAGEM);
+    gui::ScrollArea rolagem{.id_salt = ID_ROLAGEM, .shrink_width = false, .shrink_height = false};
+    if (std::exchange(tree.tree_scroll_request, false)) {
+        if (auto alvo = rolagem_para_revelar(tree.tree_selection, rows, lembrada.value_or(0),
+                                             area.height())) {
+            rolagem.offset = gui::Vec2{0, *alvo};
+        }
+    }
+    gui::Ui linhas = ui.child_at(area, gui::Layout::top_down());
+    linhas.style_mut().spacing.item_spacing.y = 0;
+    const gui::ScrollOutput out = rolagem.show_rows(
+        linhas, ALTURA_LINHA, rows.size(), [&](gui::Ui& dentro, std::size_t de, std::size_t ate) {
+            for (std::size_t i = de; i < ate; ++i) row(dentro, m, rows[i], ativo);
+        });
+    lembrada = out.offset.y;
+
+    if (rows.empty()) {
+        ui_chrome::texto(ui, VAZIO, proporcional(TAMANHO_NOME), m.frame.palette.text_faint,
+                         {painel.center().x, area.min.y + 30}, {0.5f, 0.5f});
+    }
+}
+
+}  // namespace explorer
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] A row
 
-void App::drop_into(std::string_view dragged, std::string_view target) {
-    const std::string novo = vault::join(target, vault::file_name(dragged));
-    // Already there, or a folder into itself or below itself.
-    if (novo == dragged || refere(target, dragged)) return;
-    actions.push_back(acoes::RenamePath{std::string(dragged), novo});
-}
+namespace {
 
-void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
-                      const std::optional<std::string>& ativo) {
-    gui::Context& ctx = ui.ctx();
-    const gui::Response r =
-        ui.allocate_response({ui.available_width(), ALTURA_LINHA}, gui::Sense::click_and_drag(),
-                             gui::Id::make("tree-row", row.path));
-    const float L = r.rect.min.x, T = r.rect.min.y, R = r.rect.max.x, B = r.rect.max.y;
-    const float M = (T + B) / 2;
-    const gui::Rect destaque{{L + 10, T}, {R - 9, B - 1}};
-    const float X = L + ui_panels::recuo_do_nome(row.depth, false);
-    const float inicio = L + ui_panels::recuo_do_nome(row.depth, row.is_dir);
-    const bool editando = session->tree->rename && session->tree->rename->path == row.path;
-    const bool ativa = !editando && ativo == row.path;
-    const gui::Painter painter = ui.painter();
-
-    if (ativa) {
-        painter.rect_filled(destaque, gui::Rounding::same(6), palette.active_tint);
-    } else if (!editando) {
-        if (r.hovered) painter.rect_filled(destaque, gui::Rounding::same(6), palette.hover_tint);
-        if (row.is_dir && session->tree->tree_selection == row.path) {
-            painter.rect_stroke(destaque, gui::Rounding::same(6), {1, palette.text_faint});
-        }
-    }
-    for (std::size_t i = 0; i < row.depth; ++i) {
-        const float x = L + ui_panels::x_da_guia(i);
-        painter.line_segment({x, T}, {x, B}, {1, palette.hover_tint});
-    }
-    if (row.is_dir) {
-        const bool aberta = session->tree->expanded.contains(row.path);
-        icons::paint(painter, X - 12, M, 13,
-                     aberta ? icons::Icon::ChevronDown : icons::Icon::ChevronRight,
-                     palette.text_faint);
-        const std::optional<folder_colors::Cor> propria = cores.mostradas.get(row.path);
-        const gui::Color cor =
-            propria ? [&] {
-                const folder_colors::Cor c =
-                    folder_colors::legivel(*propria, cor_de(palette.bg_side), 3.0f);
-                return gui::Color::rgb(c.r, c.g, c.b);
-            }()
-                    : palette.text_muted;
-        icons::paint(painter, X + 7, M, 15, aberta ? icons::Icon::FolderOpen : icons::Icon::Folder,
-                     cor);
-    }
-
-    const std::string_view rotulo = rotulo_da_linha(row);
-    if (!editando) {
-        float limite = R - 15;
-        if (tem_selo(row)) limite = selo_da_extensao(ui, row.path, R, M) - 4;
-        const gui::Color cor = r.hovered || ativa ? palette.text : palette.text_muted;
-        const twemoji::Nome nome = twemoji::nome(ctx, rotulo, proporcional(TAMANHO_NOME), cor,
-                                                 std::max(limite - inicio, 10.0f));
-        twemoji::pinta_nome(painter, ctx, nome, {gui::Align::Min, gui::Align::Center}, {inicio, M},
-                            cor, TAMANHO_NOME);
-    }
-
-    cliques_da_linha(ui, r, row);
-    arrastar_e_soltar(ui, r, row, destaque, rotulo);
-    if (editando) campo_de_renomear(ui, row, destaque, {{inicio, T + 4}, {R - 13, B - 3}});
-}
-
-float App::selo_da_extensao(gui::Ui& ui, std::string_view path, float R, float M) const {
+// Paints a file's badge at the row's right end; returns its left edge.
+float selo_da_extensao(gui::Ui& ui, const theme::Palette& palette, std::string_view path, float R,
+                       float M) {
     std::string maiusculas = vault::extension(path);
     for (char& c : maiusculas) c = platform::ascii::to_upper(c);
     gui::TextEngine& engine = gui::text_engine(ui.ctx());
@@ -257,11 +207,14 @@ float App::selo_da_extensao(gui::Ui& ui, std::string_view path, float R, float M
     return selo.min.x;
 }
 
-void App::cliques_da_linha(gui::Ui& ui, const gui::Response& r, const ui_panels::TreeRow& row) {
+void cliques_da_linha(gui::Ui& ui, const TreeMenus& menus, const gui::Response& r,
+                      const ui_panels::TreeRow& row) {
+    TreePanel& tree = menus.tree;
+    std::vector<Action>& actions = menus.frame.actions;
     if (r.clicked) {
-        session->tree->tree_selection = row.path;
+        tree.tree_selection = row.path;
         if (row.is_dir) {
-            if (!session->tree->expanded.erase(row.path)) session->tree->expanded.insert(row.path);
+            if (!tree.expanded.erase(row.path)) tree.expanded.insert(row.path);
         } else {
             const Clique clique = ui.ctx().input().modifiers.ctrl ? Clique::ComCtrl
                                   : r.double_clicked              ? Clique::Duplo
@@ -272,12 +225,14 @@ void App::cliques_da_linha(gui::Ui& ui, const gui::Response& r, const ui_panels:
     if (r.middle_clicked && !row.is_dir) {
         actions.push_back(acoes::OpenFromTree{row.path, Clique::ComCtrl});
     }
-    if (r.secondary_clicked) session->tree->tree_selection = row.path;
-    gui::context_menu(ui, r, [&](gui::Ui& menu) { tree_row_menu(menu, row.path, row.is_dir); });
+    if (r.secondary_clicked) tree.tree_selection = row.path;
+    gui::context_menu(
+        ui, r, [&](gui::Ui& menu) { explorer::row_menu(menu, menus, row.path, row.is_dir); });
 }
 
-void App::arrastar_e_soltar(gui::Ui& ui, const gui::Response& r, const ui_panels::TreeRow& row,
-                            gui::Rect destaque, std::string_view rotulo) {
+void arrastar_e_soltar(gui::Ui& ui, const FrameContext& frame, const gui::Response& r,
+                       const ui_panels::TreeRow& row, gui::Rect destaque, std::string_view rotulo) {
+    const theme::Palette& palette = frame.palette;
     gui::Context& ctx = ui.ctx();
     if (r.drag_started) {
         ctx.set_drag_payload(ui_panels::DraggedPath{std::make_shared<const std::string>(row.path)});
@@ -296,25 +251,26 @@ void App::arrastar_e_soltar(gui::Ui& ui, const gui::Response& r, const ui_panels
         ui.painter().rect_stroke(destaque, gui::Rounding::same(6), {1.5f, palette.accent});
     }
     if (auto solto = ctx.dropped_payload_on_top<ui_panels::DraggedPath>(r)) {
-        drop_into(*solto->path, row.is_dir ? std::string_view(row.path) : vault::parent(row.path));
+        explorer::drop_into(frame.actions, *solto->path,
+                            row.is_dir ? std::string_view(row.path) : vault::parent(row.path));
     }
 }
 
-void App::campo_de_renomear(gui::Ui& ui, const ui_panels::TreeRow& row, gui::Rect destaque,
-                            gui::Rect campo) {
-    Rename estado = std::move(*session->tree->rename);
-    session->tree->rename.reset();
-    ui.painter().rect_stroke(destaque, gui::Rounding::same(8), {2, palette.accent});
+void campo_de_renomear(gui::Ui& ui, const FrameContext& frame, TreePanel& tree,
+                       const ui_panels::TreeRow& row, gui::Rect destaque, gui::Rect campo) {
+    Rename estado = std::move(*tree.rename);
+    tree.rename.reset();
+    ui.painter().rect_stroke(destaque, gui::Rounding::same(8), {2, frame.palette.accent});
     const bool primeiro = estado.focus;
     const gui::TextEditOutput out =
-        ui_panels::campo_nome(ui, campo, ID_CAMPO, estado.text, primeiro, palette.text);
+        ui_panels::campo_nome(ui, campo, ID_CAMPO, estado.text, primeiro, frame.palette.text);
     if (primeiro) {
         estado.focus = false;
-        session->tree->rename = std::move(estado);
+        tree.rename = std::move(estado);
         return;
     }
     if (!out.response.lost_focus) {
-        session->tree->rename = std::move(estado);
+        tree.rename = std::move(estado);
         return;
     }
     const bool escape =
@@ -322,10 +278,86 @@ void App::campo_de_renomear(gui::Ui& ui, const ui_panels::TreeRow& row, gui::Rec
     if (escape) return;
     auto novo = ui_panels::novo_caminho_renomear(estado.path, estado.text, row.is_dir);
     if (!novo) {
-        toast_por(std::move(novo.error()), 4);
+        frame.toast(std::move(novo.error()), 4);
     } else if (*novo) {
-        actions.push_back(acoes::RenamePath{estado.path, std::move(**novo)});
+        frame.actions.push_back(acoes::RenamePath{estado.path, std::move(**novo)});
     }
 }
+
+}  // namespace
+
+namespace explorer {
+
+void drop_into(std::vector<Action>& actions, std::string_view dragged, std::string_view target) {
+    const std::string novo = vault::join(target, vault::file_name(dragged));
+    // Already there, or a folder into itself or below itself.
+    if (novo == dragged || refere(target, dragged)) return;
+    actions.push_back(acoes::RenamePath{std::string(dragged), novo});
+}
+
+void row(gui::Ui& ui, const TreeMenus& m, const ui_panels::TreeRow& row,
+         const std::optional<std::string>& ativo) {
+    const theme::Palette& palette = m.frame.palette;
+    const TreePanel& tree = m.tree;
+    gui::Context& ctx = ui.ctx();
+    const gui::Response r =
+        ui.allocate_response({ui.available_width(), ALTURA_LINHA}, gui::Sense::click_and_drag(),
+                             gui::Id::make("tree-row", row.path));
+    const float L = r.rect.min.x, T = r.rect.min.y, R = r.rect.max.x, B = r.rect.max.y;
+    const float M = (T + B) / 2;
+    const gui::Rect destaque{{L + 10, T}, {R - 9, B - 1}};
+    const float X = L + ui_panels::recuo_do_nome(row.depth, false);
+    const float inicio = L + ui_panels::recuo_do_nome(row.depth, row.is_dir);
+    const bool editando = tree.rename && tree.rename->path == row.path;
+    const bool ativa = !editando && ativo == row.path;
+    const gui::Painter painter = ui.painter();
+
+    if (ativa) {
+        painter.rect_filled(destaque, gui::Rounding::same(6), palette.active_tint);
+    } else if (!editando) {
+        if (r.hovered) painter.rect_filled(destaque, gui::Rounding::same(6), palette.hover_tint);
+        if (row.is_dir && tree.tree_selection == row.path) {
+            painter.rect_stroke(destaque, gui::Rounding::same(6), {1, palette.text_faint});
+        }
+    }
+    for (std::size_t i = 0; i < row.depth; ++i) {
+        const float x = L + ui_panels::x_da_guia(i);
+        painter.line_segment({x, T}, {x, B}, {1, palette.hover_tint});
+    }
+    if (row.is_dir) {
+        const bool aberta = tree.expanded.contains(row.path);
+        icons::paint(painter, X - 12, M, 13,
+                     aberta ? icons::Icon::ChevronDown : icons::Icon::ChevronRight,
+                     palette.text_faint);
+        const std::optional<folder_colors::Cor> propria = m.cores.get(row.path);
+        const gui::Color cor =
+            propria ? [&] {
+                const folder_colors::Cor c =
+                    folder_colors::legivel(*propria, cor_de(palette.bg_side), 3.0f);
+                return gui::Color::rgb(c.r, c.g, c.b);
+            }()
+                    : palette.text_muted;
+        icons::paint(painter, X + 7, M, 15, aberta ? icons::Icon::FolderOpen : icons::Icon::Folder,
+                     cor);
+    }
+
+    const std::string_view rotulo = rotulo_da_linha(row);
+    if (!editando) {
+        float limite = R - 15;
+        if (tem_selo(row)) limite = selo_da_extensao(ui, palette, row.path, R, M) - 4;
+        const gui::Color cor = r.hovered || ativa ? palette.text : palette.text_muted;
+        const twemoji::Nome nome = twemoji::nome(ctx, rotulo, proporcional(TAMANHO_NOME), cor,
+                                                 std::max(limite - inicio, 10.0f));
+        twemoji::pinta_nome(painter, ctx, nome, {gui::Align::Min, gui::Align::Center}, {inicio, M},
+                            cor, TAMANHO_NOME);
+    }
+
+    cliques_da_linha(ui, m, r, row);
+    arrastar_e_soltar(ui, m.frame, r, row, destaque, rotulo);
+    if (editando)
+        campo_de_renomear(ui, m.frame, m.tree, row, destaque, {{inicio, T + 4}, {R - 13, B - 3}});
+}
+
+}  // namespace explorer
 
 }  // namespace app

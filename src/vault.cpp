@@ -1302,7 +1302,13 @@ std::expected<std::string, std::string> Vault::copy_file(const fs::path& source,
     return std::unexpected(clash.message);
 }
 
-Outcome Vault::remove(std::string_view path, std::string_view mode) {
+Exclusao exclusao_da_preferencia(std::string_view modo) {
+    if (modo == "vault") return Exclusao::LixeiraDoCofre;
+    if (modo == "permanent") return Exclusao::Permanente;
+    return Exclusao::LixeiraDoSistema;
+}
+
+Outcome Vault::remove(std::string_view path, Exclusao destino) {
     if (path.empty()) return std::string("Nada para excluir.");
     auto absolute = abs(path);
     if (!absolute) return absolute.error();
@@ -1313,14 +1319,22 @@ Outcome Vault::remove(std::string_view path, std::string_view mode) {
     // Unsaved text reaches the file before it goes; a save that did not end cleanly (a failure
     // or a conflict copy) stops the deletion so that the user can see what happened.
     if (auto failed = flush_where(concerned)) return failed;
-    if (mode == "vault") {
-        if (auto failed = move_to_vault_trash(top, *absolute)) return failed;
-    } else if (mode == "permanent") {
-        const platform::Status removed =
-            is_dir(top) ? platform::remove_tree(*absolute) : platform::remove_file(*absolute);
-        if (!removed) return removed.error().message;
-    } else if (auto moved = services_.recycle_bin(*absolute); !moved) {
-        return fmt::format("Não foi possível mover para a lixeira: {}", moved.error());
+    switch (destino) {
+        case Exclusao::LixeiraDoCofre:
+            if (auto failed = move_to_vault_trash(top, *absolute)) return failed;
+            break;
+        case Exclusao::Permanente:
+            if (const platform::Status removed = is_dir(top) ? platform::remove_tree(*absolute)
+                                                             : platform::remove_file(*absolute);
+                !removed) {
+                return removed.error().message;
+            }
+            break;
+        case Exclusao::LixeiraDoSistema:
+            if (auto moved = services_.recycle_bin(*absolute); !moved) {
+                return fmt::format("Não foi possível mover para a lixeira: {}", moved.error());
+            }
+            break;
     }
     std::erase_if(docs_, [&](const auto& item) {
         if (!concerned(item.first)) return false;

@@ -212,6 +212,12 @@ struct RenameOutcome {
     std::vector<std::pair<std::string, std::string>> failures;
 };
 
+// Where a deleted item goes: the desktop's recycle bin, the vault's ".trash" folder, or nowhere.
+enum class Exclusao : std::uint8_t { LixeiraDoSistema, LixeiraDoCofre, Permanente };
+// The destination the preference `delete_mode` names: "vault" the vault's ".trash", "permanent"
+// for good, any other value the desktop's recycle bin.
+Exclusao exclusao_da_preferencia(std::string_view modo);
+
 // The files of an entry table arranged for link resolution (vault_internal.h).
 class PathIndex;
 
@@ -278,6 +284,10 @@ public:
     // A new conflict copy of `path` holding `bytes`, beside it (or in the root); its vault path.
     std::expected<std::string, std::string> write_copy(std::string_view path,
                                                        std::string_view bytes);
+    // Moves a document's unsaved text into a new conflict copy (as `write_copy`) and lets the
+    // document go: the way out for a text whose own file can no longer be written. The copy's
+    // vault path; on failure the document stays as it was.
+    std::expected<std::string, std::string> pending_to_copy(std::string_view path);
     // Records that `bytes` are now what the file at `absolute` holds.
     void mark_saved(std::string_view path, std::string bytes,
                     const std::filesystem::path& absolute);
@@ -297,10 +307,9 @@ public:
     Outcome create_folder(std::string_view path);
     // A copy beside the file under the next free name ("Ideia 1.md"); its vault path.
     std::expected<std::string, std::string> duplicate(std::string_view path);
-    // `mode` "vault" moves the item into the vault's ".trash" folder, "permanent" deletes it
-    // for good, anything else moves it to the desktop's recycle bin. Unsaved text of the
-    // documents concerned is written first; when that does not end cleanly nothing is deleted.
-    Outcome remove(std::string_view path, std::string_view mode);
+    // The item goes where `destino` says. Unsaved text of the documents concerned is written
+    // first; when that does not end cleanly nothing is deleted.
+    Outcome remove(std::string_view path, Exclusao destino);
 
     // ---- Links
     //

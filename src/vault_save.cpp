@@ -253,4 +253,20 @@ std::expected<std::string, std::string> Vault::write_copy(std::string_view path,
     return not_created(platform::os_error(EEXIST).message);
 }
 
+std::expected<std::string, std::string> Vault::pending_to_copy(std::string_view path) {
+    const auto found = docs_.find(path);
+    if (found == docs_.end() || !found->second.dirty) {
+        return std::unexpected(fmt::format("{} não tem texto pendente para salvar.", path));
+    }
+    const std::string key = found->first;  // `path` may view into the document about to go
+    const Doc& doc = found->second;
+    auto copy = write_copy(key, docstore::codificar(doc.text, doc.crlf, doc.bom));
+    if (!copy) return copy;
+    ++stamp_;
+    forget_doc(found->second);
+    docs_.erase(found);
+    (void)rescan();
+    return copy;
+}
+
 }  // namespace vault

@@ -89,7 +89,7 @@ TEST_F(VaultLinks, AnswersFollowEditsReloadsNewNotesAndDeletions) {
     EXPECT_THAT(vault.backlinks("alvo.md"), ElementsAre(Backlink{"m.md", {1}}));
     EXPECT_THAT(vault.unlinked_mentions("alvo.md"), ElementsAre(Mention{"m.md", {"alvo"}}));
 
-    ASSERT_FALSE(vault.remove("m.md", "permanent"));
+    ASSERT_FALSE(vault.remove("m.md", vault::Exclusao::Permanente));
     EXPECT_THAT(vault.backlinks("alvo.md"), IsEmpty());
     EXPECT_THAT(vault.unlinked_mentions("alvo.md"), IsEmpty());
 }
@@ -126,8 +126,9 @@ TEST_F(VaultLinks, BacklinksKeptBetweenCallsEqualAFreshScan) {
              ASSERT_TRUE(vault.rescan());
          }},
         {"the nearer candidate deleted",
-         [&] { ASSERT_FALSE(vault.remove("sub/alvo.md", "permanent")); }},
-        {"a linking note deleted", [&] { ASSERT_FALSE(vault.remove("novo.md", "permanent")); }},
+         [&] { ASSERT_FALSE(vault.remove("sub/alvo.md", vault::Exclusao::Permanente)); }},
+        {"a linking note deleted",
+         [&] { ASSERT_FALSE(vault.remove("novo.md", vault::Exclusao::Permanente)); }},
         {"a linking note moved", [&] { ASSERT_TRUE(vault.rename("m.md", "sub/m.md", false)); }},
         {"the note renamed with its links",
          [&] { ASSERT_TRUE(vault.rename("alvo.md", "outro.md", true)); }},

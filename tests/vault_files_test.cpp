@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vault_fixture.h"
@@ -81,7 +83,7 @@ TEST_F(VaultFiles, NothingIsCreatedThroughALinkOutOfTheVault) {
     const std::string refused = "O caminho aponta para fora do cofre (link simbólico ou junção).";
     EXPECT_EQ(vault.create_file("fora/x.md", "x"), refused);
     EXPECT_EQ(vault.create_folder("fora/p"), refused);
-    EXPECT_EQ(vault.remove("fora", "permanent"), refused);
+    EXPECT_EQ(vault.remove("fora", vault::Exclusao::Permanente), refused);
     EXPECT_TRUE(fs::is_empty(outside.path()));
 }
 
@@ -169,7 +171,7 @@ TEST_F(VaultFiles, DeleteIntoTheVaultTrashNumbersRepeatedNames) {
     vault::Vault vault = open();
     for (int round = 0; round < 3; ++round) {
         ASSERT_FALSE(vault.create_file("Pasta/Ideia.md", std::to_string(round)));
-        ASSERT_FALSE(vault.remove("Pasta/Ideia.md", "vault"));
+        ASSERT_FALSE(vault.remove("Pasta/Ideia.md", vault::Exclusao::LixeiraDoCofre));
     }
     EXPECT_EQ(read(".trash/Ideia.md"), "0");
     EXPECT_EQ(read(".trash/1 Ideia.md"), "1");
@@ -184,7 +186,7 @@ TEST_F(VaultFiles, TheVaultTrashNeverReplacesADanglingLink) {
     mkdir(".trash");
     fs::create_symlink(dir / "sumiu", dir / ".trash/Ideia.md");
     vault::Vault vault = open();
-    ASSERT_FALSE(vault.remove("Ideia.md", "vault"));
+    ASSERT_FALSE(vault.remove("Ideia.md", vault::Exclusao::LixeiraDoCofre));
     EXPECT_TRUE(fs::is_symlink(dir / ".trash/Ideia.md"));
     EXPECT_EQ(read(".trash/1 Ideia.md"), "x");
 }
@@ -197,7 +199,7 @@ TEST_F(VaultFiles, AFolderGoesToTheTrashWithItsDocuments) {
     mkdir(".trash/Notas");
     vault::Vault vault = open();
     ASSERT_FALSE(vault.set_text("Notas/a.md", "a editado"));
-    ASSERT_FALSE(vault.remove("Notas", "vault"));
+    ASSERT_FALSE(vault.remove("Notas", vault::Exclusao::LixeiraDoCofre));
     EXPECT_EQ(read(".trash/1 Notas/a.md"), "a editado");
     EXPECT_EQ(read(".trash/1 Notas/Sub/b.md"), "b");
     EXPECT_FALSE(vault.doc("Notas/a.md"));
@@ -211,7 +213,7 @@ TEST_F(VaultFiles, DeletingAPathLeavesSimilarNamesAlone) {
     put("Ideia.md", "nota");
     put("Ideias/x.md", "x");
     vault::Vault vault = open();
-    ASSERT_FALSE(vault.remove("Ideia", "permanent"));
+    ASSERT_FALSE(vault.remove("Ideia", vault::Exclusao::Permanente));
     EXPECT_FALSE(on_disk("Ideia"));
     EXPECT_TRUE(vault.doc("Ideia.md"));
     EXPECT_TRUE(vault.doc("Ideias/x.md"));
@@ -225,8 +227,8 @@ TEST_F(VaultFiles, PermanentDeletionRemovesForGoodWithoutFollowingLinks) {
     put("solto.md", "x");
     vault::Vault vault = open();
     const std::uint64_t version = vault.version();
-    ASSERT_FALSE(vault.remove("Pasta", "permanent"));
-    ASSERT_FALSE(vault.remove("solto.md", "permanent"));
+    ASSERT_FALSE(vault.remove("Pasta", vault::Exclusao::Permanente));
+    ASSERT_FALSE(vault.remove("solto.md", vault::Exclusao::Permanente));
     EXPECT_FALSE(on_disk("Pasta"));
     EXPECT_FALSE(on_disk("solto.md"));
     EXPECT_EQ(outside.read("precioso.md"), "fica");
@@ -238,7 +240,8 @@ TEST_F(VaultFiles, PermanentDeletionRemovesForGoodWithoutFollowingLinks) {
 TEST_F(VaultFiles, AFolderMissingFromTheTableIsAttemptedAsAFile) {
     vault::Vault vault = open();
     mkdir("Nova");
-    EXPECT_EQ(vault.remove("Nova", "permanent"), platform::os_error(EISDIR).message);
+    EXPECT_EQ(vault.remove("Nova", vault::Exclusao::Permanente),
+              platform::os_error(EISDIR).message);
     EXPECT_TRUE(on_disk("Nova"));
 }
 
@@ -246,12 +249,26 @@ TEST_F(VaultFiles, OtherModesUseTheDesktopTrash) {
     put("a.md", "a");
     put("b.md", "b");
     vault::Vault vault = open();
-    ASSERT_FALSE(vault.remove("a.md", "system"));
-    ASSERT_FALSE(vault.remove("b.md", "qualquer"));
+    ASSERT_FALSE(vault.remove("a.md", vault::exclusao_da_preferencia("system")));
+    ASSERT_FALSE(vault.remove("b.md", vault::exclusao_da_preferencia("qualquer")));
     EXPECT_FALSE(on_disk("a.md"));
     EXPECT_FALSE(vault.doc("a.md"));
     EXPECT_EQ(TempDir::read_file(TrashHome::trashed("a.md")), "a");
     EXPECT_EQ(TempDir::read_file(TrashHome::trashed("b.md")), "b");
+}
+
+TEST(DeletePreference, NamesTheVaultsTrashOrForGoodElseTheDesktopTrash) {
+    const std::vector<std::pair<std::string_view, vault::Exclusao>> cases = {
+        {"vault", vault::Exclusao::LixeiraDoCofre},
+        {"permanent", vault::Exclusao::Permanente},
+        {"system", vault::Exclusao::LixeiraDoSistema},
+        {"", vault::Exclusao::LixeiraDoSistema},
+        {"Permanent", vault::Exclusao::LixeiraDoSistema},
+        {"vault ", vault::Exclusao::LixeiraDoSistema},
+    };
+    for (const auto& [mode, expected] : cases) {
+        EXPECT_EQ(vault::exclusao_da_preferencia(mode), expected) << '"' << mode << '"';
+    }
 }
 
 TEST_F(VaultFiles, AFailedMoveToTheDesktopTrashIsReported) {
@@ -262,7 +279,7 @@ TEST_F(VaultFiles, AFailedMoveToTheDesktopTrashIsReported) {
     };
     auto vault = vault::Vault::open(dir.path(), services);
     ASSERT_TRUE(vault);
-    EXPECT_EQ(vault->remove("a.md", "system"),
+    EXPECT_EQ(vault->remove("a.md", vault::Exclusao::LixeiraDoSistema),
               "Não foi possível mover para a lixeira: sem lixeira neste volume");
     EXPECT_TRUE(on_disk("a.md"));
     EXPECT_TRUE(vault->doc("a.md"));
@@ -273,7 +290,7 @@ TEST_F(VaultFiles, DeleteStopsWhenUnsavedTextConflicts) {
     vault::Vault vault = open();
     ASSERT_FALSE(vault.set_text("a.md", "meu"));
     put("a.md", "de fora");
-    EXPECT_THAT(*vault.remove("a.md", "permanent"), HasSubstr("Conflito em a.md"));
+    EXPECT_THAT(*vault.remove("a.md", vault::Exclusao::Permanente), HasSubstr("Conflito em a.md"));
     EXPECT_EQ(read("a.md"), "de fora");
     EXPECT_TRUE(vault.doc("a.md"));
 }
@@ -282,7 +299,7 @@ TEST_F(VaultFiles, TheRootIsNeverDeleted) {
     put("a.md", "a");
     vault::Vault vault = open();
     for (const char* mode : {"vault", "permanent", "system"}) {
-        EXPECT_EQ(vault.remove("", mode), "Nada para excluir.");
+        EXPECT_EQ(vault.remove("", vault::exclusao_da_preferencia(mode)), "Nada para excluir.");
     }
     EXPECT_TRUE(on_disk("a.md"));
 }

@@ -419,7 +419,7 @@ TEST_F(VaultSave, ThePendingAnswerFollowsEveryChangeOfTheDocuments) {
     agrees("moved while dirty");
     (void)vault.rescan();
     agrees("rescanned");
-    EXPECT_FALSE(vault.remove("Outra", "permanent"));
+    EXPECT_FALSE(vault.remove("Outra", vault::Exclusao::Permanente));
     agrees("removed after writing");
     EXPECT_FALSE(vault.flush());
     EXPECT_FALSE(vault.has_pending());

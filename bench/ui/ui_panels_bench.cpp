@@ -53,18 +53,18 @@ Tree forty_thousand() {
 
 void TreeRowsFresh(benchmark::State& state) {
     const Tree tree = forty_thousand();
-    const int sort = static_cast<int>(state.range(0));
+    const auto sort = ui_panels::OrdemArvore(state.range(0));
     for (auto _ : state) {
         benchmark::DoNotOptimize(ui_panels::tree_rows(tree.entries, tree.expanded, sort));
     }
-    state.SetLabel(fmt::format("{} entries, mode {}", tree.entries.size(), sort));
+    state.SetLabel(fmt::format("{} entries, mode {}", tree.entries.size(), state.range(0)));
 }
 BENCHMARK(TreeRowsFresh)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void TreeRowsAfterOneFolderExpanded(benchmark::State& state) {
     Tree tree = forty_thousand();
     ui_panels::TreeCache cache;
-    cache.rows(tree.entries, 1, tree.expanded, 0);
+    cache.rows(tree.entries, 1, tree.expanded, ui_panels::OrdemArvore::NomeAZ);
     bool open = true;
     for (auto _ : state) {
         open = !open;
@@ -73,7 +73,8 @@ void TreeRowsAfterOneFolderExpanded(benchmark::State& state) {
         } else {
             tree.expanded.erase("Pasta 7");
         }
-        benchmark::DoNotOptimize(cache.rows(tree.entries, 1, tree.expanded, 0).size());
+        benchmark::DoNotOptimize(
+            cache.rows(tree.entries, 1, tree.expanded, ui_panels::OrdemArvore::NomeAZ).size());
     }
     state.SetLabel(fmt::format("{} entries", tree.entries.size()));
 }
@@ -82,9 +83,10 @@ BENCHMARK(TreeRowsAfterOneFolderExpanded)->Unit(benchmark::kMillisecond);
 void TreeRowsMemoHit(benchmark::State& state) {
     const Tree tree = forty_thousand();
     ui_panels::TreeCache cache;
-    cache.rows(tree.entries, 1, tree.expanded, 0);
+    cache.rows(tree.entries, 1, tree.expanded, ui_panels::OrdemArvore::NomeAZ);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(cache.rows(tree.entries, 1, tree.expanded, 0).size());
+        benchmark::DoNotOptimize(
+            cache.rows(tree.entries, 1, tree.expanded, ui_panels::OrdemArvore::NomeAZ).size());
     }
     state.SetLabel(
         fmt::format("{} entries, {} folders expanded", tree.entries.size(), tree.expanded.size()));

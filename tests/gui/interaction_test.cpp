@@ -475,6 +475,36 @@ TEST(Memory, TypedPerWidget) {
     });
 }
 
+TEST(Memory, FrameMemoryLastsOnlyWhileEveryFrameAsksForIt) {
+    Harness h;
+    h.frame([](Context& ctx) { ctx.frame_memory<int>(a_id) = 7; });
+    h.frame([](Context& ctx) { EXPECT_EQ(ctx.frame_memory<int>(a_id), 7); });
+    h.frame([](Context&) {});
+    h.frame([](Context& ctx) { EXPECT_EQ(ctx.frame_memory<int>(a_id), 0); });
+}
+
+TEST(Memory, RecentMemoryDropsTheLeastLatelyAskedForButNoneOfThisFrame) {
+    Harness h;
+    const Id c_id = Id::make("c");
+    h.frame([](Context& ctx) { ctx.recent_memory<int>(a_id, 2) = 1; });
+    h.frame([](Context& ctx) { ctx.recent_memory<int>(b_id, 2) = 2; });
+    h.frame([](Context& ctx) { EXPECT_EQ(ctx.recent_memory<int>(a_id, 2), 1); });
+    h.frame([&](Context& ctx) {
+        ctx.recent_memory<int>(c_id, 2) = 3;
+        EXPECT_EQ(ctx.find_recent_memory<int>(b_id), nullptr);  // asked for before `a` last was
+        EXPECT_EQ(*ctx.find_recent_memory<int>(a_id), 1);
+        ctx.recent_memory<float>(b_id, 2) = 4;  // a type of its own counts apart
+        EXPECT_EQ(*ctx.find_recent_memory<int>(c_id), 3);
+    });
+    h.frame([&](Context& ctx) {
+        for (int i = 0; i < 5; ++i) ctx.recent_memory<int>(Id::make("campo", i), 2) = i;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(*ctx.find_recent_memory<int>(Id::make("campo", i)), i);
+        EXPECT_EQ(ctx.find_recent_memory<int>(a_id), nullptr);
+        EXPECT_EQ(*ctx.find_recent_memory<float>(b_id), 4);
+    });
+}
+
 TEST(Scroll, SmoothedScrollAddsUpToTheRawScrollAndCtrlWheelIsAZoom) {
     Harness h;
     h.shell.push(event::Scroll{{0, 100}});

@@ -70,7 +70,6 @@ TEST(Scroll, RevealingARectangleCentresItOrScrollsJustEnough) {
     EXPECT_FLOAT_EQ(rows.out.offset.y, 800);
 }
 
-// A still pointer over the area changes nothing on screen: the bar asks for no frames.
 // A bar 30 high floating over the view's bottom: the last row can come out from under it, and
 // what is revealed lands above it whichever way it is brought in.
 TEST(Scroll, RoomKeptAtTheBottomIsNeverWhereARevealedRectangleLands) {
@@ -101,6 +100,7 @@ TEST(Scroll, RoomKeptAtTheBottomIsNeverWhereARevealedRectangleLands) {
     EXPECT_FLOAT_EQ(rows.out.offset.y, 1030 - 200) << "scrolled to the end, the bar's room below";
 }
 
+// A still pointer over the area changes nothing on screen: the bar asks for no frames.
 TEST(Scroll, AStillPointerOverTheAreaAsksForNoFrames) {
     Rows rows;
     rows.h.move({50, 100});

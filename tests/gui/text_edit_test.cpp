@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/text_edit.h"
@@ -677,6 +679,52 @@ TEST(TextEdit, TheEnclosingScrollAreaFollowsTheCaretOnlyWhenItMoves) {
     const Rect caret = *f.out.caret_rect;
     EXPECT_GE(caret.min.y, scrolled.viewport.min.y);
     EXPECT_LE(caret.max.y, scrolled.viewport.max.y);
+}
+
+// The x extent of what was drawn in `color`; none when nothing was.
+std::optional<std::pair<float, float>> drawn_in(const FrameOutput& out, Color color) {
+    std::optional<std::pair<float, float>> span;
+    for (const ImDrawList* list : out.draw_lists) {
+        for (const ImDrawVert& v : list->VtxBuffer) {
+            if (v.col != to_im(color)) continue;
+            span = span ? std::pair{std::min(span->first, v.pos.x), std::max(span->second, v.pos.x)}
+                        : std::pair{v.pos.x, v.pos.x};
+        }
+    }
+    return span;
+}
+
+TEST(TextEdit, ACaretAfterTheLastGlyphStandsRightOfItsRoomAlsoInAScrolledField) {
+    struct Case {
+        const char* text;
+        float width;  // of the field; narrow ones scroll to the caret
+    };
+    const Case cases[] = {{"Plano", 200}, {"Plano", 0}, {"pasta-inexistente/mais-longe", 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Fixture f;
+        Visuals visuals = Visuals::light();
+        visuals.caret_color = Color::rgb(255, 0, 255);
+        visuals.caret_width = 1.5f;
+        set_visuals(f.h.context, visuals);
+        f.text = c.text;
+        if (c.width > 0) f.options.desired_width = c.width;
+        f.options.blinking = false;
+        f.focus();
+        f.key(Key::End);
+        const std::size_t end = f.out.galley->char_count();
+        const float glyph_end = f.out.galley_pos.x + f.out.galley->caret_rect(end).min.x;
+        const auto bar = drawn_in(f.h.runner.last_output(), visuals.caret_color);
+        ASSERT_TRUE(bar);
+        EXPECT_GE(bar->first, glyph_end);
+        EXPECT_LE(bar->second, f.out.response.rect.max.x - 4) << "inside the field's padding";
+        // Between two glyphs the bar straddles the caret.
+        f.key(Key::ArrowLeft);
+        const float between = f.out.galley_pos.x + f.out.galley->caret_rect(end - 1).min.x;
+        const auto inner = drawn_in(f.h.runner.last_output(), visuals.caret_color);
+        ASSERT_TRUE(inner);
+        EXPECT_FLOAT_EQ((inner->first + inner->second) / 2, between);
+    }
 }
 
 TEST(TextEdit, TheCaretBlinksFromTheLastInputAndStaysWhenBlinkingIsOff) {

@@ -51,6 +51,26 @@ TEST_F(TextPainting, GlyphsGoOnWholePixelsWithTheFallbackColour) {
     }
 }
 
+TEST_F(TextPainting, AGlyphRepeatedAtTwoSizesTakesEachSizesRaster) {
+    LayoutJob job;
+    job.append("MMM", 0, TextFormat::simple({10, {}}));
+    job.append("MMM", 0, TextFormat::simple({30, {}}));
+    job.append("MM", 0, TextFormat::simple({10, {}}));
+    const auto galley = gui::layout(fonts, job, 1.0f);
+    gui::paint_text(painter(), fonts, *galley, {{0, 0}, Color::white(), 1.0f, 1.0f});
+
+    const ImDrawList& l = list.list();
+    ASSERT_EQ(l.VtxBuffer.Size, 8 * 4);
+    const auto height = [&](int quad) {
+        return l.VtxBuffer[quad * 4 + 2].pos.y - l.VtxBuffer[quad * 4].pos.y;
+    };
+    const float small = height(0);
+    const float large = height(3);
+    EXPECT_GT(large, small * 2.5f);
+    for (const int quad : {1, 2, 6, 7}) EXPECT_EQ(height(quad), small) << quad;
+    for (const int quad : {4, 5}) EXPECT_EQ(height(quad), large) << quad;
+}
+
 TEST_F(TextPainting, BackgroundsUnderGlyphsStrokesOverThemItalicsSkewed) {
     TextFormat format = TextFormat::simple({20, {}}, Color::black());
     format.background = Color::rgb(255, 255, 0);

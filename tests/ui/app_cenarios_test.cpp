@@ -135,7 +135,7 @@ TEST_F(Scenarios, FavouritesAreWrittenToTheSampleOnly) {
               "Projetos/Plano.md");
     const App& editar = shot("favoritos-editar");
     ASSERT_TRUE(editar.session->favourites->edicao_grupo) << "the group \"Trabalho\" being renamed";
-    EXPECT_EQ(editar.session->favourites->edicao_grupo->texto, "Trabalho");
+    EXPECT_EQ(editar.session->favourites->edicao_grupo->text, "Trabalho");
     EXPECT_EQ(editar.session->favourites->edicao_grupo->atual, "Trabalho");
 
     // Given a vault of the user's, nothing is written into it.

@@ -174,7 +174,7 @@ TEST_F(AppCofre, TheWorkspaceComesBackWithinItsLimits) {
     EXPECT_FALSE(a.tabs[3].reading);
     EXPECT_EQ(a.active, 4u);
     EXPECT_EQ(a.session->tree->expanded, (std::set<std::string>{"Outra", "Pasta"}));
-    EXPECT_EQ(a.session->tree->tree_sort, 5);
+    EXPECT_EQ(a.session->tree->tree_sort, ui_panels::OrdemArvore::CriadoAntigo);
     EXPECT_FLOAT_EQ(a.left_width, 200);
     EXPECT_FLOAT_EQ(a.right_width, 600);
     EXPECT_FLOAT_EQ(a.terminal.altura, 900);
@@ -299,7 +299,7 @@ TEST_F(AppCofre, EveryPanelOfTheNewVaultStartsWithNothingOfTheOldOne) {
     a.session->panels->panel_cache.backlinks_filter = "filtro";
     a.session->panels->trees.collapsed_tags.insert("tarefa");
     a.session->note->editor.open_find(editor::FindBar::Find);
-    a.session->favourites->edicao_grupo = app::EdicaoGrupo{.texto = "Grupo"};
+    a.session->favourites->edicao_grupo = app::EdicaoGrupo{.text = "Grupo"};
     a.session->colours->cor_menu_aberto = "pasta";
     a.set_modal(app::modais::Help{});
     ASSERT_TRUE(a.session->panels->panel_cache.backlinks_memo) << "the backlinks were drawn";

@@ -389,11 +389,11 @@ protected:
             {"group name", gui::Id::make("fav-campo-grupo"),
              [](App& a) {
                  a.left_view = app::LeftPanel::Favourites;
-                 a.session->favourites->edicao_grupo = app::EdicaoGrupo{.texto = "Grupo"};
+                 a.session->favourites->edicao_grupo = app::EdicaoGrupo{.text = "Grupo"};
              },
              [](const App& a) {
                  return a.session->favourites->edicao_grupo
-                            ? a.session->favourites->edicao_grupo->texto
+                            ? a.session->favourites->edicao_grupo->text
                             : "<closed>";
              }},
             {"tree rename", gui::Id::make("explorer-rename-field"),

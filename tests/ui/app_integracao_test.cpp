@@ -93,8 +93,8 @@ TEST_F(AppIntegracaoTest, OutsideTheScreenshotModeAConfirmedChangeEndsWithTheUna
     app::App& a = iniciar();
     for (const std::uint8_t tipo : {0, 1}) {
         for (const std::uint8_t ativar : {1, 0}) {
-            a.run_integracao(Integration{tipo, ativar});
-            a.run_integracao(Integration{2, 0});
+            a.run_integracao(Integration{app::IntegrationKind(tipo), ativar});
+            a.run_integracao(Integration{app::IntegrationKind::Confirm});
             ASSERT_TRUE(a.confirma_integracao);
             EXPECT_EQ(a.confirma_integracao->erro, INDISPONIVEL);
             EXPECT_EQ(a.confirma_integracao->ativar, ativar == 1);
@@ -102,34 +102,34 @@ TEST_F(AppIntegracaoTest, OutsideTheScreenshotModeAConfirmedChangeEndsWithTheUna
         }
     }
     EXPECT_TRUE(toasts().empty());
-    a.run_integracao(Integration{3, 0});
+    a.run_integracao(Integration{app::IntegrationKind::Cancel});
     EXPECT_EQ(a.confirma_integracao, std::nullopt);
 }
 
 TEST_F(AppIntegracaoTest, InTheScreenshotModeAConfirmedChangeIsWrittenAndToasted) {
     app::App& a = iniciar({.screenshot = dir / "shot.png"});
     a.clock = 10;
-    a.run_integracao(Integration{1, 1});
+    a.run_integracao(Integration{app::IntegrationKind::MarkdownAssociation, 1});
     EXPECT_EQ(a.confirma_integracao->programa, EXE);
-    a.run_integracao(Integration{2, 0});
+    a.run_integracao(Integration{app::IntegrationKind::Confirm});
     EXPECT_EQ(a.confirma_integracao, std::nullopt);
     ASSERT_EQ(toasts(), std::vector<std::string>{"Integração ativada."});
     EXPECT_EQ(a.toasts[0].expira, 10 + app::DURACAO_TOAST);
     EXPECT_EQ(integracao::estado(*a.registro, Grupo::Markdown, EXE, false),
               integracao::Situacao(integracao::Situacao::Ativa{}));
 
-    a.run_integracao(Integration{1, 0});
-    a.run_integracao(Integration{2, 0});
+    a.run_integracao(Integration{app::IntegrationKind::MarkdownAssociation, 0});
+    a.run_integracao(Integration{app::IntegrationKind::Confirm});
     EXPECT_EQ(toasts(), (std::vector<std::string>{"Integração ativada.", "Integração removida."}));
     EXPECT_TRUE(dynamic_cast<RegistroMemoria&>(*a.registro).valores.empty());
 }
 
 TEST_F(AppIntegracaoTest, TheQueuedActionReachesTheIntegration) {
     app::App& a = iniciar({.screenshot = dir / "shot.png"});
-    a.run_action(context, Integration{0, 1});
+    a.run_action(context, Integration{app::IntegrationKind::FolderMenu, 1});
     ASSERT_TRUE(a.confirma_integracao);
     EXPECT_EQ(a.confirma_integracao->grupo, Grupo::Pastas);
-    a.run_action(context, Integration{2, 0});
+    a.run_action(context, Integration{app::IntegrationKind::Confirm});
     EXPECT_EQ(a.confirma_integracao, std::nullopt);
     EXPECT_EQ(toasts(), std::vector<std::string>{"Integração ativada."});
 }
@@ -137,8 +137,8 @@ TEST_F(AppIntegracaoTest, TheQueuedActionReachesTheIntegration) {
 TEST_F(AppIntegracaoTest, WithoutAnExecutableAnAskIsRefusedWithAToast) {
     app::App& a = iniciar({.screenshot = dir / "shot.png"});
     a.executavel = std::nullopt;
-    a.run_integracao(Integration{0, 1});
-    a.run_integracao(Integration{2, 0});
+    a.run_integracao(Integration{app::IntegrationKind::FolderMenu, 1});
+    a.run_integracao(Integration{app::IntegrationKind::Confirm});
     EXPECT_EQ(a.confirma_integracao, std::nullopt);
     EXPECT_EQ(toasts(),
               std::vector<std::string>{"Não foi possível localizar o executável deste programa; a "
@@ -148,10 +148,10 @@ TEST_F(AppIntegracaoTest, WithoutAnExecutableAnAskIsRefusedWithAToast) {
 
 TEST_F(AppIntegracaoTest, AnUnknownKindDoesNothing) {
     app::App& a = iniciar();
-    a.run_integracao(Integration{0, 1});
+    a.run_integracao(Integration{app::IntegrationKind::FolderMenu, 1});
     const auto pendente = a.confirma_integracao;
-    a.run_integracao(Integration{5, 1});
-    a.run_integracao(Integration{255, 0});
+    a.run_integracao(Integration{app::IntegrationKind(5), 1});
+    a.run_integracao(Integration{app::IntegrationKind(255)});
     EXPECT_EQ(a.confirma_integracao, pendente);
     EXPECT_TRUE(toasts().empty());
     EXPECT_TRUE(inicios.empty());
@@ -160,14 +160,14 @@ TEST_F(AppIntegracaoTest, AnUnknownKindDoesNothing) {
 TEST_F(AppIntegracaoTest, TheDefaultAppsSettingsStartThroughTheProcessStarter) {
     app::App& a = iniciar();
     const fs::path programa = programa_no_path("systemsettings");
-    a.run_integracao(Integration{4, 0});
+    a.run_integracao(Integration{app::IntegrationKind::OpenDefaultApps});
     ASSERT_EQ(inicios.size(), 1u);
     EXPECT_EQ(inicios[0].programa, programa);
     EXPECT_EQ(inicios[0].argumentos, std::vector<std::string>{"kcm_componentchooser"});
     EXPECT_TRUE(toasts().empty());
 
     falha_ao_iniciar = platform::os_error(ENOEXEC);
-    a.run_integracao(Integration{4, 0});
+    a.run_integracao(Integration{app::IntegrationKind::OpenDefaultApps});
     EXPECT_EQ(toasts(), std::vector<std::string>{
                             "Não foi possível abrir as configurações de aplicativos padrão: " +
                             platform::os_error(ENOEXEC).message});
@@ -177,9 +177,9 @@ TEST_F(AppIntegracaoTest, NoSettingsProgramOnPathGivesItsToast) {
     app::App& a = iniciar();
     fs::create_directories(dir / "vazia");
     setenv("PATH", (dir / "vazia").c_str(), 1);
-    a.run_integracao(Integration{4, 0});
+    a.run_integracao(Integration{app::IntegrationKind::OpenDefaultApps});
     unsetenv("PATH");
-    a.run_integracao(Integration{4, 0});
+    a.run_integracao(Integration{app::IntegrationKind::OpenDefaultApps});
     const std::string mensagem =
         "Não foi possível abrir as configurações de aplicativos padrão: nenhum programa de "
         "configurações foi encontrado neste sistema";

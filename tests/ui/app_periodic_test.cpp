@@ -252,7 +252,7 @@ TEST_F(AppPeriodic, TheExitWritesTheDocumentsTheWorkspaceAndThePreferences) {
     a.tabs[0].reading = true;
     a.active = 1;
     a.session->tree->expanded = {"Pasta"};
-    a.session->tree->tree_sort = 3;
+    a.session->tree->tree_sort = ui_panels::OrdemArvore::ModificadoAntigo;
     a.left_open = false;
     a.right_open = true;
     a.left_width = 250;

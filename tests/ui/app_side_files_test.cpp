@@ -180,13 +180,13 @@ TEST_F(AppSideFiles, TheCustomColourDialogStartsOnTheFoldersColourOrTheAccent) {
     const gui::Color accent = a.palette.accent;
     const folder_colors::Cor expected{accent.r, accent.g, accent.b};
     EXPECT_EQ(a.session->colours->cor_dialogo->cor, expected);
-    EXPECT_EQ(a.session->colours->cor_dialogo->texto, folder_colors::hex(expected));
-    EXPECT_EQ(a.session->colours->cor_dialogo->texto, "#8A5CF5") << "upper-case hexadecimal";
+    EXPECT_EQ(a.session->colours->cor_dialogo->text, folder_colors::hex(expected));
+    EXPECT_EQ(a.session->colours->cor_dialogo->text, "#8A5CF5") << "upper-case hexadecimal";
     EXPECT_FALSE(a.session->colours->cor_dialogo->erro);
-    EXPECT_TRUE(a.session->colours->cor_dialogo->focar);
+    EXPECT_TRUE(a.session->colours->cor_dialogo->focus);
     a.definir_cor_pasta("Pasta", folder_colors::Cor{0xab, 0x0c, 0x01});
     a.abrir_cor_personalizada("Pasta");
-    EXPECT_EQ(a.session->colours->cor_dialogo->texto, "#AB0C01");
+    EXPECT_EQ(a.session->colours->cor_dialogo->text, "#AB0C01");
 }
 
 TEST_F(AppSideFiles, PreferencesThatCannotBeSavedAreTriedAgainAndShownOnce) {

@@ -90,13 +90,15 @@ void draw(gui::Context& ctx, const theme::Palette& palette, Panel& p) {
     const gui::Vec2 at = p.out.galley_pos;
     gui::TextEngine& engine = gui::text_engine(ctx);
     for (const editor_tabela::Grade& grade : p.layouter.grades()) {
-        gui::paint_shapes(painter, engine, editor_tabela::formas(grade, at, palette.border));
+        gui::paint_shapes(
+            painter, engine,
+            editor_tabela::formas(grade, at, palette.border, ctx.input().pixels_per_point));
     }
     gui::paint_shapes(painter, engine,
                       editor_tabela::formas_dos_enfeites(p.layouter.enfeites(), at, palette.text));
     const auto [outside, aligned] = p.layouter.enfeites().separa(p.layouter.marks());
     twemoji::pinta_marcas(painter, ctx, *p.out.galley, at.x, at.y, outside, size);
-    twemoji::pinta_marcas(painter, ctx, *p.out.galley, at.x, at.y - 0.27f * size, aligned, size);
+    twemoji::pinta_marcas(painter, ctx, *p.out.galley, at.x, at.y, aligned, size);
     for (const editor_tabela::TextoCelula& cell : p.layouter.enfeites().textos) {
         twemoji::pinta_marcas(painter, ctx, *cell.texto, at.x + cell.posicao.x,
                               at.y + cell.posicao.y, cell.marcas, size);

@@ -321,7 +321,7 @@ TEST_F(ReadingText, ALongTableIsDrawnWhereItShows) {
     // Down to row 151 (the header is row 0), whose link is then clicked at its own place.
     const float target = medida.topos[151];
     h.move({100, 100});
-    h.shell.push(gui::event::Scroll{{0, 50 - target}, {}});  // towards the user
+    h.shell.push(gui::event::Scroll{{0, -(target - 50)}, {}});
     for (int i = 0; i < 60; ++i) {
         frame();
         h.advance(1.0 / 60);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -89,8 +90,21 @@ TEST_F(FontFixture, TheFirstReadableFileOfEachFamilyHeadsItWithItsTweak) {
         EXPECT_EQ(d.faces.at(face).index, 0) << face;
     }
     EXPECT_EQ(d.faces.at("mono").tweak, (gui::FaceTweak{1.0f, 0.17f}));
-    EXPECT_EQ(d.faces.at("monoin").tweak, (gui::FaceTweak{1.0f, 0.41f}));
+    // Inline code's shift comes from the two faces' own measures, whichever files they are.
+    const float shift = theme::inline_code_shift(*gui::face_metrics(d.faces.at("regular")),
+                                                 *gui::face_metrics(d.faces.at("mono")));
+    EXPECT_EQ(d.faces.at("monoin").tweak, (gui::FaceTweak{1.0f, shift}));
     EXPECT_EQ(d.faces.at("monoin").bytes.data(), d.faces.at("mono").bytes.data());
+}
+
+TEST_F(FontFixture, InlineCodeKeepsItsFixedShiftWhenAFacesMeasuresCannotBeRead) {
+    theme::FontFiles files = nothing_present();
+    files.regular = {copy("DejaVuSans.ttf", "segoeui.ttf")};
+    const std::filesystem::path broken = dir / "consola.ttf";
+    std::ofstream(broken) << "no font at all";
+    files.mono = {broken};
+    const gui::FontDefinitions d = theme::font_definitions(files);
+    EXPECT_EQ(d.faces.at("monoin").tweak, (gui::FaceTweak{1.0f, 0.41f}));
 }
 
 TEST_F(FontFixture, AFamilyWithoutAFileFallsBackOnTheBuiltInFacesNotOnRegular) {
@@ -124,7 +138,9 @@ TEST(ThemeFonts, TheSystemCandidatesFindDebiansFacesAndTheWindowIsGivenThem) {
     gui::Fonts& fonts = gui::text_engine(h.context).fonts();
     EXPECT_TRUE(fonts.has_glyph(theme::italic(14).family, U'ã'));
     EXPECT_TRUE(fonts.has_glyph(theme::mono_inline(14).family, U'x'));
-    EXPECT_GT(fonts.glyph(theme::mono_inline(14).family, U'x').shift_down_em,
+    EXPECT_FLOAT_EQ(fonts.glyph(theme::mono_inline(14).family, U'x').shift_down_em,
+                    d.faces.at("monoin").tweak.shift_down);
+    EXPECT_NE(fonts.glyph(theme::mono_inline(14).family, U'x').shift_down_em,
               fonts.glyph(FontFamily::monospace(), U'x').shift_down_em);
 }
 

@@ -3,18 +3,24 @@
 // the side note's buttons and its closing, the header's clicks by tab kind, the body of a file
 // that is gone, the new-tab page's buttons and the other-file view.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../gui/harness.h"
 #include "app_fixture.h"
+#include "app_note_body.h"
 #include "app_tree_panel.h"
 #include "app_vault_images.h"
 #include "gui/widgets/popup.h"
+#include "gui/widgets/widgets_text.h"
 #include "image_fixtures.h"
+#include "theme.h"
 #include "ui_chrome.h"
+#include "ui_note.h"
 
 namespace {
 
@@ -180,6 +186,37 @@ TEST(NewTabPage, ButtonsAreAColumnCentredOnTheBodyLiftedBySevenPoints) {
         << "-76.5 rounded away from zero";
 }
 
+TEST(NewTabPage, TheColumnGrowsUntilEveryLabelAndChipFitSideBySideWhileTheBodyHasRoom) {
+    gui::testing::Harness h;
+    theme::install_fonts(h.context);
+    h.frame([&](gui::Context& ctx) {
+        gui::TextEngine& engine = gui::text_engine(ctx);
+        const auto largura = [&](std::string_view texto, float tamanho) {
+            return engine
+                .layout(gui::LayoutJob::single_section(
+                    std::string(texto), gui::TextFormat::simple(gui::FontId{tamanho})))
+                ->rect()
+                .width();
+        };
+        const std::vector<std::size_t> todas = ui_chrome::entradas_ligadas({});
+        const float coluna = ui_chrome::largura_da_nova_aba(engine, todas, 1200);
+        for (const std::size_t i : todas) {
+            const ui_chrome::EntradaNovaAba& e = ui_chrome::entradas_da_nova_aba()[i];
+            SCOPED_TRACE(e.rotulo);
+            // The label from 37 in, then, when there is one, the chip 6 after it and 8 from the
+            // end.
+            const float chip = e.atalho.empty() ? 0 : largura(e.atalho, 12) + 20 + 6;
+            EXPECT_LE(37 + largura(e.rotulo, 13) + chip + 8, coluna);
+        }
+        EXPECT_GE(coluna, 240);
+        EXPECT_EQ(ui_chrome::largura_da_nova_aba(engine, todas, 200), 240)
+            << "a narrow body keeps the column's own width";
+        const std::vector<std::size_t> curtas{1, 2};
+        EXPECT_EQ(ui_chrome::largura_da_nova_aba(engine, curtas, 1200), 240)
+            << "short labels keep it too";
+    });
+}
+
 TEST(OtherFileView, TheCopyIsTakenAgainOnlyWhenTheStampMoves) {
     ui_chrome::TextoLido lido;
     std::string& first = lido.de("a.txt", 4, "abc");
@@ -227,6 +264,20 @@ protected:
         return a;
     }
     void show(const app::View& view) { app->tabs[app->active].view = view; }
+    // Ctrl+A then a copy in the focused field: the text the window was told to put on the
+    // clipboard, none when it was told nothing.
+    std::optional<std::string> select_all_and_copy() {
+        shell.push(gui::event::Key{gui::Key::A, true, false, {.ctrl = true}});
+        pane();
+        shell.clear_commands();
+        shell.push(gui::event::Copy{});
+        pane();
+        std::optional<std::string> copied;
+        for (const gui::WindowCommand& c : shell.commands()) {
+            if (const auto* copy = std::get_if<gui::command::CopyText>(&c)) copied = copy->text;
+        }
+        return copied;
+    }
     // One frame of the centre pane alone, so that what it queued stays.
     void pane() {
         runner.frame([&](gui::Context& ctx) {
@@ -406,18 +457,7 @@ TEST_F(CentrePane, ATextFileIsShownReadOnlyAndCanBeCopied) {
     EXPECT_EQ(a.session->images->texto_lido.de("lista.txt", a.vault->doc("lista.txt")->stamp, ""),
               before)
         << "typing changed nothing";
-    shell.push(gui::event::Key{gui::Key::A, true, false, {.ctrl = true}});
-    pane();
-    shell.clear_commands();
-    shell.push(gui::event::Copy{});
-    pane();
-    bool copied = false;
-    for (const gui::WindowCommand& c : shell.commands()) {
-        if (const auto* copy = std::get_if<gui::command::CopyText>(&c)) {
-            copied = copy->text == before;
-        }
-    }
-    EXPECT_TRUE(copied);
+    EXPECT_EQ(select_all_and_copy(), before);
 }
 
 TEST_F(CentrePane, AnImageWhoseExtensionIsInCapitalsIsShown) {
@@ -444,6 +484,49 @@ TEST_F(CentrePane, AFileThatCannotBeShownOffersTheFileManager) {
     const auto* reveal = std::get_if<app::acoes::RevealInSystem>(&a.actions[0]);
     ASSERT_TRUE(reveal);
     EXPECT_EQ(reveal->path, "relatorio.pdf");
+}
+
+// A note whose file went (here a pipe put in its place, so no save can reach it) while it held
+// unsaved text: the text stays in the tab, read-only and copyable, and the button under the
+// notice moves it into a conflict copy that the tab then shows.
+TEST_F(CentrePane, UnsavedTextWhoseFileWentStaysInItsTabAndGoesToACopy) {
+    app::App& a = ready();
+    show(FileView{"Inicio.md"});
+    const std::string pending = "# Início\n\nnão salvo";
+    ASSERT_FALSE(a.vault->set_text("Inicio.md", pending));
+    std::filesystem::remove(vault_dir() / "Inicio.md");
+    ASSERT_EQ(mkfifo((vault_dir() / "Inicio.md").c_str(), 0600), 0);
+    (void)a.vault->rescan();
+    ASSERT_FALSE(a.vault->exists("Inicio.md"));
+    EXPECT_TRUE(a.vault->flush()) << "its own file cannot take it";
+    pane();
+
+    float y = 40 + 24;
+    std::optional<std::string>& pedido = a.session->note->copia_do_pendente;
+    for (; y < 600 && !pedido; y += 4) click({60, y});
+    ASSERT_TRUE(pedido) << "the button under the notice";
+    EXPECT_EQ(*pedido, "Inicio.md");
+    EXPECT_TRUE(a.actions.empty());
+    pedido.reset();
+    const gui::Id preview = ui_note::preview_id(3, "Inicio.md");
+    for (; y < 600 && !context.has_focus(preview); y += 4) click({60, y});
+    ASSERT_TRUE(context.has_focus(preview)) << "the text shows in the read-only field";
+    shell.push(gui::event::Text{"xyz"});
+    pane();
+    EXPECT_EQ(a.vault->doc("Inicio.md")->text, pending) << "typing changed nothing";
+    EXPECT_EQ(select_all_and_copy(), pending);
+
+    pedido = "Inicio.md";
+    runner.frame([&](gui::Context& ctx) { a.run_actions(ctx); });
+    const auto* shown = std::get_if<FileView>(&a.tabs[a.active].view);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->path.starts_with("Inicio (conflito ")) << shown->path;
+    EXPECT_EQ(read(shown->path), pending);
+    EXPECT_TRUE(has_toast("O texto não salvo de Inicio.md foi salvo em \"" + shown->path + "\"."));
+    EXPECT_FALSE(a.vault->has_pending());
+    EXPECT_EQ(std::filesystem::status(vault_dir() / "Inicio.md").type(),
+              std::filesystem::file_type::fifo)
+        << "nothing is written in the old place";
 }
 
 }  // namespace

@@ -117,15 +117,15 @@ TEST_F(FavouritesPanel, NewGroupProposesAFreeNameAndReplacesARenameInProgress) {
         for (const std::string& n : nomes) favs.grupos.push_back({n, {}, false});
         show(favs);
         app->session->favourites->edicao_grupo =
-            app::EdicaoGrupo{.texto = "Trabalho", .atual = "Trabalho", .focar = false};
+            app::EdicaoGrupo{.text = "Trabalho", .atual = "Trabalho", .focus = false};
         press_release(novo);
         ASSERT_TRUE(app->session->favourites->edicao_grupo);
-        EXPECT_EQ(app->session->favourites->edicao_grupo->texto, esperado);
+        EXPECT_EQ(app->session->favourites->edicao_grupo->text, esperado);
         EXPECT_FALSE(app->session->favourites->edicao_grupo->atual)
             << "a new group, not the rename";
     }
     body();
-    EXPECT_FALSE(app->session->favourites->edicao_grupo->focar)
+    EXPECT_FALSE(app->session->favourites->edicao_grupo->focus)
         << "the field took the focus it asked for";
 }
 

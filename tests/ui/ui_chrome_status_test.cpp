@@ -80,6 +80,33 @@ TEST(StatusGeometry, TheBoxIsAsWideAsItsItemsAndTheyStandFromTheRight) {
     }
 }
 
+TEST(StatusGeometry, TheLastItemsGiveWayBeforeTheBoxReachesTheLeftPanel) {
+    const Rect janela{{0, 0}, {800, 600}};
+    const std::vector<ItemDaBarra> itens = {
+        {{}, icons::Icon::CheckCircle, TipoDoItem::Simples, 16},
+        {"812 caracteres", std::nullopt, TipoDoItem::Simples, 90},
+        {"120 palavras", std::nullopt, TipoDoItem::Simples, 80},
+        {{}, icons::Icon::Pencil, TipoDoItem::Modo, 16},
+        {"2 propriedades", std::nullopt, TipoDoItem::Simples, 90},
+        {"1 link inverso", std::nullopt, TipoDoItem::LinksInversos, 90},
+    };
+    // The whole box is 382 + 16 x 5 + 20 = 482 wide: from x 318.
+    struct Case {
+        float limite;
+        std::size_t cabem;
+    };
+    const Case cases[] = {
+        {0, 6}, {318, 6}, {319, 5}, {500, 4}, {600, 2}, {700, 1}, {800, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limite);
+        const std::size_t n = ui_chrome::itens_que_cabem(janela, itens, c.limite);
+        EXPECT_EQ(n, c.cabem);
+        if (n > 1)
+            EXPECT_GE(ui_chrome::caixa_da_barra(janela, std::span(itens).first(n)).min.x, c.limite);
+    }
+}
+
 TEST(NewGroupName, TheFirstFreeNumberInAnyAsciiCase) {
     const auto grupos = [](std::vector<std::string> nomes) {
         std::vector<favoritos::Grupo> g;

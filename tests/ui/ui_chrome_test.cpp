@@ -15,6 +15,7 @@
 #include "app_tree_panel.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/popup.h"
+#include "gui/widgets/widgets_text.h"
 #include "launcher.h"
 #include "platform/desktop.h"
 #include "ui_chrome.h"
@@ -312,6 +313,25 @@ TEST(Starter, ColumnLogoAndChoicesFollowTheWindowsSize) {
     // Text wider than the drawn layout assumed keeps clear of the buttons, within the area.
     EXPECT_FLOAT_EQ(ui_chrome::largura_das_escolhas(900, 300), 426);
     EXPECT_FLOAT_EQ(ui_chrome::largura_das_escolhas(400, 300), 352);
+}
+
+TEST_F(ChromeTest, EveryChoiceLabelFitsItsButtonWithinTheChoicesAtEveryWidth) {
+    ready();
+    in_area([&](gui::Ui& ui) {
+        const std::string_view rotulos[] = {"Criar", "Abrir", "Experimentar"};
+        const float botao = ui_chrome::largura_do_botao(ui, rotulos);
+        EXPECT_GE(botao, 110);
+        for (std::string_view rotulo : rotulos) {
+            const gui::GalleyRef texto = gui::layout_widget_text(
+                ui, gui::WidgetText(std::string(rotulo)), gui::TextStyle::Button);
+            EXPECT_LE(gui::text_size(*texto).x + 2 * ui.spacing().button_padding.x, botao)
+                << rotulo;
+        }
+        for (const float janela : {420.0f, 600.0f, 759.0f, 760.0f, 1024.0f, 1920.0f}) {
+            const float area = janela - ui_chrome::largura_da_coluna(janela);
+            EXPECT_LE(botao, ui_chrome::largura_das_escolhas(area, 0, botao)) << janela;
+        }
+    });
 }
 
 // At 800 x 600: the column is 280 wide, the logo 84 high at 62.4, the choices 408 wide from

@@ -4,7 +4,8 @@
 // in the accent colour, tags in green, labels in the strong text colour, the panel filled and
 // outlined in its rectangle with the gear active above it. Then the node under the pointer with
 // its neighbours lit while zoomed out ("grafo-foco.png"), the notice of a graph cut at the node
-// limit ("grafo-cortado.png"), the message of an empty graph, and nothing without a vault.
+// limit ("grafo-cortado.png"), an arrowhead ("grafo-setas.png"), the message of an empty graph, and
+// nothing without a vault.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -146,6 +147,50 @@ TEST(GraphCapture, TheNodeUnderThePointerLightsItsNeighboursAndTheirLabels) {
                                            over_background(p, p.text_muted, 0.3f)),
               12)
         << "dimmed to 0.3";
+}
+
+// Two notes 400 points apart, the first linking the second, still at zoom 1; with arrows asked
+// for or not.
+std::optional<gui::Image> link_picture(bool arrows) {
+    ui_testing::AppWindow w;
+    w.write("A.md", "[[B]]\n");
+    w.write("B.md", "");
+    if (!w.open(WINDOW, true, true)) return std::nullopt;
+    graph::GraphState& g = w.app->session->graph->state;
+    g.options.arrows = arrows;
+    return w.scripted_picture(&theme::Palette::bg, 4, [&](gui::Context& ctx, int frame) {
+        gui::show_area(ctx, gui::Id::make("grafo"), {.position = VIEW.min, .size = VIEW.size()},
+                       [&](gui::Ui& ui) { w.app->ui_graph(ui, VIEW, std::nullopt); });
+        if (frame == 1) {
+            g.nodes[0].pos = {-200, 0};
+            g.nodes[1].pos = {200, 0};
+            g.zoom = 1;
+            g.pan = {};
+            g.alpha = 0;
+        }
+    });
+}
+
+TEST(GraphCapture, AnArrowheadStopsBeforeTheTargetsCircle) {
+    // The target's circle has the least radius, 8: the tip stands 9 points before its centre and
+    // the base 8 behind the tip, 4 points to either side of the one-point line.
+    const gui::Vec2 target{VIEW.center().x + 200, VIEW.center().y};
+    const gui::Rect wing{{target.x - 16, target.y - 3}, {target.x - 13, target.y - 1.5f}};
+    const gui::Rect gap{{target.x - 24, target.y - 4}, {target.x - 19, target.y - 1.5f}};
+    const gui::Color edge = gui::Color::rgb(75, 75, 75);
+    for (const bool arrows : {false, true}) {
+        SCOPED_TRACE(arrows ? "arrows" : "no arrows");
+        const auto picture = link_picture(arrows);
+        ASSERT_TRUE(picture);
+        if (arrows) ui_testing::keep(*picture, "grafo-setas.png");
+        const float scale = float(picture->width) / WINDOW.x;
+        const ui_testing::Shot shot{picture, {}};
+        const auto near = [&](gui::Rect r) {
+            return shot.pixels_near({r.min * scale, r.max * scale}, edge, 16);
+        };
+        EXPECT_EQ(near(wing) > 0, arrows) << "beside the line, behind the tip";
+        EXPECT_EQ(near(gap), 0) << "beside the line, behind the base";
+    }
 }
 
 // ---- Notices

@@ -291,7 +291,7 @@ TEST(PedidosIntegracao, TheKindAndFlagOfAnActionNameTheRequest) {
             {255, 1, std::nullopt},
         };
     for (const auto& [tipo, flag, esperado] : casos) {
-        EXPECT_EQ(ui_modals::pedido_integracao(tipo, flag), esperado)
+        EXPECT_EQ(ui_modals::pedido_integracao(app::IntegrationKind(tipo), flag), esperado)
             << int(tipo) << " " << int(flag);
     }
 }

@@ -93,7 +93,8 @@ protected:
     std::vector<std::pair<int, int>> queued() const {
         std::vector<std::pair<int, int>> out;
         for (const app::Action& a : app->actions) {
-            if (const auto* i = std::get_if<Integration>(&a)) out.emplace_back(i->kind, i->flag);
+            if (const auto* i = std::get_if<Integration>(&a))
+                out.emplace_back(int(i->kind), i->flag);
         }
         return out;
     }
@@ -147,7 +148,9 @@ TEST_F(Section, AnUnknownExecutableOrNoRegistryDisablesEveryRowButTheDefaultApps
 class Confirmation : public Section {
 protected:
     void ask(Grupo grupo, bool ativar) {
-        app->run_integracao(Integration{std::uint8_t(grupo == Grupo::Pastas ? 0 : 1),
+        app->run_integracao(Integration{grupo == Grupo::Pastas
+                                            ? app::IntegrationKind::FolderMenu
+                                            : app::IntegrationKind::MarkdownAssociation,
                                         std::uint8_t(ativar ? 1 : 0)});
         ASSERT_TRUE(app->confirma_integracao);
     }
@@ -211,7 +214,7 @@ TEST_F(Confirmation, ItOutlivesTheSettingsWindowAndItsFailureShowsInIt) {
     ask(Grupo::Pastas, true);
     frame();
     const float before = window().height();
-    app->run_integracao(Integration{2, 0});
+    app->run_integracao(Integration{app::IntegrationKind::Confirm});
     frame();
     ASSERT_TRUE(app->confirma_integracao);
     EXPECT_EQ(app->confirma_integracao->erro,

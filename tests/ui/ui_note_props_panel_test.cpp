@@ -481,7 +481,7 @@ TEST_F(PropPanel, AFieldScrolledAwayStillQueuesItsEdit) {
     note_frame();
     shell.push(gui::event::PointerMoved{{400, 300}});
     for (int i = 0; i < 10; ++i) {
-        shell.push(gui::event::Scroll{{0, 2000}});
+        shell.push(gui::event::Scroll{{0, -2000}});
         note_frame();
     }
     ASSERT_TRUE(app->session->note->editor.prop_edits.contains(ui_note::edit_key(NOTE, "k290")))

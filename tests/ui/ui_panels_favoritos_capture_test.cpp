@@ -57,7 +57,7 @@ Shot shoot(bool dark, bool preview, const char* name, bool editar = false) {
     if (preview) a.session->favourites->favorito_menu_aberto = "Projetos/Plano.md";
     if (editar)
         a.session->favourites->edicao_grupo =
-            app::EdicaoGrupo{.texto = "Trabalho", .atual = "Trabalho"};
+            app::EdicaoGrupo{.text = "Trabalho", .atual = "Trabalho"};
     Shot shot;
     shot.picture =
         w.scripted_picture(&theme::Palette::bg_side, 6, [&](gui::Context& ctx, int frame) {

@@ -412,18 +412,18 @@ protected:
         draw();
     }
     void rename(const std::string& group) {
-        app->session->favourites->edicao_grupo = app::EdicaoGrupo{.texto = group, .atual = group};
+        app->session->favourites->edicao_grupo = app::EdicaoGrupo{.text = group, .atual = group};
         draw();
     }
     void create(const std::string& name) {
-        app->session->favourites->edicao_grupo = app::EdicaoGrupo{.texto = name};
+        app->session->favourites->edicao_grupo = app::EdicaoGrupo{.text = name};
         draw();
     }
     static constexpr gui::Id FIELD = gui::Id::make("fav-campo-grupo");
     bool whole_text_selected() {
         const auto state = gui::TextEditState::load(context, FIELD);
         if (!state || !state->cursor) return false;
-        const std::size_t n = gui::char_count(app->session->favourites->edicao_grupo->texto);
+        const std::size_t n = gui::char_count(app->session->favourites->edicao_grupo->text);
         return state->cursor->start() == 0 && state->cursor->end() == n;
     }
 };
@@ -432,7 +432,7 @@ TEST_F(GroupNames, TheFieldTakesTheFocusWithTheNameSelectedAndNothingElse) {
     rename("G");
     EXPECT_TRUE(context.has_focus(FIELD));
     EXPECT_TRUE(whole_text_selected());
-    EXPECT_FALSE(app->session->favourites->edicao_grupo->focar) << "passed on once";
+    EXPECT_FALSE(app->session->favourites->edicao_grupo->focus) << "passed on once";
     EXPECT_TRUE(ops().empty());
 }
 
@@ -471,7 +471,7 @@ TEST_F(GroupNames, ARefusedEnterKeepsTheFieldWithItsTextSelected) {
         key(gui::Key::Enter);
         EXPECT_EQ(toasts(), std::vector<std::string>{c.toast});
         ASSERT_TRUE(app->session->favourites->edicao_grupo) << c.toast;
-        EXPECT_TRUE(app->session->favourites->edicao_grupo->focar) << "the focus asked for again";
+        EXPECT_TRUE(app->session->favourites->edicao_grupo->focus) << "the focus asked for again";
         draw();
         EXPECT_TRUE(context.has_focus(FIELD)) << c.toast;
         EXPECT_TRUE(whole_text_selected()) << c.toast;
@@ -533,7 +533,7 @@ TEST_F(GroupNames, ARenameWhoseGroupVanishedIsNotDrawn) {
     rename("Sumiu");
     EXPECT_FALSE(context.has_focus(FIELD));
     ASSERT_TRUE(app->session->favourites->edicao_grupo) << "kept until another edit replaces it";
-    EXPECT_TRUE(app->session->favourites->edicao_grupo->focar) << "never drawn";
+    EXPECT_TRUE(app->session->favourites->edicao_grupo->focus) << "never drawn";
     EXPECT_FALSE(painted(AREA, app->palette.accent));
 }
 
@@ -619,7 +619,7 @@ TEST_F(Favourites, AGroupsMenuRenamesMovesAndDeletesAtOnceOnlyWhenEmpty) {
     auto [menu, h] = right_click(G, "G", false);
     click(menu_line(menu, h, 0));
     ASSERT_TRUE(app->session->favourites->edicao_grupo);
-    EXPECT_EQ(app->session->favourites->edicao_grupo->texto, "G");
+    EXPECT_EQ(app->session->favourites->edicao_grupo->text, "G");
     EXPECT_EQ(app->session->favourites->edicao_grupo->atual, "G");
     draw();
     EXPECT_TRUE(context.has_focus(gui::Id::make("fav-campo-grupo")));

@@ -453,7 +453,7 @@ TEST_F(Dialog, EnterWithoutTypingAppliesTheCodeTheDialogOpenedWith) {
     open({"a/"});
     app->definir_cor_pasta("a", folder_colors::Cor{0x11, 0x22, 0x33});
     open_dialog("a");
-    EXPECT_EQ(app->session->colours->cor_dialogo->texto, "#112233");
+    EXPECT_EQ(app->session->colours->cor_dialogo->text, "#112233");
     key(gui::Key::Enter);
     EXPECT_EQ(queued(), std::vector<std::string>{"SetFolderColour a #112233"});
 }
@@ -469,9 +469,9 @@ TEST_F(Dialog, ThePickerRewritesTheCodeInCapitalsAndClearsTheError) {
     frame_with();
     ASSERT_TRUE(app->session->colours->cor_dialogo);
     EXPECT_FALSE(app->session->colours->cor_dialogo->erro);
-    EXPECT_EQ(app->session->colours->cor_dialogo->texto,
+    EXPECT_EQ(app->session->colours->cor_dialogo->text,
               folder_colors::hex(app->session->colours->cor_dialogo->cor));
-    EXPECT_NE(app->session->colours->cor_dialogo->texto, "zz");
+    EXPECT_NE(app->session->colours->cor_dialogo->text, "zz");
 }
 
 TEST_F(Dialog, EscapeCancelAndALaterBackdropClickCloseWithoutAChange) {

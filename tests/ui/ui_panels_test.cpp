@@ -2,6 +2,7 @@
 // row the pointer is over, the panel widgets, and the path a typed name gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -65,6 +66,47 @@ TEST(NaturalOrder, Cases) {
     }
 }
 
+// The names' lower-cased forms read once give the order `natural` gives, pair by pair, and the
+// file tree sorts a folder's notes by it.
+TEST(NaturalOrder, KeyedByLowerCasedFormsAsTheTreeSorts) {
+    const std::string ones(40, '1'), nines(40, '9');
+    const std::vector<std::string> names = {
+        "",      "a",    "x",    "x1",      "img12",     "img2",     "file2",  "file10",
+        "A",     "B",    "File", "file",    "a01",       "a1",       "a-",     "ab",
+        "v2.10", "v2.9", ones,   nines,     nines + "a", ones + "b", "ΟΔΟΣ",   "οδος",
+        "İa",    "ib",   "İ",    "i\u0307", "Ölmez",     "ölmez",    "Straße", "STRASSE",
+    };
+    std::vector<std::u32string> lowered;
+    for (const std::string& name : names) lowered.push_back(ui_panels::minusculas_naturais(name));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t j = 0; j < names.size(); ++j) {
+            EXPECT_EQ(name_of(ui_panels::natural({names[i], lowered[i]}, {names[j], lowered[j]})),
+                      name_of(ui_panels::natural(names[i], names[j])))
+                << "\"" << names[i] << "\" against \"" << names[j] << "\"";
+        }
+    }
+    vault::EntryMap entries;
+    for (const std::string& name : names) {
+        if (!name.empty()) entries.emplace(name + ".md", vault::Entry{});
+    }
+    std::vector<std::string> sorted;
+    for (const auto& [path, entry] : entries) sorted.push_back(path);
+    std::ranges::sort(sorted, [](const std::string& a, const std::string& b) {
+        const std::string_view na = std::string_view(a).substr(0, a.size() - 3);
+        const std::string_view nb = std::string_view(b).substr(0, b.size() - 3);
+        const std::u32string la = ui_panels::minusculas_naturais(na);
+        const std::u32string lb = ui_panels::minusculas_naturais(nb);
+        return ui_panels::natural({na, la}, {nb, lb}) < 0;
+    });
+    ui_panels::TreeCache cache;
+    std::vector<std::string> tree;
+    for (const ui_panels::TreeRow& row :
+         cache.rows(entries, 1, {}, ui_panels::OrdemArvore::NomeAZ)) {
+        tree.push_back(row.path);
+    }
+    EXPECT_EQ(tree, sorted);
+}
+
 // ---- The tree's rows
 
 vault::Entry file(platform::FileTime modified, platform::FileTime created) {
@@ -99,7 +141,8 @@ TEST(TreeRows, FoldersFirstThenFilesByTheMode) {
         {9, {"alfa", "Pasta", "A.md", "b.md", "c.txt"}},  // an unknown mode is the first
     };
     for (const auto& [mode, expected] : cases) {
-        EXPECT_EQ(paths(ui_panels::tree_rows(fixture, {}, mode)), expected) << mode;
+        EXPECT_EQ(paths(ui_panels::tree_rows(fixture, {}, ui_panels::OrdemArvore(mode))), expected)
+            << mode;
     }
 }
 
@@ -110,13 +153,13 @@ TEST(TreeRows, ANoteSortsByItsNameWithoutTheExtension) {
                                      {"img2.md", file(0, 0)},
                                      {"b-.md", file(0, 0)}};
     // "b" before "b-" before "b.txt": a note's ".md" takes no part.
-    EXPECT_EQ(paths(ui_panels::tree_rows(entries, {}, 0)),
+    EXPECT_EQ(paths(ui_panels::tree_rows(entries, {}, ui_panels::OrdemArvore::NomeAZ)),
               (std::vector<std::string>{"b.md", "b-.md", "b.txt", "img2.md", "img12.md"}));
 }
 
 TEST(TreeRows, ExpandedFoldersShowTheirChildrenOneLevelDeeper) {
     const std::vector<ui_panels::TreeRow> rows =
-        ui_panels::tree_rows(fixture, {"alfa", "alfa/sub"}, 0);
+        ui_panels::tree_rows(fixture, {"alfa", "alfa/sub"}, ui_panels::OrdemArvore::NomeAZ);
     const std::vector<ui_panels::TreeRow> expected = {
         {"alfa", 0, true},       {"alfa/sub", 1, true}, {"alfa/sub/y.md", 2, false},
         {"alfa/x.md", 1, false}, {"Pasta", 0, true},    {"A.md", 0, false},
@@ -124,9 +167,9 @@ TEST(TreeRows, ExpandedFoldersShowTheirChildrenOneLevelDeeper) {
     };
     EXPECT_EQ(rows, expected);
     // A folder inside a collapsed one stays hidden, though it is expanded itself.
-    EXPECT_EQ(paths(ui_panels::tree_rows(fixture, {"alfa/sub"}, 0)),
+    EXPECT_EQ(paths(ui_panels::tree_rows(fixture, {"alfa/sub"}, ui_panels::OrdemArvore::NomeAZ)),
               (std::vector<std::string>{"alfa", "Pasta", "A.md", "b.md", "c.txt"}));
-    EXPECT_TRUE(ui_panels::tree_rows({}, {"x"}, 0).empty());
+    EXPECT_TRUE(ui_panels::tree_rows({}, {"x"}, ui_panels::OrdemArvore::NomeAZ).empty());
 }
 
 TEST(TreeRows, TheMemoEqualsAFreshBuildAfterEachChange) {
@@ -134,10 +177,11 @@ TEST(TreeRows, TheMemoEqualsAFreshBuildAfterEachChange) {
     std::set<std::string> expanded = {"alfa"};
     std::uint64_t version = 1;
     ui_panels::TreeCache cache;
-    const auto same = [&](int mode, const char* after) {
+    const auto same = [&](int code, const char* after) {
+        const auto mode = ui_panels::OrdemArvore(code);
         EXPECT_EQ(cache.rows(entries, version, expanded, mode),
                   ui_panels::tree_rows(entries, expanded, mode))
-            << after << ", mode " << mode;
+            << after << ", mode " << code;
     };
     same(0, "first");
     same(0, "nothing");

@@ -50,7 +50,8 @@ Shot shoot(bool dark, bool sample, const char* name) {
         a.session->tree->expanded = {"Anexos", "Notas", "Projetos"};
         a.tabs = {app::Tab{.view = app::FileView{"Projetos/Plano.md"}, .id = 3}};
         a.active = 0;
-        shot.rows = ui_panels::tree_rows(a.vault->entries(), a.session->tree->expanded, 0);
+        shot.rows = ui_panels::tree_rows(a.vault->entries(), a.session->tree->expanded,
+                                         ui_panels::OrdemArvore::NomeAZ);
     }
     // "Inicio.md" dragged to the lower part of the panel; the rename starts once the drag is
     // under way, since the press would end it.

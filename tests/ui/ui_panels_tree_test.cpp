@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app_explorer.h"
 #include "app_tree_panel.h"
 #include "gui/widgets/popup.h"
 #include "panel_fixture.h"
@@ -101,7 +102,7 @@ TEST_F(Explorer, TheSortPopupSetsTheModeAndClosesEveryWay) {
     // The six lines share the popup's height below its frame; the fourth is mode 3.
     const float line = (area->height() - 12) / 6;
     click({area->center().x, area->min.y + 6 + line * 3.5f});
-    EXPECT_EQ(app->session->tree->tree_sort, 3);
+    EXPECT_EQ(app->session->tree->tree_sort, ui_panels::OrdemArvore::ModificadoAntigo);
     EXPECT_FALSE(is_open()) << "closed by a line";
 
     click(button(0));
@@ -119,7 +120,7 @@ TEST_F(Explorer, TheSortPopupSetsTheModeAndClosesEveryWay) {
     ASSERT_TRUE(is_open());
     click({150, 500});
     EXPECT_FALSE(is_open()) << "closed by a click elsewhere";
-    EXPECT_EQ(app->session->tree->tree_sort, 3);
+    EXPECT_EQ(app->session->tree->tree_sort, ui_panels::OrdemArvore::ModificadoAntigo);
 }
 
 TEST_F(Explorer, ExpandAllSkipsNodeModulesAndCollapseThenExpandOpensEveryFolder) {
@@ -154,11 +155,13 @@ TEST_F(Explorer, RevealScrollsOnlyWhenTheRowIsNotFullyVisible) {
     std::vector<std::string> files;
     for (int i = 0; i < 100; ++i) files.push_back(fmt::format("n{:03}.md", i));
     open(files);
-    std::vector<ui_panels::TreeRow> rows = ui_panels::tree_rows(app->vault->entries(), {}, 0);
+    std::vector<ui_panels::TreeRow> rows =
+        ui_panels::tree_rows(app->vault->entries(), {}, ui_panels::OrdemArvore::NomeAZ);
     const float visible = 270;  // ten rows
     const auto scroll = [&](const char* path, float offset) {
         app->session->tree->tree_selection = path;
-        return app->rolagem_para_revelar(rows, offset, visible);
+        return app::explorer::rolagem_para_revelar(app->session->tree->tree_selection, rows, offset,
+                                                   visible);
     };
     EXPECT_EQ(scroll("n003.md", 0), std::nullopt) << "fully visible";
     EXPECT_EQ(scroll("n009.md", 0), std::nullopt) << "the last fully visible row";

@@ -134,6 +134,20 @@ void Context::begin_frame(RawInput raw) {
                        .keep_inside_screen = false});
 }
 
+void Context::drop_least_recent(std::type_index type, std::size_t kept) {
+    std::vector<std::pair<std::uint64_t, Id>> dated;
+    for (const auto& [key, slot] : recent_memory_) {
+        if (key.type == type) dated.emplace_back(slot.frame, key.id);
+    }
+    if (dated.size() <= kept) return;
+    const auto oldest_end = dated.begin() + std::ptrdiff_t(dated.size() - kept);
+    std::nth_element(dated.begin(), oldest_end, dated.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto at = dated.begin(); at != oldest_end; ++at) {
+        if (at->first != frame_number_) recent_memory_.erase({at->second, type});
+    }
+}
+
 FrameOutput Context::end_frame() {
     while (!area_stack_.empty()) end_area(areas_[area_stack_.back()].rect);
     move_focus_by_tab();
@@ -141,6 +155,8 @@ FrameOutput Context::end_frame() {
     keep_constraints();
     if (pointer_.released[0] || !pointer_.down[0]) payload_.reset();
     if (unprocessed_scroll_.length() > 0) request_repaint();
+    std::erase_if(frame_memory_,
+                  [&](const auto& slot) { return slot.second.frame != frame_number_; });
 
     for (int o = 0; o < ORDER_COUNT; ++o) {
         for (Id id : order_[o]) {

@@ -206,6 +206,39 @@ public:
     void forget(Id id) {
         memory_.erase({id, std::type_index(typeid(T))});
     }
+    // A T that only carries one frame over to the next (what a widget showed, to measure the
+    // next frame's clicks on): a slot that no frame asked for goes when that frame ends, so
+    // widgets shown once and never again keep nothing.
+    template <class T>
+    T& frame_memory(Id id) {
+        DatedSlot& slot = frame_memory_[{id, std::type_index(typeid(T))}];
+        if (!slot.value.has_value()) slot.value = T{};
+        slot.frame = frame_number_;
+        return std::any_cast<T&>(slot.value);
+    }
+    // A T kept while it is among the `kept` of its type asked for most lately: state made per
+    // thing shown (a field of one note's properties) outlasts the frame, but a day of notes
+    // does not pile up.
+    template <class T>
+    T& recent_memory(Id id, std::size_t kept) {
+        const MemoryKey key{id, std::type_index(typeid(T))};
+        auto [slot, made] = recent_memory_.try_emplace(key);
+        slot->second.frame = frame_number_;
+        if (made) {
+            slot->second.value = T{};
+            drop_least_recent(key.type, kept);
+        }
+        return std::any_cast<T&>(slot->second.value);
+    }
+    template <class T>
+    T* find_recent_memory(Id id) {
+        auto found = recent_memory_.find({id, std::type_index(typeid(T))});
+        return found == recent_memory_.end() ? nullptr : std::any_cast<T>(&found->second.value);
+    }
+    template <class T>
+    void forget_recent(Id id) {
+        recent_memory_.erase({id, std::type_index(typeid(T))});
+    }
 
     // [Drag and drop]
     template <class T>
@@ -372,6 +405,14 @@ private:
     Id root_;
 
     std::unordered_map<MemoryKey, std::any, MemoryKeyHash> memory_;
+    struct DatedSlot {
+        std::any value;
+        std::uint64_t frame = 0;  // the last that asked for it
+    };
+    // Drops the slots of `type` asked for least lately, none of this frame's, until `kept` stay.
+    void drop_least_recent(std::type_index type, std::size_t kept);
+    std::unordered_map<MemoryKey, DatedSlot, MemoryKeyHash> frame_memory_;
+    std::unordered_map<MemoryKey, DatedSlot, MemoryKeyHash> recent_memory_;
     std::any payload_;
 };
 

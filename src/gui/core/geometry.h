@@ -56,4 +56,14 @@ struct Rect {
     constexpr bool operator==(const Rect&) const = default;
 };
 
+// The coordinate to give the painter for a line `width` points thick near `at`, so that its edges
+// fall on pixel edges of a display with `pixels_per_point`: a thin line covers whole pixels,
+// crisp, instead of smearing over two half-lit rows. The painter's lines run half a point past
+// the coordinates they are given (the draw lists' convention), as `at` is taken to.
+inline float crisp_line(float at, float width, float pixels_per_point) {
+    const float thickness = std::max(1.0f, std::round(width * pixels_per_point));
+    const float first = std::round((at + 0.5f) * pixels_per_point - thickness / 2);
+    return (first + thickness / 2) / pixels_per_point - 0.5f;
+}
+
 }  // namespace gui

@@ -44,6 +44,33 @@ FaceData FaceData::from_static(std::span<const std::uint8_t> bytes, FaceTweak tw
 
 namespace {
 
+FamilyMetrics metrics_of(FT_Face face, float em_per_unit) {
+    return {face->ascender * em_per_unit, (face->ascender - face->descender) * em_per_unit};
+}
+
+float em_per_unit(FT_Face face, const FaceData& data) {
+    const float units = face->units_per_EM > 0 ? face->units_per_EM : 1000.0f;
+    return data.tweak.scale / units;
+}
+
+}  // namespace
+
+std::optional<FamilyMetrics> face_metrics(const FaceData& data) {
+    FT_Library library = nullptr;
+    if (data.bytes.empty() || FT_Init_FreeType(&library) != 0) return std::nullopt;
+    std::optional<FamilyMetrics> metrics;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, data.bytes.data(), static_cast<FT_Long>(data.bytes.size()),
+                           data.index, &face) == 0) {
+        metrics = metrics_of(face, em_per_unit(face, data));
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return metrics;
+}
+
+namespace {
+
 struct LoadedFace {
     FT_Face face = nullptr;
     FaceData data;
@@ -90,10 +117,8 @@ struct Fonts::Library {
         LoadedFace loaded;
         loaded.face = face;
         loaded.data = data;
-        const float units = face->units_per_EM > 0 ? face->units_per_EM : 1000.0f;
-        loaded.em_per_unit = data.tweak.scale / units;
-        loaded.metrics.ascent_em = face->ascender * loaded.em_per_unit;
-        loaded.metrics.height_em = (face->ascender - face->descender) * loaded.em_per_unit;
+        loaded.em_per_unit = em_per_unit(face, data);
+        loaded.metrics = metrics_of(face, loaded.em_per_unit);
         numbers[name] = static_cast<std::uint16_t>(faces.size());
         faces.push_back(std::move(loaded));
     }

@@ -67,7 +67,12 @@ struct GlyphSource {
 struct FamilyMetrics {
     float ascent_em = 0.0f;
     float height_em = 0.0f;  // ascent plus descent
+    float descent_em() const { return height_em - ascent_em; }
 };
+
+// The measures a face gives the families it heads, its tweak's scale applied; none when its
+// bytes are no font that can be read.
+std::optional<FamilyMetrics> face_metrics(const FaceData& face);
 
 // Not thread-safe: one font system belongs to the UI thread (layout tests make their own).
 class Fonts {

@@ -42,6 +42,9 @@ struct TextFormat {
     Stroke strikethrough;
     bool italics = false;
     VAlign valign = VAlign::bottom;
+    // When given, the room the section's characters take together, all of it at the first: the
+    // place of an image painted over glyphs that are not drawn.
+    std::optional<float> room;
     bool operator==(const TextFormat&) const = default;
 
     static TextFormat simple(FontId font, std::optional<Color> color = std::nullopt) {

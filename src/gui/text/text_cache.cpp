@@ -50,6 +50,7 @@ public:
             bits(f.background) | bits(f.underline.color) << 32,
             bits(f.underline.width) | bits(f.strikethrough.width) << 32,
             bits(f.strikethrough.color) | bits(f.extra_letter_spacing) << 32);
+        if (f.room) mix(bits(*f.room), range.start, range.end, 0x726F6F6D);
     }
     void wrap(const TextWrapping& w) {
         const std::uint64_t overflow = w.overflow_character.value_or(0xFFFFFFFF);

@@ -169,8 +169,9 @@ public:
                 newline_section_ = static_cast<std::uint32_t>(section);
                 break;
             }
-            const float leading = owner.byte_range.start == at ? owner.leading_space : 0.0f;
-            if (!add(decoded.value, leading, static_cast<std::uint32_t>(section))) {
+            const bool first = owner.byte_range.start == at;
+            const float leading = first ? owner.leading_space : 0.0f;
+            if (!add(decoded.value, leading, static_cast<std::uint32_t>(section), first)) {
                 return finish_elided();
             }
             at += decoded.length;
@@ -190,6 +191,7 @@ private:
         float ascent = 0.0f;
         float line_height = 0.0f;
         VAlign valign = VAlign::bottom;
+        std::optional<float> room;
     };
 
     Resolved resolve(const TextFormat& f) {
@@ -202,14 +204,16 @@ private:
         r.ascent = metrics.ascent_em * r.size;
         r.line_height = f.line_height.value_or(r.font_height);
         r.valign = f.valign;
+        r.room = f.room;
         return r;
     }
 
     // Places one character; false when the row limit cut the text before it.
-    bool add(char32_t c, float leading, std::uint32_t section) {
+    bool add(char32_t c, float leading, std::uint32_t section, bool first_of_section) {
         const Resolved& r = resolved_[section];
         const GlyphSource& source = fonts_.glyph(r.family, c);
-        const float advance = source.advance_em * r.size;
+        const float advance =
+            r.room ? (first_of_section ? *r.room : 0.0f) : source.advance_em * r.size;
         const bool whitespace = allows_break_after(c);
         if (!whitespace && !row_.glyphs.empty() && x_ + leading + advance > wrap_.max_width) {
             if (paragraph_.rows.size() + 1 >= max_rows_) return false;

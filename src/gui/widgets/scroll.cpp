@@ -48,18 +48,16 @@ float reveal_delta(const ScrollRequest& request, Rect viewport, int a) {
 }
 
 // The wheel moves the content with it: turned away from the user (positive y) the content
-// comes down and what lies above shows, so the offset shrinks. A horizontal-only area and Shift
-// turn the vertical wheel sideways. What an area uses is taken from the frame's scroll, so an
-// area around it does not scroll as well.
+// comes down and what lies above shows, so the offset shrinks. Shift turns the vertical wheel
+// sideways, and so does a horizontal-only area that can move (one whose content fits leaves the
+// wheel to the areas around it). What an area uses is taken from the frame's scroll, so an area
+// around it does not scroll as well.
 void scroll_with_wheel(Context& ctx, const ScrollArea& options, ScrollState& state,
                        Vec2 content_size, Vec2 view_size) {
     Vec2& wheel = ctx.input().smooth_scroll;
-    const bool sideways = !options.vertical || ctx.input().modifiers.shift;
-    // Only an area that can move across takes the wheel sideways: one whose content fits
-    // leaves it to the areas around it.
-    if (options.horizontal && sideways && wheel.x == 0 && content_size.x > view_size.x) {
-        std::swap(wheel.x, wheel.y);
-    }
+    const bool moves_across = content_size.x > view_size.x;
+    const bool sideways = (!options.vertical && moves_across) || ctx.input().modifiers.shift;
+    if (options.horizontal && sideways && wheel.x == 0) std::swap(wheel.x, wheel.y);
     for (int a = 0; a < 2; ++a) {
         const bool scrolls = a == 0 ? options.horizontal : options.vertical;
         if (!scrolls || along(content_size, a) <= along(view_size, a) || along(wheel, a) == 0)

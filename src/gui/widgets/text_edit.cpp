@@ -39,8 +39,8 @@ public:
           id_(id),
           text_(text),
           o_(options),
-          state_(ctx_.memory<TextEditState>(id)),
-          shown_(ctx_.memory<ShownText>(id.with("shown"))),
+          state_(ctx_.recent_memory<TextEditState>(id, TextEditState::KEPT)),
+          shown_(ctx_.frame_memory<ShownText>(id.with("shown"))),
           font_(options.font.value_or(ui.style().font(TextStyle::Body))),
           margin_(options.margin.value_or(Margin::symmetric(4, 2))) {}
 
@@ -77,6 +77,7 @@ private:
     void paint(const Response& r);
     void paint_selection(const Painter& painter) const;
     void paint_caret(const Painter& painter, Rect caret);
+    float caret_bar_left(float x);
     void paint_composition(const Painter& painter, Rect caret);
     Rect caret_on_screen() const;
 
@@ -460,11 +461,12 @@ void Editor::keep_caret_in_view() {
     const Rect caret = galley_->caret_rect(cursor().primary);
     if (!o_.multiline) {
         // A one-line field moves its own text sideways to keep the caret inside.
-        const float room = text_rect_.width();
+        // The room keeps the caret's bar whole beside the last glyph.
+        const float room = text_rect_.width() - std::max(1.0f, ui_.visuals().caret_width);
         float& sx = state_.scroll_x;
-        if (caret.min.x - sx > room - 1) sx = caret.min.x - room + 1;
+        if (caret.min.x - sx > room) sx = caret.min.x - room;
         if (caret.min.x < sx) sx = caret.min.x;
-        sx = std::clamp(sx, 0.0f, std::max(0.0f, galley_->rect().width() - room + 1));
+        sx = std::clamp(sx, 0.0f, std::max(0.0f, galley_->rect().width() - room));
         galley_pos_ = text_rect_.min - Vec2{sx, 0};
     }
     if (state_.revealed_caret != cursor().primary) {
@@ -538,9 +540,17 @@ void Editor::paint_caret(const Painter& painter, Rect caret) {
         if (!shown) return;
     }
     const Visuals& v = ui_.visuals();
-    const float half = v.caret_width / 2;
-    const Rect bar{{caret.min.x - half, caret.min.y}, {caret.min.x + half, caret.max.y}};
+    const float left = caret_bar_left(caret.min.x);
+    const Rect bar{{left, caret.min.y}, {left + v.caret_width, caret.max.y}};
     painter.rect_filled(bar, {}, v.caret_color);
+}
+
+// Between two glyphs the bar straddles the caret; after a row's last glyph it starts where that
+// glyph's room ends, so that it never covers the glyph's ink.
+float Editor::caret_bar_left(float x) {
+    const RowRef row = galley_->row_of_char(cursor().primary);
+    const bool after_last = cursor().primary >= row.char_start + row.row->glyphs.size();
+    return x - (after_last ? 0.0f : ui_.visuals().caret_width / 2);
 }
 
 void Editor::paint_composition(const Painter& painter, Rect caret) {

@@ -115,17 +115,17 @@ std::optional<double> UndoHistory::next_point_time() const {
 // [SECTION] Widget state
 
 std::optional<TextEditState> TextEditState::load(Context& ctx, Id id) {
-    const TextEditState* stored = ctx.find_memory<TextEditState>(id);
+    const TextEditState* stored = ctx.find_recent_memory<TextEditState>(id);
     if (stored == nullptr) return std::nullopt;
     return *stored;
 }
 
 void TextEditState::store(Context& ctx, Id id) const {
-    ctx.memory<TextEditState>(id) = *this;
+    ctx.recent_memory<TextEditState>(id, KEPT) = *this;
 }
 
 void TextEditState::forget(Context& ctx, Id id) {
-    ctx.forget<TextEditState>(id);
+    ctx.forget_recent<TextEditState>(id);
 }
 
 }  // namespace gui

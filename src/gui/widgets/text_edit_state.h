@@ -134,6 +134,10 @@ struct TextEditState {
     float scroll_x = 0;        // how far a one-line field's text is moved left to show the caret
     double last_activity = 0;  // the caret shows solid for a while after it moved
 
+    // How many widgets keep their state while they are not shown: each note shown makes fields
+    // of its own (its title, its properties), which must not pile up over a day of notes.
+    static constexpr std::size_t KEPT = 256;
+
     // The state stored under `id`, none for an id never stored (a fresh widget).
     static std::optional<TextEditState> load(Context& ctx, Id id);
     void store(Context& ctx, Id id) const;

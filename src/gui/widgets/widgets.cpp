@@ -161,12 +161,13 @@ Response separator(Ui& ui, float spacing) {
         ui.allocate_response(across_row ? Vec2{spacing, 0} : Vec2{0, spacing}, Sense::hover());
     const Stroke stroke = ui.visuals().widgets.noninteractive.bg_stroke;
     const Rect clip = ui.clip_rect();
+    const float ppp = ui.ctx().input().pixels_per_point;
     if (across_row) {
-        const float x = r.rect.center().x;
+        const float x = crisp_line(r.rect.center().x, stroke.width, ppp);
         ui.painter().line_segment({x, std::max(room.min.y, clip.min.y)},
                                   {x, std::min(room.max.y, clip.max.y)}, stroke);
     } else {
-        const float y = r.rect.center().y;
+        const float y = crisp_line(r.rect.center().y, stroke.width, ppp);
         ui.painter().line_segment({std::max(room.min.x, clip.min.x), y},
                                   {std::min(room.max.x, clip.max.x), y}, stroke);
     }
