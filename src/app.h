@@ -178,16 +178,11 @@ struct App {
     // [Explorer] (app_tabs.cpp, drawn by `explorer::` of app_explorer.h) The left panel's file
     // tree in `painel`, whose bottom 43 points are the frame's strip.
     void ui_explorer(gui::Ui& ui, gui::Rect painel);
-    void ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
-                     const std::optional<std::string>& ativo);
     // Queues the move of a dropped entry into `target` (the root when empty), unless it is
     // already there or is a folder dropped into itself or below itself.
     void drop_into(std::string_view dragged, std::string_view target);
-    // [Tree menus] (app_tabs.cpp, drawn by `explorer::`) The context menus' lines (the root's when
-    // `folder` is empty), the colour menu of a folder, and among the overlays the custom colour
+    // [Tree menus] (app_tabs.cpp, drawn by `explorer::`) Among the overlays, the custom colour
     // dialog with the colour menu a scenario holds open.
-    void folder_menu(gui::Ui& menu, std::string_view folder);
-    void menu_cor_pasta(gui::Ui& menu, std::string_view folder);
     void ui_cor_pasta(gui::Context& ctx);
     // What the tree's menus read and change, for this frame.
     TreeMenus tree_menus(const FrameContext& frame);
@@ -334,8 +329,9 @@ struct App {
     // row outside reading mode; Escape or "Fechar" closes it and gives the body the focus.
     void ui_find_bar(gui::Ui& ui, gui::Rect strip, std::string_view path, bool whole_text,
                      bool reading, std::uint64_t tab);
-    // The note's name as its large editable title; leaving it with a new name renames the note.
-    void ui_title(gui::Ui& ui, std::string_view path, float width, bool reading);
+    // The note's name as its large title; leaving an editable one with a new name renames the
+    // note.
+    void ui_title(gui::Ui& ui, std::string_view path, float width, ui_note::Titulo titulo);
     // The note's front-matter properties above its body (ui_note_props_panel.cpp), `text` being
     // the document's text; read-only in reading mode. Clicks are written at once, typed edits
     // after the rows.

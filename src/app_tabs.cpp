@@ -189,21 +189,8 @@ void App::ui_explorer(gui::Ui& ui, gui::Rect painel) {
     explorer::show(ui, tree_menus(frame_context()), auto_reveal, current_file(), painel);
 }
 
-void App::ui_tree_row(gui::Ui& ui, const ui_panels::TreeRow& row,
-                      const std::optional<std::string>& ativo) {
-    explorer::row(ui, tree_menus(frame_context()), row, ativo);
-}
-
 void App::drop_into(std::string_view dragged, std::string_view target) {
     explorer::drop_into(actions, dragged, target);
-}
-
-void App::folder_menu(gui::Ui& menu, std::string_view folder) {
-    explorer::folder_menu(menu, tree_menus(frame_context()), folder);
-}
-
-void App::menu_cor_pasta(gui::Ui& menu, std::string_view folder) {
-    explorer::colour_menu(menu, tree_menus(frame_context()), folder);
 }
 
 void App::ui_cor_pasta(gui::Context& ctx) {

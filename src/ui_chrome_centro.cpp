@@ -419,8 +419,9 @@ void App::ui_tab_body(gui::Ui& ui, gui::Rect corpo) {
         return;
     }
     const std::string& path = std::get<FileView>(view).path;
-    const bool nota = ui_chrome::vista_do_arquivo(path) == ui_chrome::VistaDoArquivo::Nota;
-    if (nota && ui_note::pendente_sem_arquivo(vault ? &*vault : nullptr, path)) {
+    // Unsaved text whose file went stays visible and copyable whatever it is: a board's or a
+    // base's text shows as it would be written, under the notice that offers a copy.
+    if (ui_note::pendente_sem_arquivo(vault ? &*vault : nullptr, path)) {
         ui_note(ui, corpo, path);
         return;
     }

@@ -270,6 +270,9 @@ inline constexpr std::string_view AVISO_PENDENTE_SEM_ARQUIVO =
     "O arquivo desta nota não existe mais, e o texto abaixo ainda não foi salvo. Ele fica aqui, "
     "somente para leitura, até ser salvo; você pode salvá-lo agora em uma cópia.";
 inline constexpr std::string_view SALVAR_EM_COPIA = "Salvar em uma cópia";
+// Whether the note's large title takes a new name: not in reading mode, nor over a file that is
+// gone.
+enum class Titulo : std::uint8_t { Editavel, SomenteLeitura };
 inline constexpr std::string_view MSG_COLUNAS_DEMAIS =
     "Colunas demais para a largura do editor: tabela mostrada como texto.";
 inline constexpr std::string_view DICA_DO_CORPO = "Comece a escrever...";

@@ -163,7 +163,7 @@ void App::substituir(std::string_view path, editor::FindState& find, bool all,
     }
 }
 
-void App::ui_title(gui::Ui& ui, std::string_view path, float width, bool reading) {
+void App::ui_title(gui::Ui& ui, std::string_view path, float width, ui_note::Titulo titulo) {
     gui::Context& ctx = ui.ctx();
     if (path != session->note->editor.title_note) ++session->note->editor.title_gen;
     const gui::Id id = ui_note::title_id(session->note->editor.title_gen);
@@ -187,7 +187,7 @@ void App::ui_title(gui::Ui& ui, std::string_view path, float width, bool reading
     options.margin = gui::Margin::same(0);
     options.frame = false;
     options.desired_width = width;
-    options.editable = !reading;
+    options.editable = titulo == ui_note::Titulo::Editavel;
     options.blinking = !modo_captura;
     const gui::TextEditOutput out =
         gui::text_edit(ui, id, session->note->editor.title_text, options);

@@ -95,7 +95,10 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
                 column.style_mut().spacing.item_spacing = {6, 0};
                 column.add_space(31);
                 if (!avulso && settings.inline_title) {
-                    ui_title(column, path, coluna.content, reading);
+                    // A rename of a file that is gone could only fail.
+                    ui_title(column, path, coluna.content,
+                             reading || sem_arquivo ? ui_note::Titulo::SomenteLeitura
+                                                    : ui_note::Titulo::Editavel);
                 }
                 if (sem_arquivo) {
                     aviso_pendente(column, path);

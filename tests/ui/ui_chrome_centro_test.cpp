@@ -529,4 +529,42 @@ TEST_F(CentrePane, UnsavedTextWhoseFileWentStaysInItsTabAndGoesToACopy) {
         << "nothing is written in the old place";
 }
 
+// A board is a file of text like a note: its unsaved text whose file went shows the same way,
+// read-only under the notice; and a title over a file that is gone takes no new name, since the
+// rename could only fail.
+TEST_F(CentrePane, ABoardsUnsavedTextWhoseFileWentShowsReadOnlyUnderItsTitle) {
+    app::App& a = ready();
+    const std::string board = "Projetos/Plano.canvas";
+    show(FileView{board});
+    const std::string pending = R"({"nodes":[{"id":"a","type":"text","text":"não salvo"}]})";
+    ASSERT_FALSE(a.vault->set_text(board, pending));
+    std::filesystem::remove(vault_dir() / board);
+    ASSERT_EQ(mkfifo((vault_dir() / board).c_str(), 0600), 0);
+    (void)a.vault->rescan();
+    ASSERT_FALSE(a.vault->exists(board));
+    EXPECT_TRUE(a.vault->flush()) << "its own file cannot take it";
+    pane();
+
+    const gui::Id title = ui_note::title_id(a.session->note->editor.title_gen);
+    float y = 40;
+    for (; y < 200 && !context.has_focus(title); y += 4) click({60, y});
+    ASSERT_TRUE(context.has_focus(title)) << "the title is shown";
+    shell.push(gui::event::Text{"xyz"});
+    pane();
+    EXPECT_EQ(a.session->note->editor.title_text, "Plano");
+    const gui::Id preview = ui_note::preview_id(3, board);
+    for (; y < 600 && !context.has_focus(preview); y += 4) click({60, y});
+    ASSERT_TRUE(context.has_focus(preview)) << "the text shows in the read-only field";
+    EXPECT_TRUE(a.actions.empty()) << "no rename when the title lost the focus";
+    EXPECT_EQ(select_all_and_copy(), pending);
+
+    a.session->note->copia_do_pendente = board;
+    runner.frame([&](gui::Context& ctx) { a.run_actions(ctx); });
+    const auto* shown = std::get_if<FileView>(&a.tabs[a.active].view);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->path.starts_with("Projetos/Plano (conflito ")) << shown->path;
+    EXPECT_TRUE(shown->path.ends_with(".canvas")) << shown->path;
+    EXPECT_EQ(read(shown->path), pending);
+}
+
 }  // namespace
