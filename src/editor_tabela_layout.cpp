@@ -38,16 +38,7 @@ std::pair<std::size_t, std::size_t> row_range(std::string_view text, const markd
 
 // The character index of a byte of a laid-out text, found from the paragraph that holds it.
 std::size_t char_of(const gui::Galley& galley, std::size_t byte) {
-    const std::vector<gui::Galley::Placed>& placed = galley.paragraphs();
-    const std::string_view text = galley.text();
-    byte = std::min(byte, text.size());
-    const auto after = std::upper_bound(
-        placed.begin(), placed.end(), byte,
-        [](std::size_t b, const gui::Galley::Placed& p) { return b < p.byte_start; });
-    if (after == placed.begin()) return unicode::char_of_byte(text, byte);
-    const gui::Galley::Placed& p = *(after - 1);
-    const std::string_view run = text.substr(p.byte_start, byte - p.byte_start);
-    return p.char_start + unicode::char_of_byte(run, run.size());
+    return galley.char_of_byte(byte);
 }
 
 markdown::ColAlign align_of_column(const markdown::Table& table, std::size_t column) {

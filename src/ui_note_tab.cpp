@@ -170,6 +170,43 @@ std::string_view prefix_of(std::string_view text) {
     return text.substr(0, text.size() - frontmatter::split(text).body.size());
 }
 
+// Hands the buffer's change since the text last handed over to the vault: the stretch that
+// changed alone while the note is still that text, else the whole text. A refusal to show.
+vault::Outcome write_back(editor::EditorState& editor, vault::Vault* vault, std::string_view path,
+                          bool source) {
+    const std::optional<platform::TextChange> change = editor.change_since(editor.synced_stamp);
+    const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
+    const bool in_step = change && doc && editor.loaded_text && editor.loaded_stamp == doc->stamp;
+    const std::string_view inserted =
+        change ? std::string_view(editor.buffer()).substr(change->start, change->inserted)
+               : std::string_view();
+    if (in_step) {
+        editor.synced.replace(change->start, change->removed, inserted);
+    } else {
+        editor.synced = editor.buffer();
+    }
+    editor.synced_stamp = editor.buffer_hash();
+    if (!vault) return std::nullopt;
+    const std::size_t prefix = source ? 0 : editor.front_matter.size();
+    if (in_step) {
+        const vault::Splice splice{doc->stamp, prefix + change->start, change->removed, inserted};
+        if (vault::Outcome refused = vault->set_text(path, splice)) return refused;
+        editor.loaded_text->replace(splice.start, splice.removed, inserted);
+    } else {
+        std::string whole = source ? editor.buffer() : editor.front_matter + editor.buffer();
+        if (vault::Outcome refused = vault->set_text(path, whole)) return refused;
+        editor.loaded_text = std::move(whole);
+    }
+    // A buffer that held the whole note (it had no front-matter block) and now begins with a
+    // complete one is the whole text, as in source mode: the next binding splits it into
+    // properties and body, carrying the caret and history.
+    if (!source && editor.front_matter.empty() && !prefix_of(*editor.loaded_text).empty()) {
+        editor.note->whole = true;
+    }
+    editor.loaded_stamp = vault->doc(path)->stamp;
+    return std::nullopt;
+}
+
 // A reload gives the body widget a fresh id, so the state kept under the old one (its caret
 // and undo history) would never be read again: it goes rather than staying for the process.
 void forget_body_widget(gui::Context& ctx, editor::EditorState& editor) {
@@ -349,9 +386,10 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     entrada.stamp_antes = session->note->editor.buffer_hash();
     // The layouter took the stamp of the text it laid out when it read that text's tables.
     const bool changed = session->note->editor.edit_buffer(
-        [&](std::string& buffer) {
+        [&](std::string& buffer) -> std::optional<platform::TextChange> {
             out = gui::text_edit(ui, id, buffer, options);
-            return out.changed;
+            if (!out.changed || !out.edited) return std::nullopt;
+            return out.edited->change;
         },
         [&](std::string_view buffer) {
             return source ? std::nullopt : session->note->corpo_layout.stamp_of(buffer);
@@ -397,28 +435,12 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     }
 
     // 3.17. Every change written back at once (also those of the frame before's last steps);
-    // saving is the autosave's.
-    if (session->note->editor.buffer_hash() != session->note->editor.synced_stamp &&
-        session->note->editor.buffer() != session->note->editor.synced) {
-        std::string whole =
-            source ? session->note->editor.buffer()
-                   : session->note->editor.front_matter + session->note->editor.buffer();
-        session->note->editor.synced = session->note->editor.buffer();
-        session->note->editor.synced_stamp = session->note->editor.buffer_hash();
-        if (vault) {
-            if (vault::Outcome refused = vault->set_text(path, whole)) {
-                toast(std::move(*refused));
-            } else {
-                // A buffer that held the whole note (it had no front-matter block) and now
-                // begins with a complete one is the whole text, as in source mode: the next
-                // binding splits it into properties and body, carrying the caret and history.
-                if (!source && session->note->editor.front_matter.empty() &&
-                    !prefix_of(whole).empty()) {
-                    session->note->editor.note->whole = true;
-                }
-                session->note->editor.loaded_stamp = vault->doc(path)->stamp;
-                session->note->editor.loaded_text = std::move(whole);
-            }
+    // saving is the autosave's. The stretch that changed since the text last handed over goes
+    // alone while the note is still that text.
+    if (session->note->editor.buffer_hash() != session->note->editor.synced_stamp) {
+        if (vault::Outcome refused =
+                write_back(session->note->editor, vault ? &*vault : nullptr, path, source)) {
+            toast(std::move(*refused));
         }
     }
 
