@@ -562,6 +562,10 @@ struct CacheCtx {
     bool source = false;
     editor_ops::Context contexto;
     std::uint64_t calculos = 0;
+    // The buffer's fenced blocks and front matter, kept across its edits, and the stamp and mode
+    // of the text they were read from.
+    editor_ops::ProtectedBlocks blocos;
+    std::optional<std::pair<std::uint64_t, bool>> blocos_de;
 };
 inline constexpr gui::Id ID_CACHE_CTX = gui::Id::make("barra-formatacao-contexto");
 

@@ -142,15 +142,19 @@ void App::aviso_pendente(gui::Ui& ui, std::string_view path) {
 std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_nota() {
     if (!session->note->editor.tables ||
         session->note->editor.tables->hash != session->note->editor.buffer_hash()) {
-        // After a keystroke the layouter has read the new text's tables already.
-        auto tables =
-            session->note->corpo_layout.tables_read_from(session->note->editor.buffer_hash());
+        // After a keystroke the layouter has read the new text's tables already; otherwise it
+        // reads them, again around the buffer's change since its last reading when it is known.
+        // A text without a pipe holds none.
+        static const auto none = std::make_shared<const std::vector<markdown::Table>>();
+        const std::uint64_t stamp = session->note->editor.buffer_hash();
+        auto tables = session->note->corpo_layout.tables_read_from(stamp);
+        if (!tables && session->note->editor.buffer().find('|') == std::string::npos) tables = none;
         if (!tables) {
-            tables = std::make_shared<const std::vector<markdown::Table>>(
-                markdown::tables(session->note->editor.buffer()));
+            tables = session->note->corpo_layout.read_tables(
+                session->note->editor.buffer(), stamp,
+                session->note->editor.change_since(session->note->corpo_layout.reading_stamp()));
         }
-        session->note->editor.tables =
-            editor::ParsedTables{session->note->editor.buffer_hash(), std::move(tables)};
+        session->note->editor.tables = editor::ParsedTables{stamp, std::move(tables)};
     }
     return session->note->editor.tables->tables;
 }
@@ -382,6 +386,7 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     options.interactive = !modal && !session->note->editor.menu;
     options.blinking = !modo_captura;
     options.text_stamp = session->note->editor.buffer_hash();
+    options.relayout = session->note->corpo_layout.told_by_widget();
     gui::TextEditOutput out;
     entrada.stamp_antes = session->note->editor.buffer_hash();
     // The layouter took the stamp of the text it laid out when it read that text's tables.
@@ -391,11 +396,22 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
             if (!out.changed || !out.edited) return std::nullopt;
             return out.edited->change;
         },
-        [&](std::string_view buffer) {
-            return source ? std::nullopt : session->note->corpo_layout.stamp_of(buffer);
+        [&](std::string_view) {
+            // The widget's galley is laid out from the text it leaves.
+            return source ? std::nullopt : session->note->corpo_layout.stamp_of(out.galley);
         });
+    // The widget takes the text it left as known in the next frame, instead of walking it.
+    if (changed) gui::stamp_edited_text(ctx, id, session->note->editor.buffer_hash());
 
     if (!source) session->note->editor.table_too_wide = session->note->corpo_layout.larga_demais();
+    // Characters of the buffer as laid out now are found in bytes from the laid-out text, not by
+    // walking the buffer, until something else changes it.
+    const std::uint64_t laid_out = session->note->editor.buffer_hash();
+    const auto byte_of = [&](std::size_t index) {
+        return out.galley && session->note->editor.buffer_hash() == laid_out
+                   ? out.galley->byte_of_char(index)
+                   : editor::byte_of(session->note->editor.buffer(), index);
+    };
 
     // 3.14. The focus asked for, once no rename is waiting to take it.
     if (session->note->editor.focus_editor && !rename_queued(actions)) {
@@ -415,12 +431,11 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         if (!seen || seen->range != *out.cursor ||
             seen->stamp != session->note->editor.buffer_hash()) {
             const std::string& buffer = session->note->editor.buffer();
-            const std::size_t a = editor::byte_of(buffer, out.cursor->start());
-            const std::size_t b = editor::byte_of(buffer, out.cursor->end());
+            const std::size_t a = byte_of(out.cursor->start());
+            const std::size_t b = byte_of(out.cursor->end());
             session->note->editor.selection_text = buffer.substr(a, b - a);
             ctx.memory<ui_note::CaretVisto>(ui_note::caret_id(id)) = {
-                *out.cursor, session->note->editor.buffer_hash(),
-                editor::byte_of(buffer, out.cursor->primary)};
+                *out.cursor, session->note->editor.buffer_hash(), byte_of(out.cursor->primary)};
         }
     }
 

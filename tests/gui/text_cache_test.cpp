@@ -436,7 +436,7 @@ struct Pieced {
 Pieced pieced(const LayoutJob& flat, const gui::PiecedJob* before,
               std::string_view cut = "# Parte") {
     auto job = std::make_shared<gui::PiecedJob>();
-    job->text = flat.text;
+    job->text = std::make_shared<const std::string>(flat.text);
     job->wrap = flat.wrap;
     std::size_t section = 0;
     for (std::size_t start = 0; start < flat.text.size() || job->pieces.empty();) {
@@ -468,8 +468,8 @@ Pieced pieced(const LayoutJob& flat, const gui::PiecedJob* before,
     if (!before) return out;
     const auto alike = [&](const gui::JobPiece& a, const gui::JobPiece& b) {
         return a.size == b.size &&
-               std::string_view(job->text).substr(a.start, a.size) ==
-                   std::string_view(before->text).substr(b.start, b.size) &&
+               std::string_view(*job->text).substr(a.start, a.size) ==
+                   std::string_view(*before->text).substr(b.start, b.size) &&
                *a.sections == *b.sections;
     };
     std::vector<gui::JobPiece>& now = job->pieces;

@@ -24,7 +24,7 @@ LayoutJob LayoutJob::single_section(std::string text, TextFormat format, float w
 
 LayoutJob PiecedJob::flat() const {
     LayoutJob job;
-    job.text = text;
+    job.text = *text;
     job.wrap = wrap;
     for (const JobPiece& piece : pieces) {
         for (LayoutSection section : *piece.sections) {
@@ -159,6 +159,14 @@ std::size_t Galley::char_of_byte(std::size_t byte) const {
     if (placed.byte_start > byte) return 0;
     const std::string_view run = all.substr(placed.byte_start, byte - placed.byte_start);
     return placed.char_start + platform::unicode::char_of_byte(run, run.size());
+}
+
+std::size_t Galley::byte_of_char(std::size_t index) const {
+    if (paragraph_count() == 0) return 0;
+    index = std::min(index, char_count_);
+    const Placed placed = paragraph(placed_of_char(index));
+    const std::string_view rest = text().substr(std::min(placed.byte_start, text().size()));
+    return placed.byte_start + platform::unicode::byte_of_char(rest, index - placed.char_start);
 }
 
 RowRef Galley::row(std::size_t index) const {

@@ -103,8 +103,8 @@ struct JobPiece {
 };
 
 struct PiecedJob {
-    std::string text;
-    std::vector<JobPiece> pieces;  // in order, covering the text
+    std::shared_ptr<const std::string> text;  // shared by the jobs made from one text
+    std::vector<JobPiece> pieces;             // in order, covering the text
     TextWrapping wrap;
     // The same job with its sections in one list.
     LayoutJob flat() const;
@@ -194,7 +194,7 @@ public:
     // For a text laid out from pieces, its job with the sections in one list is made on the
     // first call; what lays texts out keeps to `text`, `wrap` and `pieces`.
     const LayoutJob& job() const;
-    std::string_view text() const { return pieced_ ? pieced_->text : job_->text; }
+    std::string_view text() const { return pieced_ ? *pieced_->text : job_->text; }
     const TextWrapping& wrap() const { return pieced_ ? pieced_->wrap : job_->wrap; }
     const PiecedJob* pieced() const { return pieced_.get(); }
     const std::vector<Piece>& pieces() const { return pieces_; }
@@ -208,8 +208,9 @@ public:
     const std::vector<ParagraphOwner>& owners() const { return owners_; }
     std::size_t paragraph_count() const;
     Placed paragraph(std::size_t index) const;
-    // The character at byte `byte` of the text (its end past the end).
+    // The character at byte `byte` of the text (its end past the end), and back.
     std::size_t char_of_byte(std::size_t byte) const;
+    std::size_t byte_of_char(std::size_t index) const;
     const TextFormat& format(const Placed& placed, const Glyph& glyph) const;
 
     RowRef row(std::size_t index) const;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <unordered_map>
 
 #include "platform/affixes.h"
 
@@ -217,16 +218,43 @@ GalleyRef LayoutCache::layout(Fonts& fonts, std::shared_ptr<const PiecedJob> job
                       base->pieces().size() - change->removed + change->added == count;
     const std::size_t first = told ? change->first : 0;
     const std::size_t added = told ? change->added : count;
-    const std::vector<std::shared_ptr<const Galley::PlacedRun>> fresh =
-        lay_out_pieces(fonts, *job, first, added, pixels_per_point, told ? base : nullptr, first,
-                       told ? change->removed : 0);
+    const std::size_t removed = told ? change->removed : 0;
+    // Among the pieces replaced, those that are the base's own (the same sections) keep their
+    // runs; the stretches between them are laid out against the base's stretches between.
+    std::vector<std::shared_ptr<const Galley::PlacedRun>> runs(count);
+    std::unordered_map<const void*, std::size_t> base_of;
+    for (std::size_t j = first; j < first + removed; ++j) {
+        base_of.emplace(base->pieced()->pieces[j].sections.get(), j);
+    }
+    const auto anchor = [&](std::size_t i, std::size_t j) -> std::optional<std::size_t> {
+        const auto found = base_of.find(job->pieces[i].sections.get());
+        if (found == base_of.end() || found->second < j ||
+            base->pieced()->pieces[found->second].size != job->pieces[i].size) {
+            return std::nullopt;
+        }
+        return found->second;
+    };
+    for (std::size_t i = first, j = first; i < first + added;) {
+        std::size_t i_end = i;
+        std::optional<std::size_t> j_end;
+        while (i_end < first + added && !(j_end = anchor(i_end, j))) ++i_end;
+        const std::size_t base_end = j_end.value_or(first + removed);
+        if (i_end > i) {
+            const auto laid = lay_out_pieces(fonts, *job, i, i_end - i, pixels_per_point,
+                                             told ? base : nullptr, j, base_end - j);
+            std::copy(laid.begin(), laid.end(), runs.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        if (!j_end) break;
+        runs[i_end] = base->pieces()[*j_end].run;
+        i = i_end + 1;
+        j = *j_end + 1;
+    }
     std::vector<Galley::Piece> pieces;
     pieces.reserve(count);
     Galley::Piece at;
     for (std::size_t i = 0; i < count; ++i) {
         const bool kept = i < first || i >= first + added;
-        at.run = kept ? base->pieces()[i < first ? i : i - added + change->removed].run
-                      : fresh[i - first];
+        at.run = kept ? base->pieces()[i < first ? i : i - added + removed].run : runs[i];
         at.byte_start = job->pieces[i].start;
         pieces.push_back(at);
         at.y += at.run->height;
@@ -254,7 +282,7 @@ std::vector<std::shared_ptr<const Galley::PlacedRun>> LayoutCache::lay_out_piece
     split.reserve(count);
     for (std::size_t i = first; i < first + count; ++i) {
         const JobPiece& piece = job.pieces[i];
-        split.push_back(split_piece(std::string_view(job.text).substr(piece.start, piece.size),
+        split.push_back(split_piece(std::string_view(*job.text).substr(piece.start, piece.size),
                                     *piece.sections, i + 1 == job.pieces.size()));
         for (const ParagraphSource& source : split.back().list) now.push_back(&source);
     }

@@ -27,6 +27,8 @@ struct ShownText {
     std::optional<std::uint64_t> stamp;
     std::size_t chars = 0;
     bool fed = false;  // the text went to the undo history
+    // The widget changed the text, and `chars` counts it: the caller's stamp of it may follow.
+    bool edited = false;
 };
 
 // One frame of one widget: lays the text out, turns the pointer and the frame's events into
@@ -132,8 +134,17 @@ void Editor::finish_layout() {
     if (!fresh_) stale_ = true;
     galley();
     const std::optional<std::uint64_t> stamp = changed_ ? std::nullopt : o_.text_stamp;
-    const std::size_t chars = !stamp ? 0 : known_ ? shown_.chars : char_count(text_);
-    shown_ = {galley_, wrap_width_, stamp, chars, fed_};
+    // The edits of a text known at the frame's start count only what they replaced.
+    const bool counted = changed_ && known_ && edited_;
+    std::size_t chars = 0;
+    if (stamp) {
+        chars = known_ ? shown_.chars : char_count(text_);
+    } else if (counted) {
+        const platform::TextChange& c = edited_->change;
+        chars = shown_.chars - char_count(edited_->removed) +
+                char_count(std::string_view(text_).substr(c.start, c.inserted));
+    }
+    shown_ = {galley_, wrap_width_, stamp, chars, fed_, counted};
 }
 
 std::size_t snapped_in(const Galley& g, std::string_view text, std::size_t index, float x) {
@@ -589,6 +600,13 @@ void Editor::paint_composition(const Painter& painter, Rect caret) {
 
 TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions& options) {
     return Editor(ui, id, text, options).run();
+}
+
+void stamp_edited_text(Context& ctx, Id id, std::uint64_t stamp) {
+    ShownText* shown = ctx.find_memory<ShownText>(id.with("shown"));
+    if (!shown || !shown->edited) return;
+    shown->stamp = stamp;
+    shown->edited = false;
 }
 
 std::size_t caret_at_point(const TextEditOutput& out, std::string_view text, Vec2 screen) {

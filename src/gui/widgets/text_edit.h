@@ -72,6 +72,11 @@ struct TextEditOutput {
 
 TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions& options = {});
 
+// The caller's stamp of the text the widget's last frame changed, told by a caller that holds
+// that text just as the widget left it: the next frame given that stamp takes the text as
+// known, as after a frame that changed nothing, instead of comparing and counting it again.
+void stamp_edited_text(Context& ctx, Id id, std::uint64_t stamp);
+
 // Where a primary press at `screen` would put the caret in the editor that gave `out` over
 // `text`: the nearest place, never inside a cluster (an emoji sequence) that it would split.
 std::size_t caret_at_point(const TextEditOutput& out, std::string_view text, Vec2 screen);
