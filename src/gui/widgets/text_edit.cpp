@@ -603,10 +603,11 @@ TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions
 }
 
 void stamp_edited_text(Context& ctx, Id id, std::uint64_t stamp) {
-    ShownText* shown = ctx.find_memory<ShownText>(id.with("shown"));
-    if (!shown || !shown->edited) return;
-    shown->stamp = stamp;
-    shown->edited = false;
+    // What the widget showed is kept as frame memory: asked for in the frame that showed it.
+    ShownText& shown = ctx.frame_memory<ShownText>(id.with("shown"));
+    if (!shown.edited) return;
+    shown.stamp = stamp;
+    shown.edited = false;
 }
 
 std::size_t caret_at_point(const TextEditOutput& out, std::string_view text, Vec2 screen) {
