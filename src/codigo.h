@@ -39,6 +39,7 @@ struct Cercas {
 
     // Feeds one line; true when it opened or closed a fence.
     bool passa(std::string_view line);
+    bool operator==(const Cercas&) const = default;
 };
 
 // Whether the line at byte offset `pos` (a line start) is a fence line or lies inside a block.

@@ -69,7 +69,6 @@ using LineContext = BodyLayouter::LineContext;
 using LineRecord = BodyLayouter::LineRecord;
 using Fence = BodyLayouter::Fence;
 using Callout = BodyLayouter::Callout;
-using OpenLines = std::optional<std::pair<std::size_t, std::size_t>>;
 
 namespace {
 
@@ -616,6 +615,263 @@ std::optional<Selection> layout_selection(std::optional<Selection>& kept,
 
 // [SECTION] The body editor's layouter
 
+namespace {
+
+// Lines a chunk holds when the layouter makes it; an edit may leave one shorter or longer.
+constexpr std::size_t CHUNK_LINES = 64;
+
+bool touches(const OpenLines& open, std::size_t first, std::size_t last) {
+    return open && first <= open->second && last >= open->first;
+}
+
+// Fenced blocks from line `from` on, over the facts `facts_at` gives for lines below `count`;
+// the pairing stops at the first later line outside every block that `stop` takes (given).
+template <class FactsAt, class Stop>
+std::size_t pair_fences(std::size_t from, std::size_t count, FactsAt&& facts_at, Stop&& stop,
+                        std::vector<BodyLayouter::Block>& out) {
+    for (std::size_t i = from; i < count;) {
+        if (i > from && stop(i)) return i;
+        const LineFacts opening = facts_at(i);
+        if (opening.fence_char == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t closing = i + 1;
+        while (closing < count && !closes(facts_at(closing), opening)) ++closing;
+        if (closing == count) {
+            out.push_back({i, std::nullopt, opening.lang});
+            return count;
+        }
+        out.push_back({i, closing, opening.lang});
+        i = closing + 1;
+    }
+    return count;
+}
+
+// The callout blocks of the lines [from, to), which begin and end outside every run of quote
+// lines: in each such run, from its first line that names a type to its end.
+template <class FactsAt>
+void callouts_between(std::size_t from, std::size_t to, FactsAt&& facts_at,
+                      std::vector<BodyLayouter::Span>& out) {
+    for (std::size_t i = from; i < to;) {
+        const LineFacts facts = facts_at(i);
+        if (!facts.callout_start) {
+            ++i;
+            continue;
+        }
+        std::size_t last = i;
+        while (last + 1 < to && facts_at(last + 1).quote) ++last;
+        out.push_back({i, last, facts.callout_color});
+        i = last + 1;
+    }
+}
+
+// The last item whose `first` (a line number) is at or before `line`.
+template <class Item, class Field>
+const Item* last_from(const std::vector<Item>& items, Field field, std::size_t line) {
+    const auto after = std::partition_point(items.begin(), items.end(),
+                                            [&](const Item& item) { return item.*field <= line; });
+    return after == items.begin() ? nullptr : &*(after - 1);
+}
+
+// Line `line`'s context among `count` lines, from the blocks and callouts.
+LineContext context_at(std::size_t line, std::size_t count,
+                       const std::vector<BodyLayouter::Block>& blocks,
+                       const std::vector<BodyLayouter::Span>& spans, const OpenLines& open) {
+    LineContext context{.open = touches(open, line, line)};
+    if (const auto* block = last_from(blocks, &BodyLayouter::Block::opening, line);
+        block && (!block->closing || line <= *block->closing)) {
+        const bool block_open = touches(open, block->opening, block->closing.value_or(count - 1));
+        if (line == block->opening) {
+            context.fence = Fence::opening;
+            context.block_open = block_open;
+        } else if (block->closing && line == *block->closing) {
+            context.fence = Fence::closing;
+            context.block_open = block_open;
+        } else {
+            context.fence = Fence::inside;
+            context.lang = block->lang;
+        }
+        return context;
+    }
+    if (const auto* span = last_from(spans, &BodyLayouter::Span::first, line);
+        span && line <= span->last) {
+        if (touches(open, span->first, span->last)) {
+            context.callout = line == span->first ? Callout::open_head : Callout::open_body;
+        } else {
+            context.callout = line == span->first ? Callout::closed_head : Callout::closed_body;
+            context.callout_last = line == span->last;
+            context.box_color = span->color;
+        }
+    }
+    return context;
+}
+
+using LineRanges = BodyLayouter::LineRanges;
+
+// The ranges sorted and joined where they meet.
+void join(LineRanges& ranges) {
+    std::sort(ranges.begin(), ranges.end());
+    LineRanges out;
+    for (const auto& [from, to] : ranges) {
+        if (from >= to) continue;
+        if (!out.empty() && from <= out.back().second) {
+            out.back().second = std::max(out.back().second, to);
+        } else {
+            out.emplace_back(from, to);
+        }
+    }
+    ranges = std::move(out);
+}
+
+// A match as it paints a line: its bytes and whether it is the current one.
+struct Painted {
+    std::size_t start = 0, end = 0;
+    bool current = false;
+    bool operator==(const Painted&) const = default;
+    auto operator<=>(const Painted&) const = default;
+};
+
+LineDeco moved_deco(LineDeco deco, std::size_t chars) {
+    deco.start += chars;
+    deco.end += chars;
+    for (auto& [start, end] : deco.code_ranges) {
+        start += chars;
+        end += chars;
+    }
+    return deco;
+}
+
+}  // namespace
+
+// One line of a chunk being made: an old line taken over (its chunk and place there) or a line
+// scanned again; where it stands in the new text, and whether it is built.
+struct BodyLayouter::Build {
+    struct Item {
+        const Placed* from = nullptr;
+        std::size_t local = 0;
+        LineRecord record;  // positions in the whole new text
+        bool rebuild = false;
+    };
+
+    BodyLayouter& layouter;
+    gui::Context& ctx;
+    std::string_view text;
+    const std::vector<Match>& matches;
+    std::size_t line_count = 0;
+    std::size_t built = 0;
+
+    // Makes the chunks of `items` (consecutive lines; the first of them line `first_line`).
+    std::vector<std::shared_ptr<const Chunk>> chunks(std::span<const Item> items,
+                                                     std::size_t first_line) {
+        Languages languages{layouter.languages_, layouter.language_numbers_};
+        Composer composer = Composer::over(gui::LayoutJob{}, {}, matches, layouter.params_.current);
+        LiveBuild builder(*layouter.palette_, layouter.params_.size, languages, composer, text);
+        std::vector<std::shared_ptr<const Chunk>> out;
+        for (std::size_t from = 0; from < items.size(); from += CHUNK_LINES) {
+            const std::size_t to = std::min(from + CHUNK_LINES, items.size());
+            // A short piece left at the end joins the chunk before it.
+            const std::size_t end = items.size() - to < CHUNK_LINES / 4 ? items.size() : to;
+            out.push_back(
+                chunk(items.subspan(from, end - from), first_line + from, composer, builder));
+            if (end == items.size()) break;
+        }
+        return out;
+    }
+
+    std::shared_ptr<const Chunk> chunk(std::span<const Item> items, std::size_t first_line,
+                                       Composer& composer, LiveBuild& builder) {
+        auto made = std::make_shared<Chunk>();
+        auto sections = std::make_shared<std::vector<gui::LayoutSection>>();
+        const std::size_t byte0 = items.front().record.byte_start;
+        const std::size_t char0 = items.front().record.char_start;
+        made->lines.reserve(items.size());
+        made->decos.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
+            LineRecord record = item.record;
+            record.byte_start -= byte0;
+            record.char_start -= char0;
+            record.first_section = sections->size();
+            record.first_mark = made->marks.size();
+            if (item.rebuild) {
+                build_line(item.record, first_line + i, composer, builder, *sections, *made);
+            } else {
+                take_over(item, *sections, *made);
+            }
+            made->lines.push_back(record);
+        }
+        made->bytes = (items.back().record.byte_start - byte0) + line_bytes(items.back());
+        made->chars = items.back().record.char_start - char0 + line_chars(items.back());
+        for (LineDeco& deco : made->decos) deco = moved_deco(std::move(deco), 0 - char0);
+        for (twemoji::Marca& mark : made->marks) {
+            mark.inicio -= char0;
+            mark.fim -= char0;
+        }
+        for (gui::LayoutSection& s : *sections) {
+            s.byte_range.start -= byte0;
+            s.byte_range.end -= byte0;
+        }
+        made->sections = std::move(sections);
+        return made;
+    }
+
+    // The bytes and characters of an item's line, its line feed included.
+    std::size_t line_bytes(const Item& item) const {
+        const std::size_t start = item.record.byte_start;
+        const std::size_t feed = text.find('\n', start);
+        return (feed == std::string_view::npos ? text.size() : feed + 1) - start;
+    }
+    std::size_t line_chars(const Item& item) const {
+        const std::string_view line = text.substr(item.record.byte_start, line_bytes(item));
+        return unicode::char_of_byte(line, line.size());
+    }
+
+    // A line built: its sections (in whole-text bytes), decoration and marks (in whole-text
+    // characters) appended.
+    void build_line(const LineRecord& record, std::size_t line, Composer& composer,
+                    LiveBuild& builder, std::vector<gui::LayoutSection>& sections, Chunk& made) {
+        std::vector<gui::LayoutSection>& scratch = composer.job().sections;
+        scratch.clear();
+        const std::size_t start = record.byte_start;
+        const std::size_t feed = text.find('\n', start);
+        const LineBytes bytes{start, feed == std::string_view::npos ? text.size() : feed,
+                              feed != std::string_view::npos};
+        made.decos.push_back(builder.line(record, bytes, line + 1 == line_count));
+        for (twemoji::Marca& mark : twemoji::marca_secoes(text, scratch, 0, record.char_start)) {
+            made.marks.push_back(std::move(mark));
+        }
+        sections.insert(sections.end(), scratch.begin(), scratch.end());
+        ++built;
+    }
+
+    // An old line's sections, decoration and marks, moved to where it now stands.
+    void take_over(const Item& item, std::vector<gui::LayoutSection>& sections, Chunk& made) {
+        const Chunk& chunk = *item.from->chunk;
+        const LineRecord& old = chunk.lines[item.local];
+        const std::size_t sections_end = item.local + 1 < chunk.lines.size()
+                                             ? chunk.lines[item.local + 1].first_section
+                                             : chunk.sections->size();
+        const std::size_t marks_end = item.local + 1 < chunk.lines.size()
+                                          ? chunk.lines[item.local + 1].first_mark
+                                          : chunk.marks.size();
+        // From the old chunk's positions to whole-text ones at the line's new place.
+        const std::size_t bytes = item.record.byte_start - old.byte_start;
+        const std::size_t chars = item.record.char_start - old.char_start;
+        for (std::size_t s = old.first_section; s < sections_end; ++s) {
+            gui::LayoutSection& section = sections.emplace_back((*chunk.sections)[s]);
+            section.byte_range.start += bytes;
+            section.byte_range.end += bytes;
+        }
+        made.decos.push_back(moved_deco(chunk.decos[item.local], chars));
+        for (std::size_t m = old.first_mark; m < marks_end; ++m) {
+            twemoji::Marca& mark = made.marks.emplace_back(chunk.marks[m]);
+            mark.inicio += chars;
+            mark.fim += chars;
+        }
+    }
+};
+
 void BodyLayouter::prepare(const theme::Palette& palette, float size, bool source,
                            std::optional<Selection> selection, std::vector<Match> matches,
                            std::size_t current, realce::Cache& colouring) {
@@ -631,6 +887,7 @@ void BodyLayouter::prepare(const theme::Palette& palette, float size, bool sourc
 gui::GalleyRef BodyLayouter::layout(gui::Context& ctx, std::string_view text, float wrap) {
     shows_source_ = params_.source;
     if (params_.source) {
+        told_.reset();
         return realce::galley(*colouring_, ctx, *palette_, text, params_.size, params_.matches,
                               params_.current, wrap);
     }
@@ -641,24 +898,98 @@ gui::TextLayouter BodyLayouter::for_widget(gui::Context& ctx) {
     return [this, &ctx](std::string_view text, float wrap) { return layout(ctx, text, wrap); };
 }
 
-std::span<const LineDeco> BodyLayouter::decos() const {
-    if (shows_source_) return {};
-    return decos_;
+std::function<void(const gui::GalleyRef&, const platform::TextChange&)>
+BodyLayouter::told_by_widget() {
+    return [this](const gui::GalleyRef& base, const platform::TextChange& change) {
+        told_ = Told{base, change};
+    };
+}
+
+// [SECTION] Lines in chunks
+
+std::size_t BodyLayouter::line_count() const {
+    return chunks_.empty() ? 0 : chunks_.back().line + chunks_.back().chunk->lines.size();
+}
+
+std::size_t BodyLayouter::chunk_of_line(std::size_t index) const {
+    const auto after = std::partition_point(chunks_.begin(), chunks_.end(),
+                                            [&](const Placed& p) { return p.line <= index; });
+    return static_cast<std::size_t>(after - chunks_.begin()) - 1;
+}
+
+BodyLayouter::LineAt BodyLayouter::line(std::size_t index) const {
+    const Placed& placed = chunks_[chunk_of_line(index)];
+    return {&placed, index - placed.line};
+}
+
+std::size_t BodyLayouter::line_of_byte(std::size_t byte) const {
+    const auto after = std::partition_point(chunks_.begin(), chunks_.end(),
+                                            [&](const Placed& p) { return p.byte <= byte; });
+    const Placed& placed = *(after - 1);
+    const std::vector<LineRecord>& lines = placed.chunk->lines;
+    return placed.line + line_at<&LineRecord::byte_start>(lines, byte - placed.byte);
+}
+
+std::size_t BodyLayouter::line_of_char(std::size_t index) const {
+    const auto after = std::partition_point(chunks_.begin(), chunks_.end(),
+                                            [&](const Placed& p) { return p.chars <= index; });
+    const Placed& placed = *(after - 1);
+    const std::vector<LineRecord>& lines = placed.chunk->lines;
+    return placed.line + line_at<&LineRecord::char_start>(lines, index - placed.chars);
+}
+
+OpenLines BodyLayouter::open_lines() const {
+    if (!params_.selection || chunks_.empty()) return std::nullopt;
+    const auto [from, to] = limited(*params_.selection, char_count_);
+    return std::pair{line_of_char(from), line_of_char(to)};
+}
+
+LineDeco BodyLayouter::LineDecos::operator[](std::size_t line) const {
+    const LineAt at = layouter_->line(line);
+    return moved_deco(at.placed->chunk->decos[at.local], at.placed->chars);
+}
+
+std::size_t BodyLayouter::LineDecos::start(std::size_t line) const {
+    return layouter_->line(line).chars();
+}
+
+std::size_t BodyLayouter::LineDecos::line_of_char(std::size_t index) const {
+    return layouter_->line_of_char(index);
+}
+
+BodyLayouter::LineDecos BodyLayouter::decos() const {
+    LineDecos decos;
+    decos.layouter_ = this;
+    decos.size_ = shows_source_ ? 0 : line_count();
+    return decos;
 }
 
 std::span<const twemoji::Marca> BodyLayouter::marks() const {
     if (shows_source_) return {};
-    return marks_;
+    if (!marks_) {
+        marks_.emplace();
+        for (const Placed& placed : chunks_) {
+            for (twemoji::Marca mark : placed.chunk->marks) {
+                mark.inicio += placed.chars;
+                mark.fim += placed.chars;
+                marks_->push_back(std::move(mark));
+            }
+        }
+    }
+    return *marks_;
 }
 
+// [SECTION] Laying out
+
 bool BodyLayouter::memo_holds(std::string_view text, float wrap, float pixels_per_point,
-                              const std::vector<Match>& matches) const {
+                              const std::vector<Match>& matches,
+                              std::optional<bool> same_text) const {
     if (!memo_ || !galley_) return false;
     const Memo& memo = *memo_;
     return memo.size == params_.size && memo.wrap == wrap &&
            memo.pixels_per_point == pixels_per_point && memo.current == params_.current &&
-           memo.matches == matches && memo.palette == *palette_ && galley_->text() == text &&
-           memo.open_lines == open_lines_of(lines_, char_count_, params_.selection) &&
+           memo.matches == matches && memo.palette == *palette_ &&
+           same_text.value_or(galley_->text() == text) && memo.open_lines == open_lines() &&
            memo.tables == (tables_ ? tables_->size() : 0);
 }
 
@@ -667,13 +998,22 @@ gui::GalleyRef BodyLayouter::layout_live(gui::Context& ctx, std::string_view tex
     const bool fit = matches_fit(text, params_.matches);
     static const std::vector<Match> none;
     const std::vector<Match>& matches = fit ? params_.matches : none;
-    if (memo_holds(text, wrap, pixels_per_point, matches)) return galley_;
+    // What the widget told holds for the text laid out here last, when it is the one it had.
+    std::optional<platform::TextChange> change;
+    if (told_ && galley_ && told_->base == galley_ &&
+        galley_->text().size() - told_->change.removed + told_->change.inserted == text.size()) {
+        change = told_->change;
+    }
+    told_.reset();
+    const std::optional<bool> same_text =
+        change ? std::optional(change->removed == 0 && change->inserted == 0) : std::nullopt;
+    if (memo_holds(text, wrap, pixels_per_point, matches, same_text)) return galley_;
 
-    const bool derivable = memo_ && galley_ && memo_->size == params_.size && memo_->wrap == wrap &&
-                           memo_->pixels_per_point == pixels_per_point &&
-                           memo_->palette == *palette_ && last_sections().size() == built_sections_;
+    const bool derivable = memo_ && galley_ && job_ && memo_->size == params_.size &&
+                           memo_->wrap == wrap && memo_->pixels_per_point == pixels_per_point &&
+                           memo_->palette == *palette_;
     if (derivable) {
-        derive(ctx, text, wrap, matches);
+        derive(ctx, text, wrap, matches, change);
     } else {
         build(ctx, text, wrap, matches);
     }
@@ -683,7 +1023,7 @@ gui::GalleyRef BodyLayouter::layout_live(gui::Context& ctx, std::string_view tex
                  .pixels_per_point = pixels_per_point,
                  .matches = matches,
                  .current = params_.current,
-                 .open_lines = open_lines_of(lines_, char_count_, params_.selection),
+                 .open_lines = open_lines(),
                  .tables = tables_ ? tables_->size() : 0};
     return galley_;
 }
@@ -701,10 +1041,19 @@ std::optional<std::uint64_t> BodyLayouter::stamp_of(std::string_view text) const
     return text_stamp_;
 }
 
+std::optional<std::uint64_t> BodyLayouter::stamp_of(const gui::GalleyRef& shown) const {
+    if (shows_source_ || !galley_ || !text_stamp_ || shown != galley_) return std::nullopt;
+    return text_stamp_;
+}
+
 std::shared_ptr<const std::vector<markdown::Table>> BodyLayouter::tables_read_from(
     std::uint64_t stamp) const {
     if (!tables_read_here_ || tables_stamp_ != stamp) return nullptr;
     return tables_;
+}
+
+const markdown::TableReading* BodyLayouter::table_reading() const {
+    return reading_.get();
 }
 
 std::span<const editor_tabela::Grade> BodyLayouter::grades() const {
@@ -721,414 +1070,365 @@ bool BodyLayouter::larga_demais() const {
     return !shows_source_ && tabelas_.larga_demais;
 }
 
-// The tables of the text to lay out: those given when they were read from it, else read here.
+// The tables of the text to lay out: those given when they were read from it, else read here,
+// again around `change` from the reading of the text before it when that is the reading kept.
 // A text without a pipe holds none.
-std::span<const markdown::Table> BodyLayouter::tables_of(std::string_view text) {
+std::span<const markdown::Table> BodyLayouter::tables_of(
+    std::string_view text, const std::optional<platform::TextChange>& change) {
     if (text.find('|') == std::string_view::npos) return {};
     if (!text_stamp_) text_stamp_ = hash_de(text);
     const std::uint64_t stamp = *text_stamp_;
     if (!tables_ || stamp != tables_stamp_) {
-        const bool again = edit_ && reading_ && reading_->stamp == edit_->stamp;
-        markdown::TablesRead read =
-            again ? markdown::read_tables_again(text, *reading_->tables, reading_->fences,
-                                                edit_->size, edit_->same_start, edit_->same_end)
-                  : markdown::read_tables(text);
-        tables_ = std::make_shared<const std::vector<markdown::Table>>(std::move(read.tables));
+        tables_ = read_tables(text, stamp, change);
         tables_stamp_ = stamp;
         tables_read_here_ = true;
-        reading_ = Reading{stamp, tables_, std::move(read.fences)};
     }
     return *tables_;
 }
 
-const std::vector<gui::LayoutSection>& BodyLayouter::last_sections() const {
-    return live_sections_.empty() ? galley_->job().sections : live_sections_;
+std::shared_ptr<const std::vector<markdown::Table>> BodyLayouter::read_tables(
+    std::string_view text, std::uint64_t stamp, std::optional<platform::TextChange> change) {
+    if (!reading_) reading_ = std::make_shared<markdown::TableReading>();
+    if (reading_ && reading_stamp_ == stamp) {
+        return {reading_, &reading_->tables()};
+    }
+    if (change && reading_stamp_ != 0 && reading_stamp_ == change->before) {
+        reading_->read_again(text, *change);
+        read_again_from_ = reading_stamp_;
+    } else {
+        reading_->read(text);
+        read_again_from_.reset();
+    }
+    reading_stamp_ = stamp;
+    // Shared with the reading, which the next reading changes in place: the holder of these
+    // tables takes them for the text of this stamp only.
+    return {reading_, &reading_->tables()};
 }
 
 // The live job, through the table layout when the text holds tables and a plan cache was given.
-// A derived job comes with what it shares with the last one, which spares the engine comparing
-// them; the last laid-out text must then have been laid out from the last live job as this one
-// is (without the table layout here, through it there, which checks its own part).
-void BodyLayouter::lay_out(gui::Context& ctx, gui::LayoutJob job, std::string_view text, float wrap,
-                           std::optional<gui::JobChange> change) {
-    job.wrap.max_width = wrap;
-    built_sections_ = job.sections.size();
+// A derived job comes with the pieces it shares with the last one, which spares the engine
+// comparing them.
+void BodyLayouter::lay_out(gui::Context& ctx, std::string_view text, float wrap,
+                           std::optional<gui::PieceChange> change) {
     ++counts_.layouts;
-    if (change) change->base = galley_;
     const std::span<const markdown::Table> tables =
-        plans_ ? tables_of(text) : std::span<const markdown::Table>{};
+        plans_ ? tables_of(text, edit_) : std::span<const markdown::Table>{};
+    gui::TextEngine& engine = gui::text_engine(ctx);
     if (tables.empty()) {
-        gui::TextEngine& engine = gui::text_engine(ctx);
         // Laid out through the table layout, the last text is not the last live job.
-        const bool from_live = change && !tabelas_.galley;
-        live_sections_.clear();
+        if (change && tabelas_.galley) change.reset();
         tabelas_ = {};
-        galley_ =
-            from_live ? engine.layout(std::move(job), *change) : engine.layout(std::move(job));
+        galley_ = engine.layout(job_, change);
         return;
     }
-    // The live sections stay here for the next job; the job's room takes the restyled ones.
-    live_sections_.swap(job.sections);
-    std::optional<editor_tabela::Intervalo> caret;
+    std::optional<editor_tabela::Intervalo> caret, caret_bytes;
     if (params_.selection) {
         const Selection s = limited(*params_.selection, char_count_);
         caret = editor_tabela::Intervalo{s.first, s.second};
+        caret_bytes =
+            editor_tabela::Intervalo{byte_of_char(text, s.first), byte_of_char(text, s.second)};
     }
+    // Laid out without the table layout, the last text is not the last restyled job.
+    if (change && !tabelas_.galley) change.reset();
     tabelas_ =
-        editor_tabela::layout_sobre(ctx, *palette_, std::move(job), live_sections_, text, tables,
-                                    params_.size, wrap, *plans_, caret, tables_stamp_, change);
+        editor_tabela::layout_em_pedacos(ctx, *palette_, job_, text, tables, params_.size, wrap,
+                                         *plans_, caret, caret_bytes, tables_stamp_, change);
     galley_ = tabelas_.galley;
+}
+
+std::size_t BodyLayouter::byte_of_char(std::string_view text, std::size_t index) const {
+    const LineAt at = line(line_of_char(index));
+    const std::size_t start = at.byte();
+    return start + unicode::byte_of_char(text.substr(start), index - at.chars());
+}
+
+std::shared_ptr<const gui::PiecedJob> BodyLayouter::pieced_job(std::string_view text,
+                                                               float wrap) const {
+    auto job = std::make_shared<gui::PiecedJob>();
+    job->text = std::make_shared<const std::string>(text);
+    job->wrap.max_width = wrap;
+    job->pieces.reserve(chunks_.size());
+    for (const Placed& placed : chunks_) {
+        job->pieces.push_back({placed.byte, placed.chunk->bytes, placed.chunk->sections});
+    }
+    return job;
+}
+
+void BodyLayouter::place(std::vector<std::shared_ptr<const Chunk>> chunks) {
+    chunks_.clear();
+    chunks_.reserve(chunks.size());
+    Placed at;
+    for (std::shared_ptr<const Chunk>& chunk : chunks) {
+        at.chunk = std::move(chunk);
+        chunks_.push_back(at);
+        at.byte += at.chunk->bytes;
+        at.chars += at.chunk->chars;
+        at.line += at.chunk->lines.size();
+    }
+    marks_.reset();
 }
 
 void BodyLayouter::build(gui::Context& ctx, std::string_view text, float wrap,
                          const std::vector<Match>& matches) {
     Languages languages{languages_, language_numbers_};
-    lines_.clear();
+    std::vector<LineRecord> lines;
     text_stamp_.reset();
     edit_.reset();
-    char_count_ = scan_lines(text, 0, TO_THE_END, 0, *palette_, languages, lines_);
-    assign_contexts(lines_, open_lines_of(lines_, char_count_, params_.selection));
-
-    Composer composer =
-        Composer::over(gui::text_engine(ctx).recycled_job(), text, matches, params_.current);
-    LiveBuild builder(*palette_, params_.size, languages, composer, text);
-    decos_.clear();
-    marks_.clear();
-    decos_.reserve(lines_.size());
-    std::vector<gui::LayoutSection>& sections = composer.job().sections;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        LineRecord& line = lines_[i];
-        line.first_section = sections.size();
-        line.first_mark = marks_.size();
-        decos_.push_back(
-            builder.line(line, bytes_of(lines_, i, text.size()), i + 1 == lines_.size()));
-        for (twemoji::Marca& mark :
-             twemoji::marca_secoes(composer.job(), line.first_section, line.char_start)) {
-            marks_.push_back(std::move(mark));
-        }
+    char_count_ = scan_lines(text, 0, TO_THE_END, 0, *palette_, languages, lines);
+    const auto facts_at = [&](std::size_t i) { return lines[i].facts; };
+    blocks_.clear();
+    pair_fences(
+        0, lines.size(), facts_at, [](std::size_t) { return false; }, blocks_);
+    spans_.clear();
+    callouts_between(0, lines.size(), facts_at, spans_);
+    const OpenLines open = open_lines_of(lines, char_count_, params_.selection);
+    std::vector<Build::Item> items(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        items[i].record = lines[i];
+        items[i].record.context = context_at(i, lines.size(), blocks_, spans_, open);
+        items[i].rebuild = true;
     }
+    Build make{*this, ctx, text, matches, lines.size()};
+    place(make.chunks(items, 0));
     ++counts_.jobs_built;
-    counts_.lines_built += lines_.size();
-    lay_out(ctx, composer.take(), text, wrap);
+    counts_.lines_built += make.built;
+    job_ = pieced_job(text, wrap);
+    lay_out(ctx, text, wrap, std::nullopt);
 }
 
-namespace {
+// What an edit and a new selection or new matches change in the last layout, in the numbering of
+// the new lines: old lines [first, first + reached) became `fresh`, those after moved.
+struct BodyLayouter::Derive {
+    BodyLayouter& layouter;
+    std::string_view text;
+    std::optional<platform::TextChange> change;
+    std::size_t old_count = 0;
+    std::size_t first = 0, reached = 0;  // the lines the edit reached
+    std::vector<LineRecord> fresh;       // positions in the whole new text
+    std::size_t bytes = 0, chars = 0;    // the change in length (modulo)
+    std::size_t new_count = 0;
 
-// A match as it paints a line: its bytes and whether it is the current one.
-struct Painted {
-    std::size_t start = 0, end = 0;
-    bool current = false;
-    bool operator==(const Painted&) const = default;
-    auto operator<=>(const Painted&) const = default;
-};
-
-}  // namespace
-
-// Where an edit reached: old lines [first, last] became new lines [first, first + count); the
-// lines after them moved by the change in bytes and characters. An unchanged text reaches no
-// line.
-struct Reach {
-    std::size_t first = 0, last = 0, count = 0;
-    std::ptrdiff_t bytes = 0, chars = 0;
-    std::size_t same_start = 0, same_end = 0;  // bytes both texts begin and end with
-    bool changed = false;                      // the text
-
-    std::size_t after() const { return first + count; }  // the first new line after the edit
-    bool moved(std::size_t line) const { return line >= after(); }
     std::size_t old_line(std::size_t line) const {
-        return line < first ? line : line - after() + last + 1;
+        return line < first ? line : line - fresh.size() + reached;
+    }
+    bool in_edit(std::size_t line) const {
+        return change && line >= first && line < first + fresh.size();
+    }
+    LineFacts facts_at(std::size_t line) const {
+        if (in_edit(line)) return fresh[line - first].facts;
+        return layouter.line(old_line(line)).record().facts;
+    }
+    // A new line as the old one it is, moved: its record with whole-text positions.
+    LineRecord record_at(std::size_t line) const {
+        if (in_edit(line)) return fresh[line - first];
+        const LineAt at = layouter.line(old_line(line));
+        LineRecord record = at.record();
+        record.byte_start = at.byte() + (line < first ? 0 : bytes);
+        record.char_start = at.chars() + (line < first ? 0 : chars);
+        return record;
+    }
+    // The new line holding byte (character) `at` of the new text.
+    template <std::size_t LineRecord::*field>
+    std::size_t line_holding(std::size_t at) const {
+        constexpr bool by_bytes = field == &LineRecord::byte_start;
+        const auto old_of = [&](std::size_t value) {
+            return by_bytes ? layouter.line_of_byte(value) : layouter.line_of_char(value);
+        };
+        if (!change || fresh.empty() || at < fresh.front().*field) return old_of(at);
+        const bool to_end = first + reached == old_count;
+        const std::size_t end = to_end
+                                    ? SIZE_MAX
+                                    : (by_bytes ? layouter.line(first + reached).byte() + bytes
+                                                : layouter.line(first + reached).chars() + chars);
+        if (at < end) return first + line_at<field>(fresh, at);
+        return old_of(at - (by_bytes ? bytes : chars)) - reached + fresh.size();
     }
 };
-
-namespace {
-
-// The new records: those before the edit as they were, those the edit reached scanned again,
-// those after it moved.
-Reach rescan(std::string_view before, std::string_view text, std::span<const LineRecord> old,
-             std::size_t old_chars, const theme::Palette& palette, Languages& languages,
-             std::vector<LineRecord>& lines) {
-    Reach reach{.first = old.size(), .last = old.size() - 1};
-    lines.clear();
-    if (before == text) {
-        lines.assign(old.begin(), old.end());
-        reach.same_start = reach.same_end = text.size();
-        return reach;
-    }
-    const std::size_t same_start = platform::common_prefix(before, text);
-    const std::size_t same_end =
-        platform::common_suffix(before, text, std::min(before.size(), text.size()) - same_start);
-    reach.same_start = same_start;
-    reach.same_end = same_end;
-    reach.changed = true;
-    reach.first = line_at<&LineRecord::byte_start>(old, same_start);
-    reach.last = line_at<&LineRecord::byte_start>(old, before.size() - same_end);
-    reach.bytes =
-        static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(before.size());
-    const bool to_end = reach.last + 1 == old.size();
-    const std::size_t old_end_char = to_end ? old_chars : old[reach.last + 1].char_start;
-    const std::size_t new_end = to_end ? TO_THE_END : old[reach.last + 1].byte_start + reach.bytes;
-    const LineRecord& first = old[reach.first];
-    lines.reserve(old.size() + 8);
-    lines.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(reach.first));
-    const std::size_t chars =
-        scan_lines(text, first.byte_start, new_end, first.char_start, palette, languages, lines);
-    reach.count = lines.size() - reach.first;
-    reach.chars = static_cast<std::ptrdiff_t>(first.char_start + chars) -
-                  static_cast<std::ptrdiff_t>(old_end_char);
-    for (std::size_t j = reach.last + 1; j < old.size(); ++j) {
-        LineRecord& line = lines.emplace_back(old[j]);
-        line.byte_start += static_cast<std::size_t>(reach.bytes);
-        line.char_start += static_cast<std::size_t>(reach.chars);
-    }
-    return reach;
-}
-
-}  // namespace
-
-namespace {
-
-// The sections [from, to) replaced by `stretch` and those after them moved `bytes` on, in place:
-// one pass over the sections after the stretch, none over those before it.
-void splice(std::vector<gui::LayoutSection>& sections, std::size_t from, std::size_t to,
-            std::span<const gui::LayoutSection> stretch, std::size_t bytes) {
-    const std::size_t tail = sections.size() - to;
-    const std::size_t moved_to = from + stretch.size();
-    const auto move = [&](std::size_t i) {
-        gui::LayoutSection& s = sections[moved_to + i];
-        s = sections[to + i];
-        s.byte_range.start += bytes;
-        s.byte_range.end += bytes;
-    };
-    if (moved_to > to) {
-        sections.resize(moved_to + tail);
-        for (std::size_t i = tail; i-- > 0;) move(i);
-    } else if (moved_to < to || bytes != 0) {
-        for (std::size_t i = 0; i < tail; ++i) move(i);
-        sections.resize(moved_to + tail);
-    }
-    std::copy(stretch.begin(), stretch.end(), sections.begin() + static_cast<std::ptrdiff_t>(from));
-}
-
-// The lines from the first one built again to the last: those before keep their sections and
-// records as they were; with a changed text the stretch holds the lines the edit reached, so
-// those after it are the lines the edit moved.
-std::pair<std::size_t, std::size_t> changed_lines(const Reach& reach,
-                                                  const std::vector<bool>& fresh) {
-    std::size_t from =
-        static_cast<std::size_t>(std::find(fresh.begin(), fresh.end(), true) - fresh.begin());
-    std::size_t to = static_cast<std::size_t>(std::find(fresh.rbegin(), fresh.rend(), true).base() -
-                                              fresh.begin());
-    if (reach.changed) {
-        from = std::min(from, reach.first);
-        to = std::max(to, reach.after());
-    }
-    if (from > to) from = to = fresh.size();
-    return {from, to};
-}
-
-// New lines [from, to), all before the edit or all after it, as the previous job had them:
-// their records point at their sections moved `section_shift` on, their marks (`was`, the last
-// job's) come along into `marks`.
-void take_over_records(std::span<LineRecord> lines, std::vector<twemoji::Marca>& was,
-                       std::size_t from, std::size_t to, const Reach& reach,
-                       std::span<const LineRecord> old, std::size_t section_shift,
-                       std::vector<twemoji::Marca>& marks) {
-    if (from >= to) return;
-    const std::size_t chars = reach.moved(from) ? static_cast<std::size_t>(reach.chars) : 0;
-    const std::size_t j = reach.old_line(from), j_end = reach.old_line(to - 1) + 1;
-    const std::size_t marks_to = j_end < old.size() ? old[j_end].first_mark : was.size();
-    const std::size_t mark_shift = marks.size() - old[j].first_mark;
-    for (std::size_t i = from; i < to; ++i) {
-        const LineRecord& line = old[reach.old_line(i)];
-        lines[i].first_section = line.first_section + section_shift;
-        lines[i].first_mark = line.first_mark + mark_shift;
-    }
-    for (std::size_t m = old[j].first_mark; m < marks_to; ++m) {
-        twemoji::Marca& mark = marks.emplace_back(std::move(was[m]));
-        mark.inicio += chars;
-        mark.fim += chars;
-    }
-}
-
-// The same with their sections copied from `before` to the end of the job, whose first section
-// stands at `placed_at` in the live job.
-void take_over_lines(std::span<LineRecord> lines, std::vector<twemoji::Marca>& was,
-                     std::size_t from, std::size_t to, const Reach& reach,
-                     std::span<const LineRecord> old, std::span<const gui::LayoutSection> before,
-                     std::size_t placed_at, gui::LayoutJob& job,
-                     std::vector<twemoji::Marca>& marks) {
-    const std::size_t bytes = reach.moved(from) ? static_cast<std::size_t>(reach.bytes) : 0;
-    const std::size_t j = reach.old_line(from), j_end = reach.old_line(to - 1) + 1;
-    const std::size_t sections_to = j_end < old.size() ? old[j_end].first_section : before.size();
-    take_over_records(lines, was, from, to, reach, old,
-                      placed_at + job.sections.size() - old[j].first_section, marks);
-    const auto first = before.begin() + static_cast<std::ptrdiff_t>(old[j].first_section);
-    const auto last = before.begin() + static_cast<std::ptrdiff_t>(sections_to);
-    if (bytes == 0) {
-        job.sections.insert(job.sections.end(), first, last);
-        return;
-    }
-    for (auto s = first; s != last; ++s) {  // copied and moved in one pass
-        gui::LayoutSection& copy = job.sections.emplace_back(*s);
-        copy.byte_range.start += bytes;
-        copy.byte_range.end += bytes;
-    }
-}
-
-}  // namespace
 
 // The lines an edit reached are scanned and built again; so are the lines whose context (open,
-// fenced, in a callout) or find matches changed. Every other line takes its sections, decoration
-// and marks from the previous job, moved by the change in length.
+// fenced, in a callout) or find matches changed. Every other line keeps its chunk, or is taken
+// over into a new one with its sections, decoration and marks moved.
 void BodyLayouter::derive(gui::Context& ctx, std::string_view text, float wrap,
-                          const std::vector<Match>& matches) {
-    Languages languages{languages_, language_numbers_};
-    std::vector<LineRecord> old = std::move(lines_);
-    lines_ = std::move(spare_lines_);  // the room of the records before
-    const Reach reach =
-        rescan(galley_->text(), text, old, char_count_, *palette_, languages, lines_);
+                          const std::vector<Match>& matches,
+                          std::optional<platform::TextChange> change) {
+    const std::string_view before = galley_->text();
+    if (!change) {
+        change = platform::change_between(before, text);
+    } else if (change->removed == 0 && change->inserted == 0) {
+        change.reset();
+    }
+    Derive d{.layouter = *this, .text = text, .change = change, .old_count = line_count()};
+    d.first = d.old_count;
     edit_.reset();
-    if (reach.first < old.size()) {  // the text changed
+    Languages languages{languages_, language_numbers_};
+    if (change) {
+        d.first = line_of_byte(change->start);
+        const std::size_t last = line_of_byte(change->old_end());
+        d.reached = last + 1 - d.first;
+        d.bytes = change->inserted - change->removed;
+        const LineAt from = line(d.first);
+        const bool to_end = last + 1 == d.old_count;
+        const std::size_t old_end_char = to_end ? char_count_ : line(last + 1).chars();
+        const std::size_t new_end = to_end ? TO_THE_END : line(last + 1).byte() + d.bytes;
+        const std::size_t chars =
+            scan_lines(text, from.byte(), new_end, from.chars(), *palette_, languages, d.fresh);
+        d.chars = from.chars() + chars - old_end_char;
         if (text_stamp_) {
-            edit_ = Edit{*text_stamp_, galley_->text().size(), reach.same_start, reach.same_end};
+            edit_ = platform::TextChange{.start = change->start,
+                                         .removed = change->removed,
+                                         .inserted = change->inserted,
+                                         .before = *text_stamp_};
         }
         text_stamp_.reset();
     }
-    char_count_ += static_cast<std::size_t>(reach.chars);
-    assign_contexts(lines_, open_lines_of(lines_, char_count_, params_.selection));
+    d.new_count = d.old_count - d.reached + d.fresh.size();
+    const OpenLines old_open = memo_->open_lines;
+    char_count_ += d.chars;
 
-    std::vector<bool> fresh(lines_.size(), false);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        fresh[i] = (i >= reach.first && !reach.moved(i)) ||
-                   lines_[i].context != old[reach.old_line(i)].context;
+    // The blocks and callouts the edit may have changed, and the lines whose context they set.
+    LineRanges candidates, forced;
+    if (change) {
+        forced.push_back({d.first, d.first + d.fresh.size()});
+        candidates.push_back(fences_after_edit(d));
+        candidates.push_back(callouts_after_edit(d));
     }
-    mark_match_changes(text.size(), matches, fresh, reach, old);
+    OpenLines open;
+    if (params_.selection) {
+        const auto [from, to] = limited(*params_.selection, char_count_);
+        open = std::pair{d.line_holding<&LineRecord::char_start>(from),
+                         d.line_holding<&LineRecord::char_start>(to)};
+    }
+    OpenLines was_open;
+    if (old_open) {
+        const auto moved = [&](std::size_t line) {
+            if (!change || line < d.first) return line;
+            return line >= d.first + d.reached ? line - d.reached + d.fresh.size() : d.first;
+        };
+        was_open = std::pair{moved(old_open->first), moved(old_open->second)};
+    }
+    for (const OpenLines& lines : {was_open, open}) {
+        if (lines) around_open_lines(*lines, d.new_count, candidates);
+    }
+    match_changes(d, matches, forced);
+    join(forced);
+    candidates.insert(candidates.end(), forced.begin(), forced.end());
+    join(candidates);
 
-    Composer composer =
-        Composer::over(gui::text_engine(ctx).recycled_job(), text, matches, params_.current);
-    LiveBuild builder(*palette_, params_.size, languages, composer, text);
-    move_decos(reach);
-    std::vector<twemoji::Marca> marks;
-    marks.reserve(marks_.size());
-    // With the last live sections kept here (not in the laid-out text), the lines before the
-    // changed stretch keep theirs where they are and those after it move in place: only the
-    // stretch goes through the job. Otherwise every line's sections go into the job.
-    const bool in_place = !live_sections_.empty();
-    const auto [from, to] =
-        in_place ? changed_lines(reach, fresh) : std::pair{std::size_t{0}, lines_.size()};
-    std::vector<gui::LayoutSection> kept;
-    std::size_t placed_at = 0;
-    if (in_place) {
-        kept = std::move(live_sections_);
-        placed_at = from < old.size() ? old[from].first_section : kept.size();
-        take_over_records(lines_, marks_, 0, from, reach, old, 0, marks);
-    } else {
-        composer.job().sections.reserve(last_sections().size() + 64);
-    }
-    std::size_t built = 0;
-    for (std::size_t i = from; i < to;) {
-        if (!fresh[i]) {
-            std::size_t end = i + 1;
-            while (end < to && !fresh[end] && reach.moved(end) == reach.moved(i)) ++end;
-            if (in_place) {
-                take_over_lines(lines_, marks_, i, end, reach, old, kept, placed_at, composer.job(),
-                                marks);
-            } else {
-                take_over(i, end, reach, old, composer.job(), marks);
+    // The lines built again: every one forced, and those whose context changed.
+    std::vector<std::pair<std::size_t, LineContext>> rebuilt;
+    std::size_t next_forced = 0;
+    for (const auto& [from, to] : candidates) {
+        for (std::size_t k = from; k < to; ++k) {
+            while (next_forced < forced.size() && forced[next_forced].second <= k) ++next_forced;
+            const bool must = next_forced < forced.size() && forced[next_forced].first <= k;
+            const LineContext context = context_at(k, d.new_count, blocks_, spans_, open);
+            if (must || d.in_edit(k) || !(line(d.old_line(k)).record().context == context)) {
+                rebuilt.emplace_back(k, context);
             }
-            i = end;
-            continue;
-        }
-        LineRecord& line = lines_[i];
-        const std::size_t first_section = composer.job().sections.size();
-        line.first_section = placed_at + first_section;
-        line.first_mark = marks.size();
-        decos_[i] = builder.line(line, bytes_of(lines_, i, text.size()), i + 1 == lines_.size());
-        for (twemoji::Marca& mark :
-             twemoji::marca_secoes(composer.job(), first_section, line.char_start)) {
-            marks.push_back(std::move(mark));
-        }
-        ++built;
-        ++i;
-    }
-    if (in_place) {
-        const std::size_t old_to =
-            to < lines_.size() ? old[reach.old_line(to)].first_section : kept.size();
-        const std::size_t stretch_end = placed_at + composer.job().sections.size();
-        take_over_records(lines_, marks_, to, lines_.size(), reach, old, stretch_end - old_to,
-                          marks);
-        splice(kept, placed_at, old_to, composer.job().sections,
-               static_cast<std::size_t>(reach.bytes));
-        // The job's room goes back to receive the restyled sections.
-        live_sections_ = std::move(composer.job().sections);
-        live_sections_.clear();
-        composer.job().sections = std::move(kept);
-    }
-    marks_ = std::move(marks);
-    spare_lines_ = std::move(old);
-    ++counts_.jobs_derived;
-    counts_.lines_built += built;
-    const gui::JobChange change = change_of(reach, fresh, composer.job().sections.size());
-    lay_out(ctx, composer.take(), text, wrap, change);
-}
-
-// The derived job against the last live job: the sections of the lines before the changed
-// stretch, and of those after it moved by the change in length.
-gui::JobChange BodyLayouter::change_of(const Reach& reach, const std::vector<bool>& fresh,
-                                       std::size_t sections) const {
-    const auto [from, to] = changed_lines(reach, fresh);
-    const std::size_t n = lines_.size();
-    return {.same_start = reach.same_start,
-            .same_end = reach.same_end,
-            .first_sections = from < n ? lines_[from].first_section : sections,
-            .last_sections = to < n ? sections - lines_[to].first_section : 0};
-}
-
-// The decorations take their new lines' places: those of the lines the edit reached make room
-// for as many new ones (built afterwards), those after it move by the change in characters.
-void BodyLayouter::move_decos(const Reach& reach) {
-    const std::size_t reached = reach.last + 1 - reach.first;
-    const auto at = decos_.begin() + static_cast<std::ptrdiff_t>(reach.first);
-    if (reach.count > reached) {
-        decos_.insert(at, reach.count - reached, LineDeco{});
-    } else {
-        decos_.erase(at, at + static_cast<std::ptrdiff_t>(reached - reach.count));
-    }
-    if (reach.chars == 0) return;
-    const auto chars = static_cast<std::size_t>(reach.chars);
-    for (std::size_t i = reach.after(); i < decos_.size(); ++i) {
-        LineDeco& deco = decos_[i];
-        deco.start += chars;
-        deco.end += chars;
-        for (auto& [start, end] : deco.code_ranges) {
-            start += chars;
-            end += chars;
         }
     }
+    remake_chunks(ctx, d, matches, rebuilt, wrap);
 }
 
-// New lines [from, to), all before the edit or all after it, as the previous job had them, their
-// sections copied from the last live job's.
-void BodyLayouter::take_over(std::size_t from, std::size_t to, const Reach& reach,
-                             std::span<const LineRecord> old, gui::LayoutJob& job,
-                             std::vector<twemoji::Marca>& marks) {
-    take_over_lines(lines_, marks_, from, to, reach, old, last_sections(), 0, job, marks);
+// Pairs the fences again from the block the edit begins in (or its first line), on while the
+// lines' fence states differ from what the old ones were; the blocks after move. Gives the lines
+// whose fence context this may have changed.
+std::pair<std::size_t, std::size_t> BodyLayouter::fences_after_edit(const Derive& d) {
+    const Block* around = last_from(blocks_, &Block::opening, d.first);
+    const bool inside = around && (!around->closing || d.first <= *around->closing);
+    const std::size_t from = inside ? around->opening : d.first;
+    // Whether an old line started inside a block (past its opening line).
+    const auto was_inside = [&](std::size_t was) {
+        if (was == 0) return false;
+        const Block* block = last_from(blocks_, &Block::opening, was - 1);
+        return block && (!block->closing || was <= *block->closing);
+    };
+    std::vector<Block> fresh;
+    const std::size_t edit_end = d.first + d.fresh.size();
+    const std::size_t stop = pair_fences(
+        from, d.new_count, [&](std::size_t line) { return d.facts_at(line); },
+        [&](std::size_t line) { return line >= edit_end && !was_inside(d.old_line(line)); }, fresh);
+    const auto index_from = [&](std::size_t line) {
+        return static_cast<std::size_t>(
+            std::partition_point(blocks_.begin(), blocks_.end(),
+                                 [&](const Block& b) { return b.opening < line; }) -
+            blocks_.begin());
+    };
+    const std::size_t replaced_from = index_from(from);
+    const std::size_t replaced_to =
+        stop == d.new_count ? blocks_.size() : index_from(d.old_line(stop));
+    const std::size_t by = d.fresh.size() - d.reached;  // modulo
+    for (std::size_t i = replaced_to; i < blocks_.size(); ++i) {
+        blocks_[i].opening += by;
+        if (blocks_[i].closing) *blocks_[i].closing += by;
+    }
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(replaced_from),
+                  blocks_.begin() + static_cast<std::ptrdiff_t>(replaced_to));
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(replaced_from), fresh.begin(),
+                   fresh.end());
+    return {from, stop};
 }
 
-// Marks the lines whose find matches paint differently: the old matches of lines outside the
-// edit, moved as their lines moved, against the new ones.
-void BodyLayouter::mark_match_changes(std::size_t text_size, const std::vector<Match>& matches,
-                                      std::vector<bool>& fresh, const Reach& reach,
-                                      std::span<const LineRecord> old) {
+// The callouts of the runs of quote lines around the edit found again; those after move. Gives
+// the lines whose callout context this may have changed.
+std::pair<std::size_t, std::size_t> BodyLayouter::callouts_after_edit(const Derive& d) {
+    std::size_t from = d.first;
+    while (from > 0 && d.facts_at(from - 1).quote) --from;
+    std::size_t to = d.first + d.fresh.size();
+    while (to < d.new_count && d.facts_at(to).quote) ++to;
+    std::vector<Span> fresh;
+    callouts_between(
+        from, to, [&](std::size_t line) { return d.facts_at(line); }, fresh);
+    const auto index_from = [&](std::size_t line) {
+        return static_cast<std::size_t>(
+            std::partition_point(spans_.begin(), spans_.end(),
+                                 [&](const Span& s) { return s.first < line; }) -
+            spans_.begin());
+    };
+    const std::size_t replaced_from = index_from(from);
+    const std::size_t replaced_to = to == d.new_count ? spans_.size() : index_from(d.old_line(to));
+    const std::size_t by = d.fresh.size() - d.reached;  // modulo
+    for (std::size_t i = replaced_to; i < spans_.size(); ++i) {
+        spans_[i].first += by;
+        spans_[i].last += by;
+    }
+    spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(replaced_from),
+                 spans_.begin() + static_cast<std::ptrdiff_t>(replaced_to));
+    spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(replaced_from), fresh.begin(),
+                  fresh.end());
+    return {from, to};
+}
+
+// The open lines and the blocks and callouts that reach them: their fence lines and every line of
+// a callout open or close with them.
+void BodyLayouter::around_open_lines(std::pair<std::size_t, std::size_t> lines, std::size_t count,
+                                     LineRanges& out) const {
+    const auto [first, last] = lines;
+    out.emplace_back(first, last + 1);
+    auto block = std::partition_point(blocks_.begin(), blocks_.end(), [&](const Block& b) {
+        return b.closing.value_or(count - 1) < first;
+    });
+    for (; block != blocks_.end() && block->opening <= last; ++block) {
+        out.emplace_back(block->opening, block->opening + 1);
+        if (block->closing) out.emplace_back(*block->closing, *block->closing + 1);
+    }
+    auto span = std::partition_point(spans_.begin(), spans_.end(),
+                                     [&](const Span& s) { return s.last < first; });
+    for (; span != spans_.end() && span->first <= last; ++span) {
+        out.emplace_back(span->first, span->last + 1);
+    }
+}
+
+// The lines whose find matches paint differently: the old matches of lines outside the edit,
+// moved as their lines moved, against the new ones. An old match that reached into the edit
+// painted the lines around it, which are built again whatever the new matches are.
+void BodyLayouter::match_changes(const Derive& d, const std::vector<Match>& matches,
+                                 LineRanges& out) const {
     const std::vector<Match>& before = memo_->matches;
     if (before.empty() && matches.empty()) return;
-    const std::size_t kept_until =
-        reach.first < old.size() ? old[reach.first].byte_start : SIZE_MAX;
+    const std::size_t kept_until = d.change ? line(d.first).byte() : SIZE_MAX;
     const std::size_t moved_from =
-        reach.last + 1 < old.size() ? old[reach.last + 1].byte_start : SIZE_MAX;
-    const auto byte_shift = static_cast<std::size_t>(reach.bytes);
-    // An old match that reached into the edit painted the lines around it, which are built
-    // again whatever the new matches are.
+        d.change && d.first + d.reached < d.old_count ? line(d.first + d.reached).byte() : SIZE_MAX;
     std::vector<Painted> was, now, changed;
     was.reserve(before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -1137,11 +1437,10 @@ void BodyLayouter::mark_match_changes(std::size_t text_size, const std::vector<M
         if (m.end <= kept_until) {
             was.push_back({m.start, m.end, current});
         } else if (m.start >= moved_from) {
-            was.push_back({m.start + byte_shift, m.end + byte_shift, current});
+            was.push_back({m.start + d.bytes, m.end + d.bytes, current});
         } else {
             if (m.start < kept_until) changed.push_back({m.start, kept_until, current});
-            if (m.end > moved_from)
-                changed.push_back({moved_from + byte_shift, m.end + byte_shift});
+            if (m.end > moved_from) changed.push_back({moved_from + d.bytes, m.end + d.bytes});
         }
     }
     now.reserve(matches.size());
@@ -1151,12 +1450,90 @@ void BodyLayouter::mark_match_changes(std::size_t text_size, const std::vector<M
     std::set_symmetric_difference(was.begin(), was.end(), now.begin(), now.end(),
                                   std::back_inserter(changed));
     for (const Painted& m : changed) {
-        if (m.start >= text_size) continue;
-        for (std::size_t i = line_at<&LineRecord::byte_start>(lines_, m.start);
-             i < lines_.size() && lines_[i].byte_start < std::max(m.end, m.start + 1); ++i) {
-            fresh[i] = true;
+        if (m.start >= d.text.size()) continue;
+        const std::size_t end = std::max(m.end, m.start + 1);
+        for (std::size_t k = d.line_holding<&LineRecord::byte_start>(m.start);
+             k < d.new_count && d.record_at(k).byte_start < end; ++k) {
+            out.emplace_back(k, k + 1);
         }
     }
+}
+
+// The chunks the edit reached made again from their lines; the other chunks holding lines built
+// again copied with those lines built; every other chunk kept. The engine is told which pieces
+// of the job are new.
+void BodyLayouter::remake_chunks(gui::Context& ctx, const Derive& d,
+                                 const std::vector<Match>& matches,
+                                 std::span<const std::pair<std::size_t, LineContext>> rebuilt,
+                                 float wrap) {
+    Build make{*this, ctx, d.text, matches, d.new_count};
+    const std::size_t edited_from = d.change ? chunk_of_line(d.first) : chunks_.size();
+    const std::size_t edited_to = d.change ? chunk_of_line(d.first + d.reached - 1) : 0;
+    std::vector<std::shared_ptr<const Chunk>> made;
+    made.reserve(chunks_.size() + 4);
+    std::optional<std::size_t> first_new;
+    std::size_t last_old = 0, last_new = 0;
+    std::size_t r = 0;  // the next line of `rebuilt`
+    // The items of new lines [from, to), taken over or built.
+    const auto items_of = [&](std::size_t from, std::size_t to) {
+        std::vector<Build::Item> items(to - from);
+        for (std::size_t k = from; k < to; ++k) {
+            Build::Item& item = items[k - from];
+            item.record = d.record_at(k);
+            if (!d.in_edit(k)) {
+                const LineAt at = line(d.old_line(k));
+                item.from = at.placed;
+                item.local = at.local;
+            }
+            item.rebuild = d.in_edit(k);
+            if (r < rebuilt.size() && rebuilt[r].first == k) {
+                item.record.context = rebuilt[r].second;
+                item.rebuild = true;
+                ++r;
+            }
+        }
+        return items;
+    };
+    const auto changed = [&](std::size_t old_index) {
+        if (!first_new) first_new = made.size();
+        last_old = old_index;
+    };
+    for (std::size_t c = 0; c < chunks_.size();) {
+        const Placed& placed = chunks_[c];
+        if (c == edited_from) {
+            const Placed& last = chunks_[edited_to];
+            const std::size_t from = placed.line;
+            const std::size_t to =
+                last.line + last.chunk->lines.size() - d.reached + d.fresh.size();
+            changed(edited_to);
+            for (auto& chunk : make.chunks(items_of(from, to), from)) made.push_back(chunk);
+            last_new = made.size() - 1;
+            c = edited_to + 1;
+            continue;
+        }
+        const std::size_t from =
+            c < edited_from ? placed.line : placed.line - d.reached + d.fresh.size();
+        const std::size_t to = from + placed.chunk->lines.size();
+        if (r < rebuilt.size() && rebuilt[r].first < to) {
+            changed(c);
+            for (auto& chunk : make.chunks(items_of(from, to), from)) made.push_back(chunk);
+            last_new = made.size() - 1;
+        } else {
+            made.push_back(placed.chunk);
+        }
+        ++c;
+    }
+    place(std::move(made));
+    ++counts_.jobs_derived;
+    counts_.lines_built += make.built;
+    job_ = pieced_job(d.text, wrap);
+    gui::PieceChange change{galley_, 0, 0, 0};
+    if (first_new) {
+        change.first = *first_new;
+        change.removed = last_old + 1 - *first_new;
+        change.added = last_new + 1 - *first_new;
+    }
+    lay_out(ctx, d.text, wrap, change);
 }
 
 }  // namespace editor

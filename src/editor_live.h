@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,8 +37,6 @@ class Context;
 }
 
 namespace editor {
-
-struct Reach;
 
 // [SECTION] Sizes
 
@@ -91,6 +90,8 @@ struct LineDeco {
 
 // A selection as sorted character indices; a caret is an empty one.
 using Selection = std::pair<std::size_t, std::size_t>;
+// The first and last line a selection touches.
+using OpenLines = std::optional<std::pair<std::size_t, std::size_t>>;
 
 struct LiveLayout {
     gui::LayoutJob job;
@@ -130,6 +131,12 @@ std::optional<Selection> layout_selection(std::optional<Selection>& kept,
 // Lays the body editor's text out in both modes and keeps what that took. The text-edit widget
 // calls the layouter every frame, unchanged text included; everything the result depends on
 // besides the text and the wrap width is set beforehand with `prepare`.
+//
+// What a live layout is made of is kept in chunks of lines, each with the sections, decorations
+// and emoji marks of its lines counted from its own start: an edit builds the lines it reached
+// (and those whose context or find matches changed) into new chunks, every other chunk is
+// shared with the last layout, only moved, and the engine is told which pieces of the job are
+// new. A keystroke in a long note costs the chunks it touched.
 class BodyLayouter {
 public:
     struct Counts {
@@ -155,14 +162,75 @@ public:
     // stamp of `text` when it is the last laid-out text and its stamp was taken, and the tables
     // read from the text of stamp `stamp` when the layout read them itself (none otherwise).
     std::optional<std::uint64_t> stamp_of(std::string_view text) const;
+    // The same for the text `shown` was laid out from, when it is the last layout's galley: the
+    // texts are not compared.
+    std::optional<std::uint64_t> stamp_of(const gui::GalleyRef& shown) const;
     std::shared_ptr<const std::vector<markdown::Table>> tables_read_from(std::uint64_t stamp) const;
+    // The tables of `text` (the editor's text of stamp `stamp`) read here, again around
+    // `change` (how `text` differs from the text of `change->before`) when that is the text read
+    // last: the same reading the layout goes on from, which it then does not read again.
+    std::shared_ptr<const std::vector<markdown::Table>> read_tables(
+        std::string_view text, std::uint64_t stamp, std::optional<platform::TextChange> change);
+    // The stamp of the text the tables were read from last (0 before any).
+    std::uint64_t reading_stamp() const { return reading_stamp_; }
+    // The reading of the last tables read here, with what it last replaced, and the stamp of the
+    // text it was read again from (none when it was read whole).
+    const markdown::TableReading* table_reading() const;
+    std::optional<std::uint64_t> read_again_from() const { return read_again_from_; }
 
     gui::GalleyRef layout(gui::Context& ctx, std::string_view text, float wrap);
     // `layout` for the text-edit widget's options; the layouter and `ctx` must outlive it.
     gui::TextLayouter for_widget(gui::Context& ctx);
+    // What the widget tells before it has its text laid out again (`TextEditOptions::relayout`):
+    // a text laid out here and how the text now differs from it. The next layout goes on from it
+    // without comparing the texts.
+    std::function<void(const gui::GalleyRef&, const platform::TextChange&)> told_by_widget();
+
+    // The line decorations of the last laid-out text, in line order, positions counted in the
+    // whole text; read one by one from the chunks that hold them.
+    class LineDecos {
+    public:
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        LineDeco operator[](std::size_t line) const;
+        // The first character of line `line`, without making its decoration.
+        std::size_t start(std::size_t line) const;
+        // The line holding character `index` (the last line at or before it).
+        std::size_t line_of_char(std::size_t index) const;
+
+        class iterator {
+        public:
+            using value_type = LineDeco;
+            using difference_type = std::ptrdiff_t;
+            iterator() = default;
+            iterator(const LineDecos* decos, std::size_t line) : decos_(decos), line_(line) {}
+            LineDeco operator*() const { return (*decos_)[line_]; }
+            iterator& operator++() {
+                ++line_;
+                return *this;
+            }
+            iterator operator++(int) {
+                iterator was = *this;
+                ++line_;
+                return was;
+            }
+            bool operator==(const iterator&) const = default;
+
+        private:
+            const LineDecos* decos_ = nullptr;
+            std::size_t line_ = 0;
+        };
+        iterator begin() const { return {this, 0}; }
+        iterator end() const { return {this, size_}; }
+
+    private:
+        friend class BodyLayouter;
+        const BodyLayouter* layouter_ = nullptr;
+        std::size_t size_ = 0;
+    };
 
     // Beside the last laid-out text: empty in source mode.
-    std::span<const LineDeco> decos() const;
+    LineDecos decos() const;
     std::span<const twemoji::Marca> marks() const;
     // The tables' grids and decorations and the too-wide flag: empty and false in source mode.
     std::span<const editor_tabela::Grade> grades() const;
@@ -195,11 +263,28 @@ public:
         gui::Color box_color;  // a closed callout's colour
         bool operator==(const LineContext&) const = default;
     };
+    // A line: in a chunk, its positions count from the chunk's start.
     struct LineRecord {
         std::size_t byte_start = 0, char_start = 0;
-        std::size_t first_section = 0, first_mark = 0;  // in the last job and marks
+        std::size_t first_section = 0, first_mark = 0;  // in its chunk's sections and marks
         LineFacts facts;
         LineContext context;
+    };
+    // A fenced block, by line numbers: from its opening fence line to its closing one (to the
+    // last line when it stays open).
+    struct Block {
+        std::size_t opening = 0;
+        std::optional<std::size_t> closing;
+        std::uint32_t lang = 0;
+        bool operator==(const Block&) const = default;
+    };
+    // Ranges of lines [first, second).
+    using LineRanges = std::vector<std::pair<std::size_t, std::size_t>>;
+    // A callout block: from the line that names its type through the quote lines after it.
+    struct Span {
+        std::size_t first = 0, last = 0;
+        gui::Color color;  // of its type
+        bool operator==(const Span&) const = default;
     };
 
 private:
@@ -213,27 +298,64 @@ private:
         // caret) changes the layout of an unchanged text.
         std::size_t tables = 0;
     };
+    // A run of lines with what lays them out, shared by the layouts that keep it.
+    struct Chunk {
+        std::vector<LineRecord> lines;
+        std::shared_ptr<const std::vector<gui::LayoutSection>> sections;
+        std::vector<LineDeco> decos;
+        std::vector<twemoji::Marca> marks;
+        std::size_t bytes = 0, chars = 0;
+    };
+    // A chunk where it stands in the text.
+    struct Placed {
+        std::shared_ptr<const Chunk> chunk;
+        std::size_t byte = 0, chars = 0, line = 0;
+    };
+    // A line of the whole text, found in its chunk.
+    struct LineAt {
+        const Placed* placed = nullptr;
+        std::size_t local = 0;  // in the chunk
+        const LineRecord& record() const { return placed->chunk->lines[local]; }
+        std::size_t byte() const { return placed->byte + record().byte_start; }
+        std::size_t chars() const { return placed->chars + record().char_start; }
+    };
+    // What the widget told: the text it had and how the text differs from it.
+    struct Told {
+        gui::GalleyRef base;
+        platform::TextChange change;
+    };
+    struct Build;
+    struct Derive;
 
     gui::GalleyRef layout_live(gui::Context& ctx, std::string_view text, float wrap);
     bool memo_holds(std::string_view text, float wrap, float pixels_per_point,
-                    const std::vector<Match>& matches) const;
+                    const std::vector<Match>& matches, std::optional<bool> same_text) const;
     void build(gui::Context& ctx, std::string_view text, float wrap,
                const std::vector<Match>& matches);
     void derive(gui::Context& ctx, std::string_view text, float wrap,
-                const std::vector<Match>& matches);
-    void mark_match_changes(std::size_t text_size, const std::vector<Match>& matches,
-                            std::vector<bool>& fresh, const Reach& reach,
-                            std::span<const LineRecord> old);
-    void move_decos(const Reach& reach);
-    void take_over(std::size_t from, std::size_t to, const Reach& reach,
-                   std::span<const LineRecord> old, gui::LayoutJob& job,
-                   std::vector<twemoji::Marca>& marks);
-    gui::JobChange change_of(const Reach& reach, const std::vector<bool>& fresh,
-                             std::size_t sections) const;
-    void lay_out(gui::Context& ctx, gui::LayoutJob job, std::string_view text, float wrap,
-                 std::optional<gui::JobChange> change = std::nullopt);
-    std::span<const markdown::Table> tables_of(std::string_view text);
-    const std::vector<gui::LayoutSection>& last_sections() const;
+                const std::vector<Match>& matches, std::optional<platform::TextChange> change);
+    void lay_out(gui::Context& ctx, std::string_view text, float wrap,
+                 std::optional<gui::PieceChange> change);
+    std::span<const markdown::Table> tables_of(std::string_view text,
+                                               const std::optional<platform::TextChange>& change);
+    std::shared_ptr<const gui::PiecedJob> pieced_job(std::string_view text, float wrap) const;
+    void place(std::vector<std::shared_ptr<const Chunk>> chunks);
+    std::pair<std::size_t, std::size_t> fences_after_edit(const Derive& d);
+    std::pair<std::size_t, std::size_t> callouts_after_edit(const Derive& d);
+    void around_open_lines(std::pair<std::size_t, std::size_t> lines, std::size_t count,
+                           LineRanges& out) const;
+    void match_changes(const Derive& d, const std::vector<Match>& matches, LineRanges& out) const;
+    void remake_chunks(gui::Context& ctx, const Derive& d, const std::vector<Match>& matches,
+                       std::span<const std::pair<std::size_t, LineContext>> rebuilt, float wrap);
+
+    std::size_t line_count() const;
+    LineAt line(std::size_t index) const;
+    std::size_t line_of_byte(std::size_t byte) const;
+    std::size_t line_of_char(std::size_t index) const;
+    std::size_t chunk_of_line(std::size_t index) const;
+    // The byte of `text` (the one the chunks are of) where character `index` begins.
+    std::size_t byte_of_char(std::string_view text, std::size_t index) const;
+    OpenLines open_lines() const;
 
     const theme::Palette* palette_ = nullptr;
     LiveParams params_;
@@ -242,35 +364,27 @@ private:
 
     // The last live layout and what it was made of.
     std::optional<Memo> memo_;
+    std::optional<Told> told_;
     gui::GalleyRef galley_;
-    std::size_t built_sections_ = 0;  // of the job handed over, which the laid-out text holds
-    // The live job's sections when the table layout restyled the job the laid-out text holds.
-    std::vector<gui::LayoutSection> live_sections_;
+    std::shared_ptr<const gui::PiecedJob> job_;  // the live job of `galley_`, in pieces
+    std::vector<Placed> chunks_;
+    std::vector<Block> blocks_;
+    std::vector<Span> spans_;
+    mutable std::optional<std::vector<twemoji::Marca>> marks_;  // all the chunks', when asked for
+    std::size_t char_count_ = 0;
     std::optional<std::uint64_t> text_stamp_;  // of the last laid-out text, once needed
+    // How the text being laid out differs from the last laid-out one, whose stamp was taken.
+    std::optional<platform::TextChange> edit_;
     std::shared_ptr<const std::vector<markdown::Table>> tables_;
     std::uint64_t tables_stamp_ = 0;
     bool tables_read_here_ = false;  // `tables_` are all the tables of their text, read here
-    // The last tables read here, with the fences of their text (of stamp `stamp`): after an
-    // edit of that text the new one is read again only around the change (`edit_`).
-    struct Reading {
-        std::uint64_t stamp = 0;
-        std::shared_ptr<const std::vector<markdown::Table>> tables;
-        std::vector<std::pair<std::size_t, std::size_t>> fences;
-    };
-    std::optional<Reading> reading_;
-    // How the text being laid out differs from the last laid-out one, whose stamp was taken.
-    struct Edit {
-        std::uint64_t stamp = 0;  // of the last laid-out text
-        std::size_t size = 0, same_start = 0, same_end = 0;
-    };
-    std::optional<Edit> edit_;
+    // The tables read here, and the stamp of the text they were read from: after an edit of
+    // that text the new one is read again only around the change.
+    std::shared_ptr<markdown::TableReading> reading_;
+    std::uint64_t reading_stamp_ = 0;
+    std::optional<std::uint64_t> read_again_from_;
     editor_tabela::CachePlano* plans_ = nullptr;
     editor_tabela::Resultado tabelas_;  // its laid-out text is `galley_`
-    std::vector<LineDeco> decos_;
-    std::vector<twemoji::Marca> marks_;
-    std::vector<LineRecord> lines_;
-    std::vector<LineRecord> spare_lines_;  // room for the next records
-    std::size_t char_count_ = 0;
     // Language words by the numbers that facts and contexts carry; 0 is the empty word.
     std::vector<std::string> languages_{std::string()};
     std::unordered_map<std::string, std::uint32_t> language_numbers_{{std::string(), 0}};

@@ -446,13 +446,27 @@ Saida desenhar(gui::Ui& ui, const theme::Palette& palette, MenuAberto& menu,
 
 const editor_ops::Context& CacheContexto::de(std::string_view text, std::uint64_t stamp,
                                              std::size_t a, std::size_t b, bool read_only,
-                                             bool source) {
+                                             bool source,
+                                             std::optional<platform::TextChange> change,
+                                             const std::vector<markdown::Table>* tables) {
     const Chave chave{stamp, a, b, read_only, source};
-    if (chave_ != chave) {
-        valor_ = editor_ops::context(text, a, b, read_only, source);
-        chave_ = chave;
-        ++calculos_;
+    if (chave_ == chave) return valor_;
+    const std::pair<std::uint64_t, bool> lidos{stamp, source};
+    if (blocos_de_ != lidos) {
+        if (change && blocos_de_ && blocos_de_->second == source &&
+            change->before == blocos_de_->first) {
+            blocos_.read_again(text, *change);
+        } else {
+            blocos_.read(text, source);
+        }
+        blocos_de_ = lidos;
     }
+    std::vector<markdown::Table> read;
+    if (!tables && text.find('|') != std::string_view::npos) read = markdown::tables(text);
+    valor_ = blocos_.context(text, tables ? std::span(*tables) : std::span(std::as_const(read)), a,
+                             b, read_only);
+    chave_ = chave;
+    ++calculos_;
     return valor_;
 }
 

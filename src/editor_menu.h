@@ -213,11 +213,23 @@ Saida desenhar(gui::Ui& ui, const theme::Palette& palette, MenuAberto& menu,
 // asks for it for every key and again to draw, over a text that rarely changed.
 class CacheContexto {
 public:
+    // The context of the selection [a, b] of `text` (of stamp `stamp`), kept while they stay.
+    // The text's blocks are kept too: read again around `change` (how `text` differs from the
+    // text of `change->before`) when that is the text they were read from; and `tables`, the
+    // tables read from `text`, spare reading them (a text without a pipe holds none).
     const editor_ops::Context& de(std::string_view text, std::uint64_t stamp, std::size_t a,
-                                  std::size_t b, bool read_only, bool source);
+                                  std::size_t b, bool read_only, bool source,
+                                  std::optional<platform::TextChange> change = std::nullopt,
+                                  const std::vector<markdown::Table>* tables = nullptr);
     std::uint64_t calculos() const { return calculos_; }
+    // The stamp of the text the blocks were read from.
+    std::optional<std::uint64_t> stamp_dos_blocos() const {
+        return blocos_de_ ? std::optional(blocos_de_->first) : std::nullopt;
+    }
 
 private:
+    editor_ops::ProtectedBlocks blocos_;
+    std::optional<std::pair<std::uint64_t, bool>> blocos_de_;
     struct Chave {
         std::uint64_t stamp = 0;
         std::size_t a = 0, b = 0;

@@ -318,6 +318,217 @@ Context context(std::string_view text, std::size_t a, std::size_t b, bool READ_O
     return context(text, tables, a, b, READ_ONLY, with_front_matter);
 }
 
+// [SECTION] Protected blocks kept across edits
+
+namespace {
+
+// The line holding byte `at` (a line feed belongs to the line it ends), without its line feed.
+std::pair<std::size_t, std::size_t> line_holding(std::string_view text, std::size_t at) {
+    at = std::min(at, text.size());
+    const std::size_t feed_before = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+    const std::size_t start = feed_before == std::string_view::npos ? 0 : feed_before + 1;
+    return {start, std::min(text.find('\n', at), text.size())};
+}
+
+}  // namespace
+
+template <class Stop>
+std::size_t ProtectedBlocks::pair(std::string_view text, std::size_t from, std::vector<Block>& out,
+                                  Stop&& stop) const {
+    std::optional<Abertura> open;
+    for (std::size_t at = from;;) {
+        if (!open && at > from && stop(at)) return at;
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        if (!open) {
+            if ((open = abertura(line))) out.push_back({at, end, std::nullopt});
+        } else if (closes(line, *open)) {
+            out.back().closing = std::pair{at, end};
+            open.reset();
+        }
+        if (end == text.size()) return text.size();
+        at = end + 1;
+    }
+}
+
+void ProtectedBlocks::read(std::string_view text, bool with_front_matter) {
+    with_front_matter_ = with_front_matter;
+    front_matter_opens_ = false;
+    front_matter_close_.reset();
+    blocks_.clear();
+    size_ = text.size();
+    std::size_t from = 0;
+    if (with_front_matter) {
+        const std::size_t first_end = line_holding(text, 0).second;
+        front_matter_opens_ = is_front_matter_fence(text.substr(0, first_end), true);
+        for (std::size_t end = first_end; front_matter_opens_ && end < text.size();) {
+            const std::size_t at = end + 1;
+            end = std::min(text.find('\n', at), text.size());
+            if (is_front_matter_fence(text.substr(at, end - at), false)) {
+                front_matter_close_ = std::pair{at, end};
+                break;
+            }
+        }
+        if (front_matter_close_) {
+            if (front_matter_close_->second == text.size()) return;
+            from = front_matter_close_->second + 1;
+        }
+    }
+    pair(text, from, blocks_, [](std::size_t) { return false; });
+}
+
+void ProtectedBlocks::read_again(std::string_view text, const platform::TextChange& change) {
+    if (change.old_end() > size_ || text.size() != size_ - change.removed + change.inserted) {
+        read(text, with_front_matter_);
+        return;
+    }
+    // The front matter stays while the edit begins after its closing line (after the first line
+    // when that opens none); anything else reads the whole text again.
+    if (with_front_matter_) {
+        const std::size_t first_line_end = line_holding(text, 0).second;
+        const bool kept = front_matter_opens_
+                              ? front_matter_close_ && change.start > front_matter_close_->second
+                              : change.start > first_line_end;
+        if (!kept) {
+            read(text, with_front_matter_);
+            return;
+        }
+    }
+    const auto opened_before = [&](std::size_t at) {
+        const auto after = std::partition_point(blocks_.begin(), blocks_.end(),
+                                                [&](const Block& b) { return b.opening < at; });
+        return after == blocks_.begin() ? nullptr : &*(after - 1);
+    };
+    // A line start inside a block (past its opening line) pairs on from where that began.
+    const auto inside = [](const Block* block, std::size_t at) {
+        return block && (!block->closing || at <= block->closing->first);
+    };
+    const std::size_t changed_line = line_holding(text, change.start).first;
+    const Block* around = opened_before(changed_line + 1);
+    const std::size_t from = inside(around, changed_line) ? around->opening : changed_line;
+    const std::size_t by = change.inserted - change.removed;  // modulo
+    std::vector<Block> fresh;
+    const std::size_t stop = pair(text, from, fresh, [&](std::size_t at) {
+        if (at <= change.new_end()) return false;
+        const std::size_t was = at - by;
+        return !inside(opened_before(was), was);
+    });
+    const auto index_from = [&](std::size_t at) {
+        return static_cast<std::size_t>(
+            std::partition_point(blocks_.begin(), blocks_.end(),
+                                 [&](const Block& b) { return b.opening < at; }) -
+            blocks_.begin());
+    };
+    const std::size_t first = index_from(from);
+    const std::size_t last = stop == text.size() ? blocks_.size() : index_from(stop - by);
+    for (std::size_t i = last; i < blocks_.size(); ++i) {
+        Block& moved = blocks_[i];
+        moved.opening += by;
+        moved.opening_end += by;
+        if (moved.closing) {
+            moved.closing->first += by;
+            moved.closing->second += by;
+        }
+    }
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(first),
+                  blocks_.begin() + static_cast<std::ptrdiff_t>(last));
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(first), fresh.begin(),
+                   fresh.end());
+    size_ = text.size();
+}
+
+Context ProtectedBlocks::context(std::string_view text, std::span<const markdown::Table> tables,
+                                 std::size_t a, std::size_t b, bool read_only) const {
+    const auto [start, end] = sel_bytes(text, a, b);
+    Context c;
+    c.has_selection = start != end;
+    c.multiline = text.substr(start, end - start).find('\n') != std::string_view::npos;
+    c.empty_text = text.empty();
+    c.read_only = read_only;
+
+    const auto block_of = [&](std::size_t line_start) -> const Block* {
+        const auto after =
+            std::partition_point(blocks_.begin(), blocks_.end(),
+                                 [&](const Block& block) { return block.opening <= line_start; });
+        if (after == blocks_.begin()) return nullptr;
+        const Block& block = *(after - 1);
+        if (block.closing && line_start > block.closing->first) return nullptr;
+        return &block;
+    };
+    const auto kind_of = [&](std::size_t line_start) {
+        if (front_matter_close_ && line_start <= front_matter_close_->first) {
+            return LineKind::FrontMatter;
+        }
+        return block_of(line_start) ? LineKind::Code : LineKind::Plain;
+    };
+    const auto content_line = [&](std::size_t line_start) {
+        if (kind_of(line_start) != LineKind::Code) return false;
+        const Block* block = block_of(line_start);
+        return line_start > block->opening &&
+               (!block->closing || line_start < block->closing->first);
+    };
+
+    const std::size_t first = line_holding(text, start).first;
+    const std::size_t end_line = line_holding(text, end).first;
+    std::size_t last = end_line;
+    if (start < end && last > first && end == last) last = line_holding(text, end - 1).first;
+
+    c.touches_protected = false;
+    c.all_protected = true;
+    c.inside_code_content = true;
+    for (std::size_t line = first;;) {
+        const bool prot = protected_kind(kind_of(line));
+        c.touches_protected = c.touches_protected || prot;
+        c.all_protected = c.all_protected && prot;
+        c.inside_code_content = c.inside_code_content && content_line(line);
+        if (line >= last) break;
+        line = text.find('\n', line) + 1;
+    }
+    c.inside_code_content = c.inside_code_content && content_line(end_line);
+    c.starts_in_code = kind_of(first) == LineKind::Code;
+    c.starts_in_front_matter = kind_of(first) == LineKind::FrontMatter;
+    c.ends_in_protected = protected_kind(kind_of(end_line));
+
+    if (c.has_selection && c.starts_in_code) {
+        const Block* block = block_of(first);
+        if (block->opening == first && block->closing && block->closing->first == last) {
+            c.whole_fence = true;
+            const std::string_view opening = without_leading_white_space(
+                text.substr(block->opening, block->opening_end - block->opening));
+            const auto fence = abertura(opening);
+            c.fence_has_language = fence && !is_blank(opening.substr(fence->len));
+        }
+    }
+
+    // Only the blocks that reach the selection can be cut by an edit there.
+    c.cuts_protected_block = false;
+    const auto reaching = std::partition_point(blocks_.begin(), blocks_.end(), [&](const Block& k) {
+        return (k.closing ? k.closing->second : text.size()) < start;
+    });
+    for (auto block = reaching; block != blocks_.end() && block->opening <= end; ++block) {
+        const std::size_t from = block->opening;
+        const std::size_t to = block->closing ? block->closing->second : text.size();
+        const bool cut = start == end
+                             ? from <= start && start <= to && !(from == start && start == to)
+                             : start < to && from < end && (from < start || end < to);
+        if (cut) c.cuts_protected_block = true;
+    }
+    if (!c.cuts_protected_block && front_matter_close_) {
+        const std::size_t f = front_matter_close_->second;
+        c.cuts_protected_block = start == end
+                                     ? start < f && !text.empty()
+                                     : end != 0 && start < f && !(start == 0 && end == text.size());
+    }
+    const auto first_table = std::partition_point(
+        tables.begin(), tables.end(),
+        [&](const markdown::Table& table) { return last_byte(table) < start; });
+    const auto past =
+        std::partition_point(first_table, tables.end(),
+                             [&](const markdown::Table& table) { return table.start <= end; });
+    add_table_facts(c, {first_table, past}, start, end);
+    return c;
+}
+
 // [SECTION] Enabling rules
 
 namespace {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "markdown.h"
+#include "platform/text_change.h"
 
 namespace editor_ops {
 
@@ -243,6 +244,44 @@ Context context(std::string_view text, std::size_t a, std::size_t b, bool read_o
                 bool with_front_matter);
 Context context(std::string_view text, std::span<const markdown::Table> tables, std::size_t a,
                 std::size_t b, bool read_only, bool with_front_matter);
+
+// The front matter and fenced blocks of a text as `Doc` finds them, kept across the edits of the
+// text: an edit pairs the fences again from the block it begins in, on while they pair
+// differently than before, and the context of a selection is read from the lines it touches and
+// the blocks around them. A long note's context then costs what the selection holds.
+class ProtectedBlocks {
+public:
+    void read(std::string_view text, bool with_front_matter);
+    // `text`, which `change` made of the text read last.
+    void read_again(std::string_view text, const platform::TextChange& change);
+    // `context(text, tables, a, b, read_only, with_front_matter)`, `text` being the one read
+    // last and `tables` those read from it.
+    Context context(std::string_view text, std::span<const markdown::Table> tables, std::size_t a,
+                    std::size_t b, bool read_only) const;
+
+    // One fenced block: the bytes of its opening line and of its closing line, line feeds
+    // excluded; an unclosed one runs to the text's end.
+    struct Block {
+        std::size_t opening = 0, opening_end = 0;
+        std::optional<std::pair<std::size_t, std::size_t>> closing;
+        bool operator==(const Block&) const = default;
+    };
+    const std::vector<Block>& blocks() const { return blocks_; }
+
+private:
+    // Pairs the fences of the lines from `from` (a line start outside every block) on; stops at
+    // the first line start outside every block that `stop` takes, which it gives.
+    template <class Stop>
+    std::size_t pair(std::string_view text, std::size_t from, std::vector<Block>& out,
+                     Stop&& stop) const;
+
+    bool with_front_matter_ = false;
+    bool front_matter_opens_ = false;  // the first line opens a front matter
+    // The front matter's closing line, when it has one.
+    std::optional<std::pair<std::size_t, std::size_t>> front_matter_close_;
+    std::vector<Block> blocks_;
+    std::size_t size_ = 0;
+};
 
 // Absent when `op` is allowed; else the sentence that refuses it.
 std::optional<std::string_view> enabled(const Op& op, const Context& c);

@@ -4,14 +4,50 @@
 
 namespace editor {
 
+namespace {
+
+// Changes kept: a reader a few edits behind still reads only what they touched.
+constexpr std::size_t KEPT_CHANGES = 32;
+
+}  // namespace
+
 void EditorState::set_buffer(std::string text) {
+    const std::uint64_t before = buffer_hash_;
+    std::optional<platform::TextChange> change = platform::change_between(buffer_, text);
     buffer_ = std::move(text);
     take_stamp();
+    if (change) record(change, before);
 }
 
 void EditorState::take_stamp(std::optional<std::uint64_t> known) {
     buffer_hash_ = known ? *known : hash_de(buffer_);
     ++stamps_taken_;
+}
+
+void EditorState::record(std::optional<platform::TextChange> change, std::uint64_t before) {
+    if (!change) {
+        changes_.clear();
+        return;
+    }
+    change->before = before;
+    change->after = buffer_hash_;
+    if (changes_.size() == KEPT_CHANGES) changes_.erase(changes_.begin());
+    changes_.push_back(*change);
+}
+
+std::optional<platform::TextChange> EditorState::change_since(std::uint64_t stamp) const {
+    if (stamp == buffer_hash_) {
+        return platform::TextChange{.before = stamp, .after = stamp};
+    }
+    for (std::size_t from = changes_.size(); from-- > 0;) {
+        if (changes_[from].before != stamp) continue;
+        platform::TextChange since = changes_[from];
+        for (std::size_t i = from + 1; i < changes_.size(); ++i) {
+            since = platform::then(since, changes_[i]);
+        }
+        return since;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::size_t> EditorState::cursor_byte(std::string_view path) const {

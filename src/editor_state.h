@@ -10,12 +10,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "editor_menu.h"
 #include "editor_tabela_layout.h"
 #include "markdown.h"
+#include "platform/text_change.h"
 #include "realce_layout.h"
 #include "ui_note_props.h"
 
@@ -104,15 +106,27 @@ public:
     std::uint64_t buffer_hash() const { return buffer_hash_; }
     // How many times the stamp was taken: once per change of the buffer.
     std::uint64_t stamps_taken() const { return stamps_taken_; }
+    // A new text; its difference from the buffer is found by comparing them.
     void set_buffer(std::string text);
-    // Lets `edit` change the buffer in place (a widget editing it during the frame); the stamp
-    // is taken again only when `edit` says it changed it, and then only when `known` (the
-    // buffer's stamp as something that already took it gives it, if it did) gives none.
+    // Lets `edit` change the buffer in place (a widget editing it during the frame). `edit`
+    // says whether it changed it, or gives the stretch it replaced (stamps aside), or none when
+    // it changed nothing. The stamp is taken again only after a change, and then only when
+    // `known` (the buffer's stamp as something that already took it gives it, if it did) gives
+    // none.
     template <class F, class Known>
     bool edit_buffer(F&& edit, Known&& known) {
-        const bool changed = edit(buffer_);
-        if (changed) take_stamp(known(std::string_view(buffer_)));
-        return changed;
+        const std::uint64_t before = buffer_hash_;
+        const auto result = edit(buffer_);
+        std::optional<platform::TextChange> change;
+        if constexpr (std::is_same_v<std::decay_t<decltype(result)>, bool>) {
+            if (!result) return false;
+        } else {
+            if (!result) return false;
+            change = *result;
+        }
+        take_stamp(known(std::string_view(buffer_)));
+        record(change, before);
+        return true;
     }
     template <class F>
     bool edit_buffer(F&& edit) {
@@ -160,6 +174,10 @@ public:
     std::optional<std::size_t> suggestion_closed;  // byte position of the closed "[["
     std::optional<std::pair<std::size_t, std::size_t>> layout_selection;
 
+    // How the buffer differs from its text of stamp `stamp`, when that was one of its last few
+    // texts and every change since was told or found; an empty change when it is that text.
+    std::optional<platform::TextChange> change_since(std::uint64_t stamp) const;
+
     // The byte in the buffer of the last caret, when it was in note `path`.
     std::optional<std::size_t> cursor_byte(std::string_view path) const;
     // The selection trimmed; none when that is empty or spans lines.
@@ -173,10 +191,14 @@ public:
 
 private:
     void take_stamp(std::optional<std::uint64_t> known = std::nullopt);  // else hashed
+    // The buffer's last change, made to the text of stamp `before`: none when not known, which
+    // forgets those before it.
+    void record(std::optional<platform::TextChange> change, std::uint64_t before);
 
     std::string buffer_;
     std::uint64_t buffer_hash_ = hash_de("");
     std::uint64_t stamps_taken_ = 0;
+    std::vector<platform::TextChange> changes_;  // the last few, oldest first, one after another
 };
 
 }  // namespace editor

@@ -344,13 +344,17 @@ std::optional<std::size_t> conteudo_depois(const Table& table, std::size_t caret
 // [SECTION] Structure checks
 
 Assinatura assinatura(std::string_view text, const Table& table) {
+    return assinatura(
+        table, text.substr(table.separator.start, table.separator.end - table.separator.start));
+}
+
+Assinatura assinatura(const Table& table, std::string_view separator) {
     Assinatura signature;
     signature.rows.reserve(table.rows.size());
     for (const Row& row : table.rows) {
         signature.rows.push_back({row.pipes.size(), row.cells.size(), row.leading_pipe});
     }
-    signature.separator = std::string(
-        text.substr(table.separator.start, table.separator.end - table.separator.start));
+    signature.separator = std::string(separator);
     return signature;
 }
 
@@ -408,22 +412,46 @@ bool estrutura_preservada(std::string_view old_text, std::string_view new_text, 
 
 namespace {
 
-bool only_fence_characters(std::string_view text) {
-    return text.find_first_not_of("~`") == std::string_view::npos;
-}
+// A text read byte by byte: a whole one, or the text before an edit read from the text after it
+// and the bytes the edit replaced.
+struct Whole {
+    std::string_view text;
+    std::size_t size() const { return text.size(); }
+    char operator[](std::size_t at) const { return text[at]; }
+};
 
-bool continuation_byte(std::string_view text, std::size_t at) {
+struct Before {
+    std::string_view after;
+    const platform::TextEdit& edit;
+    std::size_t size() const { return after.size() - edit.change.inserted + edit.change.removed; }
+    char operator[](std::size_t at) const {
+        const platform::TextChange& c = edit.change;
+        if (at < c.start) return after[at];
+        if (at < c.old_end()) return edit.removed[at - c.start];
+        return after[at - c.removed + c.inserted];
+    }
+};
+
+template <class Text>
+bool continuation_at(const Text& text, std::size_t at) {
     return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
 }
 
-// The edit only typed or deleted fence characters.
-bool fence_characters_only(std::string_view old_text, std::string_view new_text) {
+template <class Text>
+bool fence_characters_between(const Text& text, std::size_t from, std::size_t to) {
+    for (std::size_t at = from; at < to; ++at) {
+        if (text[at] != '~' && text[at] != '`') return false;
+    }
+    return true;
+}
+
+// The edit only typed or deleted fence characters. `prefix` is where both texts are known to
+// agree up to at least (the longest common prefix is looked for from there on).
+template <class Old, class New>
+bool fence_characters_only(const Old& old_text, const New& new_text, std::size_t prefix = 0) {
     const std::size_t shorter = std::min(old_text.size(), new_text.size());
-    std::size_t prefix = static_cast<std::size_t>(
-        std::ranges::mismatch(old_text.substr(0, shorter), new_text.substr(0, shorter)).in1 -
-        old_text.begin());
-    while (prefix > 0 &&
-           (continuation_byte(old_text, prefix) || continuation_byte(new_text, prefix))) {
+    while (prefix < shorter && old_text[prefix] == new_text[prefix]) ++prefix;
+    while (prefix > 0 && (continuation_at(old_text, prefix) || continuation_at(new_text, prefix))) {
         --prefix;
     }
     std::size_t suffix = 0;
@@ -431,14 +459,14 @@ bool fence_characters_only(std::string_view old_text, std::string_view new_text)
            old_text[old_text.size() - 1 - suffix] == new_text[new_text.size() - 1 - suffix]) {
         ++suffix;
     }
-    while (suffix > 0 && (continuation_byte(old_text, old_text.size() - suffix) ||
-                          continuation_byte(new_text, new_text.size() - suffix))) {
+    while (suffix > 0 && (continuation_at(old_text, old_text.size() - suffix) ||
+                          continuation_at(new_text, new_text.size() - suffix))) {
         --suffix;
     }
-    const std::string_view old_part = old_text.substr(prefix, old_text.size() - suffix - prefix);
-    const std::string_view new_part = new_text.substr(prefix, new_text.size() - suffix - prefix);
-    return (!old_part.empty() || !new_part.empty()) && only_fence_characters(old_part) &&
-           only_fence_characters(new_part);
+    const std::size_t old_end = old_text.size() - suffix, new_end = new_text.size() - suffix;
+    return (old_end > prefix || new_end > prefix) &&
+           fence_characters_between(old_text, prefix, old_end) &&
+           fence_characters_between(new_text, prefix, new_end);
 }
 
 }  // namespace
@@ -447,7 +475,7 @@ bool estrutura_preservada_fora_da_tabela(std::string_view old_text, Tables old_t
                                          std::string_view new_text, std::size_t lo,
                                          std::size_t hi) {
     if (lo > hi) std::swap(lo, hi);
-    if (fence_characters_only(old_text, new_text)) return true;
+    if (fence_characters_only(Whole{old_text}, Whole{new_text})) return true;
     return checa_estrutura(old_text, old_tables, new_text, [&](const Table& t) {
         return !holds_whole(t, lo, hi) && !lies_within(t, lo, hi);
     });
@@ -457,6 +485,59 @@ bool estrutura_preservada_fora_da_tabela(std::string_view old_text, std::string_
                                          std::size_t lo, std::size_t hi) {
     const std::vector<Table> old_tables = markdown::tables(old_text);
     return estrutura_preservada_fora_da_tabela(old_text, old_tables, new_text, lo, hi);
+}
+
+// The tables the reading kept are the same tables in both texts, each its own match; the old
+// tables it replaced that the rule checks must find theirs among the new tables it read and the
+// kept tables whose old selves the rule leaves out, which answer for no one of their own. That is
+// the answer of comparing every table, each new signature answering for one old table.
+bool estrutura_preservada_fora_da_tabela(std::string_view new_text, const platform::TextEdit& edit,
+                                         const markdown::TableReading& reading, std::size_t lo,
+                                         std::size_t hi) {
+    if (lo > hi) std::swap(lo, hi);
+    if (fence_characters_only(Before{new_text, edit}, Whole{new_text}, edit.change.start)) {
+        return true;
+    }
+    // The rule on an old table's first and last byte.
+    const auto checked = [&](std::size_t start, std::size_t last) {
+        const bool held_whole = lo < hi && lo <= start && last <= hi;
+        const bool holds_selection = start <= lo && hi <= last;
+        return !held_whole && !holds_selection;
+    };
+    const markdown::TableReading::Replaced& replaced = reading.replaced();
+    const std::vector<Table>& tables = reading.tables();
+    std::vector<Assinatura> pool;
+    for (std::size_t t = replaced.first; t < replaced.first + replaced.added; ++t) {
+        pool.push_back(assinatura(tables[t], reading.separators()[t]));
+    }
+    // The kept tables the rule leaves out meet the selection; as old tables, those after the
+    // replaced ones stood where they stand less the change in length.
+    const std::size_t by = edit.change.inserted - edit.change.removed;  // modulo
+    const auto left_out = [&](std::size_t from, std::size_t to, std::size_t shift) {
+        const auto ends_before = [&](const Table& t) { return ultimo_byte(t) - shift < lo; };
+        auto t =
+            std::partition_point(tables.begin() + static_cast<std::ptrdiff_t>(from),
+                                 tables.begin() + static_cast<std::ptrdiff_t>(to), ends_before);
+        for (; t != tables.begin() + static_cast<std::ptrdiff_t>(to) && t->start - shift <= hi;
+             ++t) {
+            if (checked(t->start - shift, ultimo_byte(*t) - shift)) continue;
+            const std::size_t index = static_cast<std::size_t>(t - tables.begin());
+            pool.push_back(assinatura(*t, reading.separators()[index]));
+        }
+    };
+    left_out(0, replaced.first, 0);
+    left_out(replaced.first + replaced.added, tables.size(), by);
+    std::vector<bool> taken(pool.size(), false);
+    for (std::size_t t = 0; t < replaced.removed; ++t) {
+        const Table& old = replaced.old[t];
+        if (!checked(old.start, ultimo_byte(old))) continue;
+        const Assinatura signature = assinatura(old, replaced.old_separators[t]);
+        std::size_t k = 0;
+        while (k < pool.size() && (taken[k] || !(pool[k] == signature))) ++k;
+        if (k == pool.size()) return false;
+        taken[k] = true;
+    }
+    return true;
 }
 
 // [SECTION] Typing and deleting

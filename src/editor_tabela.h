@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "markdown.h"
+#include "platform/text_change.h"
 
 namespace editor_tabela {
 
@@ -128,6 +129,8 @@ struct Assinatura {
     bool operator==(const Assinatura&) const = default;
 };
 Assinatura assinatura(std::string_view text, const markdown::Table& table);
+// The same from the table and its separator line as written.
+Assinatura assinatura(const markdown::Table& table, std::string_view separator);
 
 // Every old table the rule selects has an equal table in the new text, each new table answering
 // for one old table at most.
@@ -147,5 +150,10 @@ bool estrutura_preservada_fora_da_tabela(std::string_view old_text, std::string_
                                          std::size_t lo, std::size_t hi);
 bool estrutura_preservada_fora_da_tabela(std::string_view old_text, Tables old_tables,
                                          std::string_view new_text, std::size_t lo, std::size_t hi);
+// The same answer for an edit (what it replaced, with its bytes) after which `reading` read the
+// new text's tables again: only the tables it replaced are compared, without the old text.
+bool estrutura_preservada_fora_da_tabela(std::string_view new_text, const platform::TextEdit& edit,
+                                         const markdown::TableReading& reading, std::size_t lo,
+                                         std::size_t hi);
 
 }  // namespace editor_tabela

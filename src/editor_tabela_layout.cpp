@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "editor.h"
 #include "editor_format.h"
@@ -38,16 +39,7 @@ std::pair<std::size_t, std::size_t> row_range(std::string_view text, const markd
 
 // The character index of a byte of a laid-out text, found from the paragraph that holds it.
 std::size_t char_of(const gui::Galley& galley, std::size_t byte) {
-    const std::vector<gui::Galley::Placed>& placed = galley.paragraphs();
-    const std::string_view text = galley.text();
-    byte = std::min(byte, text.size());
-    const auto after = std::upper_bound(
-        placed.begin(), placed.end(), byte,
-        [](std::size_t b, const gui::Galley::Placed& p) { return b < p.byte_start; });
-    if (after == placed.begin()) return unicode::char_of_byte(text, byte);
-    const gui::Galley::Placed& p = *(after - 1);
-    const std::string_view run = text.substr(p.byte_start, byte - p.byte_start);
-    return p.char_start + unicode::char_of_byte(run, run.size());
+    return galley.char_of_byte(byte);
 }
 
 markdown::ColAlign align_of_column(const markdown::Table& table, std::size_t column) {
@@ -808,6 +800,277 @@ Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::La
     cache.feito = out.galley;
     cache.origens_do_feito = !hit;
     if (!hit) {
+        auto desenho = std::make_shared<Desenho>();
+        decorate(*out.galley, tables, cache.planos, chars, underlines, size, desenho->grades,
+                 desenho->enfeites);
+        cache.desenho = std::move(desenho);
+        cache.chave = key;
+    }
+    out.desenho = cache.desenho;
+    out.larga_demais = std::any_of(cache.planos.begin(), cache.planos.end(),
+                                   [](const Plano& p) { return p.larga_demais; });
+    return out;
+}
+
+// [SECTION] Layout of a job in pieces
+
+namespace {
+
+// The pieces of `job` holding bytes [from, to): the first and the one past the last.
+std::pair<std::size_t, std::size_t> pieces_over(const gui::PiecedJob& job, std::size_t from,
+                                                std::size_t to) {
+    const std::vector<gui::JobPiece>& pieces = job.pieces;
+    const auto first = std::partition_point(pieces.begin(), pieces.end(), [&](const auto& piece) {
+        return piece.start + piece.size <= from;
+    });
+    auto last = first;
+    while (last != pieces.end() && last->start < to) ++last;
+    return {static_cast<std::size_t>(first - pieces.begin()),
+            static_cast<std::size_t>(last - pieces.begin())};
+}
+
+// A table's live sections counted from its start, as `sections_of` and `moved_section` give
+// them from the job's sections in one list.
+std::vector<gui::LayoutSection> sections_in(const gui::PiecedJob& job,
+                                            std::pair<std::size_t, std::size_t> bytes) {
+    const auto [from, to] = bytes;
+    std::vector<gui::LayoutSection> out;
+    const auto [first, last] = pieces_over(job, from, to);
+    for (std::size_t i = first; i < last; ++i) {
+        const gui::JobPiece& piece = job.pieces[i];
+        for (gui::LayoutSection section : *piece.sections) {
+            section.byte_range.start += piece.start;
+            section.byte_range.end += piece.start;
+            if (section.byte_range.end <= from) continue;
+            if (section.byte_range.start >= to) break;
+            out.push_back(moved_section(section, from, to));
+        }
+    }
+    return out;
+}
+
+// The plans of every table, as `plans` makes them, from a job in pieces; each plan measured gets
+// a new version, each taken over keeps its own.
+void plans_in_pieces(gui::Context& ctx, const theme::Palette& palette, const gui::PiecedJob& job,
+                     std::string_view text, std::span<const markdown::Table> tables, float size,
+                     float wrap, std::optional<Intervalo> selecao_bytes,
+                     std::optional<Shared> shared, CachePlano& cache) {
+    const float pixels_per_point = ctx.input().pixels_per_point;
+    const bool same_settings = cache.chave && cache.chave->fonte == size &&
+                               cache.chave->largura == wrap && cache.paleta == palette &&
+                               cache.pixels_por_ponto == pixels_per_point;
+    std::vector<Plano> planos;
+    std::vector<CachePlano::Origem> origens;
+    std::vector<std::uint64_t> versoes;
+    planos.reserve(tables.size());
+    origens.reserve(tables.size());
+    versoes.reserve(tables.size());
+    std::size_t kept = 0;  // the next old plan that may be taken over
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const bool caret = selecao_bytes && selecao_bytes->first <= ultimo_byte(tables[t]) &&
+                           selecao_bytes->second >= tables[t].start;
+        const std::pair<std::size_t, std::size_t> bytes = table_bytes(text, tables[t]);
+        std::size_t found = cache.origens.size();
+        if (same_settings && shared && kept < cache.origens.size() &&
+            shared_origin(cache.origens[kept], *shared, bytes, caret)) {
+            found = kept;
+        }
+        for (std::size_t k = kept;
+             same_settings && found == cache.origens.size() && k < cache.origens.size(); ++k) {
+            const CachePlano::Origem& origin = cache.origens[k];
+            if (origin.caret == caret && origin.bytes.size() == bytes.second - bytes.first &&
+                origin.bytes == text.substr(bytes.first, bytes.second - bytes.first) &&
+                origin.sections == sections_in(job, bytes)) {
+                found = k;
+                break;
+            }
+        }
+        if (found < cache.origens.size()) {
+            CachePlano::Origem& origin = cache.origens[found];
+            Plano& plano = planos.emplace_back(std::move(cache.planos[found]));
+            for (auto& [at, space] : plano.espacos) at = at - origin.inicio + bytes.first;
+            origin.inicio = bytes.first;
+            origens.push_back(std::move(origin));
+            versoes.push_back(found < cache.versoes.size() ? cache.versoes[found]
+                                                           : ++cache.ultima_versao);
+            kept = found + 1;
+            continue;
+        }
+        CachePlano::Origem origin{std::string(text.substr(bytes.first, bytes.second - bytes.first)),
+                                  sections_in(job, bytes), caret, bytes.first};
+        planos.push_back(plan_alone(ctx, palette, origin, tables[t], size, wrap));
+        ++cache.planos_feitos;
+        origens.push_back(std::move(origin));
+        versoes.push_back(++cache.ultima_versao);
+    }
+    cache.planos = std::move(planos);
+    cache.origens = std::move(origens);
+    cache.versoes = std::move(versoes);
+    cache.paleta = palette;
+    cache.pixels_por_ponto = pixels_per_point;
+}
+
+// One live piece restyled by the adjustments of the tables [first, last) that reach it, with the
+// underlines of aligned tables taken off its sections.
+PedacoRestilizado restyle(const gui::JobPiece& piece, std::string_view text,
+                          std::span<const markdown::Table> tables, std::size_t first,
+                          std::size_t last, const CachePlano& cache, float size,
+                          std::vector<std::pair<std::uint64_t, std::size_t>> planos) {
+    const std::size_t from = piece.start, to = piece.start + piece.size;
+    std::vector<Ajustado> all;
+    for (std::size_t t = first; t < last; ++t) {
+        const Plano& plano = cache.planos[t];
+        if (plano.cabe) {
+            ajustes_da_tabela(text, tables[t], size, std::nullopt, all);
+            for (const auto& [at, space] : plano.espacos) {
+                all.push_back({at, at, ajustes::Espaco{space}});
+            }
+        } else if (plano.quebra) {
+            ajustes_da_tabela(text, tables[t], size, std::span<const float>(plano.quebra->alturas),
+                              all);
+        }
+    }
+    // Each adjustment lies within one line: those of the piece's lines, counted from it.
+    std::vector<Ajustado> list;
+    for (Ajustado& a : all) {
+        if (a.inicio < from || a.inicio >= to) continue;
+        a.inicio -= from;
+        a.fim -= from;
+        list.push_back(std::move(a));
+    }
+    std::vector<std::size_t> points;
+    add_points(list, points);
+    std::vector<gui::LayoutSection> sections;
+    aplica_nos_pontos(*piece.sections, list, points, sections);
+    PedacoRestilizado made{piece.sections.get(), std::move(planos), nullptr, {}};
+    for (std::size_t t = first; t < last; ++t) {
+        if (!cache.planos[t].cabe) continue;
+        const std::size_t start = std::max(tables[t].start, from) - from;
+        const std::size_t end = std::min(ultimo_byte(tables[t]), to) - from;
+        auto s = std::partition_point(sections.begin(), sections.end(), [&](const auto& section) {
+            return section.byte_range.start < start;
+        });
+        for (; s != sections.end() && s->byte_range.start < end; ++s) {
+            gui::Stroke& underline = s->format.underline;
+            if (underline.width == 0 && underline.color.is_transparent()) continue;
+            made.sublinhados.emplace_back(s->byte_range, underline);
+            underline = {};
+        }
+    }
+    made.secoes = std::make_shared<const std::vector<gui::LayoutSection>>(std::move(sections));
+    return made;
+}
+
+}  // namespace
+
+Resultado layout_em_pedacos(gui::Context& ctx, const theme::Palette& palette,
+                            std::shared_ptr<const gui::PiecedJob> live, std::string_view text,
+                            std::span<const markdown::Table> tables, float size, float wrap,
+                            CachePlano& cache, std::optional<Intervalo> selecao,
+                            std::optional<Intervalo> selecao_bytes,
+                            std::optional<std::uint64_t> stamp,
+                            std::optional<gui::PieceChange> mudanca) {
+    Resultado out;
+    gui::TextEngine& engine = gui::text_engine(ctx);
+    // The change holds for the pieces the last call restyled when it laid out its base.
+    const std::size_t count = live->pieces.size();
+    const bool told = mudanca && mudanca->base && cache.feito.lock() == mudanca->base &&
+                      cache.pedacos.size() + mudanca->added == count + mudanca->removed &&
+                      mudanca->first + mudanca->removed <= cache.pedacos.size();
+    if (!told) mudanca.reset();
+    const CachePlano::Chave key{stamp ? *stamp : editor::hash_de(text), size, wrap, selecao,
+                                palette.text};
+    const bool hit = cache.chave && *cache.chave == key && !cache.versoes.empty();
+    if (!hit) {
+        std::optional<Shared> shared;
+        if (mudanca && cache.origens_do_feito) {
+            const std::size_t head_end = mudanca->first + mudanca->added;
+            shared = Shared{
+                .head = mudanca->first < count ? live->pieces[mudanca->first].start : text.size(),
+                .tail = head_end < count ? live->pieces[head_end].start : text.size(),
+                .by = text.size() - mudanca->base->text().size()};
+        }
+        plans_in_pieces(ctx, palette, *live, text, tables, size, wrap, selecao_bytes, shared,
+                        cache);
+    }
+
+    // Each piece with table lines restyled, or its last restyling when nothing it depends on
+    // changed; the others as they are.
+    std::unordered_map<const void*, std::size_t> before;
+    for (std::size_t i = 0; i < cache.pedacos.size(); ++i) {
+        before.emplace(cache.pedacos[i].vivo, i);
+    }
+    std::vector<PedacoRestilizado> pedacos;
+    pedacos.reserve(count);
+    auto restyled = std::make_shared<gui::PiecedJob>();
+    restyled->text = live->text;
+    restyled->wrap = live->wrap;
+    restyled->pieces.reserve(count);
+    std::size_t t = 0;
+    for (const gui::JobPiece& piece : live->pieces) {
+        const std::size_t to = piece.start + piece.size;
+        while (t < tables.size() && ultimo_byte(tables[t]) + 1 <= piece.start) ++t;
+        std::size_t last = t;
+        while (last < tables.size() && tables[last].start < to) ++last;
+        std::vector<std::pair<std::uint64_t, std::size_t>> planos;
+        for (std::size_t k = t; k < last; ++k) {
+            planos.emplace_back(cache.versoes[k], tables[k].start - piece.start);
+        }
+        const auto was = before.find(piece.sections.get());
+        if (was != before.end() && cache.pedacos[was->second].planos == planos) {
+            pedacos.push_back(std::move(cache.pedacos[was->second]));
+        } else if (planos.empty()) {
+            pedacos.push_back({piece.sections.get(), {}, piece.sections, {}});
+        } else {
+            pedacos.push_back(
+                restyle(piece, text, tables, t, last, cache, size, std::move(planos)));
+        }
+        restyled->pieces.push_back({piece.start, piece.size, pedacos.back().secoes});
+    }
+    // What the engine is told: the restyled pieces that differ from those of the base, between
+    // the first and the last that do.
+    std::optional<gui::PieceChange> change;
+    if (mudanca && cache.restilizado) {
+        const std::vector<gui::JobPiece>& old = cache.restilizado->pieces;
+        std::optional<std::size_t> first_new;
+        std::size_t last_new = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool inside = i >= mudanca->first && i < mudanca->first + mudanca->added;
+            const std::size_t j = i < mudanca->first ? i : i - mudanca->added + mudanca->removed;
+            if (inside || old[j].sections != restyled->pieces[i].sections) {
+                if (!first_new) first_new = i;
+                last_new = i;
+            }
+        }
+        change = gui::PieceChange{mudanca->base, 0, 0, 0};
+        if (first_new) {
+            const std::size_t removed_end = last_new >= mudanca->first + mudanca->added
+                                                ? last_new - mudanca->added + mudanca->removed
+                                                : mudanca->first + mudanca->removed - 1;
+            change->first = *first_new;
+            change->added = last_new + 1 - *first_new;
+            change->removed = std::max(removed_end + 1, *first_new) - *first_new;
+        }
+    }
+    out.galley = engine.layout(restyled, change);
+    cache.pedacos = std::move(pedacos);
+    cache.restilizado = std::move(restyled);
+    cache.feito = out.galley;
+    cache.origens_do_feito = !hit;
+    if (!hit) {
+        std::vector<Underline> underlines;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = live->pieces[i].start;
+            for (const auto& [range, stroke] : cache.pedacos[i].sublinhados) {
+                underlines.push_back({range.start + at, range.end + at, stroke});
+            }
+        }
+        std::vector<TableChars> chars;
+        chars.reserve(tables.size());
+        for (const markdown::Table& table : tables) {
+            chars.push_back({out.galley->char_of_byte(table.start),
+                             out.galley->char_of_byte(ultimo_byte(table))});
+        }
         auto desenho = std::make_shared<Desenho>();
         decorate(*out.galley, tables, cache.planos, chars, underlines, size, desenho->grades,
                  desenho->enfeites);

@@ -158,6 +158,16 @@ struct Desenho {
     Enfeites enfeites;
 };
 
+// What the layout of a job in pieces kept of each restyled piece: the live piece it came from,
+// the plans of the tables on it, and what restyling gave.
+struct PedacoRestilizado {
+    const void* vivo = nullptr;                                 // the live piece's sections
+    std::vector<std::pair<std::uint64_t, std::size_t>> planos;  // version, table start in piece
+    std::shared_ptr<const std::vector<gui::LayoutSection>> secoes;
+    // The underlines taken off aligned tables' sections, bytes counted from the piece.
+    std::vector<std::pair<gui::ByteRange, gui::Stroke>> sublinhados;
+};
+
 // The last plans and what they were made for.
 struct CachePlano {
     struct Chave {
@@ -191,6 +201,12 @@ struct CachePlano {
     theme::Palette paleta;
     float pixels_por_ponto = 0;
     std::size_t planos_feitos = 0;  // plans measured since the cache was made
+    // For a job in pieces: each plan's version (a new one for every plan measured), the last
+    // restyled pieces in job order, and the restyled job they made.
+    std::vector<std::uint64_t> versoes;
+    std::uint64_t ultima_versao = 0;
+    std::vector<PedacoRestilizado> pedacos;
+    std::shared_ptr<const gui::PiecedJob> restilizado;
 };
 
 struct Resultado {
@@ -221,6 +237,20 @@ Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::La
                        CachePlano& cache, std::optional<Intervalo> selecao,
                        std::optional<std::uint64_t> stamp = std::nullopt,
                        std::optional<gui::JobChange> mudanca = std::nullopt);
+
+// `layout_sobre` for a live job in pieces. The pieces holding table lines are restyled apart
+// (a piece whose live sections and tables' plans are the last call's keeps its restyled
+// sections); the others go on as they are. `mudanca` says how the live job differs from the one
+// the last call was given (its base: the text that call laid out): the tables in the pieces it
+// shares take their plans over, and the engine is told which restyled pieces are new.
+// `selecao_bytes` is `selecao` in bytes of `text`.
+Resultado layout_em_pedacos(gui::Context& ctx, const theme::Palette& palette,
+                            std::shared_ptr<const gui::PiecedJob> live, std::string_view text,
+                            std::span<const markdown::Table> tables, float size, float wrap,
+                            CachePlano& cache, std::optional<Intervalo> selecao,
+                            std::optional<Intervalo> selecao_bytes,
+                            std::optional<std::uint64_t> stamp,
+                            std::optional<gui::PieceChange> mudanca);
 
 // The grid lines of one table at `offset` (where the laid-out text's top-left corner is), on
 // whole pixels of the display when its scale is given.

@@ -1,6 +1,8 @@
 #include "markdown.h"
 
 #include <algorithm>
+#include <iterator>
+#include <type_traits>
 
 #include "codigo.h"
 #include "platform/ascii.h"
@@ -589,40 +591,150 @@ std::vector<Table> tables(std::string_view text) {
     return read_tables(text).tables;
 }
 
-TablesRead read_tables_again(std::string_view text, std::span<const Table> tables,
-                             std::span<const Bytes> fences, std::size_t before_size,
-                             std::size_t same_start, std::size_t same_end) {
+namespace {
+
+// How the reading of an edited text differs from the earlier one: the earlier tables and fences
+// [kept, ends) gave way to `fresh`, those from `ends` on moved `by` (modulo).
+struct ReadAgain {
+    TablesRead fresh;
+    std::size_t kept_tables = 0, kept_fences = 0;
+    std::size_t tables_end = 0, fences_end = 0;
+    std::size_t by = 0;
+};
+
+ReadAgain read_around(std::string_view text, std::span<const Table> tables,
+                      std::span<const Bytes> fences, std::size_t before_size,
+                      std::size_t same_start, std::size_t same_end) {
     // The line before the first one that changed is read again: its table may now go on, or
     // begin, with the changed line.
     const std::size_t changed_line = line_start(text, same_start);
     const std::size_t before = changed_line == 0 ? 0 : line_start(text, changed_line - 1);
     const std::size_t from = reading_start(tables, fences, before);
-    TablesRead out;
-    out.tables.reserve(tables.size() + 1);
-    for (const Table& table : tables) {
-        if (table.start >= from) break;
-        out.tables.push_back(table);
-    }
-    for (const Bytes& fence : fences) {
-        if (fence.first >= from) break;
-        out.fences.push_back(fence);
-    }
+    ReadAgain again;
+    const auto starts_before = [](std::size_t at) {
+        return [at](const auto& item) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(item)>, Table>) {
+                return item.start < at;
+            } else {
+                return item.first < at;
+            }
+        };
+    };
+    again.kept_tables = static_cast<std::size_t>(
+        std::partition_point(tables.begin(), tables.end(), starts_before(from)) - tables.begin());
+    again.kept_fences = static_cast<std::size_t>(
+        std::partition_point(fences.begin(), fences.end(), starts_before(from)) - fences.begin());
     // Past the change, the reading stops at the first line start that the old reading also
     // read from: from there on both texts and both readings are the same, moved.
-    const std::size_t by = text.size() - before_size;  // modulo: the change in length
+    again.by = text.size() - before_size;
     const std::size_t shared_end = text.size() - same_end;
-    const std::size_t stop = read_from(text, from, out, [&](std::size_t at) {
-        return at > shared_end && reading_start(tables, fences, at - by) == at - by;
+    const std::size_t stop = read_from(text, from, again.fresh, [&](std::size_t at) {
+        return at > shared_end && reading_start(tables, fences, at - again.by) == at - again.by;
     });
-    if (stop == text.size()) return out;
-    const std::size_t was_at = stop - by;
-    for (const Table& table : tables) {
-        if (table.start >= was_at) out.tables.push_back(moved_table(table, by));
+    again.tables_end = tables.size();
+    again.fences_end = fences.size();
+    if (stop < text.size()) {
+        const std::size_t was_at = stop - again.by;
+        again.tables_end = static_cast<std::size_t>(
+            std::partition_point(tables.begin(), tables.end(), starts_before(was_at)) -
+            tables.begin());
+        again.fences_end = static_cast<std::size_t>(
+            std::partition_point(fences.begin(), fences.end(), starts_before(was_at)) -
+            fences.begin());
     }
-    for (const auto& [first, second] : fences) {
-        if (first >= was_at) out.fences.emplace_back(first + by, second + by);
+    return again;
+}
+
+void move_row(Row& row, std::size_t by) {
+    for (std::size_t& pipe : row.pipes) pipe += by;
+    for (Cell& cell : row.cells) {
+        cell.start += by;
+        cell.end += by;
+    }
+    row.start += by;
+    row.end += by;
+}
+
+void move_table(Table& table, std::size_t by) {
+    for (Row& row : table.rows) move_row(row, by);
+    move_row(table.separator, by);
+    table.start += by;
+    table.end += by;
+}
+
+std::string separator_of(std::string_view text, const Table& table) {
+    return std::string(
+        text.substr(table.separator.start, table.separator.end - table.separator.start));
+}
+
+}  // namespace
+
+TablesRead read_tables_again(std::string_view text, std::span<const Table> tables,
+                             std::span<const Bytes> fences, std::size_t before_size,
+                             std::size_t same_start, std::size_t same_end) {
+    ReadAgain again = read_around(text, tables, fences, before_size, same_start, same_end);
+    TablesRead out;
+    out.tables.reserve(tables.size() + again.fresh.tables.size());
+    out.tables.assign(tables.begin(),
+                      tables.begin() + static_cast<std::ptrdiff_t>(again.kept_tables));
+    std::ranges::move(again.fresh.tables, std::back_inserter(out.tables));
+    for (std::size_t i = again.tables_end; i < tables.size(); ++i) {
+        out.tables.push_back(moved_table(tables[i], again.by));
+    }
+    out.fences.assign(fences.begin(),
+                      fences.begin() + static_cast<std::ptrdiff_t>(again.kept_fences));
+    std::ranges::copy(again.fresh.fences, std::back_inserter(out.fences));
+    for (std::size_t i = again.fences_end; i < fences.size(); ++i) {
+        out.fences.emplace_back(fences[i].first + again.by, fences[i].second + again.by);
     }
     return out;
+}
+
+void TableReading::read(std::string_view text) {
+    read_ = read_tables(text);
+    separators_.clear();
+    for (const Table& table : read_.tables) separators_.push_back(separator_of(text, table));
+    replaced_ = {.first = 0, .removed = 0, .added = read_.tables.size()};
+}
+
+void TableReading::read_again(std::string_view text, const platform::TextChange& change) {
+    const std::size_t before_size = text.size() - change.inserted + change.removed;
+    ReadAgain again = read_around(text, read_.tables, read_.fences, before_size, change.start,
+                                  text.size() - change.new_end());
+    std::vector<Table>& tables = read_.tables;
+    const auto first = tables.begin() + static_cast<std::ptrdiff_t>(again.kept_tables);
+    const auto last = tables.begin() + static_cast<std::ptrdiff_t>(again.tables_end);
+    const auto first_separator =
+        separators_.begin() + static_cast<std::ptrdiff_t>(again.kept_tables);
+    const auto last_separator = separators_.begin() + static_cast<std::ptrdiff_t>(again.tables_end);
+    replaced_.first = again.kept_tables;
+    replaced_.removed = again.tables_end - again.kept_tables;
+    replaced_.added = again.fresh.tables.size();
+    replaced_.old.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+    replaced_.old_separators.assign(std::make_move_iterator(first_separator),
+                                    std::make_move_iterator(last_separator));
+    for (auto moved = last; moved != tables.end(); ++moved) move_table(*moved, again.by);
+    std::vector<std::string> fresh_separators;
+    for (const Table& table : again.fresh.tables)
+        fresh_separators.push_back(separator_of(text, table));
+    separators_.erase(first_separator, last_separator);
+    separators_.insert(separators_.begin() + static_cast<std::ptrdiff_t>(again.kept_tables),
+                       std::make_move_iterator(fresh_separators.begin()),
+                       std::make_move_iterator(fresh_separators.end()));
+    tables.erase(tables.begin() + static_cast<std::ptrdiff_t>(again.kept_tables),
+                 tables.begin() + static_cast<std::ptrdiff_t>(again.tables_end));
+    tables.insert(tables.begin() + static_cast<std::ptrdiff_t>(again.kept_tables),
+                  std::make_move_iterator(again.fresh.tables.begin()),
+                  std::make_move_iterator(again.fresh.tables.end()));
+    std::vector<Bytes>& fences = read_.fences;
+    for (std::size_t i = again.fences_end; i < fences.size(); ++i) {
+        fences[i].first += again.by;
+        fences[i].second += again.by;
+    }
+    fences.erase(fences.begin() + static_cast<std::ptrdiff_t>(again.kept_fences),
+                 fences.begin() + static_cast<std::ptrdiff_t>(again.fences_end));
+    fences.insert(fences.begin() + static_cast<std::ptrdiff_t>(again.kept_fences),
+                  again.fresh.fences.begin(), again.fresh.fences.end());
 }
 
 // [SECTION] Callout titles and word count
@@ -685,6 +797,75 @@ std::size_t word_count(std::string_view text) {
         at = next;
     }
     return count;
+}
+
+// [SECTION] Counts kept by blocks
+
+TextCounts counts_of(std::string_view text) {
+    return {unicode::count_chars(text), word_count(text)};
+}
+
+namespace {
+
+// A block ends with the line of its 4096th byte.
+constexpr std::size_t BLOCK_BYTES = 4096;
+
+}  // namespace
+
+void BlockCounts::count_blocks(std::string_view text, std::size_t from, std::size_t to,
+                               std::vector<Block>& out) {
+    while (from < to) {
+        const std::size_t feed = text.find('\n', std::min(from + BLOCK_BYTES, to) - 1);
+        const std::size_t end = feed == std::string_view::npos ? to : std::min(feed + 1, to);
+        out.push_back({end - from, counts_of(text.substr(from, end - from))});
+        from = end;
+    }
+}
+
+void BlockCounts::count(std::string_view text) {
+    blocks_.clear();
+    count_blocks(text, 0, text.size(), blocks_);
+    total_ = {};
+    for (const Block& block : blocks_) {
+        total_.chars += block.counts.chars;
+        total_.words += block.counts.words;
+    }
+    size_ = text.size();
+}
+
+void BlockCounts::change(std::string_view text, const platform::TextChange& change) {
+    if (blocks_.empty() || change.old_end() > size_ ||
+        text.size() != size_ - change.removed + change.inserted) {
+        count(text);
+        return;
+    }
+    // The blocks holding the first byte replaced and the byte after the last (the last block
+    // when that is the text's end): the bytes before the first and after the last stay.
+    std::size_t first = 0, first_start = 0;
+    while (first + 1 < blocks_.size() && first_start + blocks_[first].bytes <= change.start) {
+        first_start += blocks_[first].bytes;
+        ++first;
+    }
+    std::size_t last = first, last_end = first_start + blocks_[first].bytes;
+    while (last + 1 < blocks_.size() && last_end <= change.old_end()) {
+        ++last;
+        last_end += blocks_[last].bytes;
+    }
+    std::vector<Block> fresh;
+    count_blocks(text, first_start, change.moved(last_end), fresh);
+    for (std::size_t i = first; i <= last; ++i) {
+        total_.chars -= blocks_[i].counts.chars;
+        total_.words -= blocks_[i].counts.words;
+    }
+    for (const Block& block : fresh) {
+        total_.chars += block.counts.chars;
+        total_.words += block.counts.words;
+    }
+    const auto at = blocks_.begin() + static_cast<std::ptrdiff_t>(first);
+    blocks_.erase(at, at + static_cast<std::ptrdiff_t>(last - first + 1));
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(first), fresh.begin(),
+                   fresh.end());
+    size_ = text.size();
 }
 
 }  // namespace markdown

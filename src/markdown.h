@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/text_change.h"
+
 namespace markdown {
 
 // [SECTION] Lines
@@ -223,6 +225,36 @@ TablesRead read_tables_again(std::string_view text, std::span<const Table> table
                              std::span<const std::pair<std::size_t, std::size_t>> fences,
                              std::size_t before_size, std::size_t same_start, std::size_t same_end);
 
+// The pipe tables of a text being edited, read again after each edit around the change alone.
+// The tables the change did not reach stay where they are in memory (those after it moved by
+// the change in length), so an edit of a long note costs what it touched, not what it holds.
+class TableReading {
+public:
+    // What the last reading replaced: the earlier reading's tables [first, first + removed),
+    // kept here as they were with their separator lines, became [first, first + added).
+    struct Replaced {
+        std::size_t first = 0, removed = 0, added = 0;
+        std::vector<Table> old;
+        std::vector<std::string> old_separators;
+    };
+
+    // Reads `text` whole: every table is new.
+    void read(std::string_view text);
+    // Reads `text`, which `change` made of the text read last, from the reading of that one.
+    void read_again(std::string_view text, const platform::TextChange& change);
+
+    const std::vector<Table>& tables() const { return read_.tables; }
+    const std::vector<std::pair<std::size_t, std::size_t>>& fences() const { return read_.fences; }
+    // Each table's separator line as written.
+    const std::vector<std::string>& separators() const { return separators_; }
+    const Replaced& replaced() const { return replaced_; }
+
+private:
+    TablesRead read_;
+    std::vector<std::string> separators_;
+    Replaced replaced_;
+};
+
 // [SECTION] Callout titles and word count
 
 // The title shown on a callout box: its title, else its type with only the first letter capital.
@@ -231,6 +263,40 @@ std::string titulo_exibido(std::string_view type, std::string_view title);
 std::string titulo_do_callout(std::string_view rest);
 // The word count shown in the status bar; each CJK character counts as a word.
 std::size_t word_count(std::string_view text);
+
+// [SECTION] Counts kept by blocks
+
+// The characters (Unicode scalar values) and the words (`word_count`) of a text.
+struct TextCounts {
+    std::size_t chars = 0;
+    std::size_t words = 0;
+    bool operator==(const TextCounts&) const = default;
+};
+TextCounts counts_of(std::string_view text);
+
+// A long text's counts kept by blocks of whole lines. A line break ends every word and every
+// character, so the blocks count alone as they count inside the text: an edit recounts only the
+// blocks it touches and the total moves by their difference.
+class BlockCounts {
+public:
+    // The counts of `text` made afresh.
+    void count(std::string_view text);
+    // The counts of `text`, which `change` made of the text counted last.
+    void change(std::string_view text, const platform::TextChange& change);
+    const TextCounts& total() const { return total_; }
+
+private:
+    struct Block {
+        std::size_t bytes = 0;
+        TextCounts counts;
+    };
+    void count_blocks(std::string_view text, std::size_t from, std::size_t to,
+                      std::vector<Block>& out);
+
+    std::vector<Block> blocks_;
+    TextCounts total_;
+    std::size_t size_ = 0;  // of the text counted
+};
 
 // [SECTION] Inline spans
 

@@ -500,20 +500,25 @@ std::vector<Marca> marca_job(gui::LayoutJob& job) {
 }
 
 std::vector<Marca> marca_secoes(gui::LayoutJob& job, std::size_t first, std::uint64_t chars) {
-    if (first >= job.sections.size()) return {};
-    const std::size_t from = job.sections[first].byte_range.start;
-    const std::size_t to = job.sections.back().byte_range.end;
-    if (to <= from || ascii_end(job.text, from, to) == to) return {};
-    const std::string_view run_text = std::string_view(job.text).substr(from, to - from);
+    return marca_secoes(job.text, job.sections, first, chars);
+}
+
+std::vector<Marca> marca_secoes(std::string_view text, std::vector<gui::LayoutSection>& sections,
+                                std::size_t first, std::uint64_t chars) {
+    if (first >= sections.size()) return {};
+    const std::size_t from = sections[first].byte_range.start;
+    const std::size_t to = sections.back().byte_range.end;
+    if (to <= from || ascii_end(text, from, to) == to) return {};
+    const std::string_view run_text = text.substr(from, to - from);
     std::vector<gui::ByteRange> ranges = trechos(run_text);
     for (gui::ByteRange& r : ranges) r = {r.start + from, r.end + from};
-    const std::span<const gui::LayoutSection> run(job.sections.begin() + first, job.sections.end());
+    const std::span<const gui::LayoutSection> run(sections.begin() + first, sections.end());
     ranges = shown_ranges(run, ranges);
     if (ranges.empty()) return {};
-    std::vector<Marca> marks = marks_of(job.text, ranges, from, chars);
+    std::vector<Marca> marks = marks_of(text, ranges, from, chars);
     std::vector<gui::LayoutSection> cut = sections_around(run, ranges);
-    job.sections.resize(first);
-    job.sections.insert(job.sections.end(), cut.begin(), cut.end());
+    sections.resize(first);
+    sections.insert(sections.end(), cut.begin(), cut.end());
     return marks;
 }
 

@@ -90,6 +90,9 @@ std::vector<Marca> marca_job(gui::LayoutJob& job);
 // where no sequence goes on (at a line feed or the text's end), for a job built piece by piece:
 // the marks count characters from `chars`, the character where section `first` begins.
 std::vector<Marca> marca_secoes(gui::LayoutJob& job, std::size_t first, std::uint64_t chars);
+// The same over sections of `text` kept apart from any job.
+std::vector<Marca> marca_secoes(std::string_view text, std::vector<gui::LayoutSection>& sections,
+                                std::size_t first, std::uint64_t chars);
 
 // The emoji's texture in this context, decoded and uploaded on first use; a failure (no image,
 // an image outside the block, an undecodable one) is kept as well, so it is never tried again.

@@ -20,6 +20,8 @@
 #include "gui/core/layout.h"
 #include "gui/text/text.h"
 #include "icons.h"
+#include "markdown.h"
+#include "platform/text_change.h"
 #include "theme.h"
 #include "ui_terminal.h"
 
@@ -375,6 +377,8 @@ struct Contagem {
 // The counts of a note's body, or of the selection instead when, trimmed, it is not empty and
 // stays on one line.
 Contagem contar(std::string_view corpo, std::string_view selecao);
+// The selection's counts when it counts instead of the body.
+std::optional<Contagem> contagem_da_selecao(std::string_view selecao);
 
 std::string texto_de_caracteres(std::size_t n);
 std::string texto_de_palavras(std::size_t n);
@@ -407,6 +411,8 @@ public:
         std::string_view caminho;
         const std::string* texto = nullptr;  // the loaded document's; none when not loaded
         std::uint64_t stamp = 0, gen = 0;
+        // How the text differs from the document's text of stamp `mudanca->before`, when known.
+        const platform::TextChange* mudanca = nullptr;
         bool contar = true;        // "wordcount" is not switched off
         std::string_view selecao;  // the editor's selected text where it may count, else empty
         icons::Icon modo = icons::Icon::Pencil;
@@ -435,10 +441,19 @@ private:
         float escala = 0;
         bool operator==(const ChaveDosItens&) const = default;
     };
+    // The body's counts, kept by blocks: after an edit only the blocks it touched are counted.
+    struct ChaveDoCorpo {
+        std::string caminho;
+        std::uint64_t stamp = 0, gen = 0;
+        std::size_t inicio = 0;  // where the body begins in the text
+    };
     std::optional<Contagem> contagem_da(const Nota& nota);
+    Contagem contagem_do_corpo(const Nota& nota);
 
     std::optional<ChaveDaContagem> chave_contagem_;
     Contagem contagem_;
+    std::optional<ChaveDoCorpo> chave_corpo_;
+    markdown::BlockCounts corpo_;
     std::optional<ChaveDosItens> chave_itens_;
     std::vector<ItemDaBarra> itens_;
     std::uint64_t contagens_ = 0;
@@ -547,6 +562,10 @@ struct CacheCtx {
     bool source = false;
     editor_ops::Context contexto;
     std::uint64_t calculos = 0;
+    // The buffer's fenced blocks and front matter, kept across its edits, and the stamp and mode
+    // of the text they were read from.
+    editor_ops::ProtectedBlocks blocos;
+    std::optional<std::pair<std::uint64_t, bool>> blocos_de;
 };
 inline constexpr gui::Id ID_CACHE_CTX = gui::Id::make("barra-formatacao-contexto");
 

@@ -273,8 +273,23 @@ ui_chrome::EstadoDosBotoes App::contexto_do_texto(gui::Context& ctx, std::uint64
                           cache.stamp == stamp && cache.inicio == inicio && cache.fim == fim &&
                           cache.source == source;
     if (guardado) return cache.contexto;
-    cache.contexto = editor_ops::context(session->note->editor.buffer(), *tabelas_da_nota(), inicio,
-                                         fim, false, source);
+    // The blocks read again around the buffer's change since they were read, when it is known;
+    // the context from the lines the selection touches.
+    const std::pair<std::uint64_t, bool> de{stamp, source};
+    if (cache.blocos_de != de) {
+        const std::optional<platform::TextChange> change =
+            cache.blocos_de && cache.blocos_de->second == source
+                ? session->note->editor.change_since(cache.blocos_de->first)
+                : std::nullopt;
+        if (change) {
+            cache.blocos.read_again(session->note->editor.buffer(), *change);
+        } else {
+            cache.blocos.read(session->note->editor.buffer(), source);
+        }
+        cache.blocos_de = de;
+    }
+    cache.contexto = cache.blocos.context(session->note->editor.buffer(), *tabelas_da_nota(),
+                                          inicio, fim, false);
     cache.nota = path;
     cache.aba = tab;
     cache.stamp = stamp;

@@ -35,11 +35,26 @@ constexpr float FOLGA_DO_ITEM = 4;
 
 }  // namespace
 
-Contagem contar(std::string_view corpo, std::string_view selecao) {
+namespace {
+
+Contagem contagem_de(std::string_view texto) {
+    const markdown::TextCounts counts = markdown::counts_of(texto);
+    return {counts.chars, counts.words};
+}
+
+}  // namespace
+
+std::optional<Contagem> contagem_da_selecao(std::string_view selecao) {
     const std::string_view aparada = platform::unicode::trim(selecao);
-    const bool uma_linha = !aparada.empty() && aparada.find('\n') == std::string_view::npos;
-    const std::string_view texto = uma_linha ? aparada : corpo;
-    return {platform::unicode::count_chars(texto), markdown::word_count(texto)};
+    if (aparada.empty() || aparada.find('\n') != std::string_view::npos) return std::nullopt;
+    return contagem_de(aparada);
+}
+
+Contagem contar(std::string_view corpo, std::string_view selecao) {
+    if (const std::optional<Contagem> da_selecao = contagem_da_selecao(selecao)) {
+        return *da_selecao;
+    }
+    return contagem_de(corpo);
 }
 
 std::string texto_de_caracteres(std::size_t n) {
@@ -116,13 +131,40 @@ std::optional<Contagem> ItensDaBarra::contagem_da(const Nota& nota) {
         k->carregada == carregada && k->selecao == nota.selecao) {
         return contagem_;
     }
-    const std::string_view corpo =
-        carregada ? frontmatter::split(*nota.texto).body : std::string_view();
-    contagem_ = contar(corpo, nota.selecao);
+    // The body's counts follow every edit, also while a selection's show.
+    const Contagem corpo = contagem_do_corpo(nota);
+    contagem_ = contagem_da_selecao(nota.selecao).value_or(corpo);
     ++contagens_;
     chave_contagem_ = ChaveDaContagem{std::string(nota.caminho), nota.stamp, nota.gen, carregada,
                                       std::string(nota.selecao)};
     return contagem_;
+}
+
+Contagem ItensDaBarra::contagem_do_corpo(const Nota& nota) {
+    if (!nota.texto) {
+        chave_corpo_.reset();
+        return {};
+    }
+    const std::string_view texto = *nota.texto;
+    const std::size_t inicio = texto.size() - frontmatter::split(texto).body.size();
+    const std::string_view corpo = texto.substr(inicio);
+    const ChaveDoCorpo* k = chave_corpo_ ? &*chave_corpo_ : nullptr;
+    const bool mesma_nota = k && k->caminho == nota.caminho && k->gen == nota.gen;
+    const platform::TextChange* m = nota.mudanca;
+    const bool seguida = mesma_nota && m && m->before == k->stamp && m->after == nota.stamp;
+    if (mesma_nota && k->stamp == nota.stamp && k->inicio == inicio) {
+        // Nothing changed.
+    } else if (seguida && m->old_end() <= k->inicio && inicio == m->moved(k->inicio)) {
+        // Only the front matter changed: the body is the same.
+    } else if (seguida && m->start >= k->inicio && inicio == k->inicio) {
+        platform::TextChange no_corpo = *m;
+        no_corpo.start -= inicio;
+        corpo_.change(corpo, no_corpo);
+    } else {
+        corpo_.count(corpo);
+    }
+    chave_corpo_ = ChaveDoCorpo{std::string(nota.caminho), nota.stamp, nota.gen, inicio};
+    return {corpo_.total().chars, corpo_.total().words};
 }
 
 std::span<const ItemDaBarra> ItensDaBarra::itens(const std::optional<Nota>& nota, float escala,
@@ -193,6 +235,7 @@ std::optional<ui_chrome::ItensDaBarra::Nota> App::nota_da_barra(
         .texto = doc ? &doc->text : nullptr,
         .stamp = doc ? doc->stamp : 0,
         .gen = doc ? doc->gen : 0,
+        .mudanca = doc && doc->change ? &*doc->change : nullptr,
         .contar = plugin_on("wordcount"),
         .modo = ui_chrome::icone_do_modo(tab.reading, tab.source),
         .propriedades = doc ? doc->meta.props.size() : 0,

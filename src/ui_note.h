@@ -579,11 +579,10 @@ struct EntradaDoCorpo {
     std::optional<std::size_t> inicio_do_link;
     std::vector<Sugestao> sugestoes;
     std::optional<std::size_t> aceita;
-    // The table guard's copy of the buffer and of the selection's ends (bytes, ordered), and the
-    // tables read from it.
-    std::optional<std::string> copia;
+    // The table guard: whether the buffer held tables before the editor ran, and the
+    // selection's ends then (bytes, ordered).
+    bool guarda = false;
     std::size_t lo = 0, hi = 0;
-    std::shared_ptr<const std::vector<markdown::Table>> tabelas;
     // The buffer's stamp and the unconsumed events just before the text editor ran.
     std::uint64_t stamp_antes = 0;
     std::vector<gui::Event> eventos;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 
 #include "app.h"
 #include "app_note_body.h"
@@ -71,6 +72,7 @@ namespace app {
 namespace {
 
 using editor::LineDeco;
+using Decos = editor::BodyLayouter::LineDecos;
 
 // Kinds of `LineDeco::kind`, as `markdown::prefix` gives them.
 constexpr std::uint8_t BULLET = 2;
@@ -121,10 +123,10 @@ public:
     std::vector<gui::Shape> atras;      // behind the text
     std::optional<std::size_t> tarefa;  // the first character of the clicked task's line
 
-    void linhas(std::span<const LineDeco> decos) {
+    void linhas(const Decos& decos) {
         const gui::Rect clip = painter_.clip_rect();
         const std::size_t n = std::min(primeira_alem_do_fim(decos), decos.size());
-        std::size_t i = primeira_visivel(decos.first(n), clip.min.y);
+        std::size_t i = primeira_visivel(decos, n, clip.min.y);
         i = inicio_do_que_entra(decos, i);
         for (; i < n; ++i) {
             const Linha linha = linha_de(decos[i]);
@@ -184,28 +186,36 @@ private:
         float y0 = 0, y1 = 0, m = 0;
     };
 
-    Linha linha_de(const LineDeco& deco) const {
-        const gui::RowRef row = galley_.row_of_char(deco.start);
+    Linha linha_de(const LineDeco& deco) const { return linha_em(deco.start); }
+    Linha linha_em(std::size_t first_char) const {
+        const gui::RowRef row = galley_.row_of_char(first_char);
         const float y0 = origem_.y + row.top(), y1 = origem_.y + row.bottom();
         return {y0, y1, (y0 + y1) / 2};
     }
 
+    // The first line in [0, n) for which `after` holds of its first character (after those for
+    // which it does not); the decorations are not made to find it.
+    template <class After>
+    static std::size_t primeira_onde(const Decos& decos, std::size_t n, After&& after) {
+        const auto lines = std::views::iota(std::size_t{0}, n);
+        return *std::ranges::partition_point(lines,
+                                             [&](std::size_t i) { return !after(decos.start(i)); });
+    }
+
     // The first decoration whose first character lies beyond the laid-out text.
-    std::size_t primeira_alem_do_fim(std::span<const LineDeco> decos) const {
-        const auto alem =
-            std::ranges::upper_bound(decos, galley_.char_count(), {}, &LineDeco::start);
-        return static_cast<std::size_t>(alem - decos.begin());
+    std::size_t primeira_alem_do_fim(const Decos& decos) const {
+        return primeira_onde(decos, decos.size(),
+                             [&](std::size_t start) { return start > galley_.char_count(); });
     }
 
     // The first line whose row reaches below the clip's top.
-    std::size_t primeira_visivel(std::span<const LineDeco> decos, float topo) const {
-        const auto visivel = std::ranges::partition_point(
-            decos, [&](const LineDeco& deco) { return linha_de(deco).y1 < topo; });
-        return static_cast<std::size_t>(visivel - decos.begin());
+    std::size_t primeira_visivel(const Decos& decos, std::size_t n, float topo) const {
+        return primeira_onde(decos, n,
+                             [&](std::size_t start) { return linha_em(start).y1 >= topo; });
     }
 
     // Back to the callout head or code fence whose box or background reaches line `i`.
-    static std::size_t inicio_do_que_entra(std::span<const LineDeco> decos, std::size_t i) {
+    static std::size_t inicio_do_que_entra(const Decos& decos, std::size_t i) {
         std::size_t inicio = i;
         if (i < decos.size() && decos[i].in_callout) {
             while (inicio > 0 && !decos[inicio].callout_head && decos[inicio - 1].in_callout) {
@@ -220,7 +230,7 @@ private:
         return inicio;
     }
 
-    void uma(std::span<const LineDeco> decos, std::size_t i, const Linha& linha) {
+    void uma(const Decos& decos, std::size_t i, const Linha& linha) {
         const LineDeco& deco = decos[i];
         const theme::Palette& palette = app_.palette;
         if (primeiro_char_ == SIZE_MAX) primeiro_char_ = deco.start;
@@ -299,7 +309,7 @@ private:
         if (clicado_ && !tarefa) tarefa = deco.start;
     }
 
-    void cabecalho_do_codigo(std::span<const LineDeco> decos, std::size_t i, const Linha& linha) {
+    void cabecalho_do_codigo(const Decos& decos, std::size_t i, const Linha& linha) {
         const LineDeco& deco = decos[i];
         std::size_t ultima = i;
         while (ultima + 1 < decos.size() && decos[ultima + 1].in_code && !decos[ultima + 1].lang) {

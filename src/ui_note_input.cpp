@@ -128,10 +128,30 @@ bool edits_text(const gui::Events& events) {
 }
 
 // The line decoration of character `at`: decorations come in line order.
-const editor::LineDeco* deco_of(std::span<const editor::LineDeco> decos, std::size_t at) {
-    const auto after = std::ranges::upper_bound(decos, at, {}, &editor::LineDeco::start);
-    if (after == decos.begin()) return nullptr;
-    return &*std::prev(after);
+std::optional<editor::LineDeco> deco_of(const editor::BodyLayouter::LineDecos& decos,
+                                        std::size_t at) {
+    if (decos.empty()) return std::nullopt;
+    return decos[decos.line_of_char(at)];
+}
+
+// Whether `edit`, which the text editor made to the buffer, left every table outside the edited
+// one as it was.
+bool estrutura_mantida(App& app, const ui_note::EntradaDoCorpo& e, const platform::TextEdit& edit) {
+    const std::string& buffer = app.session->note->editor.buffer();
+    // The tables read again around the edit itself, from those of the text before it: compared
+    // where they changed. Otherwise (a text left without a pipe) both texts are read whole.
+    app.tabelas_da_nota();
+    const markdown::TableReading* reading = app.session->note->corpo_layout.table_reading();
+    if (reading &&
+        app.session->note->corpo_layout.reading_stamp() ==
+            app.session->note->editor.buffer_hash() &&
+        app.session->note->corpo_layout.read_again_from() == e.stamp_antes) {
+        return editor_tabela::estrutura_preservada_fora_da_tabela(buffer, edit, *reading, e.lo,
+                                                                  e.hi);
+    }
+    std::string before = buffer;
+    before.replace(edit.change.start, edit.change.inserted, edit.removed);
+    return editor_tabela::estrutura_preservada_fora_da_tabela(before, buffer, e.lo, e.hi);
 }
 
 }  // namespace
@@ -321,15 +341,16 @@ void App::corpo_guarda(gui::Context& ctx, ui_note::EntradaDoCorpo& e,
                        const std::optional<gui::TextEditState>& state) {
     const gui::Events& events = ctx.input().events;
     if (e.source || undo_or_redo(events) || !can_change_text(events)) return;
-    std::shared_ptr<const std::vector<markdown::Table>> tables = tabelas_da_nota();
-    if (tables->empty()) return;
+    if (tabelas_da_nota()->empty()) return;
     const std::string& buffer = session->note->editor.buffer();
-    if (state && state->cursor) {
+    if (state && state->cursor && state->cursor->is_empty()) {
+        e.lo = e.hi = caret_byte(ctx, e.id, buffer, session->note->editor.buffer_hash(),
+                                 state->cursor->primary);
+    } else if (state && state->cursor) {
         e.lo = editor::byte_of(buffer, state->cursor->start());
         e.hi = editor::byte_of(buffer, state->cursor->end());
     }
-    e.copia = buffer;
-    e.tabelas = std::move(tables);
+    e.guarda = true;
 }
 
 void App::corpo_depois_da_edicao(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
@@ -343,14 +364,21 @@ void App::corpo_depois_da_edicao(gui::Context& ctx, const ui_note::EntradaDoCorp
 
     // The guard: an edit that changed a table's structure outside the edited cell is undone,
     // and the history holds only the text it was undone to.
-    if (e.copia && session->note->editor.buffer() != *e.copia &&
-        !editor_tabela::estrutura_preservada_fora_da_tabela(
-            *e.copia, *e.tabelas, session->note->editor.buffer(), e.lo, e.hi)) {
-        const std::string& copia = *e.copia;
+    if (e.guarda && out.edited && session->note->editor.buffer_hash() != e.stamp_antes &&
+        !estrutura_mantida(*this, e, *out.edited)) {
+        const platform::TextEdit& edit = *out.edited;
+        session->note->editor.edit_buffer(
+            [&](std::string& buffer) -> std::optional<platform::TextChange> {
+                buffer.replace(edit.change.start, edit.change.inserted, edit.removed);
+                return platform::TextChange{.start = edit.change.start,
+                                            .removed = edit.change.inserted,
+                                            .inserted = edit.change.removed};
+            },
+            [](std::string_view) { return std::nullopt; });
+        const std::string& copia = session->note->editor.buffer();
         const gui::CursorRange range =
             gui::CursorRange::select(editor::chars_to(copia, std::min(e.lo, copia.size())),
                                      editor::chars_to(copia, std::min(e.hi, copia.size())));
-        session->note->editor.set_buffer(copia);
         if (!state) state.emplace();
         state->history = gui::UndoHistory::holding({range, copia});
         set_caret(range);
@@ -439,7 +467,8 @@ void App::corpo_links(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
     const std::optional<markdown::LinkKind> link =
         ui_note::link_na_linha(std::string_view(buffer).substr(start, end - start), byte - start);
     if (!link) return;
-    const editor::LineDeco* deco = deco_of(session->note->corpo_layout.decos(), *under);
+    const std::optional<editor::LineDeco> deco =
+        deco_of(session->note->corpo_layout.decos(), *under);
     const bool ctrl = ctx.input().modifiers.ctrl;
     if (!ctrl && (!deco || deco->open)) return;
     ctx.set_cursor(gui::CursorShape::PointingHand);

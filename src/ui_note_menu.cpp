@@ -36,8 +36,11 @@ App::SelecaoDoMenu App::selecao_do_menu(gui::Context& ctx, const ui_note::Entrad
                                         std::pair<std::size_t, std::size_t> sel,
                                         std::string& copia) {
     const std::string& buffer = session->note->editor.buffer();
+    const std::optional<std::uint64_t> lidos =
+        session->note->editor.menu_contexto.stamp_dos_blocos();
     const editor_ops::Context& c = session->note->editor.menu_contexto.de(
-        buffer, session->note->editor.buffer_hash(), sel.first, sel.second, false, e.source);
+        buffer, session->note->editor.buffer_hash(), sel.first, sel.second, false, e.source,
+        lidos ? session->note->editor.change_since(*lidos) : std::nullopt, tabelas_da_nota().get());
     const auto* visto = ctx.find_memory<ui_note::CaretVisto>(ui_note::caret_id(e.id));
     if (visto && visto->stamp == session->note->editor.buffer_hash() &&
         visto->range.start() == sel.first && visto->range.end() == sel.second) {

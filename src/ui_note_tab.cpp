@@ -136,15 +136,19 @@ void App::aviso_pendente(gui::Ui& ui, std::string_view path) {
 std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_nota() {
     if (!session->note->editor.tables ||
         session->note->editor.tables->hash != session->note->editor.buffer_hash()) {
-        // After a keystroke the layouter has read the new text's tables already.
-        auto tables =
-            session->note->corpo_layout.tables_read_from(session->note->editor.buffer_hash());
+        // After a keystroke the layouter has read the new text's tables already; otherwise it
+        // reads them, again around the buffer's change since its last reading when it is known.
+        // A text without a pipe holds none.
+        static const auto none = std::make_shared<const std::vector<markdown::Table>>();
+        const std::uint64_t stamp = session->note->editor.buffer_hash();
+        auto tables = session->note->corpo_layout.tables_read_from(stamp);
+        if (!tables && session->note->editor.buffer().find('|') == std::string::npos) tables = none;
         if (!tables) {
-            tables = std::make_shared<const std::vector<markdown::Table>>(
-                markdown::tables(session->note->editor.buffer()));
+            tables = session->note->corpo_layout.read_tables(
+                session->note->editor.buffer(), stamp,
+                session->note->editor.change_since(session->note->corpo_layout.reading_stamp()));
         }
-        session->note->editor.tables =
-            editor::ParsedTables{session->note->editor.buffer_hash(), std::move(tables)};
+        session->note->editor.tables = editor::ParsedTables{stamp, std::move(tables)};
     }
     return session->note->editor.tables->tables;
 }
@@ -162,6 +166,43 @@ bool same_text(editor::EditorState& editor, std::string_view text, std::uint64_t
 
 std::string_view prefix_of(std::string_view text) {
     return text.substr(0, text.size() - frontmatter::split(text).body.size());
+}
+
+// Hands the buffer's change since the text last handed over to the vault: the stretch that
+// changed alone while the note is still that text, else the whole text. A refusal to show.
+vault::Outcome write_back(editor::EditorState& editor, vault::Vault* vault, std::string_view path,
+                          bool source) {
+    const std::optional<platform::TextChange> change = editor.change_since(editor.synced_stamp);
+    const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
+    const bool in_step = change && doc && editor.loaded_text && editor.loaded_stamp == doc->stamp;
+    const std::string_view inserted =
+        change ? std::string_view(editor.buffer()).substr(change->start, change->inserted)
+               : std::string_view();
+    if (in_step) {
+        editor.synced.replace(change->start, change->removed, inserted);
+    } else {
+        editor.synced = editor.buffer();
+    }
+    editor.synced_stamp = editor.buffer_hash();
+    if (!vault) return std::nullopt;
+    const std::size_t prefix = source ? 0 : editor.front_matter.size();
+    if (in_step) {
+        const vault::Splice splice{doc->stamp, prefix + change->start, change->removed, inserted};
+        if (vault::Outcome refused = vault->set_text(path, splice)) return refused;
+        editor.loaded_text->replace(splice.start, splice.removed, inserted);
+    } else {
+        std::string whole = source ? editor.buffer() : editor.front_matter + editor.buffer();
+        if (vault::Outcome refused = vault->set_text(path, whole)) return refused;
+        editor.loaded_text = std::move(whole);
+    }
+    // A buffer that held the whole note (it had no front-matter block) and now begins with a
+    // complete one is the whole text, as in source mode: the next binding splits it into
+    // properties and body, carrying the caret and history.
+    if (!source && editor.front_matter.empty() && !prefix_of(*editor.loaded_text).empty()) {
+        editor.note->whole = true;
+    }
+    editor.loaded_stamp = vault->doc(path)->stamp;
+    return std::nullopt;
 }
 
 // A reload gives the body widget a fresh id, so the state kept under the old one (its caret
@@ -339,19 +380,32 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     options.interactive = !modal && !session->note->editor.menu;
     options.blinking = !modo_captura;
     options.text_stamp = session->note->editor.buffer_hash();
+    options.relayout = session->note->corpo_layout.told_by_widget();
     gui::TextEditOutput out;
     entrada.stamp_antes = session->note->editor.buffer_hash();
     // The layouter took the stamp of the text it laid out when it read that text's tables.
     const bool changed = session->note->editor.edit_buffer(
-        [&](std::string& buffer) {
+        [&](std::string& buffer) -> std::optional<platform::TextChange> {
             out = gui::text_edit(ui, id, buffer, options);
-            return out.changed;
+            if (!out.changed || !out.edited) return std::nullopt;
+            return out.edited->change;
         },
-        [&](std::string_view buffer) {
-            return source ? std::nullopt : session->note->corpo_layout.stamp_of(buffer);
+        [&](std::string_view) {
+            // The widget's galley is laid out from the text it leaves.
+            return source ? std::nullopt : session->note->corpo_layout.stamp_of(out.galley);
         });
+    // The widget takes the text it left as known in the next frame, instead of walking it.
+    if (changed) gui::stamp_edited_text(ctx, id, session->note->editor.buffer_hash());
 
     if (!source) session->note->editor.table_too_wide = session->note->corpo_layout.larga_demais();
+    // Characters of the buffer as laid out now are found in bytes from the laid-out text, not by
+    // walking the buffer, until something else changes it.
+    const std::uint64_t laid_out = session->note->editor.buffer_hash();
+    const auto byte_of = [&](std::size_t index) {
+        return out.galley && session->note->editor.buffer_hash() == laid_out
+                   ? out.galley->byte_of_char(index)
+                   : editor::byte_of(session->note->editor.buffer(), index);
+    };
 
     // 3.14. The focus asked for, once no rename is waiting to take it.
     if (session->note->editor.focus_editor && !rename_queued(actions)) {
@@ -371,12 +425,11 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
         if (!seen || seen->range != *out.cursor ||
             seen->stamp != session->note->editor.buffer_hash()) {
             const std::string& buffer = session->note->editor.buffer();
-            const std::size_t a = editor::byte_of(buffer, out.cursor->start());
-            const std::size_t b = editor::byte_of(buffer, out.cursor->end());
+            const std::size_t a = byte_of(out.cursor->start());
+            const std::size_t b = byte_of(out.cursor->end());
             session->note->editor.selection_text = buffer.substr(a, b - a);
             ctx.memory<ui_note::CaretVisto>(ui_note::caret_id(id)) = {
-                *out.cursor, session->note->editor.buffer_hash(),
-                editor::byte_of(buffer, out.cursor->primary)};
+                *out.cursor, session->note->editor.buffer_hash(), byte_of(out.cursor->primary)};
         }
     }
 
@@ -391,28 +444,12 @@ void App::ui_body_editor(gui::Ui& ui, std::string_view path, float width, bool s
     }
 
     // 3.17. Every change written back at once (also those of the frame before's last steps);
-    // saving is the autosave's.
-    if (session->note->editor.buffer_hash() != session->note->editor.synced_stamp &&
-        session->note->editor.buffer() != session->note->editor.synced) {
-        std::string whole =
-            source ? session->note->editor.buffer()
-                   : session->note->editor.front_matter + session->note->editor.buffer();
-        session->note->editor.synced = session->note->editor.buffer();
-        session->note->editor.synced_stamp = session->note->editor.buffer_hash();
-        if (vault) {
-            if (vault::Outcome refused = vault->set_text(path, whole)) {
-                toast(std::move(*refused));
-            } else {
-                // A buffer that held the whole note (it had no front-matter block) and now
-                // begins with a complete one is the whole text, as in source mode: the next
-                // binding splits it into properties and body, carrying the caret and history.
-                if (!source && session->note->editor.front_matter.empty() &&
-                    !prefix_of(whole).empty()) {
-                    session->note->editor.note->whole = true;
-                }
-                session->note->editor.loaded_stamp = vault->doc(path)->stamp;
-                session->note->editor.loaded_text = std::move(whole);
-            }
+    // saving is the autosave's. The stretch that changed since the text last handed over goes
+    // alone while the note is still that text.
+    if (session->note->editor.buffer_hash() != session->note->editor.synced_stamp) {
+        if (vault::Outcome refused =
+                write_back(session->note->editor, vault ? &*vault : nullptr, path, source)) {
+            toast(std::move(*refused));
         }
     }
 

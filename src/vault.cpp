@@ -137,18 +137,61 @@ std::optional<Heading> heading_of(std::string_view trimmed, std::size_t line) {
                    std::string(platform::unicode::trim(trimmed.substr(hashes)))};
 }
 
-void add_tag(std::set<std::string, std::less<>>& tags, std::string_view tag) {
-    if (!tags.contains(tag)) tags.emplace(tag);
-}
-
 std::string_view without_leading_hashes(std::string_view text) {
     return text.substr(std::min(text.find_first_not_of('#'), text.size()));
 }
 
-void add_property_tags(const frontmatter::Value& value, std::set<std::string, std::less<>>& tags) {
+// Where the analysis of lines puts what it finds: into a `Meta` alone, or also counting each
+// tag, or counting off the tags of lines an edit replaced (whose links and headings go apart).
+struct IntoMeta {
+    Meta& meta;
+    void link(std::string_view target, std::size_t line) {
+        meta.links.push_back({std::string(target), line});
+    }
+    void heading(Heading heading) { meta.headings.push_back(std::move(heading)); }
+    void tag(std::string_view tag) {
+        if (!meta.tags.contains(tag)) meta.tags.emplace(tag);
+    }
+};
+
+struct Counting {
+    Meta& meta;
+    TagCounts& counts;
+    std::vector<Link>& links;
+    std::vector<Heading>& headings;
+    void link(std::string_view target, std::size_t line) {
+        links.push_back({std::string(target), line});
+    }
+    void heading(Heading heading) { headings.push_back(std::move(heading)); }
+    void tag(std::string_view tag) {
+        const auto found = counts.find(tag);
+        if (found != counts.end()) {
+            ++found->second;
+            return;
+        }
+        counts.emplace(tag, 1);
+        meta.tags.emplace(tag);
+    }
+};
+
+struct CountingOff {
+    Meta& meta;
+    TagCounts& counts;
+    void link(std::string_view, std::size_t) {}
+    void heading(const Heading&) {}
+    void tag(std::string_view tag) {
+        const auto found = counts.find(tag);
+        if (found == counts.end() || --found->second > 0) return;
+        counts.erase(found);
+        meta.tags.erase(meta.tags.find(tag));
+    }
+};
+
+template <class Sink>
+void add_property_tags(const frontmatter::Value& value, Sink& out) {
     const auto add_piece = [&](std::string_view piece) {
         piece = without_leading_hashes(piece);
-        if (!piece.empty()) add_tag(tags, piece);
+        if (!piece.empty()) out.tag(piece);
     };
     if (const auto* text = std::get_if<frontmatter::Text>(&value)) {
         std::string_view rest = text->text;
@@ -162,14 +205,15 @@ void add_property_tags(const frontmatter::Value& value, std::set<std::string, st
     }
 }
 
-void analyse_front_matter(std::string_view front, Meta& meta) {
+template <class Sink>
+void analyse_front_matter(std::string_view front, Meta& meta, Sink& out) {
     for (frontmatter::Prop& prop : frontmatter::parse(front)) {
         if (prop.key.empty()) continue;
-        if (prop.key == "tags" || prop.key == "tag") add_property_tags(prop.value, meta.tags);
+        if (prop.key == "tags" || prop.key == "tag") add_property_tags(prop.value, out);
         for (const std::string& line : prop.lines) {
             if (line.find("[[") == std::string::npos) continue;
             platform::regex::for_each_whole_match(wikilink_re(), line, [&](std::string_view match) {
-                meta.links.push_back({std::string(wikilink_target(match)), 0});
+                out.link(wikilink_target(match), 0);
             });
         }
         meta.props.emplace_back(std::move(prop.key), std::move(prop.value));
@@ -228,22 +272,24 @@ bool is_external_target(std::string_view target) {
            target.starts_with("mailto:");
 }
 
-void collect_wikilinks(std::string_view text, std::size_t line, Meta& meta, LineScratch& scratch) {
+template <class Sink>
+void collect_wikilinks(std::string_view text, std::size_t line, Sink& out, LineScratch& scratch) {
     scratch.wikilink_spans.clear();
     if (text.find("[[") == std::string_view::npos) return;
     platform::regex::for_each_whole_match(wikilink_re(), text, [&](std::string_view match) {
         scratch.wikilink_spans.emplace_back(match.data() - text.data(), match.size());
         const std::string_view target = wikilink_target(match);
-        if (!target.empty()) meta.links.push_back({std::string(target), line});
+        if (!target.empty()) out.link(target, line);
     });
 }
 
-void collect_markdown_links(std::string_view text, std::size_t line, Meta& meta) {
+template <class Sink>
+void collect_markdown_links(std::string_view text, std::size_t line, Sink& out) {
     if (text.find("](") == std::string_view::npos) return;
     platform::regex::for_each_whole_match(mdlink_re(), text, [&](std::string_view match) {
         const std::string_view raw = mdlink_target(match);
         if (is_external_target(raw)) return;
-        meta.links.push_back({percent_decode(raw.substr(0, raw.find('#'))), line});
+        out.link(percent_decode(raw.substr(0, raw.find('#'))), line);
     });
 }
 
@@ -266,7 +312,8 @@ bool may_hold_tag(std::string_view text) {
 }
 
 // Links are spaced out first, so that a "#" inside one is no tag and one right after it is.
-void collect_tags(std::string_view text, Meta& meta, LineScratch& scratch) {
+template <class Sink>
+void collect_tags(std::string_view text, Sink& out, LineScratch& scratch) {
     if (text.find('#') == std::string_view::npos) return;
     text = spaced_out(text, scratch.wikilink_spans, scratch.without_wikilinks);
     scratch.markdown_link_spans.clear();
@@ -278,31 +325,52 @@ void collect_tags(std::string_view text, Meta& meta, LineScratch& scratch) {
     text = spaced_out(text, scratch.markdown_link_spans, scratch.without_links);
     if (!may_hold_tag(text)) return;
     platform::regex::for_each_whole_match(
-        tag_re(), text, [&](std::string_view match) { add_tag(meta.tags, tag_name(match)); });
+        tag_re(), text, [&](std::string_view match) { out.tag(tag_name(match)); });
 }
 
-void analyse_body_line(std::string_view line, std::string_view trimmed, std::size_t number,
-                       Meta& meta, LineScratch& scratch) {
-    if (auto heading = heading_of(trimmed, number)) {
-        meta.headings.push_back(std::move(*heading));
-    }
+template <class Sink>
+void analyse_body_line(std::string_view line, std::size_t number, Sink& out, LineScratch& scratch) {
+    if (auto heading = heading_of(uc::trim_start(line), number)) out.heading(std::move(*heading));
     const std::string_view visible = blank_inline_code(line, scratch.blanked);
-    collect_wikilinks(visible, number, meta, scratch);
-    collect_markdown_links(visible, number, meta);
-    collect_tags(visible, meta, scratch);
+    collect_wikilinks(visible, number, out, scratch);
+    collect_markdown_links(visible, number, out);
+    collect_tags(visible, out, scratch);
 }
 
-void analyse_body(std::string_view body, Meta& meta) {
-    LineScratch scratch;
-    FencedLines fences;
-    for (std::size_t number = 0; !body.empty(); ++number) {
-        const std::size_t end = body.find('\n');
-        std::string_view line = body.substr(0, end);
-        body.remove_prefix(end == std::string_view::npos ? body.size() : end + 1);
-        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        if (fences.is_code(line)) continue;
-        analyse_body_line(line, uc::trim_start(line), number, meta, scratch);
+// The body line starting at byte `at` (which is before the body's end), without its line break;
+// `next` becomes the start of the line after it.
+std::string_view body_line(std::string_view body, std::size_t at, std::size_t& next) {
+    const std::size_t end = body.find('\n', at);
+    std::string_view line = body.substr(at, end == std::string_view::npos ? body.npos : end - at);
+    next = end == std::string_view::npos ? body.size() : end + 1;
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+}
+
+// Analyses the body lines from byte `at` (a line start) up to byte `to` (a line's end or the
+// body's), numbered from `number` on, through `fences`; gives how many there were.
+template <class Sink, class EachLine>
+std::size_t analyse_lines(std::string_view body, std::size_t at, std::size_t to, std::size_t number,
+                          FencedLines& fences, Sink& out, LineScratch& scratch,
+                          EachLine&& before_each) {
+    const std::size_t first = number;
+    for (std::size_t next = at; at < to; at = next, ++number) {
+        before_each(at, number, fences);
+        const std::string_view line = body_line(body, at, next);
+        if (!fences.is_code(line)) analyse_body_line(line, number, out, scratch);
     }
+    return number - first;
+}
+
+template <class Sink>
+std::size_t analyse_lines(std::string_view body, std::size_t at, std::size_t to, std::size_t number,
+                          FencedLines& fences, Sink& out, LineScratch& scratch) {
+    return analyse_lines(body, at, to, number, fences, out, scratch,
+                         [](std::size_t, std::size_t, const FencedLines&) {});
+}
+
+std::size_t body_start_of(std::string_view note) {
+    return note.size() - frontmatter::split(note).body.size();
 }
 
 }  // namespace
@@ -371,10 +439,209 @@ const re2::RE2& tag_re() {
 
 Meta analyse(std::string_view note) {
     Meta meta;
+    IntoMeta out{meta};
     const frontmatter::Split parts = frontmatter::split(note);
-    if (parts.front) analyse_front_matter(*parts.front, meta);
-    analyse_body(parts.body, meta);
+    if (parts.front) analyse_front_matter(*parts.front, meta, out);
+    LineScratch scratch;
+    FencedLines fences;
+    analyse_lines(parts.body, 0, parts.body.size(), 0, fences, out, scratch);
     return meta;
+}
+
+// ---- Analysis by lines
+
+namespace {
+
+// What the front matter gives, into `meta` and `lines`.
+void keep_front_matter(std::optional<std::string_view> front, Meta& meta, LineAnalysis& lines) {
+    struct FrontTags : Counting {
+        std::vector<std::string>& given;
+        void tag(std::string_view tag) {
+            given.emplace_back(tag);
+            Counting::tag(tag);
+        }
+    };
+    lines.front_tags.clear();
+    const std::size_t before = meta.links.size();
+    if (front) {
+        std::vector<Heading> none;
+        FrontTags out{{meta, lines.tags, meta.links, none}, lines.front_tags};
+        analyse_front_matter(*front, meta, out);
+    }
+    lines.front_links = meta.links.size() - before;
+}
+
+// A checkpoint at every `CHECKPOINT_LINES`-th line from the last one before `line`.
+struct Checkpoints {
+    std::vector<LineAnalysis::Checkpoint>& out;
+    std::size_t last_line;
+    void operator()(std::size_t byte, std::size_t line, const FencedLines& fences) {
+        if (line < last_line + CHECKPOINT_LINES) return;
+        out.push_back({byte, line, fences});
+        last_line = line;
+    }
+};
+
+// The line holding body byte `at` (its line feed included): its start and number, and the
+// fence state before it, walked to from the checkpoint before it.
+LineAnalysis::Checkpoint line_holding(std::string_view body, const LineAnalysis& lines,
+                                      std::size_t at) {
+    const auto after = std::upper_bound(
+        lines.checkpoints.begin(), lines.checkpoints.end(), at,
+        [](std::size_t byte, const LineAnalysis::Checkpoint& c) { return byte < c.byte; });
+    LineAnalysis::Checkpoint found = *(after - 1);
+    for (std::size_t next = 0;; ++found.line) {
+        const std::size_t feed = body.find('\n', found.byte);
+        if (feed == std::string_view::npos || feed >= at) return found;
+        found.fences.is_code(body_line(body, found.byte, next));
+        found.byte = next;
+    }
+}
+
+// The end of the line holding byte `at`, past its line feed.
+std::size_t end_of_line_holding(std::string_view text, std::size_t at) {
+    const std::size_t feed = text.find('\n', at);
+    return feed == std::string_view::npos ? text.size() : feed + 1;
+}
+
+template <class Item>
+void replace_lines(std::vector<Item>& items, std::size_t from_index, std::size_t first_line,
+                   std::size_t old_count, std::vector<Item>& fresh, std::size_t new_count) {
+    const auto by_line = [](const Item& item, std::size_t line) { return item.line < line; };
+    const auto begin = items.begin() + static_cast<std::ptrdiff_t>(from_index);
+    const auto first = std::lower_bound(begin, items.end(), first_line, by_line);
+    const auto last = std::lower_bound(first, items.end(), first_line + old_count, by_line);
+    const std::size_t at = static_cast<std::size_t>(first - items.begin());
+    // The items after the lines move by the difference in lines (modulo the word size).
+    for (auto moved = last; moved != items.end(); ++moved) moved->line += new_count - old_count;
+    items.erase(first, last);
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at),
+                 std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+}
+
+std::size_t finish_front_matter(std::string_view note, std::size_t body_start, Meta& meta,
+                                LineAnalysis& lines) {
+    CountingOff off{meta, lines.tags};
+    for (const std::string& tag : lines.front_tags) off.tag(tag);
+    meta.links.erase(meta.links.begin(),
+                     meta.links.begin() + static_cast<std::ptrdiff_t>(lines.front_links));
+    std::vector<Link> body_links = std::move(meta.links);
+    meta.links.clear();
+    meta.props.clear();
+    keep_front_matter(frontmatter::split(note).front, meta, lines);
+    meta.links.insert(meta.links.end(), std::make_move_iterator(body_links.begin()),
+                      std::make_move_iterator(body_links.end()));
+    lines.body_start = body_start;
+    return 0;
+}
+
+std::size_t finish_body(std::string_view note, const LineEdit& edit, Meta& meta,
+                        LineAnalysis& lines) {
+    const std::string_view body = note.substr(lines.body_start);
+    const platform::TextChange& change = edit.change;
+    const std::size_t body_change_end = change.new_end() - lines.body_start;
+    const std::size_t new_end = end_of_line_holding(body, body_change_end);
+    LineScratch scratch;
+    // The lines the edit touched, as they were and as they are.
+    CountingOff off{meta, lines.tags};
+    FencedLines was = edit.fences;
+    std::size_t old_count =
+        analyse_lines(edit.old_lines, 0, edit.old_lines.size(), edit.line, was, off, scratch);
+    std::vector<Link> links;
+    std::vector<Heading> headings;
+    Counting on{meta, lines.tags, links, headings};
+    FencedLines now = edit.fences;
+    std::vector<LineAnalysis::Checkpoint> fresh;
+    const std::size_t kept_before = static_cast<std::size_t>(
+        std::upper_bound(
+            lines.checkpoints.begin(), lines.checkpoints.end(), edit.from,
+            [](std::size_t byte, const LineAnalysis::Checkpoint& c) { return byte < c.byte; }) -
+        lines.checkpoints.begin());
+    Checkpoints checkpoints{fresh, lines.checkpoints[kept_before - 1].line};
+    std::size_t new_count =
+        analyse_lines(body, edit.from, new_end, edit.line, now, on, scratch, checkpoints);
+    // On while the fence states differ: the lines after read alike in both texts but for that.
+    std::size_t at = new_end;
+    while (at < body.size() && !(was == now)) {
+        const std::size_t next = end_of_line_holding(body, at);
+        analyse_lines(body, at, next, edit.line + old_count, was, off, scratch);
+        analyse_lines(body, at, next, edit.line + new_count, now, on, scratch, checkpoints);
+        ++old_count;
+        ++new_count;
+        at = next;
+    }
+    replace_lines(meta.links, lines.front_links, edit.line, old_count, links, new_count);
+    replace_lines(meta.headings, 0, edit.line, old_count, headings, new_count);
+
+    // Checkpoints after the lines analysed move with them; those among them are made anew.
+    const std::size_t old_at = at - change.inserted + change.removed;
+    auto past = std::lower_bound(
+        lines.checkpoints.begin() + static_cast<std::ptrdiff_t>(kept_before),
+        lines.checkpoints.end(), old_at,
+        [](const LineAnalysis::Checkpoint& c, std::size_t byte) { return c.byte < byte; });
+    for (auto moved = past; moved != lines.checkpoints.end(); ++moved) {
+        moved->byte += change.inserted - change.removed;
+        moved->line += new_count - old_count;
+    }
+    past = lines.checkpoints.erase(
+        lines.checkpoints.begin() + static_cast<std::ptrdiff_t>(kept_before), past);
+    lines.checkpoints.insert(past, fresh.begin(), fresh.end());
+    return new_count;
+}
+
+}  // namespace
+
+Meta analyse_keeping(std::string_view note, LineAnalysis& lines) {
+    Meta meta;
+    lines.tags.clear();
+    lines.checkpoints.assign(1, {});
+    const frontmatter::Split parts = frontmatter::split(note);
+    keep_front_matter(parts.front, meta, lines);
+    lines.body_start = note.size() - parts.body.size();
+    Counting out{meta, lines.tags, meta.links, meta.headings};
+    LineScratch scratch;
+    FencedLines fences;
+    analyse_lines(parts.body, 0, parts.body.size(), 0, fences, out, scratch,
+                  Checkpoints{lines.checkpoints, 0});
+    return meta;
+}
+
+LineEdit prepare_edit(std::string_view note, const LineAnalysis& lines,
+                      const platform::TextChange& change) {
+    LineEdit edit{.change = change};
+    if (change.start >= lines.body_start) {
+        const std::string_view body = note.substr(lines.body_start);
+        const LineAnalysis::Checkpoint first =
+            line_holding(body, lines, change.start - lines.body_start);
+        const std::size_t end = end_of_line_holding(body, change.old_end() - lines.body_start);
+        edit.reach = LineEdit::Reach::body;
+        edit.from = first.byte;
+        edit.line = first.line;
+        edit.fences = first.fences;
+        edit.old_lines = std::string(body.substr(first.byte, end - first.byte));
+    } else if (change.old_end() <= lines.body_start && lines.body_start > 0) {
+        edit.reach = LineEdit::Reach::front_matter;
+    }
+    return edit;
+}
+
+std::optional<std::size_t> finish_edit(std::string_view note, const LineEdit& edit, Meta& meta,
+                                       LineAnalysis& lines) {
+    const std::size_t body_start = body_start_of(note);
+    switch (edit.reach) {
+        case LineEdit::Reach::body:
+            if (body_start != lines.body_start) return std::nullopt;
+            return finish_body(note, edit, meta, lines);
+        case LineEdit::Reach::front_matter:
+            if (body_start == 0 ||
+                body_start != lines.body_start + edit.change.inserted - edit.change.removed) {
+                return std::nullopt;
+            }
+            return finish_front_matter(note, body_start, meta, lines);
+        case LineEdit::Reach::whole:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vault

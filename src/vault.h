@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/regex.h"
+#include "platform/text_change.h"
 #include "platform/trash.h"
 #include "vault_paths.h"
 
@@ -93,6 +94,11 @@ WikilinkParts wikilink_parts(std::string_view match);
 // for a document that is not Markdown. Linear in the length of the text.
 Meta analyse(std::string_view note);
 
+// What a document keeps beside its `Meta` so that an edit is analysed by the lines it touches:
+// the tags counted, where the body begins, and the fence state at every so many lines
+// (vault_internal.h). Made at the first edit of the document.
+struct LineAnalysis;
+
 // The shared patterns, each compiled on first use and then kept, unchanged, for the life of
 // the process; safe against concurrent first use.
 
@@ -133,9 +139,13 @@ struct Entry {
 
 // One loaded text document.
 struct Doc {
-    std::string text;         // UTF-8, LF line ends, without byte-order mark
-    Meta meta;                // always the analysis of `text`
-    std::string raw;          // the bytes last read from or written to the file
+    std::string text;  // UTF-8, LF line ends, without byte-order mark
+    Meta meta;         // always the analysis of `text`
+    // How `text` differs from the text the document had at stamp `change->before`: its last
+    // edit, none while it has not been edited since it was loaded.
+    std::optional<platform::TextChange> change;
+    std::shared_ptr<LineAnalysis> lines;  // none until the first edit
+    std::string raw;                      // the bytes last read from or written to the file
     std::uint64_t stamp = 0;  // the vault's stamp when the text was last loaded or changed
     std::uint64_t gen = 0;    // given at install: a later document for the path has a greater one
     bool crlf = false;
@@ -182,6 +192,14 @@ struct Services {
 
 // Nothing on success, else the message to show.
 using Outcome = std::optional<std::string>;
+
+// A stretch of a document's text replaced, as the editor that made the edit knows it.
+struct Splice {
+    std::uint64_t stamp = 0;    // the document's stamp the edit was made to
+    std::size_t start = 0;      // the first byte replaced
+    std::size_t removed = 0;    // bytes replaced
+    std::string_view inserted;  // what replaces them
+};
 
 // The answer to an operation given the vault root or no path at all.
 inline constexpr std::string_view EMPTY_PATH_MESSAGE =
@@ -269,8 +287,14 @@ public:
     std::optional<std::string_view> text(std::string_view path) const;
     const Doc* doc(std::string_view path) const;
 
-    // Replaces a document's text in memory and marks it dirty when it differs.
+    // Replaces a document's text in memory and marks it dirty when it differs. Either form
+    // analyses again only the lines the edit touched (and those whose fenced code it opened or
+    // closed), or the whole text when it reached into the front matter's bounds.
     Outcome set_text(std::string_view path, std::string text);
+    // The same, the new text made in place from the document's: without a copy of the text or a
+    // comparison. Refused, with nothing changed, when the document is no longer at the stamp the
+    // splice was made to or the stretch does not lie in its text.
+    Outcome set_text(std::string_view path, const Splice& splice);
     // Like `set_text` when the document still has the generation `base_gen` the caller's text
     // was built from; otherwise the text goes to a conflict copy and the document is kept.
     Outcome set_text_based(std::string_view path, std::string text, std::uint64_t base_gen);
@@ -351,6 +375,8 @@ public:
     // never the same for two vaults: what is worked out from the table (the file tree's rows)
     // is kept by it.
     std::uint64_t entries_version() const { return entries_version_; }
+    // Lines analysed again by edits since the vault was opened.
+    std::size_t lines_analysed() const { return lines_analysed_; }
 
 private:
     Vault(std::filesystem::path root, Services services);
@@ -398,6 +424,10 @@ private:
     const PathIndex& path_index() const;
     const NoteTable& note_table() const;
     void text_changed(std::string_view path);
+    // The document's text made the new one by `apply`, which makes the edit `change` (stamps
+    // aside), and its analysis brought up to date; then everything a change of text moves.
+    template <class Apply>
+    void change_text(std::string_view path, Doc& doc, platform::TextChange change, Apply&& apply);
     Outcome rename_clash(std::string_view from, std::string_view to,
                          const std::filesystem::path& target) const;
     std::vector<std::pair<std::string, std::string>> move_list(std::string_view from,
@@ -420,6 +450,7 @@ private:
     std::uint64_t version_ = 0;
     std::uint64_t last_gen_ = 0;
     std::size_t dirty_docs_ = 0;  // documents with changes not yet written
+    std::size_t lines_analysed_ = 0;
     Services services_;
 
     std::uint64_t table_version_ = 0;  // advanced whenever a rescan changes the entry table

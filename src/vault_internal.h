@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,12 +110,64 @@ Rewritten rewrite_markdown_links(std::string_view text, std::string_view old_tar
 class FencedLines {
 public:
     bool is_code(std::string_view line);
+    // Equal states answer alike for every line that follows.
+    bool operator==(const FencedLines&) const = default;
 
 private:
     bool top_level_ = false;
     std::size_t quote_depth_ = 0;  // of the open block inside a quote; 0 when none is open
     codigo::Cercas quoted_;
 };
+
+// ---- Analysis by lines
+//
+// A line's links, heading and tags depend on its own bytes and on whether it is fenced code,
+// which the fence state before it says. An edit is analysed from the line it begins in (whose
+// state a nearby checkpoint gives) through the line it ends in, and on while the states the
+// text before and after the edit give the next line differ: from the first line where they
+// agree on, both texts read alike. The lines analysed take the old ones' place in the `Meta`,
+// the tags they held are counted off, and the links and headings after them move.
+using TagCounts = std::map<std::string, std::size_t, std::less<>>;
+
+struct LineAnalysis {
+    // The fence state before one body line.
+    struct Checkpoint {
+        std::size_t byte = 0;  // of the line's start in the body
+        std::size_t line = 0;
+        FencedLines fences;
+    };
+    std::size_t body_start = 0;           // in the note text
+    std::size_t front_links = 0;          // the links of the front matter, first in `Meta::links`
+    std::vector<std::string> front_tags;  // those it gives, once for each time
+    TagCounts tags;                       // how often each tag of `Meta::tags` is found
+    std::vector<Checkpoint> checkpoints;  // in line order, the first before line 0
+};
+
+// Body lines between two checkpoints, at most.
+inline constexpr std::size_t CHECKPOINT_LINES = 128;
+
+// `analyse(note)`, and what an edit of `note` will need into `lines`.
+Meta analyse_keeping(std::string_view note, LineAnalysis& lines);
+
+// An edit of a note about to be made, prepared from the text before it: where the lines it
+// touches begin and what the text held there.
+struct LineEdit {
+    enum class Reach : std::uint8_t { body, front_matter, whole };
+    Reach reach = Reach::whole;
+    platform::TextChange change;
+    std::size_t from = 0;   // body: the start of the first line the edit touches
+    std::size_t line = 0;   // its number
+    FencedLines fences;     // the state before it
+    std::string old_lines;  // the lines the edit touched, as they were
+};
+
+LineEdit prepare_edit(std::string_view note, const LineAnalysis& lines,
+                      const platform::TextChange& change);
+// Brings `meta` and `lines` from the text before `edit` to `note`, the text after it; the lines
+// analysed, or none when the edit changed where the front matter ends (the caller then analyses
+// the whole text again).
+std::optional<std::size_t> finish_edit(std::string_view note, const LineEdit& edit, Meta& meta,
+                                       LineAnalysis& lines);
 
 // ---- The caches of the link queries
 

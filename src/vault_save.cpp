@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "docstore.h"
+#include "platform/text_change.h"
+#include "vault_internal.h"
 #include "vault_root.h"
 
 // Index
@@ -57,14 +59,55 @@ Outcome Vault::set_text(std::string_view path, std::string text) {
     const auto found = docs_.find(path);
     Doc* doc = found == docs_.end() ? nullptr : &found->second;
     if (auto refused = edit_refusal(doc, path)) return refused;
-    if (doc->text == text) return std::nullopt;
-    doc->meta = analyse(text);
-    doc->text = std::move(text);
-    set_dirty(*doc, true);
-    doc->stamp = stamp_;
+    const std::optional<platform::TextChange> change = platform::change_between(doc->text, text);
+    if (!change) return std::nullopt;
+    change_text(path, *doc, *change, [&](std::string& now) { now = std::move(text); });
+    return std::nullopt;
+}
+
+Outcome Vault::set_text(std::string_view path, const Splice& splice) {
+    ++stamp_;
+    const auto found = docs_.find(path);
+    Doc* doc = found == docs_.end() ? nullptr : &found->second;
+    if (auto refused = edit_refusal(doc, path)) return refused;
+    if (splice.stamp != doc->stamp || splice.start > doc->text.size() ||
+        splice.removed > doc->text.size() - splice.start) {
+        return fmt::format(
+            "{} mudou desde que a edição começou; a edição não foi aplicada ao cofre.", path);
+    }
+    if (std::string_view(doc->text).substr(splice.start, splice.removed) == splice.inserted) {
+        return std::nullopt;
+    }
+    const platform::TextChange change{
+        .start = splice.start, .removed = splice.removed, .inserted = splice.inserted.size()};
+    change_text(path, *doc, change, [&](std::string& now) {
+        now.replace(splice.start, splice.removed, splice.inserted);
+    });
+    return std::nullopt;
+}
+
+// An edit is analysed by the lines it touches once the document keeps what that needs; the
+// first edit analyses the whole text to make it.
+template <class Apply>
+void Vault::change_text(std::string_view path, Doc& doc, platform::TextChange change,
+                        Apply&& apply) {
+    std::optional<LineEdit> edit;
+    if (doc.lines && doc.lines.use_count() == 1) edit = prepare_edit(doc.text, *doc.lines, change);
+    apply(doc.text);
+    std::optional<std::size_t> analysed;
+    if (edit) analysed = finish_edit(doc.text, *edit, doc.meta, *doc.lines);
+    if (!analysed) {
+        doc.lines = std::make_shared<LineAnalysis>();
+        doc.meta = analyse_keeping(doc.text, *doc.lines);
+    }
+    lines_analysed_ += analysed.value_or(0);
+    change.before = doc.stamp;
+    change.after = stamp_;
+    doc.change = change;
+    set_dirty(doc, true);
+    doc.stamp = stamp_;
     ++version_;
     text_changed(path);
-    return std::nullopt;
 }
 
 Outcome Vault::set_text_based(std::string_view path, std::string text, std::uint64_t base_gen) {

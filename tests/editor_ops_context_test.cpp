@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,50 @@ TEST(EditorContext, TablesPassedInGiveTheSameAnswers) {
 TEST(EditorContext, SelectionBytesFromCharacters) {
     EXPECT_EQ(editor_ops::sel_bytes("aé b", 3, 1), (std::pair<std::size_t, std::size_t>{1, 4}));
     EXPECT_EQ(editor_ops::sel_bytes("aé b", 2, 99), (std::pair<std::size_t, std::size_t>{3, 5}));
+}
+
+// The blocks kept across a run of edits give every selection the context a whole reading of
+// the edited text gives, the tables read from it passed in, with and without front matter.
+TEST(EditorContext, ProtectedBlocksKeptAcrossEditsGiveTheWholeContext) {
+    const std::vector<std::string> lines = {
+        "---",       "...",       "a: 1",      "```",     "```js",  "````",
+        "~~~",       "  ```  ",   "``` a`b",   "texto",   "",       "| a | b |",
+        "|---|---|", "| c | d |", "\u3000```", "x ``` y", "- [ ] t"};
+    const std::vector<std::string> inserts = {"x",     "\n", "`",       "```", "~~~", "-",
+                                              "---\n", "",   "\n```\n", "|",   "...", " "};
+    std::mt19937 random(41);
+    for (int note = 0; note < 400; ++note) {
+        const bool with_front_matter = note % 2 == 0;
+        std::string text;
+        const int count = 1 + static_cast<int>(random() % 40);
+        for (int k = 0; k < count; ++k) {
+            if (k > 0) text += '\n';
+            text += lines[random() % lines.size()];
+        }
+        editor_ops::ProtectedBlocks blocks;
+        blocks.read(text, with_front_matter);
+        for (int edit = 0; edit < 15; ++edit) {
+            const std::size_t start = random() % (text.size() + 1);
+            const std::size_t removed = std::min<std::size_t>(text.size() - start, random() % 5);
+            const std::string insert = inserts[random() % inserts.size()];
+            text.replace(start, removed, insert);
+            blocks.read_again(text,
+                              {.start = start, .removed = removed, .inserted = insert.size()});
+            SCOPED_TRACE(text);
+            editor_ops::ProtectedBlocks whole;
+            whole.read(text, with_front_matter);
+            ASSERT_EQ(blocks.blocks(), whole.blocks());
+            const std::vector<markdown::Table> tables = markdown::tables(text);
+            const std::size_t chars = editor::chars_to(text, text.size());
+            for (int selection = 0; selection < 6; ++selection) {
+                const std::size_t a = random() % (chars + 2);
+                const std::size_t b = selection % 2 == 0 ? a : random() % (chars + 2);
+                SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));
+                ASSERT_EQ(blocks.context(text, tables, a, b, false),
+                          editor_ops::context(text, tables, a, b, false, with_front_matter));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -230,4 +230,57 @@ TEST(MarkdownTables, ReadAgainAfterAnEditIsTheEditedTextRead) {
     }
 }
 
+// A reading kept across a run of edits, each read again in place, is at every step the edited
+// text read whole; it tells which tables it replaced, as they were, and leaves the others.
+TEST(MarkdownTableReading, EditsReadAgainInPlaceGiveTheTextReadWhole) {
+    const std::vector<std::string> inserts = {"|",  "\n", "`", "```",           "-",     "~~~", " ",
+                                              "\r", "x",  ":", "\n| c | d |\n", "|-|\n", "\n\n"};
+    std::mt19937 random(35);
+    for (int note = 0; note < 300; ++note) {
+        std::string text = random_note(random) + random_note(random) + random_note(random);
+        markdown::TableReading reading;
+        reading.read(text);
+        for (int edit = 0; edit < 20; ++edit) {
+            const std::string before = text;
+            const std::vector<markdown::Table> was = reading.tables();
+            const std::size_t at = random() % (text.size() + 1);
+            const std::size_t cut = std::min<std::size_t>(text.size() - at, random() % 6);
+            const std::string insert =
+                random() % 5 == 0 ? random_note(random) : inserts[random() % inserts.size()];
+            text.replace(at, cut, insert);
+            reading.read_again(text, {.start = at, .removed = cut, .inserted = insert.size()});
+            SCOPED_TRACE(before + "\n=>\n" + text);
+            const markdown::TablesRead whole = markdown::read_tables(text);
+            ASSERT_EQ(reading.tables(), whole.tables);
+            ASSERT_EQ(reading.fences(), whole.fences);
+            ASSERT_EQ(reading.separators().size(), whole.tables.size());
+            for (std::size_t t = 0; t < whole.tables.size(); ++t) {
+                const markdown::Row& separator = whole.tables[t].separator;
+                ASSERT_EQ(reading.separators()[t],
+                          text.substr(separator.start, separator.end - separator.start));
+            }
+            const markdown::TableReading::Replaced& replaced = reading.replaced();
+            ASSERT_EQ(replaced.old.size(), replaced.removed);
+            ASSERT_EQ(was.size() - replaced.removed + replaced.added, whole.tables.size());
+            for (std::size_t t = 0; t < replaced.removed; ++t) {
+                ASSERT_EQ(replaced.old[t], was[replaced.first + t]);
+            }
+            for (std::size_t t = 0; t < replaced.first; ++t) ASSERT_EQ(was[t], whole.tables[t]);
+        }
+    }
+}
+
+TEST(MarkdownTableReading, TypingInOneTableOfManyReadsThatTableAlone) {
+    std::string text;
+    for (int t = 0; t < 200; ++t) text += "| a | b |\n|---|---|\n| 1 | 2 |\n\ntexto\n\n";
+    markdown::TableReading reading;
+    reading.read(text);
+    const std::size_t at = text.find("| 1 |", text.size() / 2) + 2;
+    text.insert(at, "9");
+    reading.read_again(text, {.start = at, .removed = 0, .inserted = 1});
+    EXPECT_EQ(reading.replaced().removed, 1u);
+    EXPECT_EQ(reading.replaced().added, 1u);
+    EXPECT_EQ(reading.tables(), markdown::tables(text));
+}
+
 }  // namespace

@@ -56,9 +56,28 @@ void SipHasher::write(std::string_view bytes) {
             tail_ = 0;
         }
     }
-    for (; pos + 8 <= bytes.size(); pos += 8, length_ += 8) {
-        compress(load_little_endian(bytes.data() + pos));
+    // The whole blocks with the state held in locals, so that it stays in registers: a long
+    // text is hashed at each edit.
+    std::uint64_t v[4] = {v_[0], v_[1], v_[2], v_[3]};
+    const std::size_t first = pos;
+    const std::size_t whole = pos + (bytes.size() - pos) / 8 * 8;
+    if (rounds_.compression == 1) {
+        for (; pos < whole; pos += 8) {
+            const std::uint64_t block = load_little_endian(bytes.data() + pos);
+            v[3] ^= block;
+            round(v);
+            v[0] ^= block;
+        }
+    } else {
+        for (; pos < whole; pos += 8) {
+            const std::uint64_t block = load_little_endian(bytes.data() + pos);
+            v[3] ^= block;
+            for (int i = 0; i < rounds_.compression; ++i) round(v);
+            v[0] ^= block;
+        }
     }
+    length_ += whole - first;
+    for (int i = 0; i < 4; ++i) v_[i] = v[i];
     for (; pos < bytes.size(); ++pos, ++length_) {
         tail_ |= std::uint64_t{static_cast<unsigned char>(bytes[pos])} << (8 * (length_ % 8));
     }

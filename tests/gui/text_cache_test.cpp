@@ -422,4 +422,129 @@ TEST(LayoutCache, ALongJobNoLongerShownLeavesItsRoomForTheNextOne) {
     EXPECT_EQ(cache.recycled_job().sections.capacity(), 0u);  // handed out once
 }
 
+// [SECTION] Jobs in pieces
+
+// A job cut into pieces at the lines that begin with `cut` where a section begins (so that an
+// edit leaves the cuts around it where they were), each piece's sections counted from its start;
+// the pieces of `before` alike in bytes and sections (at the start, and at the end moved by the
+// change in length) taken over with their sections.
+struct Pieced {
+    std::shared_ptr<const gui::PiecedJob> job;
+    std::size_t first = 0, removed = 0, added = 0;  // against `before`
+};
+
+Pieced pieced(const LayoutJob& flat, const gui::PiecedJob* before,
+              std::string_view cut = "# Parte") {
+    auto job = std::make_shared<gui::PiecedJob>();
+    job->text = std::make_shared<const std::string>(flat.text);
+    job->wrap = flat.wrap;
+    std::size_t section = 0;
+    for (std::size_t start = 0; start < flat.text.size() || job->pieces.empty();) {
+        std::size_t end = start;
+        // Only where a section begins, so that no section runs across two pieces.
+        const auto cuts_at = [&](std::size_t at) {
+            return std::string_view(flat.text).substr(at).starts_with(cut) &&
+                   std::ranges::any_of(flat.sections, [&](const gui::LayoutSection& s) {
+                       return s.byte_range.start == at;
+                   });
+        };
+        do {
+            end = std::min(flat.text.find('\n', end), flat.text.size() - 1) + 1;
+        } while (end < flat.text.size() && !cuts_at(end));
+        auto sections = std::make_shared<std::vector<gui::LayoutSection>>();
+        for (; section < flat.sections.size() &&
+               (flat.sections[section].byte_range.start < end || end == flat.text.size());
+             ++section) {
+            gui::LayoutSection s = flat.sections[section];
+            s.byte_range.start -= start;
+            s.byte_range.end -= start;
+            sections->push_back(s);
+        }
+        job->pieces.push_back({start, end - start, std::move(sections)});
+        if (end == start) break;
+        start = end;
+    }
+    Pieced out{job};
+    if (!before) return out;
+    const auto alike = [&](const gui::JobPiece& a, const gui::JobPiece& b) {
+        return a.size == b.size &&
+               std::string_view(*job->text).substr(a.start, a.size) ==
+                   std::string_view(*before->text).substr(b.start, b.size) &&
+               *a.sections == *b.sections;
+    };
+    std::vector<gui::JobPiece>& now = job->pieces;
+    const std::vector<gui::JobPiece>& was = before->pieces;
+    std::size_t head = 0, tail = 0;
+    while (head < now.size() && head < was.size() && alike(now[head], was[head])) {
+        now[head].sections = was[head].sections;
+        ++head;
+    }
+    while (tail < now.size() - head && tail < was.size() - head &&
+           alike(now[now.size() - 1 - tail], was[was.size() - 1 - tail])) {
+        now[now.size() - 1 - tail].sections = was[was.size() - 1 - tail].sections;
+        ++tail;
+    }
+    out.first = head;
+    out.removed = was.size() - head - tail;
+    out.added = now.size() - head - tail;
+    return out;
+}
+
+// A long job laid out from pieces, told which pieces each edit replaced, is the whole job laid
+// out: the pieces kept share their runs with the text before, and its flat job is the job's.
+TEST(LayoutCache, APiecedJobToldWhichPiecesChangedEqualsTheWholeJobLaidOut) {
+    gui::LayoutCache cache;
+    std::string text = long_note();
+    Pieced shown_job = pieced(styled(text), nullptr);
+    gui::GalleyRef shown = cache.layout(fonts(), shown_job.job, 1.0f, std::nullopt);
+    EXPECT_EQ(dump(*shown), dump(*gui::layout(fonts(), styled(text), 1.0f)));
+    std::size_t kept_after = 0;
+    // Besides the long note's edits, a piece made and one merged into another.
+    std::vector<Edit> edits = long_note_edits();
+    edits.push_back({"a cut made", 2000, 0, "\n# Parte nova\n"});
+    edits.push_back({"a cut removed", 2000, 15, ""});
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        apply(edit, text);
+        const LayoutJob flat = styled(text, edit.restyled);
+        const Pieced next = pieced(flat, shown_job.job.get());
+        const auto told = cache.counts().changes_told;
+        const gui::GalleyRef galley = cache.layout(
+            fonts(), next.job, 1.0f, gui::PieceChange{shown, next.first, next.removed, next.added});
+        cache.end_frame();
+        EXPECT_EQ(cache.counts().changes_told, told + 1);
+        EXPECT_EQ(dump(*galley), dump(*gui::layout(fonts(), flat, 1.0f)));
+        EXPECT_EQ(galley->job(), flat);
+        for (std::size_t i = 0; i < next.job->pieces.size(); ++i) {
+            if (i >= next.first && i < next.first + next.added) continue;
+            const std::size_t was = i < next.first ? i : i - next.added + next.removed;
+            ASSERT_EQ(galley->pieces()[i].run, shown->pieces()[was].run) << i;
+        }
+        kept_after += next.job->pieces.size() - next.first - next.added;
+        shown = galley;
+        shown_job = next;
+    }
+    EXPECT_GT(cache.counts().paragraphs_kept_around_a_change, 0u);
+    EXPECT_GT(kept_after, 0u) << "pieces after the edits were kept, moved";
+}
+
+// Told against a text the cache does not hold as recent, or laid out untold, a pieced job is
+// laid out whole, and alike.
+TEST(LayoutCache, APiecedJobToldAgainstAnUnknownTextIsLaidOutWhole) {
+    gui::LayoutCache cache;
+    const std::string text = long_note();
+    const Pieced job = pieced(styled(text), nullptr, "Linha");
+    gui::LayoutCache elsewhere;
+    const gui::GalleyRef foreign = elsewhere.layout(fonts(), job.job, 1.0f, std::nullopt);
+    const gui::GalleyRef galley =
+        cache.layout(fonts(), job.job, 1.0f, gui::PieceChange{foreign, 0, 1, 1});
+    EXPECT_EQ(cache.counts().changes_told, 0u);
+    EXPECT_EQ(dump(*galley), dump(*gui::layout(fonts(), styled(text), 1.0f)));
+    const std::string ending = text + "\n";
+    const gui::GalleyRef ended =
+        cache.layout(fonts(), pieced(styled(ending), nullptr, "Linha").job, 1.0f, std::nullopt);
+    EXPECT_EQ(dump(*ended), dump(*gui::layout(fonts(), styled(ending), 1.0f)))
+        << "the empty paragraph after a final line feed";
+}
+
 }  // namespace

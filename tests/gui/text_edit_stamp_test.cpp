@@ -63,10 +63,12 @@ struct Seen {
 // A caller with its own stamp of the text: a counter it moves whenever the text changes,
 // the widget's edits included, or, stamping the same text anew, without a change.
 struct Session {
-    explicit Session(bool with_stamp) : stamped(with_stamp) {}
+    explicit Session(bool with_stamp, bool telling_edits = false)
+        : stamped(with_stamp), tells_edits(telling_edits) {}
 
     Harness h;
     bool stamped;
+    bool tells_edits;  // the new stamp of a text the widget changed is told to it at once
     std::string text;
     std::uint64_t stamp = 1;
     std::optional<CursorRange> selection;  // set from outside before the next frame
@@ -87,7 +89,10 @@ struct Session {
                 out = text_edit(ui, id, text, options);
             });
         });
-        if (out.changed) ++stamp;
+        if (out.changed) {
+            ++stamp;
+            if (tells_edits) stamp_edited_text(h.context, id, stamp);
+        }
     }
     void start(std::string initial) {
         text = std::move(initial);
@@ -198,6 +203,62 @@ TEST(TextEditStamp, UndoRedoAndTheCaretComeOutAsWithoutAStamp) {
         }
         EXPECT_EQ(stamped.text, sequence.final_text);
     }
+}
+
+// Told the stamp of the text it changed, the widget takes that text as known in the next
+// frame: its character count follows the edit and undo still comes out as without a stamp.
+TEST(TextEditStamp, AStampToldAfterAnEditComesOutAsWithoutAStamp) {
+    std::vector<Sequence> all = sequences;
+    all.push_back(
+        {"characters of several bytes typed, deleted and undone",
+         "\u00e9",
+         {press(Key::End, CTRL_KEY), typing("\u20ac\U0001F600"), typing("a"), press(Key::Backspace),
+          wait(1.5), press(Key::Home, CTRL_KEY), press(Key::Delete), press(Key::End, CTRL_KEY),
+          typing("z"), wait(0.3), undo, press(Key::End, CTRL_KEY), press(Key::ArrowLeft, SHIFT_KEY),
+          typing("b"), wait(1.5), redo},
+         "\u00e9\u20acb"});
+    for (const Sequence& sequence : all) {
+        SCOPED_TRACE(sequence.name);
+        Session plain(false), told(true, true);
+        plain.start(sequence.initial);
+        told.start(sequence.initial);
+        for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            plain.run(sequence.steps[i]);
+            told.run(sequence.steps[i]);
+            const Seen a = plain.seen(), b = told.seen();
+            ASSERT_EQ(a.text, b.text);
+            ASSERT_EQ(a.cursor, b.cursor);
+            ASSERT_EQ(a.states, b.states);
+            ASSERT_EQ(a.redos, b.redos);
+            ASSERT_EQ(a.next_point, b.next_point);
+        }
+        EXPECT_EQ(told.text, sequence.final_text);
+    }
+}
+
+// A stamp told for a frame that changed nothing, or told twice, is not taken: the widget
+// counts the text again when the caller then changes it.
+TEST(TextEditStamp, AStampToldWithoutAnEditIsNotTaken) {
+    Session s(true);
+    s.start("abc");
+    s.run(press(Key::End, CTRL_KEY));
+    ASSERT_EQ(s.out.cursor, CursorRange::caret(3));
+    // The caller replaces the text, then tells a stamp as if the widget had changed it.
+    s.text = "abcdef";
+    stamp_edited_text(s.h.context, s.id, s.stamp);
+    s.frame();
+    s.run(press(Key::End, CTRL_KEY));
+    EXPECT_EQ(s.out.cursor, CursorRange::caret(6));
+    EXPECT_EQ(s.out.galley->text(), "abcdef");
+
+    s.run(typing("g"));
+    stamp_edited_text(s.h.context, s.id, s.stamp);
+    s.text = "xy";
+    stamp_edited_text(s.h.context, s.id, s.stamp);
+    s.run(press(Key::End, CTRL_KEY));
+    EXPECT_EQ(s.out.cursor, CursorRange::caret(2));
+    EXPECT_EQ(s.out.galley->text(), "xy");
 }
 
 TEST(TextEditStamp, ANewStampMakesTheWidgetCountTheTextAgain) {

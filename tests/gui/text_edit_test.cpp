@@ -117,6 +117,60 @@ TEST(TextEdit, TypingPastingAndDeletingKeepTheBytesExact) {
     EXPECT_FALSE(f.out.changed);  // a frame without input changes nothing
 }
 
+// Each frame's edits come out as the one stretch they replaced in the text the frame was given,
+// with its bytes: enough to turn the text given into the one given back and back again, however
+// many edits of whatever kind the frame held.
+TEST(TextEdit, AFramesEditsAreReportedAsTheStretchTheyReplaced) {
+    Fixture f;
+    f.text = "um dois " + thumbs + " três";
+    f.frame();
+    f.focus();
+    struct Step {
+        std::string_view name;
+        std::function<void()> input;
+    };
+    const std::vector<Step> steps = {
+        {"a letter typed", [&] { f.h.text("x"); }},
+        {"a cluster erased", [&] { f.h.key(Key::Backspace); }},
+        {"a word erased", [&] { f.h.key(Key::Backspace, CTRL_KEY); }},
+        {"a paste", [&] { f.h.shell.push(event::Paste{"colado\nem duas"}); }},
+        {"typing, a move and typing in one frame",
+         [&] {
+             f.h.text("a");
+             f.h.key(Key::Home);
+             f.h.text("b");
+             f.h.key(Key::End);
+             f.h.key(Key::Backspace);
+         }},
+        {"a selection cut",
+         [&] {
+             f.h.key(Key::Home, CTRL_KEY);
+             f.h.key(Key::ArrowRight, SHIFT_KEY);
+             f.h.key(Key::ArrowRight, SHIFT_KEY);
+             f.h.shell.push(event::Cut{});
+         }},
+        {"undone", [&] { f.h.key(Key::Z, CTRL_KEY); }},
+    };
+    for (const Step& step : steps) {
+        const std::string before = f.text;
+        step.input();
+        f.frame();
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(f.out.changed);
+        ASSERT_TRUE(f.out.edited);
+        const platform::TextChange& change = f.out.edited->change;
+        EXPECT_EQ(before.size() - change.removed + change.inserted, f.text.size());
+        EXPECT_EQ(before.substr(0, change.start) + f.out.edited->removed +
+                      before.substr(change.old_end()),
+                  before);
+        EXPECT_EQ(before.substr(0, change.start) + f.text.substr(change.start, change.inserted) +
+                      before.substr(change.old_end()),
+                  f.text);
+    }
+    f.frame();
+    EXPECT_FALSE(f.out.edited) << "a frame without input";
+}
+
 TEST(TextEdit, ClipboardKeysAreLeftToTheWindowAndConsumedKeysNeverArrive) {
     Fixture f;
     f.text = "abc";

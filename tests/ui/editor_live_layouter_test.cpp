@@ -4,6 +4,7 @@
 // the source colouring; in the text-edit widget it is what is drawn.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -286,6 +287,146 @@ TEST_P(RandomSteps, MatchThePureFunction) {
 // The seeds of runs that once found faults, and one more.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomSteps, ::testing::Values(8u, 32u, 33u, 369u));
 
+// A note of many chunks of lines: the note above over and over, with a fenced block and a
+// callout longer than a chunk.
+std::string long_note() {
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += note + "\n";
+    text += "```\n";
+    for (int i = 0; i < 90; ++i) text += "código " + std::to_string(i) + " **não** negrito\n";
+    text += "```\n> [!note] Longa\n";
+    for (int i = 0; i < 90; ++i) text += "> linha " + std::to_string(i) + " com `código`\n";
+    return text + note;
+}
+
+// The kinds of edit a note sees, each from what the step before left, over a note of many
+// chunks: each one checked against the pure function.
+TEST_F(Layouter, ATableOfEditsOverALongNoteMatchesThePureFunction) {
+    text = long_note();
+    caret(char_at("Bem-vindo", char_at("Bem-vindo") + 1));
+    check();
+    std::vector<std::pair<std::string, std::size_t>> undo;
+    const auto edit = [&](auto&& act) {
+        undo.emplace_back(text, selection ? selection->second : 0);
+        act();
+    };
+    const auto undo_last = [&] {
+        text = undo.back().first;
+        caret(undo.back().second);
+        undo.pop_back();
+        trace = "undo";
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    std::string cut;
+    const std::vector<Step> steps = {
+        {"typing", [&] { edit([&] { type(selection->second, "x"); }); }},
+        {"typing a line feed", [&] { edit([&] { type(selection->second, "\n"); }); }},
+        {"a paste of many lines",
+         [&] { edit([&] { type(selection->second, long_note().substr(0, 6000)); }); }},
+        {"undo of the paste", undo_last},
+        {"a cut across chunks",
+         [&] {
+             edit([&] {
+                 const std::size_t from = char_at("Abra", char_at("Abra") + 1);
+                 const std::size_t to = char_at("Aperte", char_at("Aperte", from) + 1);
+                 cut = text.substr(editor::byte_of(text, from),
+                                   editor::byte_of(text, to) - editor::byte_of(text, from));
+                 erase(from, to - from);
+             });
+         }},
+        {"the cut pasted back", [&] { edit([&] { type(selection->second, cut); }); }},
+        {"undo of the paste back", undo_last},
+        {"undo of the cut", undo_last},
+        {"a fence opened near the top", [&] { edit([&] { type(char_at("Bem"), "```\n"); }); }},
+        {"the fence closed a few lines on",
+         [&] { edit([&] { type(char_at("Aperte", char_at("Bem")), "```\n"); }); }},
+        {"the long block's closing fence removed",
+         [&] { edit([&] { erase(char_at("```\n> [!note] Longa"), 3); }); }},
+        {"and typed back", [&] { edit([&] { type(char_at("\n> [!note] Longa") + 1, "```"); }); }},
+        {"front matter opened at the start", [&] { edit([&] { type(0, "---\ntitle: x\n"); }); }},
+        {"front matter completed", [&] { edit([&] { type(char_at("# Início"), "---\n"); }); }},
+        {"a table row added",
+         [&] {
+             edit([&] { type(char_at("\n\n> citação") + 1, "| a | b |\n|---|---|\n| 1 | 2 |\n"); });
+         }},
+        {"a callout started in a quote",
+         [&] { edit([&] { type(char_at("citação", char_at("citação") + 1), "[!warning] "); }); }},
+        {"the long callout's head broken",
+         [&] { edit([&] { erase(char_at("[!note] Longa") - 2, 1); }); }},
+        {"undone", undo_last},
+        {"the caret into the long callout",
+         [&] {
+             caret(char_at("linha 40"));
+             trace = "caret";
+         }},
+        {"typed there", [&] { edit([&] { type(selection->second, "y"); }); }},
+        {"the caret to the end",
+         [&] {
+             caret(chars());
+             trace = "caret";
+         }},
+        {"typed at the end", [&] { edit([&] { type(chars(), " fim"); }); }},
+        {"erased from the start", [&] { edit([&] { erase(0, 40); }); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        check();
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(layouter.counts().jobs_built, 1u);
+}
+
+// Random steps over the note of many chunks.
+class LongRandomSteps : public Layouter, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(LongRandomSteps, MatchThePureFunction) {
+    const std::string_view pieces[] = {"a", "\n",  "**",   "```", "> ",     "[!note]", "# ",
+                                       "😀", "~~~", "\n> ", "- ",  "\n\n\n", "```\n"};
+    std::mt19937 random(GetParam());
+    auto below = [&](std::size_t n) {
+        return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    text = long_note();
+    caret(0);
+    check();
+    for (int step = 0; step < 120 && !HasFatalFailure(); ++step) {
+        switch (below(5)) {
+            case 0:
+            case 1:
+                type(below(chars() + 1), pieces[below(std::size(pieces))]);
+                break;
+            case 2: {
+                const std::size_t from = below(chars() + 1);
+                erase(from, std::min(below(400) + 1, chars() - from));
+                break;
+            }
+            case 3: {
+                // A paste of a stretch of the note somewhere else.
+                const std::size_t from = below(chars() + 1);
+                const std::size_t count = std::min(below(3000) + 1, chars() - from);
+                const std::size_t start = editor::byte_of(text, from);
+                const std::string piece =
+                    text.substr(start, editor::byte_of(text, from + count) - start);
+                type(below(chars() + 1), piece);
+                break;
+            }
+            case 4:
+                caret(below(chars() + 1));
+                trace = "a caret move";
+                break;
+        }
+        trace += " (step " + std::to_string(step) + ")";
+        check();
+    }
+    EXPECT_EQ(layouter.counts().jobs_built, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LongRandomSteps, ::testing::Values(3u, 71u));
+
 TEST_F(Layouter, UnchangedFramesAndCaretMovesWithinALineBuildNothing) {
     text = note;
     caret(char_at("Suas"));
@@ -441,6 +582,85 @@ TEST(LayouterInTheWidget, TypingKeepsTheLaidOutTextThatOfThePureFunction) {
     EXPECT_TRUE(same_job(out.galley->job(), want.job));
 }
 
+// Through the widget, which tells the layouter how the text changed from the one it laid out:
+// typing, a paste, a cut of a selection, undo and redo in a note of many chunks, each laid-out
+// text the pure function's for the text and selection of its frame.
+TEST(LayouterInTheWidget, EditsToldByTheWidgetInALongNoteMatchThePureFunction) {
+    gui::testing::Harness h;
+    BodyLayouter layouter;
+    realce::Cache colouring;
+    const theme::Palette palette = theme::palette(true, 210);
+    std::string text = long_note();
+    const gui::Id id = gui::Id::make("body");
+    gui::TextEditOutput out;
+    std::optional<Selection> kept, laid;
+    auto frame = [&] {
+        h.frame([&](gui::Context& ctx) {
+            std::optional<Selection> current;
+            if (const auto state = gui::TextEditState::load(ctx, id); state && state->cursor) {
+                current = Selection{state->cursor->start(), state->cursor->end()};
+            }
+            laid = editor::layout_selection(kept, current, ctx.pointer().primary_down());
+            layouter.prepare(palette, 16, false, laid, {}, 0, colouring);
+            gui::TextEditOptions options;
+            options.multiline = true;
+            options.layouter = layouter.for_widget(ctx);
+            options.relayout = layouter.told_by_widget();
+            gui::show_area(ctx, gui::Id::make("area"),
+                           {.position = {0, 0}, .size = gui::Vec2{400, 300}},
+                           [&](gui::Ui& ui) { out = gui::text_edit(ui, id, text, options); });
+        });
+    };
+    const auto place = [&](std::size_t from, std::size_t to) {
+        h.frame([&](gui::Context& ctx) {
+            gui::TextEditState state =
+                gui::TextEditState::load(ctx, id).value_or(gui::TextEditState{});
+            state.cursor = gui::CursorRange::select(from, to);
+            state.store(ctx, id);
+        });
+    };
+    const auto at = [&](std::string_view piece) {
+        return editor::chars_to(text, text.find(piece, text.size() / 2));
+    };
+    h.frame([&](gui::Context& ctx) { ctx.request_focus(id); });
+    frame();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"a caret in the middle", [&] { place(at("Bem-vindo") + 3, at("Bem-vindo") + 3); }},
+        {"typed", [&] { h.text("x"); }},
+        {"typed again", [&] { h.text("é😀"); }},
+        {"a line feed", [&] { h.key(gui::Key::Enter); }},
+        {"a paste of many lines",
+         [&] { h.shell.push(gui::event::Paste{long_note().substr(0, 5000)}); }},
+        {"a selection", [&] { place(at("Aperte"), at("citação")); }},
+        {"cut", [&] { h.shell.push(gui::event::Cut{}); }},
+        {"a fence typed", [&] { h.text("```"); }},
+        {"undone", [&] { h.key(gui::Key::Z, gui::CTRL_KEY); }},
+        {"undone again", [&] { h.key(gui::Key::Z, gui::CTRL_KEY); }},
+        {"redone", [&] { h.key(gui::Key::Y, gui::CTRL_KEY); }},
+        {"erased backwards", [&] { h.key(gui::Key::Backspace); }},
+    };
+    std::size_t steps_done = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        frame();
+        h.advance(1.0);  // each edit its own point in the history
+        const LiveLayout want = editor::live_job(
+            palette, text,
+            {.size = 16, .selection = laid, .wrap = out.galley->job().wrap.max_width});
+        ASSERT_EQ(out.galley->text(), text);
+        ASSERT_TRUE(same_job(out.galley->job(), want.job));
+        ASSERT_TRUE(std::ranges::equal(layouter.decos(), want.decos));
+        ++steps_done;
+    }
+    EXPECT_EQ(steps_done, steps.size());
+    EXPECT_EQ(layouter.counts().jobs_built, 1u);
+}
+
 }  // namespace
 
 namespace {
@@ -547,6 +767,33 @@ TEST(LayouterWithTables, OffersBackTheStampAndTablesItReadForTheTextItLaidOut) {
 
     frame(true, one, stamp);
     EXPECT_EQ(layouter.stamp_of(text), std::nullopt);
+}
+
+// Asked by the galley it laid out, the layouter offers that text's stamp without the text; any
+// other galley, even of the same text, and a galley laid out in source mode get none.
+TEST(LayouterWithTables, OffersTheStampForTheGalleyItLaidOutLast) {
+    gui::testing::Harness h;
+    BodyLayouter layouter;
+    realce::Cache colouring;
+    editor_tabela::CachePlano plans;
+    const theme::Palette palette = theme::palette(true, 210);
+    const std::string text = "| a | b |\n|---|---|\n| 1 | 2 |\n";
+    const auto frame = [&](bool source, const std::string& laid_out) {
+        layouter.prepare(palette, 16, source, Selection{0, 0}, {}, 0, colouring);
+        layouter.prepare_tables(nullptr, 0, plans);
+        gui::GalleyRef galley;
+        h.frame([&](gui::Context& ctx) { galley = layouter.layout(ctx, laid_out, 400); });
+        return galley;
+    };
+
+    const gui::GalleyRef first = frame(false, text);
+    EXPECT_EQ(layouter.stamp_of(first), editor::hash_de(text));
+    EXPECT_EQ(layouter.stamp_of(gui::GalleyRef()), std::nullopt);
+    const gui::GalleyRef second = frame(false, text + "x");
+    EXPECT_EQ(layouter.stamp_of(second), editor::hash_de(text + "x"));
+    EXPECT_EQ(layouter.stamp_of(first), std::nullopt);
+    const gui::GalleyRef shown_source = frame(true, text);
+    EXPECT_EQ(layouter.stamp_of(shown_source), std::nullopt);
 }
 
 }  // namespace

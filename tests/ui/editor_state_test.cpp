@@ -10,6 +10,43 @@ namespace {
 
 using editor::EditorState;
 
+// The buffer's last changes, told by the edits in place or found by comparing a text set whole,
+// join into the change since any of its last texts; an edit that says nothing of what it changed
+// forgets those before it.
+TEST(EditorState, TheChangeSinceAnEarlierTextJoinsTheChangesAfterIt) {
+    EditorState state;
+    state.set_buffer("um dois");
+    const std::uint64_t first = state.buffer_hash();
+    EXPECT_EQ(state.change_since(first), (platform::TextChange{.before = first, .after = first}));
+    state.set_buffer("um três dois");
+    const std::uint64_t second = state.buffer_hash();
+    EXPECT_TRUE(state.edit_buffer(
+        [](std::string& buffer) -> std::optional<platform::TextChange> {
+            buffer.insert(0, ">");
+            return platform::TextChange{.start = 0, .removed = 0, .inserted = 1};
+        },
+        [](std::string_view) { return std::nullopt; }));
+    EXPECT_EQ(state.buffer(), ">um três dois");
+    EXPECT_EQ(state.change_since(second), (platform::TextChange{.start = 0,
+                                                                .removed = 0,
+                                                                .inserted = 1,
+                                                                .before = second,
+                                                                .after = state.buffer_hash()}));
+    EXPECT_EQ(state.change_since(first), (platform::TextChange{.start = 0,
+                                                               .removed = 3,
+                                                               .inserted = 10,
+                                                               .before = first,
+                                                               .after = state.buffer_hash()}));
+    EXPECT_EQ(state.change_since(12345), std::nullopt) << "never the buffer's text";
+    EXPECT_TRUE(state.edit_buffer(
+        [](std::string& buffer) {
+            buffer += "!";
+            return true;
+        },
+        [](std::string_view) { return std::nullopt; }));
+    EXPECT_EQ(state.change_since(first), std::nullopt) << "a change not told";
+}
+
 TEST(EditorState, StartsFresh) {
     const EditorState state;
     EXPECT_EQ(state.buffer(), "");

@@ -9,6 +9,7 @@
 
 #include "app_fixture.h"
 #include "app_note_body.h"
+#include "frontmatter.h"
 #include "gui/widgets/text_edit.h"
 #include "ui_chrome.h"
 #include "ui_note.h"
@@ -187,6 +188,39 @@ TEST_F(StatusMemo, EachThingCountedIsPartOfTheKey) {
     outra.selecao = "";
     EXPECT_EQ(textos(outra)[1], "0 caracteres");
     EXPECT_EQ(itens.contagens(), 6u);
+}
+
+// A document that tells how its text changed is counted by the blocks the change touched; the
+// counts are those of the whole body all the same.
+TEST_F(StatusMemo, ABodyEditedByAKnownChangeCountsAsTheWholeBody) {
+    texto = "---\nx: 1\n---\n";
+    for (int i = 0; i < 2000; ++i) texto += "linha de 3.14 palavras\n";
+    ItensDaBarra::Nota n = nota();
+    textos(n);
+    struct Edit {
+        std::string_view nome;
+        std::size_t start, removed;
+        std::string_view inserted;
+    };
+    const std::vector<Edit> edits = {
+        {"a word typed in the body", texto.size() / 2, 0, " nova "},
+        {"a line break erased", texto.find('\n', texto.size() / 3), 1, ""},
+        {"the front matter edited", 4, 1, "yy"},
+        {"the front matter's end erased", 9, 4, ""},
+    };
+    for (const Edit& edit : edits) {
+        texto.replace(edit.start, edit.removed, edit.inserted);
+        const platform::TextChange mudanca{.start = edit.start,
+                                           .removed = edit.removed,
+                                           .inserted = edit.inserted.size(),
+                                           .before = n.stamp,
+                                           .after = n.stamp + 1};
+        n.stamp = mudanca.after;
+        n.mudanca = &mudanca;
+        const ui_chrome::Contagem esperada = ui_chrome::contar(frontmatter::split(texto).body, "");
+        EXPECT_EQ(textos(n)[1], ui_chrome::texto_de_caracteres(esperada.caracteres)) << edit.nome;
+        EXPECT_EQ(textos(n)[2], ui_chrome::texto_de_palavras(esperada.palavras)) << edit.nome;
+    }
 }
 
 TEST_F(StatusMemo, WithoutCountsOrPropertiesTheirItemsGoAndWithoutANoteOnlyTheSaveState) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/unicode.h"
+
 namespace gui {
 
 // [SECTION] Jobs
@@ -17,6 +19,20 @@ LayoutJob LayoutJob::single_section(std::string text, TextFormat format, float w
     job.sections.push_back({0.0f, {0, text.size()}, std::move(format)});
     job.text = std::move(text);
     job.wrap.max_width = wrap_width;
+    return job;
+}
+
+LayoutJob PiecedJob::flat() const {
+    LayoutJob job;
+    job.text = *text;
+    job.wrap = wrap;
+    for (const JobPiece& piece : pieces) {
+        for (LayoutSection section : *piece.sections) {
+            section.byte_range.start += piece.start;
+            section.byte_range.end += piece.start;
+            job.sections.push_back(std::move(section));
+        }
+    }
     return job;
 }
 
@@ -51,34 +67,111 @@ Galley::Galley(std::shared_ptr<const LayoutJob> job, std::vector<Placed> paragra
     }
 }
 
+Galley::Galley(std::shared_ptr<const PiecedJob> job, std::vector<Piece> pieces)
+    : pieced_(std::move(job)), pieces_(std::move(pieces)) {
+    for (const Piece& piece : pieces_) {
+        rect_.max.x = std::max(rect_.max.x, piece.run->width);
+        rect_.max.y = piece.y + piece.run->height;
+        char_count_ = piece.char_start + piece.run->chars;
+        row_count_ = piece.row_start + piece.run->rows;
+    }
+}
+
+const LayoutJob& Galley::job() const {
+    if (!job_) job_ = std::make_shared<const LayoutJob>(pieced_->flat());
+    return *job_;
+}
+
+const std::vector<Galley::Placed>& Galley::paragraphs() const {
+    if (pieced_ && paragraphs_.empty()) {
+        paragraphs_.reserve(paragraph_count());
+        for (std::size_t i = 0; i < paragraph_count(); ++i) paragraphs_.push_back(paragraph(i));
+    }
+    return paragraphs_;
+}
+
+std::size_t Galley::paragraph_count() const {
+    if (!pieced_) return paragraphs_.size();
+    return pieces_.empty() ? 0 : pieces_.back().first + pieces_.back().run->placed.size();
+}
+
+std::size_t Galley::piece_of_paragraph(std::size_t index) const {
+    const auto after =
+        std::upper_bound(pieces_.begin(), pieces_.end(), index,
+                         [](std::size_t i, const Piece& piece) { return i < piece.first; });
+    return static_cast<std::size_t>(after - pieces_.begin()) - 1;
+}
+
+Galley::Placed Galley::paragraph(std::size_t index) const {
+    if (!pieced_) return paragraphs_[index];
+    const Piece& piece = pieces_[piece_of_paragraph(index)];
+    Placed placed = piece.run->placed[index - piece.first];
+    placed.y += piece.y;
+    placed.char_start += piece.char_start;
+    placed.row_start += piece.row_start;
+    placed.byte_start += piece.byte_start;
+    return placed;
+}
+
 const TextFormat& Galley::format(const Placed& placed, const Glyph& glyph) const {
     return placed.paragraph->sections[glyph.section].format;
 }
 
+namespace {
+
+// The number of the last of `items` whose `field` is at or before `value` (0 when none is).
+template <class Item, class T>
+std::size_t last_at_or_before(const std::vector<Item>& items, T Item::*field, T value) {
+    const auto after = std::upper_bound(items.begin(), items.end(), value,
+                                        [&](T v, const Item& item) { return v < item.*field; });
+    return after == items.begin() ? 0 : static_cast<std::size_t>(after - items.begin()) - 1;
+}
+
+}  // namespace
+
+// A pieced text is searched by its pieces first, then within the run of the one found.
+template <class T>
+std::size_t Galley::placed_where(T Placed::*field, T Piece::*piece_field, T value) const {
+    if (!pieced_) return last_at_or_before(paragraphs_, field, value);
+    if (pieces_.empty()) return 0;
+    const Piece& piece = pieces_[last_at_or_before(pieces_, piece_field, value)];
+    const T within = value < piece.*piece_field ? T{} : value - piece.*piece_field;
+    return piece.first + last_at_or_before(piece.run->placed, field, within);
+}
+
 std::size_t Galley::placed_of_char(std::size_t index) const {
-    const auto it =
-        std::upper_bound(paragraphs_.begin(), paragraphs_.end(), index,
-                         [](std::size_t i, const Placed& placed) { return i < placed.char_start; });
-    return it == paragraphs_.begin() ? 0 : static_cast<std::size_t>(it - paragraphs_.begin()) - 1;
+    return placed_where(&Placed::char_start, &Piece::char_start, index);
 }
 
 std::size_t Galley::placed_of_row(std::size_t index) const {
-    const auto it =
-        std::upper_bound(paragraphs_.begin(), paragraphs_.end(), index,
-                         [](std::size_t i, const Placed& placed) { return i < placed.row_start; });
-    return it == paragraphs_.begin() ? 0 : static_cast<std::size_t>(it - paragraphs_.begin()) - 1;
+    return placed_where(&Placed::row_start, &Piece::row_start, index);
 }
 
 std::size_t Galley::placed_of_y(float y) const {
-    const auto it =
-        std::upper_bound(paragraphs_.begin(), paragraphs_.end(), y,
-                         [](float value, const Placed& placed) { return value < placed.y; });
-    return it == paragraphs_.begin() ? 0 : static_cast<std::size_t>(it - paragraphs_.begin()) - 1;
+    return placed_where(&Placed::y, &Piece::y, y);
+}
+
+std::size_t Galley::char_of_byte(std::size_t byte) const {
+    const std::string_view all = text();
+    byte = std::min(byte, all.size());
+    if (paragraph_count() == 0) return 0;
+    const Placed placed = paragraph(placed_where(&Placed::byte_start, &Piece::byte_start, byte));
+    if (placed.byte_start > byte) return 0;
+    const std::string_view run = all.substr(placed.byte_start, byte - placed.byte_start);
+    return placed.char_start + platform::unicode::char_of_byte(run, run.size());
+}
+
+std::size_t Galley::byte_of_char(std::size_t index) const {
+    if (paragraph_count() == 0) return 0;
+    index = std::min(index, char_count_);
+    const Placed placed = paragraph(placed_of_char(index));
+    const std::string_view rest = text().substr(std::min(placed.byte_start, text().size()));
+    return placed.byte_start + platform::unicode::byte_of_char(rest, index - placed.char_start);
 }
 
 RowRef Galley::row(std::size_t index) const {
     index = std::min(index, row_count_ - 1);
-    const Placed& placed = paragraphs_[placed_of_row(index)];
+    const Placed placed = paragraph(placed_of_row(index));
     std::size_t char_start = placed.char_start;
     const std::size_t local = index - placed.row_start;
     for (std::size_t r = 0; r < local; ++r) char_start += placed.paragraph->rows[r].char_count();
@@ -87,7 +180,7 @@ RowRef Galley::row(std::size_t index) const {
 
 RowRef Galley::row_of_char(std::size_t index) const {
     index = std::min(index, char_count_);
-    const Placed& placed = paragraphs_[placed_of_char(index)];
+    const Placed placed = paragraph(placed_of_char(index));
     const std::vector<Row>& rows = placed.paragraph->rows;
     std::size_t char_start = placed.char_start;
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -129,7 +222,7 @@ std::size_t Galley::index_in_row(const RowRef& row, float x) const {
 }
 
 std::size_t Galley::nearest_index(float x, float y) const {
-    const Placed& placed = paragraphs_[placed_of_y(y)];
+    const Placed placed = paragraph(placed_of_y(y));
     const std::vector<Row>& rows = placed.paragraph->rows;
     std::size_t char_start = placed.char_start;
     std::size_t r = 0;

@@ -91,6 +91,25 @@ struct LayoutJob {
     bool operator==(const LayoutJob&) const = default;
 };
 
+// [SECTION] Jobs in pieces
+
+// One piece of a long job: whole paragraphs of the job's text with the sections that lay them
+// out, byte ranges counted from the piece's first byte. The jobs an edit makes one from another
+// share the pieces it did not reach, which move by their offsets alone.
+struct JobPiece {
+    std::size_t start = 0;  // the piece's first byte in the job's text
+    std::size_t size = 0;   // its bytes
+    std::shared_ptr<const std::vector<LayoutSection>> sections;
+};
+
+struct PiecedJob {
+    std::shared_ptr<const std::string> text;  // shared by the jobs made from one text
+    std::vector<JobPiece> pieces;             // in order, covering the text
+    TextWrapping wrap;
+    // The same job with its sections in one list.
+    LayoutJob flat() const;
+};
+
 // [SECTION] Laid-out text
 
 // Kept small: a long note holds one per character.
@@ -151,19 +170,47 @@ public:
         std::size_t row_start = 0;
         std::size_t byte_start = 0;  // in the job's text
     };
+    // The paragraphs of one piece of a pieced job, placed one under another from the piece's own
+    // top, first character, first row and first byte; shared by the texts that keep the piece.
+    struct PlacedRun {
+        std::vector<Placed> placed;
+        std::vector<ParagraphOwner> owners;  // `first` counted in `placed`
+        float height = 0.0f, width = 0.0f;
+        std::size_t chars = 0, rows = 0;
+    };
+    // A run where its piece stands in the text; `first` is its first paragraph's number.
+    struct Piece {
+        std::shared_ptr<const PlacedRun> run;
+        float y = 0.0f;
+        std::size_t char_start = 0, row_start = 0, byte_start = 0, first = 0;
+    };
 
     // `owners` keep the paragraphs alive, in the order of the paragraphs they own.
     Galley(std::shared_ptr<const LayoutJob> job, std::vector<Placed> paragraphs,
            std::vector<ParagraphOwner> owners);
+    // A text laid out from a pieced job, one run per piece.
+    Galley(std::shared_ptr<const PiecedJob> job, std::vector<Piece> pieces);
 
-    const LayoutJob& job() const { return *job_; }
-    std::string_view text() const { return job_->text; }
+    // For a text laid out from pieces, its job with the sections in one list is made on the
+    // first call; what lays texts out keeps to `text`, `wrap` and `pieces`.
+    const LayoutJob& job() const;
+    std::string_view text() const { return pieced_ ? *pieced_->text : job_->text; }
+    const TextWrapping& wrap() const { return pieced_ ? pieced_->wrap : job_->wrap; }
+    const PiecedJob* pieced() const { return pieced_.get(); }
+    const std::vector<Piece>& pieces() const { return pieces_; }
     Rect rect() const { return rect_; }
     std::size_t char_count() const { return char_count_; }
     std::size_t row_count() const { return row_count_; }
     bool elided() const { return elided_; }
-    const std::vector<Placed>& paragraphs() const { return paragraphs_; }
+    // Every paragraph placed in the text (made on the first call for a text laid out from
+    // pieces), and those a flat one's owners keep alive.
+    const std::vector<Placed>& paragraphs() const;
     const std::vector<ParagraphOwner>& owners() const { return owners_; }
+    std::size_t paragraph_count() const;
+    Placed paragraph(std::size_t index) const;
+    // The character at byte `byte` of the text (its end past the end), and back.
+    std::size_t char_of_byte(std::size_t byte) const;
+    std::size_t byte_of_char(std::size_t index) const;
     const TextFormat& format(const Placed& placed, const Glyph& glyph) const;
 
     RowRef row(std::size_t index) const;
@@ -196,8 +243,16 @@ private:
     char32_t char_at(std::size_t index) const;
     std::size_t index_in_row(const RowRef& row, float x) const;
 
-    std::shared_ptr<const LayoutJob> job_;
-    std::vector<Placed> paragraphs_;
+    // The pieced text's piece holding paragraph `index`.
+    std::size_t piece_of_paragraph(std::size_t index) const;
+    // The last paragraph whose `field` is at or before `value`.
+    template <class T>
+    std::size_t placed_where(T Placed::*field, T Piece::*piece_field, T value) const;
+
+    mutable std::shared_ptr<const LayoutJob> job_;  // made from `pieced_` when asked for
+    std::shared_ptr<const PiecedJob> pieced_;
+    std::vector<Piece> pieces_;
+    mutable std::vector<Placed> paragraphs_;  // likewise
     std::vector<ParagraphOwner> owners_;
     Rect rect_;
     std::size_t char_count_ = 0;
@@ -254,6 +309,13 @@ Paragraphs split_paragraphs(const LayoutJob& job);
 bool split_paragraphs_between(const LayoutJob& job, std::size_t from, std::size_t to,
                               std::size_t first_section, std::vector<ParagraphSource>& list);
 
+// The paragraphs of one piece of a pieced job over its own sections, positions counted from the
+// piece's start; `last` when the piece ends the job's text (and so takes the empty paragraph
+// after a final line feed). Sections that do not cover the piece edge to edge are made to, with
+// the gaps in the default format, as `split_paragraphs` does; the result may point into the
+// sections and into itself.
+Paragraphs split_piece(std::string_view text, std::span<const LayoutSection> sections, bool last);
+
 // Lays one paragraph out. `max_rows` bounds its rows; when the text goes on after them (in this
 // paragraph or, with `more_text_after`, in a later one) the last row ends with the overflow
 // character.
@@ -301,9 +363,8 @@ float one_row_width(Fonts& fonts, std::string_view text, const TextFormat& forma
 
 template <class Visit>
 void Galley::for_each_row(float y_min, float y_max, Visit&& visit) const {
-    for (std::size_t p = placed_of_y(y_min); p < paragraphs_.size(); ++p) {
-        const Placed& placed = paragraphs_[p];
-        if (placed.y > y_max) break;
+    // A flat text's visitor is handed the paragraphs' own places (their addresses count them).
+    const auto rows_of = [&](const Placed& placed) {
         std::size_t char_start = placed.char_start;
         for (std::size_t r = 0; r < placed.paragraph->rows.size(); ++r) {
             const Row& row = placed.paragraph->rows[r];
@@ -312,6 +373,17 @@ void Galley::for_each_row(float y_min, float y_max, Visit&& visit) const {
             if (ref.bottom() < y_min) continue;
             if (ref.top() > y_max) break;
             visit(placed, ref);
+        }
+    };
+    const std::size_t count = paragraph_count();
+    for (std::size_t p = placed_of_y(y_min); p < count; ++p) {
+        if (pieced_) {
+            const Placed placed = paragraph(p);
+            if (placed.y > y_max) break;
+            rows_of(placed);
+        } else {
+            if (paragraphs_[p].y > y_max) break;
+            rows_of(paragraphs_[p]);
         }
     }
 }

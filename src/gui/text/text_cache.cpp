@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <unordered_map>
 
 #include "platform/affixes.h"
 
@@ -182,8 +183,8 @@ GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_poin
 
 GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_point,
                               const JobChange& change) {
-    if (!change.base || !long_text(job) || change.base->job().wrap != job.wrap ||
-        !is_recent(change.base, pixels_per_point)) {
+    if (!change.base || change.base->pieced() || !long_text(job) ||
+        change.base->wrap() != job.wrap || !is_recent(change.base, pixels_per_point)) {
         return layout(fonts, std::move(job), pixels_per_point);
     }
     std::shared_ptr<const LayoutJob> shared = share(std::move(job));
@@ -204,6 +205,157 @@ GalleyRef LayoutCache::layout(Fonts& fonts, LayoutJob job, float pixels_per_poin
     keep_text(galley);
     remember(galley, pixels_per_point);
     return galley;
+}
+
+GalleyRef LayoutCache::layout(Fonts& fonts, std::shared_ptr<const PiecedJob> job,
+                              float pixels_per_point, const std::optional<PieceChange>& change) {
+    const std::size_t count = job->pieces.size();
+    const Galley* base = change ? change->base.get() : nullptr;
+    const bool told = base && base->pieced() && base->wrap() == job->wrap &&
+                      is_recent(change->base, pixels_per_point) &&
+                      change->first + change->removed <= base->pieces().size() &&
+                      change->first + change->added <= count &&
+                      base->pieces().size() - change->removed + change->added == count;
+    const std::size_t first = told ? change->first : 0;
+    const std::size_t added = told ? change->added : count;
+    const std::size_t removed = told ? change->removed : 0;
+    // Among the pieces replaced, those that are the base's own (the same sections) keep their
+    // runs; the stretches between them are laid out against the base's stretches between.
+    std::vector<std::shared_ptr<const Galley::PlacedRun>> runs(count);
+    std::unordered_map<const void*, std::size_t> base_of;
+    for (std::size_t j = first; j < first + removed; ++j) {
+        base_of.emplace(base->pieced()->pieces[j].sections.get(), j);
+    }
+    const auto anchor = [&](std::size_t i, std::size_t j) -> std::optional<std::size_t> {
+        const auto found = base_of.find(job->pieces[i].sections.get());
+        if (found == base_of.end() || found->second < j ||
+            base->pieced()->pieces[found->second].size != job->pieces[i].size) {
+            return std::nullopt;
+        }
+        return found->second;
+    };
+    for (std::size_t i = first, j = first; i < first + added;) {
+        std::size_t i_end = i;
+        std::optional<std::size_t> j_end;
+        while (i_end < first + added && !(j_end = anchor(i_end, j))) ++i_end;
+        const std::size_t base_end = j_end.value_or(first + removed);
+        if (i_end > i) {
+            const auto laid = lay_out_pieces(fonts, *job, i, i_end - i, pixels_per_point,
+                                             told ? base : nullptr, j, base_end - j);
+            std::copy(laid.begin(), laid.end(), runs.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        if (!j_end) break;
+        runs[i_end] = base->pieces()[*j_end].run;
+        i = i_end + 1;
+        j = *j_end + 1;
+    }
+    std::vector<Galley::Piece> pieces;
+    pieces.reserve(count);
+    Galley::Piece at;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool kept = i < first || i >= first + added;
+        at.run = kept ? base->pieces()[i < first ? i : i - added + removed].run : runs[i];
+        at.byte_start = job->pieces[i].start;
+        pieces.push_back(at);
+        at.y += at.run->height;
+        at.char_start += at.run->chars;
+        at.row_start += at.run->rows;
+        at.first += at.run->placed.size();
+    }
+    auto galley = std::make_shared<const Galley>(std::move(job), std::move(pieces));
+    if (told) {
+        ++counts_.changes_told;
+        ++counts_.texts_laid_out_around_a_change;
+        if (change->base != galley) forget_text(change->base);
+    }
+    keep_text(galley);
+    remember(galley, pixels_per_point);
+    return galley;
+}
+
+std::vector<std::shared_ptr<const Galley::PlacedRun>> LayoutCache::lay_out_pieces(
+    Fonts& fonts, const PiecedJob& job, std::size_t first, std::size_t count,
+    float pixels_per_point, const Galley* base, std::size_t base_first, std::size_t base_count) {
+    // The new paragraphs, piece by piece, and the base's over the pieces they replace.
+    std::vector<Paragraphs> split;
+    std::vector<const ParagraphSource*> now;
+    split.reserve(count);
+    for (std::size_t i = first; i < first + count; ++i) {
+        const JobPiece& piece = job.pieces[i];
+        split.push_back(split_piece(std::string_view(*job.text).substr(piece.start, piece.size),
+                                    *piece.sections, i + 1 == job.pieces.size()));
+        for (const ParagraphSource& source : split.back().list) now.push_back(&source);
+    }
+    struct Before {
+        const Galley::Placed* placed;
+        const Galley::Piece* piece;
+        const std::shared_ptr<const void>* owner;
+    };
+    std::vector<Before> before;
+    if (base) {
+        for (std::size_t j = base_first; j < base_first + base_count; ++j) {
+            const Galley::Piece& piece = base->pieces()[j];
+            const Galley::PlacedRun& run = *piece.run;
+            std::size_t owner = 0;
+            for (std::size_t k = 0; k < run.placed.size(); ++k) {
+                while (owner + 1 < run.owners.size() && run.owners[owner + 1].first <= k) ++owner;
+                before.push_back({&run.placed[k], &piece, &run.owners[owner].owner});
+            }
+        }
+    }
+    const auto alike = [&](const ParagraphSource& source, const Before& was) {
+        const Paragraph& paragraph = *was.placed->paragraph;
+        const std::size_t at = was.piece->byte_start + was.placed->byte_start;
+        if (paragraph.elided || at + source.text.size() > base->text().size() ||
+            source.text != base->text().substr(at, source.text.size()) ||
+            paragraph.sections.size() != source.section_count()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < source.section_count(); ++i) {
+            if (!(paragraph.sections[i] == source.section(i))) return false;
+        }
+        return true;
+    };
+    std::size_t head = 0;
+    while (head < now.size() && head < before.size() && alike(*now[head], before[head])) ++head;
+    std::size_t tail = 0;
+    while (tail < now.size() - head && tail < before.size() - head &&
+           alike(*now[now.size() - 1 - tail], before[before.size() - 1 - tail])) {
+        ++tail;
+    }
+
+    std::vector<std::shared_ptr<const Galley::PlacedRun>> runs;
+    runs.reserve(count);
+    std::size_t next = 0;  // in `now`
+    for (const Paragraphs& paragraphs : split) {
+        auto run = std::make_shared<Galley::PlacedRun>();
+        run->placed.reserve(paragraphs.list.size());
+        for (const ParagraphSource& source : paragraphs.list) {
+            OwnedParagraph laid;
+            if (next < head) {
+                laid = {before[next].placed->paragraph, before[next].owner};
+            } else if (next >= now.size() - tail) {
+                const Before& was = before[before.size() - (now.size() - next)];
+                laid = {was.placed->paragraph, was.owner};
+            } else {
+                laid =
+                    paragraph(fonts, source, job.wrap, job.wrap.max_rows, false, pixels_per_point);
+            }
+            if (run->owners.empty() || run->owners.back().owner != *laid.owner) {
+                run->owners.push_back({*laid.owner, run->placed.size()});
+            }
+            const Paragraph& paragraph = *laid.paragraph;
+            run->placed.push_back({&paragraph, run->height, run->chars, run->rows, source.start});
+            run->height += paragraph.height;
+            run->width = std::max(run->width, paragraph.width);
+            run->chars += paragraph.char_count;
+            run->rows += paragraph.rows.size();
+            ++next;
+        }
+        runs.push_back(std::move(run));
+    }
+    counts_.paragraphs_kept_around_a_change += head + tail;
+    return runs;
 }
 
 bool LayoutCache::is_recent(const GalleyRef& galley, float pixels_per_point) const {
@@ -283,8 +435,7 @@ GalleyRef LayoutCache::lay_out_through_paragraphs(Fonts& fonts,
     std::vector<TextEntry>& texts = texts_[text_key(placed, shared->wrap)];
     for (TextEntry& entry : texts) {
         const auto& kept = entry.galley->paragraphs();
-        const bool same = kept.size() == placed.size() &&
-                          entry.galley->job().wrap == shared->wrap &&
+        const bool same = kept.size() == placed.size() && entry.galley->wrap() == shared->wrap &&
                           std::equal(kept.begin(), kept.end(), placed.begin(),
                                      [](const Galley::Placed& a, const Galley::Placed& b) {
                                          return a.paragraph == b.paragraph;
@@ -338,7 +489,19 @@ void LayoutCache::forget_text(const GalleyRef& galley) {
 }
 
 std::uint64_t LayoutCache::key_of(const Galley& galley) {
-    return text_key(galley.paragraphs(), galley.job().wrap);
+    if (!galley.pieced()) return text_key(galley.paragraphs(), galley.wrap());
+    // A text laid out from pieces is known by its runs.
+    Hasher hasher;
+    const std::vector<Galley::Piece>& pieces = galley.pieces();
+    const auto run = [&](std::size_t at) {
+        return at < pieces.size() ? reinterpret_cast<std::uintptr_t>(pieces[at].run.get()) : 0;
+    };
+    for (std::size_t i = 0; i < pieces.size(); i += 4) {
+        hasher.numbers(run(i), run(i + 1), run(i + 2), run(i + 3));
+    }
+    hasher.wrap(galley.wrap());
+    hasher.numbers(1, 0);
+    return hasher.value();
 }
 
 GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
@@ -347,7 +510,9 @@ GalleyRef LayoutCache::lay_out_around_change(Fonts& fonts,
     // The newest text first: usually the one this job is the next version of.
     for (auto it = recent_.rbegin(); it != recent_.rend(); ++it) {
         const GalleyRef base = it->galley.lock();
-        if (!base || it->pixels_per_point != pixels_per_point || base->job().wrap != job->wrap) {
+        // A text laid out from pieces is a base only for the pieced job told to differ from it.
+        if (!base || base->pieced() || it->pixels_per_point != pixels_per_point ||
+            base->wrap() != job->wrap) {
             continue;
         }
         const std::string_view now = job->text, before = base->text();

@@ -30,6 +30,14 @@ struct JobChange {
     std::size_t first_sections = 0, last_sections = 0;
 };
 
+// What a caller that made a pieced job from the pieced job of a laid-out text knows of how the
+// two differ: the job's pieces [first, first + added) replace the base's [first, first +
+// removed), and every other piece is the base's (those after moved by the change in length).
+struct PieceChange {
+    GalleyRef base;
+    std::size_t first = 0, removed = 0, added = 0;
+};
+
 class LayoutCache {
 public:
     GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point);
@@ -37,6 +45,12 @@ public:
     // comparison that would find the changed stretch is left out. Without `change.base` among
     // the recent texts at this scale and wrapping, the job is laid out as `layout` would.
     GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point, const JobChange& change);
+    // A long job in pieces. Told how it differs from a recent text laid out from pieces at this
+    // scale and wrapping, the runs of the pieces both share are taken over as they are and, in
+    // the pieces it replaced, the paragraphs it begins and ends with alike; the others are laid
+    // out (through the paragraphs kept here). Untold, every piece is laid out.
+    GalleyRef layout(Fonts& fonts, std::shared_ptr<const PiecedJob> job, float pixels_per_point,
+                     const std::optional<PieceChange>& change);
     // `text` in one format, as `layout` would lay its single-section job out. A text met again
     // is found by a hash of text, format and wrapping before any job is built, so a frame of
     // widget texts that did not change builds nothing.
@@ -108,6 +122,12 @@ private:
                                     float pixels_per_point, const GalleyRef& base,
                                     const JobChange& alike);
     bool is_recent(const GalleyRef& galley, float pixels_per_point) const;
+    // The runs of the job's pieces [first, first + count), the paragraphs laid out before them in
+    // `base` (its pieces [base_first, base_first + base_count)) taken over where they begin and
+    // end alike.
+    std::vector<std::shared_ptr<const Galley::PlacedRun>> lay_out_pieces(
+        Fonts& fonts, const PiecedJob& job, std::size_t first, std::size_t count,
+        float pixels_per_point, const Galley* base, std::size_t base_first, std::size_t base_count);
     void remember(const GalleyRef& galley, float pixels_per_point);
     std::shared_ptr<const LayoutJob> share(LayoutJob job);
     static std::uint64_t text_key(const std::vector<Galley::Placed>& placed,

@@ -34,14 +34,14 @@ bool allows_break_after(char32_t c) {
 
 // [SECTION] Sections
 
-// The job's sections, clipped to the text and to each other, with the gaps between them given
-// the default format, so that every byte has exactly one section.
-std::vector<LayoutSection> covering_sections(const LayoutJob& job) {
-    const std::size_t size = job.text.size();
+// The sections, clipped to a text of `size` bytes and to each other, with the gaps between them
+// given the default format, so that every byte has exactly one section.
+std::vector<LayoutSection> covering_sections(std::size_t size,
+                                             std::span<const LayoutSection> sections) {
     std::vector<LayoutSection> covering;
-    covering.reserve(job.sections.size() + 1);
+    covering.reserve(sections.size() + 1);
     std::size_t covered = 0;
-    for (const LayoutSection& section : job.sections) {
+    for (const LayoutSection& section : sections) {
         const std::size_t start = std::max(std::min(section.byte_range.start, size), covered);
         const std::size_t end = std::min(section.byte_range.end, size);
         if (start > covered) covering.push_back({0.0f, {covered, start}, TextFormat{}});
@@ -65,12 +65,14 @@ LayoutSection ParagraphSource::section(std::size_t i) const {
 namespace {
 
 // Cuts the text from byte `from` (where a paragraph starts) up to byte `to` (where a later one
-// starts, or the text's end, which takes the empty last paragraph of a text ending with a line
-// feed) into paragraphs over `sections`, starting at section `first` (the first that ends after
-// `from`); false when the sections met turn out not to follow each other edge to edge (checked on
-// the way, each section once) or, cutting up to the end, not to reach it.
+// starts, or the text's end) into paragraphs over `sections`, starting at section `first` (the
+// first that ends after `from`); the end of a text that `ends_text` ends takes the empty last
+// paragraph of a text ending with a line feed. False when the sections met turn out not to follow
+// each other edge to edge (checked on the way, each section once) or, cutting up to the end, not
+// to reach it.
 bool split_over(std::string_view text, std::span<const LayoutSection> sections, std::size_t from,
-                std::size_t to, std::size_t first, std::vector<ParagraphSource>& list) {
+                std::size_t to, std::size_t first, std::vector<ParagraphSource>& list,
+                bool ends_text) {
     if (sections.empty()) return false;
     std::size_t checked = first;  // sections known to follow each other without gap or overlap
     auto check_through = [&](std::size_t last) {
@@ -81,7 +83,7 @@ bool split_over(std::string_view text, std::span<const LayoutSection> sections, 
         }
         return true;
     };
-    const bool to_the_end = to == text.size();
+    const bool to_the_end = ends_text && to == text.size();
     std::size_t start = from;
     while (to_the_end || start < to) {
         const void* feed = start < text.size()
@@ -119,17 +121,28 @@ Paragraphs split_paragraphs(const LayoutJob& job) {
     Paragraphs result;
     result.list.reserve(job.sections.size() / 4 + 1);
     const std::size_t end = job.text.size();
-    if (!split_over(job.text, job.sections, 0, end, 0, result.list)) {
+    if (!split_over(job.text, job.sections, 0, end, 0, result.list, true)) {
         result.list.clear();
-        result.covering = covering_sections(job);
-        split_over(job.text, result.covering, 0, end, 0, result.list);
+        result.covering = covering_sections(end, job.sections);
+        split_over(job.text, result.covering, 0, end, 0, result.list, true);
     }
     return result;
 }
 
 bool split_paragraphs_between(const LayoutJob& job, std::size_t from, std::size_t to,
                               std::size_t first_section, std::vector<ParagraphSource>& list) {
-    return split_over(job.text, job.sections, from, to, first_section, list);
+    return split_over(job.text, job.sections, from, to, first_section, list, true);
+}
+
+Paragraphs split_piece(std::string_view text, std::span<const LayoutSection> sections, bool last) {
+    Paragraphs result;
+    const bool covers = !sections.empty() && sections.back().byte_range.end == text.size();
+    if (!covers || !split_over(text, sections, 0, text.size(), 0, result.list, last)) {
+        result.list.clear();
+        result.covering = covering_sections(text.size(), sections);
+        split_over(text, result.covering, 0, text.size(), 0, result.list, last);
+    }
+    return result;
 }
 
 // [SECTION] Breaking a paragraph into rows

@@ -27,6 +27,8 @@ struct ShownText {
     std::optional<std::uint64_t> stamp;
     std::size_t chars = 0;
     bool fed = false;  // the text went to the undo history
+    // The widget changed the text, and `chars` counts it: the caller's stamp of it may follow.
+    bool edited = false;
 };
 
 // One frame of one widget: lays the text out, turns the pointer and the frame's events into
@@ -64,6 +66,8 @@ private:
     bool take_key(const event::Key& k);
     void insert(std::string_view typed);
     void set_text_and_cursor(const UndoState& s);
+    // Every edit goes through here: the text changed by `step`.
+    void edited(const platform::TextEdit& step);
     void move_to(std::size_t index, bool extend);
     void move_vertically(float dy_rows_or_points, bool by_page, bool extend);
     void end_with(Key key, bool give_up_focus);
@@ -101,6 +105,8 @@ private:
     bool changed_ = false;
     bool known_ = false;  // by the caller's stamp, the text is the one of the last frame
     bool fed_ = false;
+    std::optional<platform::TextEdit> edited_;          // since the frame began
+    std::optional<platform::TextChange> since_layout_;  // since `galley_` was laid out
     std::optional<Key> ended_by_;
 };
 
@@ -114,7 +120,10 @@ GalleyRef Editor::lay_out(std::string_view text, float wrap_width) const {
 
 const Galley& Editor::galley() {
     if (stale_) {
+        if (galley_ && o_.relayout)
+            o_.relayout(galley_, since_layout_.value_or(platform::TextChange{}));
         galley_ = lay_out(text_, wrap_width_);
+        since_layout_.reset();
         stale_ = false;
         fresh_ = true;
     }
@@ -125,8 +134,17 @@ void Editor::finish_layout() {
     if (!fresh_) stale_ = true;
     galley();
     const std::optional<std::uint64_t> stamp = changed_ ? std::nullopt : o_.text_stamp;
-    const std::size_t chars = !stamp ? 0 : known_ ? shown_.chars : char_count(text_);
-    shown_ = {galley_, wrap_width_, stamp, chars, fed_};
+    // The edits of a text known at the frame's start count only what they replaced.
+    const bool counted = changed_ && known_ && edited_;
+    std::size_t chars = 0;
+    if (stamp) {
+        chars = known_ ? shown_.chars : char_count(text_);
+    } else if (counted) {
+        const platform::TextChange& c = edited_->change;
+        chars = shown_.chars - char_count(edited_->removed) +
+                char_count(std::string_view(text_).substr(c.start, c.inserted));
+    }
+    shown_ = {galley_, wrap_width_, stamp, chars, fed_, counted};
 }
 
 std::size_t snapped_in(const Galley& g, std::string_view text, std::size_t index, float x) {
@@ -219,6 +237,7 @@ TextEditOutput Editor::run() {
     out.cursor = state_.cursor;
     if (state_.cursor) out.caret_rect = caret_on_screen();
     out.changed = changed_;
+    if (changed_) out.edited = edited_;
     out.clicked = out.response.clicked;
     out.ended_by = ended_by_;
     if (ended_by_) {
@@ -307,16 +326,24 @@ void Editor::insert(std::string_view typed) {
     state_.last_activity = ctx_.time();
     state_.preferred_x.reset();
     if (cursor().is_empty() && with.empty()) return;
-    state_.cursor = replace_selection(text_, cursor(), with);
-    changed_ = stale_ = true;
+    platform::TextEdit step;
+    state_.cursor = replace_selection(text_, cursor(), with, &step);
+    edited(step);
 }
 
 void Editor::set_text_and_cursor(const UndoState& s) {
-    if (s.text != text_) {
+    if (const auto change = platform::change_between(text_, s.text)) {
+        platform::TextEdit step{*change, text_.substr(change->start, change->removed)};
         text_ = s.text;
-        changed_ = stale_ = true;
+        edited(step);
     }
     state_.cursor = s.range.clamped(char_count(text_));
+}
+
+void Editor::edited(const platform::TextEdit& step) {
+    edited_ = edited_ ? platform::then(*edited_, step, text_) : step;
+    since_layout_ = since_layout_ ? platform::then(*since_layout_, step.change) : step.change;
+    changed_ = stale_ = true;
 }
 
 void Editor::copy_selection() {
@@ -418,10 +445,10 @@ bool Editor::take_key(const event::Key& k) {
             if (!o_.editable) return false;
             const DeleteUnit unit = m.ctrl ? DeleteUnit::Word : DeleteUnit::Cluster;
             const CursorRange before = cursor();
-            const std::size_t length = text_.size();
-            state_.cursor = k.key == Key::Backspace ? delete_backward(text_, before, unit)
-                                                    : delete_forward(text_, before, unit);
-            if (text_.size() != length) changed_ = stale_ = true;
+            platform::TextEdit step;
+            state_.cursor = k.key == Key::Backspace ? delete_backward(text_, before, unit, &step)
+                                                    : delete_forward(text_, before, unit, &step);
+            if (step.change.removed > 0) edited(step);
             return true;
         }
         case Key::Enter:
@@ -569,6 +596,13 @@ void Editor::paint_composition(const Painter& painter, Rect caret) {
 
 TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions& options) {
     return Editor(ui, id, text, options).run();
+}
+
+void stamp_edited_text(Context& ctx, Id id, std::uint64_t stamp) {
+    ShownText* shown = ctx.find_memory<ShownText>(id.with("shown"));
+    if (!shown || !shown->edited) return;
+    shown->stamp = stamp;
+    shown->edited = false;
 }
 
 std::size_t caret_at_point(const TextEditOutput& out, std::string_view text, Vec2 screen) {

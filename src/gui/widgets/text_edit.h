@@ -19,6 +19,7 @@
 #include "gui/core/layout_frame.h"
 #include "gui/text/text.h"
 #include "gui/widgets/text_edit_state.h"
+#include "platform/text_change.h"
 
 namespace gui {
 
@@ -44,6 +45,11 @@ struct TextEditOptions {
     // the one of the widget's last frame and the widget changed nothing then, the text is taken
     // as that frame's, so an idle frame of a long text never walks it; none: always compared.
     std::optional<std::uint64_t> text_stamp;
+    // Told, right before the widget has its text laid out again, which laid-out text it had
+    // (`base`) and how the text now differs from that one's (an empty change when it does not):
+    // a layouter that made `base` can go on from it without comparing the texts. Nothing is
+    // told when the widget does not know (the caller changed the text since the last frame).
+    std::function<void(const GalleyRef& base, const platform::TextChange& change)> relayout;
 };
 
 struct TextEditOutput {
@@ -54,6 +60,9 @@ struct TextEditOutput {
     std::optional<CursorRange> cursor;
     std::optional<Rect> caret_rect;  // on the screen
     bool changed = false;
+    // With `changed`, what the frame's edits replaced in the text given, as one stretch with
+    // the bytes it held (stamps left alone).
+    std::optional<platform::TextEdit> edited;
     bool clicked = false;  // also when the click only placed the caret
     // The key that ended the editing: Enter, Escape or Tab in a one-line field (the field
     // gives up the focus; Tab passes it on), Tab in a multi-line editor that does not keep it.
@@ -62,6 +71,11 @@ struct TextEditOutput {
 };
 
 TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions& options = {});
+
+// The caller's stamp of the text the widget's last frame changed, told by a caller that holds
+// that text just as the widget left it: the next frame given that stamp takes the text as
+// known, as after a frame that changed nothing, instead of comparing and counting it again.
+void stamp_edited_text(Context& ctx, Id id, std::uint64_t stamp);
 
 // Where a primary press at `screen` would put the caret in the editor that gave `out` over
 // `text`: the nearest place, never inside a cluster (an emoji sequence) that it would split.

@@ -145,24 +145,32 @@ std::string selected_text(std::string_view text, CursorRange range) {
     return std::string(text.substr(span.start, span.end - span.start));
 }
 
-CursorRange replace_selection(std::string& text, CursorRange range, std::string_view with) {
+CursorRange replace_selection(std::string& text, CursorRange range, std::string_view with,
+                              platform::TextEdit* replaced) {
     const ByteSpan span = bytes_of(text, range);
+    if (replaced) {
+        replaced->change = {
+            .start = span.start, .removed = span.end - span.start, .inserted = with.size()};
+        replaced->removed.assign(text, span.start, span.end - span.start);
+    }
     text.replace(span.start, span.end - span.start, with);
     return CursorRange::caret(range.start() + char_count(with));
 }
 
-CursorRange delete_backward(std::string& text, CursorRange range, DeleteUnit unit) {
-    if (!range.is_empty()) return replace_selection(text, range, {});
+CursorRange delete_backward(std::string& text, CursorRange range, DeleteUnit unit,
+                            platform::TextEdit* replaced) {
+    if (!range.is_empty()) return replace_selection(text, range, {}, replaced);
     const std::size_t to = unit == DeleteUnit::Cluster ? previous_cluster(text, range.primary)
                                                        : previous_word_start(text, range.primary);
-    return replace_selection(text, CursorRange::select(to, range.primary), {});
+    return replace_selection(text, CursorRange::select(to, range.primary), {}, replaced);
 }
 
-CursorRange delete_forward(std::string& text, CursorRange range, DeleteUnit unit) {
-    if (!range.is_empty()) return replace_selection(text, range, {});
+CursorRange delete_forward(std::string& text, CursorRange range, DeleteUnit unit,
+                           platform::TextEdit* replaced) {
+    if (!range.is_empty()) return replace_selection(text, range, {}, replaced);
     const std::size_t to = unit == DeleteUnit::Cluster ? next_cluster(text, range.primary)
                                                        : next_word_end(text, range.primary);
-    return replace_selection(text, CursorRange::select(range.primary, to), {});
+    return replace_selection(text, CursorRange::select(range.primary, to), {}, replaced);
 }
 
 std::string without_line_breaks(std::string_view text) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "gui/widgets/text_edit_state.h"
+#include "platform/text_change.h"
 
 namespace gui {
 
@@ -33,13 +34,17 @@ CursorRange line_at(std::string_view text, std::size_t index);
 // [SECTION] Editing
 
 std::string selected_text(std::string_view text, CursorRange range);
-// Replaces the selection (or inserts at the caret) and gives the caret after the new text.
-CursorRange replace_selection(std::string& text, CursorRange range, std::string_view with);
+// Replaces the selection (or inserts at the caret) and gives the caret after the new text;
+// `replaced`, when given, receives the stretch replaced and its bytes (stamps left alone).
+CursorRange replace_selection(std::string& text, CursorRange range, std::string_view with,
+                              platform::TextEdit* replaced = nullptr);
 
 enum class DeleteUnit { Cluster, Word };
 // With a selection both delete it; else the cluster or word before (after) the caret.
-CursorRange delete_backward(std::string& text, CursorRange range, DeleteUnit unit);
-CursorRange delete_forward(std::string& text, CursorRange range, DeleteUnit unit);
+CursorRange delete_backward(std::string& text, CursorRange range, DeleteUnit unit,
+                            platform::TextEdit* replaced = nullptr);
+CursorRange delete_forward(std::string& text, CursorRange range, DeleteUnit unit,
+                           platform::TextEdit* replaced = nullptr);
 
 // Text made fit for a one-line field: each line break (CR LF, LF or CR) becomes one space.
 std::string without_line_breaks(std::string_view text);

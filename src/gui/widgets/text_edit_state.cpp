@@ -94,7 +94,9 @@ void UndoHistory::feed(double time, CursorRange range, std::string_view text, bo
         change_ = Change{time, time, std::make_shared<UndoState>(range, std::string(text))};
         return;
     }
-    if (is_current(*change_->latest)) {
+    // Every call that leaves a change not yet kept leaves the text it was fed as the change's.
+    const bool same = as_last_fed ? change_->latest->range == range : is_current(*change_->latest);
+    if (same) {
         if (time - change_->last_change >= settings_.stable_seconds) push(change_->latest);
         return;
     }
@@ -103,8 +105,19 @@ void UndoHistory::feed(double time, CursorRange range, std::string_view text, bo
         return;
     }
     change_->last_change = time;
-    change_->latest->range = range;
-    change_->latest->text.assign(text);
+    set_latest(range, text);
+}
+
+// A copy of the history shares the change's state with the original: the one that changes it
+// first takes a state of its own, so that the other still holds the text it was last fed.
+void UndoHistory::set_latest(CursorRange range, std::string_view text) {
+    std::shared_ptr<UndoState>& latest = change_->latest;
+    if (latest.use_count() > 1) {
+        latest = std::make_shared<UndoState>(range, std::string(text));
+        return;
+    }
+    latest->range = range;
+    latest->text.assign(text);
 }
 
 std::optional<double> UndoHistory::next_point_time() const {

@@ -93,7 +93,7 @@ public:
     // text fed every frame costs a comparison, and a copy into memory already held per edit.
     // `as_last_fed` tells that the text is the one of the previous call (the caller knows it
     // by a stamp): then, while that call found the newest state and nothing changed the states
-    // since, not even the comparison is made.
+    // since, or left the text as the change not yet kept, not even the comparison is made.
     void feed(double time, CursorRange range, std::string_view text, bool as_last_fed = false);
     void feed(double time, const UndoState& current) { feed(time, current.range, current.text); }
     // When `feed` would next make a state if nothing changes: a widget asks for a frame then.
@@ -108,6 +108,8 @@ private:
         std::shared_ptr<UndoState> latest;
     };
     void push(Shared state);
+    // Sets the change's state, made its own first when a copy of the history shares it.
+    void set_latest(CursorRange range, std::string_view text);
 
     UndoSettings settings_;
     std::deque<Shared> states_;

@@ -36,6 +36,12 @@ GalleyRef TextEngine::layout(LayoutJob job, const JobChange& change) {
     return cache_.layout(fonts_, std::move(job), ctx_->input().pixels_per_point, change);
 }
 
+GalleyRef TextEngine::layout(std::shared_ptr<const PiecedJob> job,
+                             const std::optional<PieceChange>& change) {
+    begin_frame_if_new();
+    return cache_.layout(fonts_, std::move(job), ctx_->input().pixels_per_point, change);
+}
+
 GalleyRef TextEngine::layout_uncached(LayoutJob job) {
     return gui::layout(fonts_, std::move(job), ctx_->input().pixels_per_point);
 }

@@ -25,6 +25,9 @@ public:
     GalleyRef layout(LayoutJob job);
     // `layout` of a job the caller knows to differ from a recent text as `change` says.
     GalleyRef layout(LayoutJob job, const JobChange& change);
+    // A long job in pieces, from the text `change` names when it is a recent one.
+    GalleyRef layout(std::shared_ptr<const PiecedJob> job,
+                     const std::optional<PieceChange>& change = std::nullopt);
     // A text in one format, found without building a job when it was laid out lately.
     GalleyRef layout_text(std::string_view text, const TextFormat& format,
                           const TextWrapping& wrap);
