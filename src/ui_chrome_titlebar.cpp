@@ -420,7 +420,8 @@ void App::ui_campo_aba(gui::Ui& ui, std::size_t index, gui::Rect aba) {
             area.painter().rect_filled(dentro, rounding, palette.bg);
             // Inside the area's clip, which would take the stroke's outer half.
             area.painter().rect_stroke(dentro.shrink(0.75f), rounding, {1.5f, palette.accent});
-            const gui::Rect campo{{dentro.min.x + 8, dentro.min.y}, {dentro.max.x - 8, dentro.max.y}};
+            const gui::Rect campo{{dentro.min.x + 8, dentro.min.y},
+                                  {dentro.max.x - 8, dentro.max.y}};
             perdeu_foco = ui_panels::campo_nome(area, campo, ID_CAMPO_ABA_TEXTO, rename.text,
                                                 primeiro, palette.text)
                               .response.lost_focus;
