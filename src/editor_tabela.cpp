@@ -446,15 +446,17 @@ bool fence_characters_between(const Text& text, std::size_t from, std::size_t to
 }
 
 // The edit only typed or deleted fence characters. `prefix` is where both texts are known to
-// agree up to at least (the longest common prefix is looked for from there on).
+// agree up to at least (the longest common prefix is looked for from there on), and the bytes
+// they are known to end with alike (the common suffix likewise).
 template <class Old, class New>
-bool fence_characters_only(const Old& old_text, const New& new_text, std::size_t prefix = 0) {
+bool fence_characters_only(const Old& old_text, const New& new_text, std::size_t prefix = 0,
+                           std::size_t suffix = 0) {
     const std::size_t shorter = std::min(old_text.size(), new_text.size());
     while (prefix < shorter && old_text[prefix] == new_text[prefix]) ++prefix;
     while (prefix > 0 && (continuation_at(old_text, prefix) || continuation_at(new_text, prefix))) {
         --prefix;
     }
-    std::size_t suffix = 0;
+    suffix = std::min(suffix, shorter - prefix);
     while (suffix < shorter - prefix &&
            old_text[old_text.size() - 1 - suffix] == new_text[new_text.size() - 1 - suffix]) {
         ++suffix;
@@ -495,7 +497,10 @@ bool estrutura_preservada_fora_da_tabela(std::string_view new_text, const platfo
                                          const markdown::TableReading& reading, std::size_t lo,
                                          std::size_t hi) {
     if (lo > hi) std::swap(lo, hi);
-    if (fence_characters_only(Before{new_text, edit}, Whole{new_text}, edit.change.start)) {
+    // Both texts end alike after the edit: the walk for their common end starts there.
+    const std::size_t same_end = new_text.size() - edit.change.start - edit.change.inserted;
+    if (fence_characters_only(Before{new_text, edit}, Whole{new_text}, edit.change.start,
+                              same_end)) {
         return true;
     }
     // The rule on an old table's first and last byte.

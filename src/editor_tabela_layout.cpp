@@ -614,39 +614,53 @@ std::vector<Underline> take_underlines(gui::LayoutJob& job, std::span<const mark
     return out;
 }
 
+// An underline taken off an aligned table's section, as a segment under its text.
+Sublinhado underline_of(const gui::Galley& galley, const Underline& u, float size) {
+    const gui::Rect start = galley.caret_rect(char_of(galley, u.start));
+    const gui::Rect end = galley.caret_rect(char_of(galley, u.end));
+    const float y = (start.min.y + start.max.y) * 0.5f + 0.4f * size;
+    return {{start.min.x, y}, {end.min.x, y}, u.stroke};
+}
+
+// One table's grid over the laid-out text. The layout centres each row's text in the row's
+// height, so the grid follows the rows' own edges. The line under the header lies under the
+// hidden separator row, so that the first body row is as high as the others (the header takes
+// the separator's room).
+Grade grade_of(const gui::Galley& galley, const markdown::Table& table, const Plano& plano,
+               TableChars chars) {
+    Grade grade{.colunas = plano.colunas};
+    for (const markdown::Row* row : linhas_em_ordem(table)) {
+        const gui::Rect caret = galley.caret_rect(char_of(galley, row->start));
+        grade.linhas.push_back(row == &table.separator ? caret.max.y : caret.min.y);
+    }
+    grade.linhas.push_back(galley.caret_rect(chars.end).max.y);
+    return grade;
+}
+
+// The wrapped cells of a grid table, placed in its grid.
+void cell_texts(const Grade& grade, const Plano& plano, std::vector<TextoCelula>& out) {
+    if (!plano.quebra) return;
+    for (const Celula& cell : plano.quebra->celulas) {
+        const std::size_t k = cell.linha == 0 ? 0 : cell.linha + 1;
+        if (k >= grade.linhas.size()) continue;
+        out.push_back({{cell.x, grade.linhas[k] + 5.0f}, cell.texto, cell.marcas});
+    }
+}
+
 void decorate(const gui::Galley& galley, std::span<const markdown::Table> tables,
               std::span<const Plano> planos, std::span<const TableChars> chars,
               std::span<const Underline> underlines, float size, std::vector<Grade>& grades,
               Enfeites& enfeites) {
     for (const Underline& u : underlines) {
-        const gui::Rect start = galley.caret_rect(char_of(galley, u.start));
-        const gui::Rect end = galley.caret_rect(char_of(galley, u.end));
-        const float y = (start.min.y + start.max.y) * 0.5f + 0.4f * size;
-        enfeites.sublinhados.push_back({{start.min.x, y}, {end.min.x, y}, u.stroke});
+        enfeites.sublinhados.push_back(underline_of(galley, u, size));
     }
-    // The layout centres each row's text in the row's height, so the grid follows the rows' own
-    // edges. The line under the header lies under the hidden separator row, so that the first
-    // body row is as high as the others (the header takes the separator's room).
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const Plano& plano = planos[t];
         if (!plano.cabe && !plano.quebra) continue;
-        const Intervalo range{chars[t].start, chars[t].end};
-        (plano.cabe ? enfeites.alinhadas : enfeites.em_grade).push_back(range);
-        Grade grade{.colunas = plano.colunas};
-        for (const markdown::Row* row : linhas_em_ordem(tables[t])) {
-            const gui::Rect caret = galley.caret_rect(char_of(galley, row->start));
-            grade.linhas.push_back(row == &tables[t].separator ? caret.max.y : caret.min.y);
-        }
-        grade.linhas.push_back(galley.caret_rect(chars[t].end).max.y);
-        if (plano.quebra) {
-            for (const Celula& cell : plano.quebra->celulas) {
-                const std::size_t k = cell.linha == 0 ? 0 : cell.linha + 1;
-                if (k >= grade.linhas.size()) continue;
-                enfeites.textos.push_back(
-                    {{cell.x, grade.linhas[k] + 5.0f}, cell.texto, cell.marcas});
-            }
-        }
-        grades.push_back(std::move(grade));
+        (plano.cabe ? enfeites.alinhadas : enfeites.em_grade)
+            .push_back({chars[t].start, chars[t].end});
+        grades.push_back(grade_of(galley, tables[t], plano, chars[t]));
+        cell_texts(grades.back(), plano, enfeites.textos);
     }
 }
 
@@ -961,6 +975,87 @@ PedacoRestilizado restyle(const gui::JobPiece& piece, std::string_view text,
     return made;
 }
 
+// The underlines of every piece over a text laid out from pieces: those of a piece laid out
+// into the run it was last drawn over, standing where it stood, stay.
+void underlines_in_pieces(const gui::Galley& galley, const gui::PiecedJob& job, float size,
+                          std::vector<PedacoRestilizado>& pedacos, Enfeites& enfeites) {
+    const std::vector<gui::Galley::Piece>& pieces = galley.pieces();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        PedacoRestilizado& pedaco = pedacos[i];
+        if (pedaco.sublinhados.empty()) continue;
+        if (pedaco.run != pieces[i].run || pedaco.y != pieces[i].y) {
+            const std::size_t at = job.pieces[i].start;
+            pedaco.desenhados.clear();
+            for (const auto& [range, stroke] : pedaco.sublinhados) {
+                pedaco.desenhados.push_back(
+                    underline_of(galley, {range.start + at, range.end + at, stroke}, size));
+            }
+            pedaco.run = pieces[i].run;
+            pedaco.y = pieces[i].y;
+        }
+        enfeites.sublinhados.insert(enfeites.sublinhados.end(), pedaco.desenhados.begin(),
+                                    pedaco.desenhados.end());
+    }
+}
+
+// One table as it lies on the pieces of a text laid out from them.
+TabelaDesenhada lying(const gui::Galley& galley, const gui::PiecedJob& job,
+                      const markdown::Table& table, std::uint64_t versao) {
+    const auto [first, last] = pieces_over(job, table.start, ultimo_byte(table) + 1);
+    const gui::Galley::Piece& piece = galley.pieces()[first];
+    TabelaDesenhada out{.versao = versao,
+                        .y = piece.y,
+                        .chars = piece.char_start,
+                        .inicio = table.start - job.pieces[first].start};
+    for (std::size_t i = first; i < last; ++i) out.runs.push_back(galley.pieces()[i].run);
+    return out;
+}
+
+// The drawing of every table over a text laid out from pieces. A table whose plan is one it had
+// before (not newer than `versoes_antes`) and that lies as it lay keeps its decorations; the
+// others are measured on the laid-out text.
+std::shared_ptr<const Desenho> desenho_em_pedacos(const gui::Galley& galley,
+                                                  const gui::PiecedJob& job,
+                                                  std::span<const markdown::Table> tables,
+                                                  float size, std::uint64_t versoes_antes,
+                                                  CachePlano& cache) {
+    auto desenho = std::make_shared<Desenho>();
+    Enfeites& enfeites = desenho->enfeites;
+    underlines_in_pieces(galley, job, size, cache.pedacos, enfeites);
+    std::vector<TabelaDesenhada> desenhadas;
+    desenhadas.reserve(tables.size());
+    std::size_t j = 0;  // the next table drawn before
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const Plano& plano = cache.planos[t];
+        TabelaDesenhada made = lying(galley, job, tables[t], cache.versoes[t]);
+        TabelaDesenhada* was = nullptr;
+        if (made.versao <= versoes_antes) {
+            while (j < cache.desenhadas.size() && cache.desenhadas[j].versao != made.versao) ++j;
+            if (j < cache.desenhadas.size()) was = &cache.desenhadas[j++];
+        }
+        if (was && was->runs == made.runs && was->y == made.y && was->inicio == made.inicio) {
+            made.grade = std::move(was->grade);
+            made.faixa = {was->faixa.first + made.chars - was->chars,
+                          was->faixa.second + made.chars - was->chars};
+            made.textos = std::move(was->textos);
+        } else if (plano.cabe || plano.quebra) {
+            const TableChars chars{galley.char_of_byte(tables[t].start),
+                                   galley.char_of_byte(ultimo_byte(tables[t]))};
+            made.faixa = {chars.start, chars.end};
+            made.grade = grade_of(galley, tables[t], plano, chars);
+            cell_texts(*made.grade, plano, made.textos);
+        }
+        if (made.grade) {
+            (plano.cabe ? enfeites.alinhadas : enfeites.em_grade).push_back(made.faixa);
+            desenho->grades.push_back(*made.grade);
+            enfeites.textos.insert(enfeites.textos.end(), made.textos.begin(), made.textos.end());
+        }
+        desenhadas.push_back(std::move(made));
+    }
+    cache.desenhadas = std::move(desenhadas);
+    return desenho;
+}
+
 }  // namespace
 
 Resultado layout_em_pedacos(gui::Context& ctx, const theme::Palette& palette,
@@ -981,6 +1076,7 @@ Resultado layout_em_pedacos(gui::Context& ctx, const theme::Palette& palette,
     const CachePlano::Chave key{stamp ? *stamp : editor::hash_de(text), size, wrap, selecao,
                                 palette.text};
     const bool hit = cache.chave && *cache.chave == key && !cache.versoes.empty();
+    const std::uint64_t versoes_antes = cache.ultima_versao;
     if (!hit) {
         std::optional<Shared> shared;
         if (mudanca && cache.origens_do_feito) {
@@ -1058,23 +1154,8 @@ Resultado layout_em_pedacos(gui::Context& ctx, const theme::Palette& palette,
     cache.feito = out.galley;
     cache.origens_do_feito = !hit;
     if (!hit) {
-        std::vector<Underline> underlines;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t at = live->pieces[i].start;
-            for (const auto& [range, stroke] : cache.pedacos[i].sublinhados) {
-                underlines.push_back({range.start + at, range.end + at, stroke});
-            }
-        }
-        std::vector<TableChars> chars;
-        chars.reserve(tables.size());
-        for (const markdown::Table& table : tables) {
-            chars.push_back({out.galley->char_of_byte(table.start),
-                             out.galley->char_of_byte(ultimo_byte(table))});
-        }
-        auto desenho = std::make_shared<Desenho>();
-        decorate(*out.galley, tables, cache.planos, chars, underlines, size, desenho->grades,
-                 desenho->enfeites);
-        cache.desenho = std::move(desenho);
+        cache.desenho =
+            desenho_em_pedacos(*out.galley, *cache.restilizado, tables, size, versoes_antes, cache);
         cache.chave = key;
     }
     out.desenho = cache.desenho;

@@ -166,6 +166,25 @@ struct PedacoRestilizado {
     std::shared_ptr<const std::vector<gui::LayoutSection>> secoes;
     // The underlines taken off aligned tables' sections, bytes counted from the piece.
     std::vector<std::pair<gui::ByteRange, gui::Stroke>> sublinhados;
+    // Those underlines as drawn over the run the piece was laid out into, standing at `y`.
+    std::shared_ptr<const gui::Galley::PlacedRun> run;
+    float y = 0;
+    std::vector<Sublinhado> desenhados;
+};
+
+// One table's decorations over a text laid out from pieces, and what they were measured on: the
+// runs of the pieces the table lies on, where the first stood and where in it the table begins.
+// While the table keeps its plan and lies so on the same runs standing where they stood, its
+// decorations stay, its characters moved with its first piece's.
+struct TabelaDesenhada {
+    std::uint64_t versao = 0;  // of its plan
+    std::vector<std::shared_ptr<const gui::Galley::PlacedRun>> runs;
+    float y = 0;
+    std::size_t chars = 0;   // the first piece's first character
+    std::size_t inicio = 0;  // the table's first byte, counted from its first piece
+    std::optional<Grade> grade;
+    Intervalo faixa;  // its characters, with a grid
+    std::vector<TextoCelula> textos;
 };
 
 // The last plans and what they were made for.
@@ -207,6 +226,7 @@ struct CachePlano {
     std::uint64_t ultima_versao = 0;
     std::vector<PedacoRestilizado> pedacos;
     std::shared_ptr<const gui::PiecedJob> restilizado;
+    std::vector<TabelaDesenhada> desenhadas;  // in table order
 };
 
 struct Resultado {

@@ -127,6 +127,14 @@ struct Janela {
         app.right_view =
             paineis == BuscaSumario ? app::RightPanel::Outline : app::RightPanel::Backlinks;
         for (int warm_up = 0; warm_up < 4; ++warm_up) quadro();
+        // A character typed and erased before the timed ones: the first edit of a note loaded
+        // from disk analyses it whole once, which is not what a keystroke costs.
+        for (int warm_up = 0; warm_up < 2; ++warm_up) {
+            tecla();
+            quadro();
+            depois();
+            quadro();
+        }
     }
 
     // A character typed, or the one typed before erased, a tenth of a second after the last.

@@ -831,6 +831,42 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
+// The tables' grids and decorations the layouter drew against those of the pure pipeline.
+::testing::AssertionResult same_drawing(const BodyLayouter& layouter,
+                                        const editor_tabela::Resultado& want) {
+    const auto got = layouter.grades();
+    if (got.size() != want.grades().size()) {
+        return ::testing::AssertionFailure()
+               << got.size() << " grids, want " << want.grades().size();
+    }
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (got[i].colunas != want.grades()[i].colunas ||
+            got[i].linhas != want.grades()[i].linhas) {
+            return ::testing::AssertionFailure() << "grid " << i << " differs";
+        }
+    }
+    const editor_tabela::Enfeites& a = layouter.enfeites();
+    const editor_tabela::Enfeites& b = want.enfeites();
+    if (a.alinhadas != b.alinhadas || a.em_grade != b.em_grade) {
+        return ::testing::AssertionFailure() << "the tables' characters differ";
+    }
+    const auto same_underline = [](const editor_tabela::Sublinhado& u,
+                                   const editor_tabela::Sublinhado& v) {
+        return u.de == v.de && u.ate == v.ate && u.traco == v.traco;
+    };
+    if (!std::ranges::equal(a.sublinhados, b.sublinhados, same_underline)) {
+        return ::testing::AssertionFailure() << "the underlines differ";
+    }
+    const auto same_cell = [](const editor_tabela::TextoCelula& c,
+                              const editor_tabela::TextoCelula& d) {
+        return c.posicao == d.posicao && c.texto->text() == d.texto->text();
+    };
+    if (!std::ranges::equal(a.textos, b.textos, same_cell)) {
+        return ::testing::AssertionFailure() << "the wrapped cells differ";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // A note long enough for the engine to lay it out around each change, with aligned and wide
 // tables between paragraphs: after every edit (inside a cell, outside the tables, across a
 // table's edge, undone) and caret move, the layouter's laid-out text is the one the pure pipeline
@@ -949,6 +985,7 @@ TEST_P(LongNoteWithTables, LaidOutAroundEachEditEqualsAFreshLayout) {
                 editor_tabela::layout(ctx, palette, live.job, text, *tables, 16, wrap, none,
                                       editor_tabela::Intervalo{caret, caret});
             ASSERT_TRUE(same_job(galley->job(), want.galley->job()));
+            ASSERT_TRUE(same_drawing(layouter, want));
             fresh = gui::layout(gui::text_engine(ctx).fonts(), want.galley->job(),
                                 ctx.input().pixels_per_point);
         });
