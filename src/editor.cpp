@@ -132,6 +132,8 @@ bool typing_fence(std::string_view buffer, std::size_t b) {
 void auto_pair(std::string& buffer, std::size_t caret, std::string_view typed) {
     if (typed.size() != 1) return;
     const char c = typed.front();
+    // Most characters pair with nothing: the caret's byte is not looked for in a long text.
+    if (c != '`' && c != '"' && c != '(' && c != '[' && c != '{' && !is_closer(c)) return;
     const std::size_t b = byte_of(buffer, caret);
     const bool next_is_same = b < buffer.size() && buffer[b] == c;
     if (c == '`' && typing_fence(buffer, b)) {

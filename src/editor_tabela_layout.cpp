@@ -998,17 +998,30 @@ void underlines_in_pieces(const gui::Galley& galley, const gui::PiecedJob& job, 
     }
 }
 
-// One table as it lies on the pieces of a text laid out from them.
-TabelaDesenhada lying(const gui::Galley& galley, const gui::PiecedJob& job,
-                      const markdown::Table& table, std::uint64_t versao) {
+// One table as it lies on the pieces of a text laid out from them, and whether it lies on the
+// runs `was` lay on (then taken from it).
+std::pair<TabelaDesenhada, bool> lying(const gui::Galley& galley, const gui::PiecedJob& job,
+                                       const markdown::Table& table, std::uint64_t versao,
+                                       TabelaDesenhada* was) {
     const auto [first, last] = pieces_over(job, table.start, ultimo_byte(table) + 1);
-    const gui::Galley::Piece& piece = galley.pieces()[first];
+    const std::vector<gui::Galley::Piece>& pieces = galley.pieces();
     TabelaDesenhada out{.versao = versao,
-                        .y = piece.y,
-                        .chars = piece.char_start,
+                        .y = pieces[first].y,
+                        .chars = pieces[first].char_start,
                         .inicio = table.start - job.pieces[first].start};
-    for (std::size_t i = first; i < last; ++i) out.runs.push_back(galley.pieces()[i].run);
-    return out;
+    const auto same_runs = [&](const TabelaDesenhada& other) {
+        if (other.runs.size() != last - first) return false;
+        for (std::size_t i = first; i < last; ++i) {
+            if (other.runs[i - first] != pieces[i].run) return false;
+        }
+        return true;
+    };
+    if (was && same_runs(*was)) {
+        out.runs = std::move(was->runs);
+        return {std::move(out), true};
+    }
+    for (std::size_t i = first; i < last; ++i) out.runs.push_back(pieces[i].run);
+    return {std::move(out), false};
 }
 
 // The drawing of every table over a text laid out from pieces. A table whose plan is one it had
@@ -1027,13 +1040,14 @@ std::shared_ptr<const Desenho> desenho_em_pedacos(const gui::Galley& galley,
     std::size_t j = 0;  // the next table drawn before
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const Plano& plano = cache.planos[t];
-        TabelaDesenhada made = lying(galley, job, tables[t], cache.versoes[t]);
+        const std::uint64_t versao = cache.versoes[t];
         TabelaDesenhada* was = nullptr;
-        if (made.versao <= versoes_antes) {
-            while (j < cache.desenhadas.size() && cache.desenhadas[j].versao != made.versao) ++j;
+        if (versao <= versoes_antes) {
+            while (j < cache.desenhadas.size() && cache.desenhadas[j].versao != versao) ++j;
             if (j < cache.desenhadas.size()) was = &cache.desenhadas[j++];
         }
-        if (was && was->runs == made.runs && was->y == made.y && was->inicio == made.inicio) {
+        auto [made, same_runs] = lying(galley, job, tables[t], versao, was);
+        if (same_runs && was->y == made.y && was->inicio == made.inicio) {
             made.grade = std::move(was->grade);
             made.faixa = {was->faixa.first + made.chars - was->chars,
                           was->faixa.second + made.chars - was->chars};

@@ -285,7 +285,9 @@ void App::corpo_tabelas(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
     std::pair<std::size_t, std::size_t> selection{state->cursor->start(), state->cursor->end()};
     const auto bytes = [&] {
         const std::string& buffer = session->note->editor.buffer();
-        const std::size_t a = editor::byte_of(buffer, selection.first);
+        const std::size_t a = selection.second == selection.first
+                                  ? caret_byte(ctx, e.id, buffer, stamp, selection.first)
+                                  : editor::byte_of(buffer, selection.first);
         return std::pair{
             a, selection.second == selection.first ? a : editor::byte_of(buffer, selection.second)};
     };
