@@ -74,56 +74,6 @@ TEST(Layout, RowsAreOneWidgetHighWithItemsCentred) {
     EXPECT_EQ(got[2], (Rect{{100, 73}, {110, 83}}));  // below the whole row
 }
 
-// A label laid before a taller field centres on the row as the field made it in the frame
-// before; the row follows the field when it goes.
-TEST(Layout, ARowCentresItsItemsOnTheTallestItemOfTheFrameBefore) {
-    Harness h;
-    const auto row_of = [&](bool with_field) {
-        std::vector<Rect> got;
-        in_area(h, [&](Ui& ui) {
-            for (const bool wrapped : {false, true}) {
-                const auto content = [&](Ui& r) {
-                    got.push_back(r.allocate_space({40, 10}));
-                    if (with_field) got.push_back(r.allocate_space({20, 30}));
-                };
-                if (wrapped) {
-                    ui.horizontal_wrapped(content);
-                } else {
-                    ui.horizontal(content);
-                }
-            }
-        });
-        return got;
-    };
-    std::vector<Rect> first = row_of(true);
-    EXPECT_EQ(first[0], (Rect{{100, 55}, {140, 65}})) << "nothing known yet: the 20-point row";
-    std::vector<Rect> second = row_of(true);
-    EXPECT_EQ(second[0], (Rect{{100, 60}, {140, 70}}));
-    EXPECT_EQ(second[1], (Rect{{148, 50}, {168, 80}}));
-    EXPECT_EQ(second[2], (Rect{{100, 93}, {140, 103}})) << "a wrapped row's first line too";
-    EXPECT_EQ(second, row_of(true)) << "and it stays";
-    std::vector<Rect> alone;
-    for (int frame = 0; frame < 3; ++frame) alone = row_of(false);
-    EXPECT_EQ(alone[0], (Rect{{100, 55}, {140, 65}})) << "back to one widget high";
-}
-
-// A column beside a taller item centres on the row once both heights are known.
-TEST(Layout, ACentredColumnCentresOnItsRow) {
-    Harness h;
-    Rect label, field;
-    for (int frame = 0; frame < 2; ++frame) {
-        in_area(h, [&](Ui& ui) {
-            ui.horizontal([&](Ui& r) {
-                r.vertical_centred([&](Ui& column) { label = column.allocate_space({40, 10}); });
-                field = r.allocate_space({20, 30});
-            });
-        });
-        if (frame == 0) EXPECT_EQ(label, (Rect{{100, 50}, {140, 60}})) << "nothing known yet";
-    }
-    EXPECT_EQ(field, (Rect{{148, 50}, {168, 80}}));
-    EXPECT_EQ(label.center().y, field.center().y);
-}
-
 TEST(Layout, RightToLeftStartsAtTheRightEdge) {
     Harness h;
     std::vector<Rect> got;

@@ -184,7 +184,6 @@ void Ui::advance_past(Rect used) {
 Rect Ui::allocate_space(Vec2 size) {
     const Rect frame = next_frame(size);
     const Rect rect = align_in_frame(frame, size);
-    note_item(rect.height());
     // A row is as high as its frame even where its items are smaller and centred.
     advance_past(layout_.horizontal() ? Rect{{rect.min.x, frame.min.y}, {rect.max.x, frame.max.y}}
                                       : rect);
@@ -204,7 +203,6 @@ Response Ui::allocate_rect(Rect rect, Sense sense) {
 }
 
 Response Ui::allocate_rect(Rect rect, Sense sense, Id id) {
-    note_item(rect.height());
     advance_past(rect);
     return interact(rect, id, sense);
 }
@@ -235,14 +233,9 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
 
 // [SECTION] Children
 
-Id Ui::next_child_id() const {
-    return id_.with("child").with(child_count_);
-}
-
 Ui Ui::make_child(Rect max_rect, Layout layout, Rect clip) {
-    Ui child(*ctx_, area_, next_child_id(), Painter(painter_.draw_list(), clip), max_rect, layout,
-             style_);
-    ++child_count_;
+    Ui child(*ctx_, area_, id_.with("child").with(child_count_++),
+             Painter(painter_.draw_list(), clip), max_rect, layout, style_);
     child.enabled_ = enabled_;
     child.wrap_text_ = wrap_text_;
     child.scroll_target_ = scroll_target_;
@@ -265,12 +258,7 @@ Ui Ui::child_in_available(Layout layout, float initial_height) {
     return child;
 }
 
-void Ui::note_item(float height) {
-    if (row_ == 0) first_row_tallest_ = std::max(first_row_tallest_, height);
-}
-
 void Ui::allocate_child(const Ui& child) {
-    note_item(child.min_rect().height());
     advance_past(child.min_rect());
 }
 

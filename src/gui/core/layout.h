@@ -139,15 +139,15 @@ public:
         return run_child(child_in_available(layout), std::forward<F>(f));
     }
     // A row one interactive widget high, items centred; right to left in a right-to-left region.
-    // The row is as tall as its tallest item was in the frame before, so that a label placed
-    // before a taller field centres on the field too.
     template <class F>
     decltype(auto) horizontal(F&& f) {
-        return run_row(row_layout(false), std::forward<F>(f));
+        return run_child(child_in_available(row_layout(false), spacing().interact_size.y),
+                         std::forward<F>(f));
     }
     template <class F>
     decltype(auto) horizontal_wrapped(F&& f) {
-        return run_row(row_layout(true), std::forward<F>(f));
+        return run_child(child_in_available(row_layout(true), spacing().interact_size.y),
+                         std::forward<F>(f));
     }
     template <class F>
     decltype(auto) horizontal_top(F&& f) {
@@ -158,24 +158,6 @@ public:
     template <class F>
     decltype(auto) vertical(F&& f) {
         return run_child(child_in_available(Layout::top_down()), std::forward<F>(f));
-    }
-    // A column in a row, centred across the row by the heights both had in the frame before.
-    template <class F>
-    decltype(auto) vertical_centred(F&& f) {
-        ColumnHeight& before = ctx_->frame_memory<ColumnHeight>(next_child_id());
-        const float offset =
-            before.content > 0 ? std::max(0.0f, (row_frame_height() - before.content) / 2) : 0;
-        Ui column = child_in_available(Layout::top_down());
-        column.add_space(offset);
-        return run_child(std::move(column), [&](Ui& c) -> decltype(auto) {
-            struct Remember {
-                ColumnHeight& kept;
-                const Ui& column;
-                float offset;
-                ~Remember() { kept.content = column.min_rect().height() - offset; }
-            } remember{before, c, offset};
-            return f(c);
-        });
     }
     // A top-down child whose ids come from `id` alone, not from the children before it: what
     // it holds keeps its ids when content above it is skipped in some frames.
@@ -209,28 +191,6 @@ private:
     Layout row_layout(bool wrap) const;
     Ui make_child(Rect max_rect, Layout layout, Rect clip);
 
-    // The tallest item of a centred row region's first row, kept one frame.
-    struct RowHeight {
-        float tallest = 0;
-    };
-    struct ColumnHeight {
-        float content = 0;
-    };
-    Id next_child_id() const;
-    void note_item(float height);
-    template <class F>
-    decltype(auto) run_row(Layout layout, F&& f) {
-        RowHeight& before = ctx_->frame_memory<RowHeight>(next_child_id());
-        const float height = std::max(spacing().interact_size.y, before.tallest);
-        return run_child(child_in_available(layout, height), [&](Ui& row) -> decltype(auto) {
-            struct Remember {
-                RowHeight& kept;
-                const Ui& row;
-                ~Remember() { kept.tallest = row.first_row_tallest_; }
-            } remember{before, row};
-            return f(row);
-        });
-    }
     template <class F>
     decltype(auto) run_child(Ui child, F&& f) {
         if constexpr (std::is_void_v<std::invoke_result_t<F, Ui&>>) {
@@ -257,8 +217,7 @@ private:
     float room_bottom_ = 0;
     Vec2 cursor_;           // top-left (left to right, top down) or top-right (right to left)
     float row_top_ = 0;     // top of the current row of a horizontal region
-    float row_height_ = 0;  // tallest item of the current row, with its frame
-    float first_row_tallest_ = 0;  // tallest item of the first row, without frames
+    float row_height_ = 0;  // tallest item of the current row
     int row_ = 0;
     bool row_empty_ = true;
     bool enabled_ = true;
