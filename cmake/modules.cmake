@@ -138,7 +138,9 @@ if(GUI_SOURCES)
   vellumark_gui_room(core vellumark_core PkgConfig::IMGUI)
   # Faces for characters the built-in fonts lack are found through the system's fontconfig.
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-  vellumark_gui_room(text vellumark_gui_core Freetype::Freetype PkgConfig::FONTCONFIG)
+  # Runs of text are shaped (kerning, joined and reordered letters) by HarfBuzz.
+  pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+  vellumark_gui_room(text vellumark_gui_core Freetype::Freetype PkgConfig::FONTCONFIG PkgConfig::HARFBUZZ)
   # The terminal view emulates its screen with libvterm.
   pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
   vellumark_gui_room(widgets vellumark_gui_text PkgConfig::VTERM)

@@ -115,6 +115,13 @@ constexpr std::string_view NOMEADOS[] = {
     "tabs-estreitas",
     "tabs-estreitas-fixada",
     "splash",
+    "escritas",
+    "escritas-light",
+    "escritas-leitura",
+    "escritas-leitura-light",
+    "escritas-fonte",
+    "escritas-fonte-light",
+    "escritas-busca",
 };
 
 bool um_de(std::string_view nome, std::initializer_list<std::string_view> nomes) {
@@ -429,6 +436,35 @@ void cenario_avulso(App& app) {
         app.avulso = ui_avulso::Falhou{arquivo, std::move(*erro)};
 }
 
+// A note in many scripts, its name too, written into the sample vault for its scenarios only.
+constexpr std::string_view NOTA_ESCRITAS = "Escritas 日本語 한국어 नमस्ते مرحبا.md";
+constexpr std::string_view TEXTO_ESCRITAS =
+    "# Saudações — こんにちは 안녕 नमस्ते مرحبا שלום\n\n"
+    "Japonês: 日本語のテキストです。\n"
+    "Chinês: 你好，世界！\n"
+    "Coreano: 안녕하세요, 세계.\n"
+    "Hindi: नमस्ते दुनिया, क्षत्रिय और हिन्दी.\n"
+    "Árabe: مرحبا بالعالم\n"
+    "Hebraico: שלום עולם\n"
+    "Tailandês: สวัสดีชาวโลก\n"
+    "Grego: Καλημέρα κόσμε\n"
+    "Cirílico: Привет, мир\n"
+    "Acentos combinados: cafe\u0301, nai\u0308ve, ma\u0303o\n"
+    "Emoji: 🎉 👍🏽 ❤️\n"
+    "Kerning: AVATAR Type WAVE.\n\n"
+    "O nome **مرحبا** fica no meio de uma frase em português, e `código: AV fi` também.\n";
+
+void cenario_escritas(App& app, std::string_view nome) {
+    if (!cofre_de_exemplo_aberto(app)) return;
+    (void)app.vault->create_file(NOTA_ESCRITAS, TEXTO_ESCRITAS);
+    app.open(std::string(NOTA_ESCRITAS), false);
+    if (app.active < app.tabs.size()) {
+        app.tabs[app.active].reading = nome.starts_with("escritas-leitura");
+        app.tabs[app.active].source = nome.starts_with("escritas-fonte");
+    }
+    if (nome == "escritas-busca") app.set_modal(modais::Switcher{PickerState{"Escritas"}});
+}
+
 void cenario_nomeado(App& app, std::string_view nome) {
     if (nome == "palette") {
         app.set_modal(modais::CommandPicker{});
@@ -465,6 +501,8 @@ void cenario_nomeado(App& app, std::string_view nome) {
         app.active = 0;
     } else if (nome.starts_with("tabs-estreitas")) {
         tabs_estreitas(app, nome == "tabs-estreitas-fixada");
+    } else if (nome.starts_with("escritas")) {
+        cenario_escritas(app, nome);
     }
     // "splash" is built by the constructor.
 }

@@ -208,7 +208,10 @@ std::optional<std::size_t> fim_frontmatter(std::string_view text, bool with_fron
 // [SECTION] Selection context
 
 std::pair<std::size_t, std::size_t> sel_bytes(std::string_view text, std::size_t a, std::size_t b) {
-    return {editor::byte_of(text, std::min(a, b)), editor::byte_of(text, std::max(a, b))};
+    if (a > b) std::swap(a, b);
+    // The selection's end is walked to from its start, not from the text's.
+    const std::size_t start = editor::byte_of(text, a);
+    return {start, start + editor::byte_of(text.substr(start), b - a)};
 }
 
 namespace {

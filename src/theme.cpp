@@ -190,6 +190,13 @@ gui::FontDefinitions font_definitions(const FontFiles& files) {
     const auto& monospace = definitions.families[FontFamily::monospace()];
     mono_inline.insert(mono_inline.end(), monospace.begin(), monospace.end());
     definitions.families[FontFamily::named("monoin")] = std::move(mono_inline);
+    // The system's faces lend what these lack in the same style.
+    using Style = gui::FaceStyle;
+    definitions.styles[FontFamily::named("monoin")] = {.kind = Style::Kind::Mono};
+    definitions.styles[FontFamily::named("semi")] = {.bold = true};
+    definitions.styles[FontFamily::named("bold")] = {.bold = true};
+    definitions.styles[FontFamily::named("italic")] = {.italic = true};
+    definitions.styles[FontFamily::named("bolditalic")] = {.bold = true, .italic = true};
     return definitions;
 }
 

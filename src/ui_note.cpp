@@ -14,6 +14,7 @@
 #include "gui/core/context.h"
 #include "gui/core/window.h"
 #include "gui/text/text.h"
+#include "gui/widgets/text_edit_ops.h"
 #include "gui/widgets/widgets_text.h"
 #include "platform/unicode.h"
 #include "search.h"
@@ -442,11 +443,11 @@ std::optional<PassoTabela> deletion(std::string_view text, std::span<const markd
         const bool word = key.modifiers.ctrl || key.modifiers.alt;
         if (back) {
             if (a == 0) return std::nullopt;
-            from = word ? editor_tabela::palavra_antes(text, a) : previous_char(text, a);
+            from = word ? editor_tabela::palavra_antes(text, a) : gui::backspace_byte(text, a);
         } else {
             if (a >= text.size()) return std::nullopt;
             to = word ? editor_tabela::palavra_depois(text, a)
-                      : a + gui::decode_utf8(text, a).length;
+                      : platform::unicode::next_grapheme(text, a);
         }
     }
     if (from == to) return std::nullopt;

@@ -1,4 +1,5 @@
-// Laying out a 1 MiB note: from nothing, again unchanged, and again after one keystroke.
+// Laying out a 1 MiB note: from nothing, again unchanged, and again after one keystroke; and a
+// 1 MiB note in many scripts from nothing.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -58,6 +59,42 @@ void BM_LayoutNoteCold(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * job.text.size());
 }
 BENCHMARK(BM_LayoutNoteCold)->Unit(benchmark::kMillisecond);
+
+// Lines of Portuguese with Japanese, Chinese, Korean, Hindi, Arabic, Hebrew, Thai, Greek and
+// Cyrillic in them, combining accents and emoji, the faces for them found through the system.
+LayoutJob mixed_note_of(std::size_t bytes) {
+    LayoutJob job;
+    job.wrap.max_width = 700.0f;
+    const TextFormat body = format(14, FontFamily::proportional());
+    const TextFormat marker = format(0.1f, FontFamily::proportional(), true);
+    const TextFormat bold = format(14, FontFamily::named("bold"));
+    const char* const lines[] = {
+        "Japonês: 日本語のテキストです。 Chinês: 你好，世界！ ",
+        "Coreano: 안녕하세요, 세계. Hindi: नमस्ते दुनिया, क्षत्रिय और हिन्दी. ",
+        "Árabe: مرحبا بالعالم في النص. Hebraico: שלום עולם ",
+        "Tailandês: สวัสดีชาวโลก Grego: Καλημέρα κόσμε Cirílico: Привет, мир ",
+        "acentos: cafe\u0301, nai\u0308ve, ma\u0303o; emoji: 🎉 👍🏽 ",
+    };
+    for (std::size_t line = 0; job.text.size() < bytes; ++line) {
+        job.append(lines[line % 5], 0.0f, body);
+        job.append("**", 0.0f, marker);
+        job.append("negrito", 0.0f, bold);
+        job.append("**", 0.0f, marker);
+        job.append(" e texto comum que segue.\n", 0.0f, body);
+    }
+    return job;
+}
+
+void BM_LayoutMixedScriptNoteCold(benchmark::State& state) {
+    gui::Fonts fonts;
+    const LayoutJob job = mixed_note_of(one_mib);
+    gui::layout(fonts, job, 1.0f);  // the system's faces found and loaded once
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gui::layout(fonts, job, 1.0f));
+    }
+    state.SetBytesProcessed(state.iterations() * job.text.size());
+}
+BENCHMARK(BM_LayoutMixedScriptNoteCold)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutNoteUnchanged(benchmark::State& state) {
     gui::Fonts fonts;

@@ -2,6 +2,7 @@
 
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -85,6 +86,14 @@ bool is_emoji(char32_t c) {
 
 bool is_default_ignorable(char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+bool is_script_mark(char32_t c) {
+    const auto code = static_cast<UChar32>(c);
+    if ((U_GET_GC_MASK(code) & U_GC_M_MASK) == 0) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(code, &status);
+    return U_SUCCESS(status) && script != USCRIPT_INHERITED && script != USCRIPT_COMMON;
 }
 
 namespace {

@@ -12,6 +12,9 @@ bool is_alphabetic(char32_t c);         // Alphabetic property
 bool is_numeric(char32_t c);            // general category Nd, Nl or No
 bool is_emoji(char32_t c);              // Emoji or Extended_Pictographic property
 bool is_default_ignorable(char32_t c);  // Default_Ignorable_Code_Point: drawn as nothing
+// A mark of one script's own (general category M): a vowel sign, a virama, a tone mark; not the
+// accents and selectors any script shares.
+bool is_script_mark(char32_t c);
 
 // Full case mappings of a whole text (one character may become several), the same in every
 // locale; an invalid sequence comes back as U+FFFD.

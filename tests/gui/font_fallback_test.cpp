@@ -59,6 +59,58 @@ TEST(FontFallback, AFaceIsLoadedOnceAndItsAnswerKeptUntilTheFacesChange) {
     EXPECT_EQ(finder.asked[GEORGIAN_AN], 2) << "asked again for the new faces";
 }
 
+// A family whose own faces lack a character borrows the system's face for it, asked in the
+// family's style and drawn at the family's scale; emoji keep their room for an image and
+// ignorable characters their emptiness, without asking.
+TEST(FontFallback, EveryFamilyBorrowsTheSystemFaceForWhatItLacks) {
+    if (!std::filesystem::exists(DEJAVU_SANS)) GTEST_SKIP() << "DejaVu Sans is not installed";
+    struct StyleFinder final : FaceFinder {
+        std::optional<FaceFile> face_for(char32_t c, FaceStyle style) override {
+            asked.push_back({c, style});
+            return FaceFile{DEJAVU_SANS, 0};
+        }
+        std::vector<std::pair<char32_t, FaceStyle>> asked;
+    } finder;
+    FontDefinitions definitions = FontDefinitions::builtin();
+    definitions.faces["mono"] = definitions.faces["DejaVuSansMono"];
+    definitions.faces["mono"].tweak = {.scale = 2.0f, .shift_down = 0.25f};
+    const FontFamily code = FontFamily::named("code");
+    definitions.families[code] = {"mono"};
+    definitions.styles[code] = {.kind = FaceStyle::Kind::Mono, .bold = true};
+    Fonts fonts(definitions);
+    fonts.set_face_finder(finder);
+
+    const GlyphSource& borrowed = fonts.glyph(code, GEORGIAN_AN);
+    EXPECT_TRUE(borrowed.covered);
+    EXPECT_TRUE(borrowed.visible);
+    ASSERT_EQ(finder.asked.size(), 1u);
+    EXPECT_EQ(finder.asked[0].second, (FaceStyle{.kind = FaceStyle::Kind::Mono, .bold = true}));
+    EXPECT_FLOAT_EQ(borrowed.shift_down_em, 0.25f);
+    const GlyphSource& plain = fonts.glyph(FontFamily::proportional(), GEORGIAN_AN);
+    EXPECT_FLOAT_EQ(borrowed.advance_em, 2.0f * plain.advance_em) << "the family's scale";
+    EXPECT_NE(borrowed.face, plain.face) << "one face per scale";
+    EXPECT_EQ(fonts.glyph(code, U'\u10A1').face, borrowed.face) << "loaded once";
+
+    finder.asked.clear();
+    const GlyphSource& emoji = fonts.glyph(code, U'\U0001F970');
+    EXPECT_FALSE(emoji.visible);
+    EXPECT_FLOAT_EQ(emoji.advance_em, 1.0f);
+    EXPECT_FALSE(fonts.glyph(code, U'\u200D').visible);
+    EXPECT_TRUE(finder.asked.empty()) << "emoji and joiners never go to the system";
+}
+
+TEST(FontFallback, TextOfScriptsTheBuiltInFacesLackIsDrawnFromTheSystemsFaces) {
+    if (!system_faces().face_for(CJK, {})) GTEST_SKIP() << "no installed face has CJK characters";
+    Fonts fonts;
+    for (const char32_t c : {CJK, U'\u0928', U'\uD55C', U'\u0E01'}) {  // 界 न 한 ก
+        if (!system_faces().face_for(c, {})) continue;
+        const GlyphSource& glyph = fonts.glyph(FontFamily::proportional(), c);
+        EXPECT_TRUE(glyph.covered && glyph.visible && glyph.glyph != 0)
+            << std::hex << static_cast<std::uint32_t>(c);
+        EXPECT_GT(glyph.advance_em, 0.2f) << std::hex << static_cast<std::uint32_t>(c);
+    }
+}
+
 TEST(FontFallback, TheSystemFindsAFaceThatHasTheCharacter) {
     FaceFinder& system = system_faces();
     const auto face = system.face_for(CJK, {.kind = FaceStyle::Kind::Mono});

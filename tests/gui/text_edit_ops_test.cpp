@@ -146,6 +146,32 @@ TEST(TextEditEditing, ReplacingAndDeletingKeepEveryOtherByte) {
     EXPECT_EQ(gui::selected_text(text, CursorRange{4, 1}), "e\u0301\u0302");
 }
 
+// Backspace takes back a script's own mark alone (a vowel sign, a virama), as its writers type
+// and correct them; accents and emoji sequences go with their cluster.
+TEST(TextEditEditing, BackspaceTakesAScriptsMarkAloneAndOtherClustersWhole) {
+    struct Case {
+        const char* text;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"कि", "क"},         // कि: the vowel sign
+        {"स्", "स"},          // स्: the virama
+        {"กิ", "ก"},          // กิ: a Thai vowel
+        {"aé", "a"},         // é: the accent with its letter
+        {"a👍🏽", "a"},  // a skin-toned emoji
+        {"a❤️", "a"},    // an emoji with its selector
+        {"1️⃣", ""},     // a keycap
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        SCOPED_TRACE(text);
+        const CursorRange at = CursorRange::caret(platform::unicode::count_chars(text));
+        const CursorRange caret = gui::delete_backward(text, at, DeleteUnit::Cluster);
+        EXPECT_EQ(text, c.left);
+        EXPECT_EQ(caret, CursorRange::caret(platform::unicode::count_chars(text)));
+    }
+}
+
 TEST(TextEditEditing, WordDeletion) {
     std::string text = "abre a porta";
     CursorRange caret = gui::delete_backward(text, CursorRange::caret(12), DeleteUnit::Word);

@@ -146,6 +146,10 @@ const Scenario scenarios[] = {
     {"nota:Notas/Propriedades.md", "", 1024, 800},
     {"nota+leitura+light:Projetos/Plano.md", "", 1024, 800},
     {"nota+sembarra:Inicio.md", "", 1024, 800},
+    {"escritas", "", 1024, 800},
+    {"escritas-leitura-light", "", 1024, 800},
+    {"escritas-fonte", "", 1024, 800},
+    {"escritas-busca", "", 1024, 800},
 };
 
 // One test per scenario, so that they run side by side.

@@ -417,6 +417,13 @@ TEST_F(BodyInput, KeysInsideATableFollowTheCells) {
          CursorRange::select(7, 6)},
         {"shift+up at the top edge selects", t, 2, Key::ArrowUp, gui::SHIFT_KEY, t,
          CursorRange::select(2, 0)},
+        // Cells are edited by clusters as the rest of the note is.
+        {"delete takes a letter with its accent", "| e\u0301x | b |\n|---|---|\n", 2, Key::Delete,
+         none, "| x | b |\n|---|---|\n", at(2)},
+        {"backspace takes a vowel sign alone", "| \u0915\u093F | b |\n|---|---|\n", 4,
+         Key::Backspace, none, "| \u0915 | b |\n|---|---|\n", at(3)},
+        {"backspace takes an emoji sequence whole", "| a\U0001F44D\U0001F3FD | b |\n|---|---|\n", 5,
+         Key::Backspace, none, "| a | b |\n|---|---|\n", at(3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,7 +3,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include <hb.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cmath>
@@ -73,6 +75,8 @@ namespace {
 
 struct LoadedFace {
     FT_Face face = nullptr;
+    ShapingFace shaping;
+    bool shaping_made = false;
     FaceData data;
     float em_per_unit = 0.0f;  // scale / units per em
     FamilyMetrics metrics;
@@ -103,7 +107,10 @@ struct Fonts::Library {
 
     Library() { FT_Init_FreeType(&library); }
     ~Library() {
-        for (LoadedFace& face : faces) FT_Done_Face(face.face);
+        for (LoadedFace& face : faces) {
+            if (face.shaping.font != nullptr) hb_font_destroy(face.shaping.font);
+            FT_Done_Face(face.face);
+        }
         FT_Done_FreeType(library);
     }
 
@@ -127,6 +134,8 @@ struct Fonts::Library {
 struct Fonts::Family {
     static constexpr char32_t LOW_COUNT = 0x800;
     std::vector<std::uint16_t> faces;
+    FaceStyle style;
+    FaceTweak tweak;  // its first face's, for the system's faces it borrows
     FamilyMetrics metrics{0.8f, 1.2f};
     std::array<GlyphSource, LOW_COUNT> low;
     std::bitset<LOW_COUNT> low_known;
@@ -144,6 +153,7 @@ void Fonts::install(FontDefinitions definitions) {
     library_ = std::make_unique<Library>();
     definitions_ = std::move(definitions);
     fallbacks_.clear();
+    unreadable_.clear();
     for (const auto& [name, data] : definitions_.faces) library_->load(name, data);
 }
 
@@ -166,7 +176,15 @@ Fonts::FamilyId Fonts::family_id(const FontFamily& key) {
     if (made->faces.empty()) {
         for (std::uint16_t i = 0; i < library_->faces.size(); ++i) made->faces.push_back(i);
     }
-    if (!made->faces.empty()) made->metrics = library_->faces[made->faces.front()].metrics;
+    if (!made->faces.empty()) {
+        const LoadedFace& head = library_->faces[made->faces.front()];
+        made->metrics = head.metrics;
+        made->tweak = head.data.tweak;
+    }
+    if (key == FontFamily::monospace()) made->style.kind = FaceStyle::Kind::Mono;
+    if (const auto style = definitions_.styles.find(key); style != definitions_.styles.end()) {
+        made->style = style->second;
+    }
     families_.push_back(std::move(made));
     const auto id = static_cast<FamilyId>(families_.size() - 1);
     ids_.emplace(key, id);
@@ -187,24 +205,35 @@ GlyphSource Fonts::resolve(const Family& family, char32_t c) {
         source.advance_em *= TAB_SPACES;
         return source;
     }
-    for (std::uint16_t number : family.faces) {
+    auto from_face = [&](std::uint16_t number) {
         const LoadedFace& face = library_->faces[number];
         const FT_UInt glyph = FT_Get_Char_Index(face.face, c);
-        if (glyph == 0) continue;
+        if (glyph == 0) return false;
         source.glyph = glyph;
         source.face = number;
         source.covered = true;
         source.advance_em = advance_em(number, glyph);
         source.shift_down_em = face.data.tweak.shift_down;
         source.visible = !is_control(c) && !platform::unicode::is_default_ignorable(c);
-        return source;
+        return true;
+    };
+    for (std::uint16_t number : family.faces) {
+        if (from_face(number)) return source;
     }
     if (is_control(c) || platform::unicode::is_default_ignorable(c)) {
         source.visible = false;
-    } else if (platform::unicode::is_emoji(c)) {
+        return source;
+    }
+    if (platform::unicode::is_emoji(c)) {
         source.visible = false;
         source.advance_em = 1.0f;
-    } else if (!family.faces.empty()) {
+        return source;
+    }
+    if (const std::optional<FaceFile> file = face_finder_->face_for(c, family.style)) {
+        const std::optional<std::uint16_t> number = system_face(*file, family.tweak);
+        if (number && from_face(*number)) return source;
+    }
+    if (!family.faces.empty()) {
         source.face = family.faces.front();
         source.advance_em = advance_em(source.face, 0);
     } else {
@@ -232,9 +261,66 @@ FamilyMetrics Fonts::metrics(FamilyId id) const {
     return families_[id]->metrics;
 }
 
+FaceStyle Fonts::style(FamilyId id) const {
+    return families_[id]->style;
+}
+
+const ShapingFace& Fonts::shaping_face(std::uint16_t number) {
+    LoadedFace& face = library_->faces[number];
+    if (face.shaping_made) return face.shaping;
+    face.shaping_made = true;
+    face.shaping.em_per_unit = face.em_per_unit;
+    face.shaping.shift_down_em = face.data.tweak.shift_down;
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(face.data.bytes.data()),
+                                     static_cast<unsigned>(face.data.bytes.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* shaped = hb_face_create(blob, static_cast<unsigned>(face.data.index));
+    hb_blob_destroy(blob);
+    if (hb_face_get_glyph_count(shaped) > 0) {
+        face.shaping.font = hb_font_create(shaped);
+        // Font units, as the advances of characters laid out on their own are measured.
+        const int units =
+            static_cast<int>(face.face->units_per_EM > 0 ? face.face->units_per_EM : 1000);
+        hb_font_set_scale(face.shaping.font, units, units);
+    }
+    hb_face_destroy(shaped);
+    return face.shaping;
+}
+
+bool Fonts::face_has(std::uint16_t face, char32_t c) const {
+    return face < library_->faces.size() && FT_Get_Char_Index(library_->faces[face].face, c) != 0;
+}
+
 void Fonts::set_face_finder(FaceFinder& finder) {
     face_finder_ = &finder;
     fallbacks_.clear();
+}
+
+std::optional<std::uint16_t> Fonts::system_face(const FaceFile& file, FaceTweak tweak) {
+    const std::string file_name = fmt::format("{}#{}", file.path.string(), file.index);
+    const std::string name =
+        tweak == FaceTweak{} ? file_name
+                             : fmt::format("{}@{}/{}", file_name, tweak.scale, tweak.shift_down);
+    if (const auto known = library_->numbers.find(name); known != library_->numbers.end()) {
+        return known->second;
+    }
+    if (std::ranges::find(unreadable_, file_name) != unreadable_.end()) return std::nullopt;
+    FaceData data;
+    if (const auto read = definitions_.faces.find(file_name); read != definitions_.faces.end()) {
+        data = read->second;  // the same bytes, another tweak
+    } else if (std::optional<FaceData> from_file = FaceData::from_file(file.path)) {
+        data = std::move(*from_file);
+        data.index = file.index;
+    }
+    data.tweak = tweak;
+    library_->load(name, data);
+    const auto loaded = library_->numbers.find(name);
+    if (loaded == library_->numbers.end()) {
+        unreadable_.push_back(file_name);
+        return std::nullopt;
+    }
+    definitions_.faces[name] = std::move(data);
+    return loaded->second;
 }
 
 std::optional<FontFamily> Fonts::fallback_family(char32_t c, FaceStyle style) {
@@ -242,19 +328,13 @@ std::optional<FontFamily> Fonts::fallback_family(char32_t c, FaceStyle style) {
     if (known != fallbacks_.end()) return known->second;
     std::optional<FontFamily> family;
     if (const std::optional<FaceFile> file = face_finder_->face_for(c, style)) {
-        const std::string name = fmt::format("{}#{}", file->path.string(), file->index);
-        const FontFamily named = FontFamily::named(name);
-        if (!definitions_.faces.contains(name)) {
-            std::optional<FaceData> data = FaceData::from_file(file->path);
-            if (data) {
-                data->index = file->index;
-                definitions_.faces[name] = *data;
-                definitions_.families[named] = {name};
-                library_->load(name, *data);
-            }
+        if (system_face(*file, {})) {
+            const std::string name = fmt::format("{}#{}", file->path.string(), file->index);
+            const FontFamily named = FontFamily::named(name);
+            definitions_.families.try_emplace(named, std::vector{name});
+            // A face without the character after all is no help.
+            if (glyph(named, c).covered) family = named;
         }
-        // A file that cannot be read, or a face without the character after all, is no help.
-        if (library_->numbers.contains(name) && glyph(named, c).covered) family = named;
     }
     fallbacks_.emplace(std::pair{c, style}, family);
     return family;

@@ -20,6 +20,8 @@
 #include "gui/text/fallback.h"
 #include "gui/text/font_atlas.h"
 
+struct hb_font_t;
+
 namespace gui {
 
 // How one registered face is adjusted: glyphs scaled by `scale`, and moved down by
@@ -47,6 +49,10 @@ struct FaceData {
 struct FontDefinitions {
     std::map<std::string, FaceData> faces;
     std::map<FontFamily, std::vector<std::string>> families;
+    // The style a family asks the system's faces in for the characters its own faces lack;
+    // when not given, mono for the monospace family and sans for the others, neither bold nor
+    // italic.
+    std::map<FontFamily, FaceStyle> styles;
 
     // The faces built into the program, so that text draws without any system font: DejaVu Sans,
     // DejaVu Sans Mono and Symbola (symbols and one-colour emoji).
@@ -58,8 +64,15 @@ struct GlyphSource {
     std::uint32_t glyph = 0;  // glyph index in the face
     std::uint16_t face = 0;   // face number in the font system
     bool visible = true;      // false: nothing is drawn (missing emoji, ignorable characters)
-    bool covered = false;     // a face of the family has this character
+    bool covered = false;     // a face of the family, or one the system offers, has it
     float advance_em = 0.0f;
+    float shift_down_em = 0.0f;
+};
+
+// What shaping needs of a loaded face.
+struct ShapingFace {
+    hb_font_t* font = nullptr;  // in font units; none for a face HarfBuzz cannot read
+    float em_per_unit = 0.0f;   // its tweak's scale over its units per em
     float shift_down_em = 0.0f;
 };
 
@@ -86,9 +99,11 @@ public:
     // glyphs name faces of the old definitions): clear the layout caches too.
     void install(FontDefinitions definitions);
 
-    // The face that draws `c` in the family. A character no face has is drawn as the first
-    // face's missing-glyph box, except emoji, which get an invisible advance of one em (room for
-    // a colour image), and ignorable characters (joiners, variation selectors), which get none.
+    // The face that draws `c` in the family. A character none of the family's faces has takes
+    // an invisible advance of one em when it is an emoji (room for a colour image), none when it
+    // is ignorable (joiners, variation selectors), and otherwise the system's face for it in the
+    // family's style, scaled and shifted as the family's first face; with no such face, it is
+    // drawn as the first face's missing-glyph box.
     const GlyphSource& glyph(const FontFamily& family, char32_t c) {
         return glyph(family_id(family), c);
     }
@@ -101,6 +116,11 @@ public:
     const GlyphSource& glyph(FamilyId family, char32_t c);
     FamilyMetrics metrics(FamilyId family) const;
     float row_height(const FontId& font) { return metrics(font.family).height_em * font.size; }
+    FaceStyle style(FamilyId family) const;
+
+    // A loaded face (a `GlyphSource::face`) as HarfBuzz shapes with it, made on first use.
+    const ShapingFace& shaping_face(std::uint16_t face);
+    bool face_has(std::uint16_t face, char32_t c) const;
 
     // For a character no face of a family has: a family of one system face that has it, in the
     // style asked for (fallback.h), its face loaded on first use; none when no face has it. The
@@ -120,6 +140,8 @@ private:
     struct Library;
     struct Family;
     GlyphSource resolve(const Family& family, char32_t c);
+    // The font system's number of a system face with a tweak, loaded on first use.
+    std::optional<std::uint16_t> system_face(const FaceFile& file, FaceTweak tweak);
 
     std::unique_ptr<Library> library_;
     std::vector<std::unique_ptr<Family>> families_;
@@ -128,6 +150,7 @@ private:
     FontAtlas atlas_;
     FaceFinder* face_finder_;
     std::map<std::pair<char32_t, FaceStyle>, std::optional<FontFamily>> fallbacks_;
+    std::vector<std::string> unreadable_;  // system face files that could not be loaded
 };
 
 }  // namespace gui

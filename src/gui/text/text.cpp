@@ -1,6 +1,7 @@
 #include "gui/text/text.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/unicode.h"
 
@@ -39,6 +40,14 @@ LayoutJob PiecedJob::flat() const {
 // [SECTION] Laid-out text
 
 namespace {
+
+// Where the caret in front of a row's glyph `local` stands; past its last glyph, at the end of
+// the text that reads last.
+float caret_x(const Row& row, std::size_t local) {
+    if (local < row.glyphs.size()) return row.glyphs[local].caret_x();
+    if (!row.glyphs.empty() && row.glyphs.back().right_to_left) return row.glyphs.back().x;
+    return row.right;
+}
 
 bool is_word_char(char32_t c) {
     if (c < 0x80) {
@@ -196,7 +205,7 @@ RowRef Galley::row_of_char(std::size_t index) const {
 Rect Galley::caret_rect(std::size_t index) const {
     const RowRef row = row_of_char(index);
     const std::size_t local = std::min(index, char_count_) - row.char_start;
-    const float x = local < row.row->glyphs.size() ? row.row->glyphs[local].x : row.row->right;
+    const float x = caret_x(*row.row, local);
     return {{x, row.top()}, {x, row.bottom()}};
 }
 
@@ -212,13 +221,59 @@ Rect Galley::char_rect(std::size_t index) const {
 // space it broke at): the row's end index would show its caret at the start of the next row.
 std::size_t Galley::index_in_row(const RowRef& row, float x) const {
     const std::vector<Glyph>& glyphs = row.row->glyphs;
+    const bool wrapped = !row.row->ends_with_newline && row.index + 1 < row_count_;
+    if (row.row->right_to_left) return index_in_mixed_row(row, x, wrapped);
     const auto it = std::find_if(glyphs.begin(), glyphs.end(), [&](const Glyph& glyph) {
-        return x < glyph.x + glyph.advance * 0.5f;
+        return glyph.caret_stop && x < glyph.x + glyph.advance * 0.5f;
     });
     std::size_t local = static_cast<std::size_t>(it - glyphs.begin());
-    const bool wrapped = !row.row->ends_with_newline && row.index + 1 < row_count_;
-    if (wrapped && local == glyphs.size() && local > 0) --local;
+    if (wrapped && local == glyphs.size() && local > 0) {
+        do --local;
+        while (local > 0 && !glyphs[local].caret_stop);
+    }
     return row.char_start + local;
+}
+
+// On a row whose glyphs do not follow their order from left to right: the caret nearest to x.
+std::size_t Galley::index_in_mixed_row(const RowRef& row, float x, bool wrapped) const {
+    const std::vector<Glyph>& glyphs = row.row->glyphs;
+    const std::size_t ends = wrapped ? glyphs.size() : glyphs.size() + 1;
+    std::size_t best = 0;
+    float distance = UNLIMITED_WIDTH;
+    for (std::size_t local = 0; local < ends; ++local) {
+        if (local < glyphs.size() && !glyphs[local].caret_stop) continue;
+        const float d = std::abs(caret_x(*row.row, local) - x);
+        if (d < distance) {
+            distance = d;
+            best = local;
+        }
+    }
+    return row.char_start + best;
+}
+
+std::optional<std::size_t> Galley::visual_step(std::size_t index, Side side) const {
+    const RowRef row = row_of_char(index);
+    if (!row.row->right_to_left) return std::nullopt;
+    const std::vector<Glyph>& glyphs = row.row->glyphs;
+    const std::size_t local = std::min(index, char_count_) - row.char_start;
+    const float from = caret_x(*row.row, local);
+    std::optional<std::size_t> best;
+    float best_x = 0.0f;
+    // The end of a wrapped row is the start of the next.
+    const bool wrapped = !row.row->ends_with_newline && row.index + 1 < row_count_;
+    const std::size_t ends = wrapped ? glyphs.size() : glyphs.size() + 1;
+    for (std::size_t other = 0; other < ends; ++other) {
+        if (other == local || (other < glyphs.size() && !glyphs[other].caret_stop)) continue;
+        const float x = caret_x(*row.row, other);
+        const bool beyond = side == Side::right ? x > from + 0.01f : x < from - 0.01f;
+        const bool nearer = !best || (side == Side::right ? x < best_x : x > best_x);
+        if (beyond && nearer) {
+            best = other;
+            best_x = x;
+        }
+    }
+    if (!best) return std::nullopt;
+    return row.char_start + *best;
 }
 
 std::size_t Galley::nearest_index(float x, float y) const {

@@ -112,7 +112,10 @@ struct PiecedJob {
 
 // [SECTION] Laid-out text
 
-// Kept small: a long note holds one per character.
+// Kept small: a long note holds one per character. A character whose cluster (a letter with
+// its marks, joined or reordered letters) is drawn by several glyphs, or by one glyph for
+// several characters, draws nothing itself: its row's ink draws the cluster. The first character
+// of a cluster holds its room; the others take none and no caret stands in front of them.
 struct Glyph {
     char32_t chr = 0;
     float x = 0.0f;  // left edge, relative to the text
@@ -122,14 +125,31 @@ struct Glyph {
     std::uint32_t glyph_index = 0;  // in its face
     std::uint16_t face = 0;
     bool visible = true;
+    bool caret_stop : 1 = true;  // a caret may stand in front of it
+    bool right_to_left : 1 = false;
     GlyphSource source() const { return {glyph_index, face, visible}; }
+    // Where the caret in front of it stands: its right edge when it reads right to left.
+    float caret_x() const { return right_to_left ? x + advance : x; }
+};
+
+// A glyph of a cluster that its characters do not draw one each.
+struct Ink {
+    float x = 0.0f;         // the pen, relative to the text
+    float baseline = 0.0f;  // relative to the row's top
+    std::uint32_t glyph_index = 0;
+    std::uint32_t section = 0;
+    std::uint32_t owner = 0;  // the row's glyph of the cluster's first character
+    std::uint16_t face = 0;
+    GlyphSource source() const { return {glyph_index, face, true}; }
 };
 
 struct Row {
     float top = 0.0f, bottom = 0.0f;  // relative to the paragraph's top
     float left = 0.0f, right = 0.0f;  // extent of the glyphs
     std::vector<Glyph> glyphs;        // the line feed that ends a row has no glyph
+    std::vector<Ink> ink;             // of its clusters, when some are not a glyph each
     bool ends_with_newline = false;
+    bool right_to_left = false;  // some glyph reads right to left: glyphs are not in x order
     std::size_t char_count() const { return glyphs.size() + (ends_with_newline ? 1 : 0); }
 };
 
@@ -232,6 +252,11 @@ public:
     std::size_t row_end(std::size_t index) const;
     std::size_t row_above(std::size_t index, float x) const;
     std::size_t row_below(std::size_t index, float x) const;
+    // The caret one step to the left or right of the caret in front of character `index`, as
+    // the row shows it; none on a row that reads left to right only, or at its edge, where the
+    // text's own order leads.
+    enum class Side : std::uint8_t { left, right };
+    std::optional<std::size_t> visual_step(std::size_t index, Side side) const;
     // Navigation by words (letters, digits and the underscore make words).
     std::size_t previous_word_start(std::size_t index) const;
     std::size_t next_word_end(std::size_t index) const;
@@ -242,6 +267,7 @@ private:
     std::size_t placed_of_y(float y) const;
     char32_t char_at(std::size_t index) const;
     std::size_t index_in_row(const RowRef& row, float x) const;
+    std::size_t index_in_mixed_row(const RowRef& row, float x, bool wrapped) const;
 
     // The pieced text's piece holding paragraph `index`.
     std::size_t piece_of_paragraph(std::size_t index) const;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "gui/text/shape.h"
 #include "gui/text/text.h"
+#include "platform/bidi.h"
 
 namespace gui {
 
@@ -160,17 +162,23 @@ public:
           pixels_per_point_(pixels_per_point > 0.0f ? pixels_per_point : 1.0f) {
         paragraph_.sections.reserve(source.section_count());
         resolved_.reserve(source.section_count());
+        std::vector<ShapeSection> shaping;
+        shaping.reserve(source.section_count());
         for (std::size_t i = 0; i < source.section_count(); ++i) {
             paragraph_.sections.push_back(source.section(i));
             resolved_.push_back(resolve(source.format(i)));
+            const ByteRange range = paragraph_.sections.back().byte_range;
+            shaping.push_back(
+                {range.start, range.end, resolved_.back().family, resolved_.back().size});
         }
+        shaped_ = shape_paragraph(fonts, source.text, shaping);
         row_.glyphs.reserve(source.text.size());  // most paragraphs are one row
     }
 
     Paragraph run(bool more_text_after) {
         const std::string_view text = source_.text;
         std::size_t section = 0;
-        for (std::size_t at = 0; at < text.size();) {
+        for (std::size_t at = 0, index = 0; at < text.size(); ++index) {
             const Utf8Char decoded = decode_utf8(text, at);
             while (section + 1 < paragraph_.sections.size() &&
                    paragraph_.sections[section].byte_range.end <= at) {
@@ -184,7 +192,7 @@ public:
             }
             const bool first = owner.byte_range.start == at;
             const float leading = first ? owner.leading_space : 0.0f;
-            if (!add(decoded.value, leading, static_cast<std::uint32_t>(section), first)) {
+            if (!add(decoded.value, leading, static_cast<std::uint32_t>(section), first, index)) {
                 return finish_elided();
             }
             at += decoded.length;
@@ -221,14 +229,15 @@ private:
         return r;
     }
 
-    // Places one character; false when the row limit cut the text before it.
-    bool add(char32_t c, float leading, std::uint32_t section, bool first_of_section) {
+    // Places character `index`; false when the row limit cut the text before it.
+    bool add(char32_t c, float leading, std::uint32_t section, bool first_of_section,
+             std::size_t index) {
         const Resolved& r = resolved_[section];
-        const GlyphSource& source = fonts_.glyph(r.family, c);
-        const float advance =
-            r.room ? (first_of_section ? *r.room : 0.0f) : source.advance_em * r.size;
+        const ShapedChar& shaped = shaped_.chars[index];
+        const float advance = r.room ? (first_of_section ? *r.room : 0.0f) : shaped.advance;
         const bool whitespace = allows_break_after(c);
-        if (!whitespace && !row_.glyphs.empty() && x_ + leading + advance > wrap_.max_width) {
+        if (!whitespace && shaped.cluster_start && !row_.glyphs.empty() &&
+            x_ + leading + advance > wrap_.max_width) {
             if (paragraph_.rows.size() + 1 >= max_rows_) return false;
             wrap_row();
         }
@@ -237,13 +246,17 @@ private:
         glyph.x = x_ + leading;
         glyph.advance = advance;
         glyph.section = section;
-        glyph.glyph_index = source.glyph;
-        glyph.face = source.face;
-        glyph.visible = source.visible;
-        glyph.baseline = source.shift_down_em * r.size;  // until the row's height is known
+        glyph.glyph_index = shaped.glyph;
+        glyph.face = shaped.face;
+        glyph.visible = shaped.visible;
+        glyph.caret_stop = shaped.caret_stop;
+        glyph.right_to_left = (shaped.level & 1) != 0;
+        glyph.baseline = shaped.shift_down;  // until the row's height is known
         row_.glyphs.push_back(glyph);
         leading_.push_back(leading);
-        x_ = glyph.x + advance + r.spacing;
+        chars_.push_back(static_cast<std::uint32_t>(index));
+        // The letters of a cluster after its first take no room, nor any spacing.
+        if (shaped.caret_stop) x_ = glyph.x + advance + r.spacing;
         if (whitespace) break_at_ = row_.glyphs.size();
         return true;
     }
@@ -257,13 +270,16 @@ private:
         }
         std::vector<Glyph> carried(row_.glyphs.begin() + keep, row_.glyphs.end());
         std::vector<float> carried_leading(leading_.begin() + keep, leading_.end());
+        std::vector<std::uint32_t> carried_chars(chars_.begin() + keep, chars_.end());
         row_.glyphs.resize(keep);
+        chars_.resize(keep);
         finish_row();
         float shift = carried.empty() ? 0.0f : carried.front().x - carried_leading.front();
         for (std::size_t i = 0; i < carried.size(); ++i) {
             carried[i].x -= shift;
             row_.glyphs.push_back(carried[i]);
             leading_.push_back(carried_leading[i]);
+            chars_.push_back(carried_chars[i]);
         }
         x_ = carried.empty() ? 0.0f : x_ - shift;
         break_at_ = 0;
@@ -291,8 +307,16 @@ private:
             glyph.baseline = (std::round((row.top + baseline) * pixels_per_point_) - top_pixel) /
                              pixels_per_point_;
         }
+        if (shaped_.right_to_left) order_visually();
+        place_ink();
         row.left = row.glyphs.empty() ? 0.0f : row.glyphs.front().x;
         row.right = row.glyphs.empty() ? 0.0f : row.glyphs.back().x + row.glyphs.back().advance;
+        if (row.right_to_left) {
+            for (const Glyph& glyph : row.glyphs) {
+                row.left = std::min(row.left, glyph.x);
+                row.right = std::max(row.right, glyph.x + glyph.advance);
+            }
+        }
         paragraph_.height = row.bottom;
         paragraph_.width = std::max(paragraph_.width, row.right);
         paragraph_.char_count += row.char_count();
@@ -300,6 +324,48 @@ private:
         paragraph_.rows.push_back(std::move(row));
         row_ = Row{};
         leading_.clear();
+        chars_.clear();
+    }
+
+    // A row holding right-to-left text: its glyphs, placed one after another in the text's
+    // order, are placed again in the order the bidirectional algorithm shows them.
+    void order_visually() {
+        std::vector<std::uint8_t> levels(row_.glyphs.size());
+        bool any = false;
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            levels[i] = shaped_.chars[chars_[i]].level;
+            any = any || (levels[i] & 1) != 0;
+        }
+        if (!any) return;
+        row_.right_to_left = true;
+        const float start = row_.glyphs.front().x - leading_.front();
+        float x = start, spacing = 0.0f;
+        for (const std::int32_t i : platform::unicode::visual_order(levels)) {
+            Glyph& glyph = row_.glyphs[static_cast<std::size_t>(i)];
+            if (glyph.caret_stop) x += spacing + leading_[static_cast<std::size_t>(i)];
+            glyph.x = x;
+            x += glyph.advance;
+            if (glyph.caret_stop) spacing = resolved_[glyph.section].spacing;
+        }
+    }
+
+    // The glyphs of the row's clusters that are not one per character, at the cluster's left
+    // edge (its characters lie side by side, in whichever order).
+    void place_ink() {
+        for (std::size_t i = 0; i < row_.glyphs.size(); ++i) {
+            const ShapedChar& head = shaped_.chars[chars_[i]];
+            if (head.own_ink || !head.cluster_start) continue;
+            const std::size_t past = std::min<std::size_t>(i + head.cluster_chars, chars_.size());
+            float left = row_.glyphs[i].x;
+            for (std::size_t k = i + 1; k < past; ++k) left = std::min(left, row_.glyphs[k].x);
+            const float baseline = row_.glyphs[i].baseline;
+            for (std::uint32_t k = 0; k < head.ink_count; ++k) {
+                const ClusterInk& ink = shaped_.ink[head.ink_first + k];
+                row_.ink.push_back({left + ink.dx, baseline + ink.dy, ink.glyph,
+                                    row_.glyphs[i].section, static_cast<std::uint32_t>(i),
+                                    ink.face});
+            }
+        }
     }
 
     // The text goes on past the last allowed row: end that row with the overflow character,
@@ -317,9 +383,12 @@ private:
             const GlyphSource& source = fonts_.glyph(r.family, *wrap_.overflow_character);
             const float advance = source.advance_em * r.size;
             while (!last.glyphs.empty() &&
-                   last.glyphs.back().x + last.glyphs.back().advance + advance > wrap_.max_width) {
+                   (last.glyphs.back().x + last.glyphs.back().advance + advance > wrap_.max_width ||
+                    !last.glyphs.back().caret_stop)) {
                 last.glyphs.pop_back();
             }
+            std::erase_if(last.ink,
+                          [&](const Ink& ink) { return ink.owner >= last.glyphs.size(); });
             Glyph glyph;
             glyph.chr = *wrap_.overflow_character;
             glyph.x =
@@ -347,9 +416,11 @@ private:
     float pixels_per_point_;
     Paragraph paragraph_;
     std::vector<Resolved> resolved_;  // one per section
+    ShapedParagraph shaped_;
     Row row_;
-    std::vector<float> leading_;  // leading space before each glyph of the current row
-    std::size_t break_at_ = 0;    // glyphs the row keeps when it breaks at its last space
+    std::vector<float> leading_;        // leading space before each glyph of the current row
+    std::vector<std::uint32_t> chars_;  // each glyph's character in the paragraph
+    std::size_t break_at_ = 0;          // glyphs the row keeps when it breaks at its last space
     std::uint32_t newline_section_ = 0;
     float x_ = 0.0f;
 };
@@ -405,16 +476,14 @@ PlacedParagraphs place_paragraphs(const LayoutJob& job, const std::vector<Paragr
 }
 
 float one_row_width(Fonts& fonts, std::string_view text, const TextFormat& format) {
-    const Fonts::FamilyId family = fonts.family_id(format.font.family);
-    const float size = format.font.size;
+    if (text.find('\n') != std::string_view::npos) return UNLIMITED_WIDTH;
+    const ShapeSection section{0, text.size(), fonts.family_id(format.font.family),
+                               format.font.size};
     // Each glyph is wrapped when the room up to its end passes the width; the sum, spacing
     // after the last glyph included, is at least the room of any of them.
     float x = 0.0f;
-    for (std::size_t at = 0; at < text.size();) {
-        const Utf8Char c = decode_utf8(text, at);
-        if (c.value == U'\n') return UNLIMITED_WIDTH;
-        x = x + fonts.glyph(family, c.value).advance_em * size + format.extra_letter_spacing;
-        at += c.length;
+    for (const ShapedChar& c : shape_paragraph(fonts, text, {&section, 1}).chars) {
+        if (c.caret_stop) x = x + c.advance + format.extra_letter_spacing;
     }
     return x;
 }

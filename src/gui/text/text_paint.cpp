@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "gui/core/round.h"
 
@@ -18,13 +19,26 @@ float snap(float points, float pixels_per_point) {
     return round_to_whole(points * pixels_per_point) / pixels_per_point;
 }
 
-// Calls `visit(first, last)` for each run of consecutive glyphs of one section in a row.
+// The room a run of glyphs spans from left to right.
+struct Span {
+    float left = 0.0f, right = 0.0f;
+};
+
+// Calls `visit(first, last, span)` for each run of consecutive glyphs of one section in a row.
 template <class Visit>
 void for_each_run(const Row& row, Visit&& visit) {
     std::size_t first = 0;
     for (std::size_t i = 1; i <= row.glyphs.size(); ++i) {
         if (i == row.glyphs.size() || row.glyphs[i].section != row.glyphs[first].section) {
-            visit(row.glyphs[first], row.glyphs[i - 1]);
+            const Glyph& last = row.glyphs[i - 1];
+            Span span{row.glyphs[first].x, last.x + last.advance};
+            if (row.right_to_left) {
+                for (std::size_t k = first; k < i; ++k) {
+                    span.left = std::min(span.left, row.glyphs[k].x);
+                    span.right = std::max(span.right, row.glyphs[k].x + row.glyphs[k].advance);
+                }
+            }
+            visit(row.glyphs[first], last, span);
             first = i;
         }
     }
@@ -59,30 +73,34 @@ private:
     Color faded(Color c) const { return c.gamma_multiply(paint_.opacity); }
 
     void backgrounds(const Galley::Placed& placed, const RowRef& row) {
-        for_each_run(*row.row, [&](const Glyph& first, const Glyph& last) {
+        for_each_run(*row.row, [&](const Glyph& first, const Glyph&, Span span) {
             const Color fill = faded(galley_.format(placed, first).background);
             if (fill.is_transparent()) return;
             const Vec2 origin = paint_.position;
-            painter_.rect_filled({origin + Vec2{first.x, row.top()},
-                                  origin + Vec2{last.x + last.advance, row.bottom()}},
-                                 Rounding{}, fill);
+            painter_.rect_filled(
+                {origin + Vec2{span.left, row.top()}, origin + Vec2{span.right, row.bottom()}},
+                Rounding{}, fill);
         });
     }
 
     // What depends on the format only is worked out once for each run of one section.
     void glyphs(const Galley::Placed& placed, const RowRef& row) {
         bool page_missing = false;
-        for_each_run(*row.row, [&](const Glyph& first, const Glyph& last) {
+        for_each_run(*row.row, [&](const Glyph& first, const Glyph& last, Span) {
             if (page_missing) return;
-            const TextFormat& format = galley_.format(placed, first);
-            const Color color = faded(format.color.value_or(paint_.fallback));
-            if (color.is_transparent()) return;
-            const Run run{format.font.size * ppp_, format.italics ? ITALIC_SLANT : 0.0f,
-                          to_im(color)};
+            const std::optional<Run> run = run_of(galley_.format(placed, first));
+            if (!run) return;
             for (const Glyph* glyph = &first; glyph <= &last && !page_missing; ++glyph) {
-                if (glyph->visible) page_missing = !quad(*glyph, row, run);
+                if (glyph->visible) {
+                    page_missing = !quad(glyph->source(), glyph->x, glyph->baseline, row, *run);
+                }
             }
         });
+        for (const Ink& ink : row.row->ink) {
+            if (page_missing) return;
+            const std::optional<Run> run = run_of(placed.paragraph->sections[ink.section].format);
+            if (run) page_missing = !quad(ink.source(), ink.x, ink.baseline, row, *run);
+        }
     }
 
     struct Run {
@@ -91,10 +109,15 @@ private:
         ImU32 color;
     };
 
+    std::optional<Run> run_of(const TextFormat& format) const {
+        const Color color = faded(format.color.value_or(paint_.fallback));
+        if (color.is_transparent()) return std::nullopt;
+        return Run{format.font.size * ppp_, format.italics ? ITALIC_SLANT : 0.0f, to_im(color)};
+    }
+
     // The raster of a glyph at a size, looked up in the atlas once for each text: a text uses
     // few distinct glyphs, and the atlas keeps its rasters in place until the next frame begins.
-    const AtlasGlyph& raster(const Glyph& glyph, float pixel_size) {
-        const GlyphSource source = glyph.source();
+    const AtlasGlyph& raster(const GlyphSource& source, float pixel_size) {
         const std::uint64_t key =
             std::uint64_t{source.visible} << 48 | std::uint64_t{source.face} << 32 | source.glyph;
         Recent& slot = recent_[(source.glyph + source.face * 7u) % recent_.size()];
@@ -105,8 +128,9 @@ private:
     }
 
     // False when the glyph's atlas page has no texture: the rest of the row is left out.
-    bool quad(const Glyph& glyph, const RowRef& row, const Run& run) {
-        const AtlasGlyph& image = raster(glyph, run.pixel_size);
+    bool quad(const GlyphSource& source, float x, float baseline, const RowRef& row,
+              const Run& run) {
+        const AtlasGlyph& image = raster(source, run.pixel_size);
         if (image.width == 0) return true;
         if (!texture_pushed_ || image.page != current_page_) {
             const std::optional<TextureId> texture = fonts_.atlas().texture(image.page);
@@ -121,8 +145,8 @@ private:
             current_page_ = image.page;
         }
         // The pen sits on a whole pixel; the raster's offsets are whole pixels too.
-        const float pen_x = round_to_whole((paint_.position.x + glyph.x) * ppp_);
-        const float pen_y = round_to_whole((paint_.position.y + row.top() + glyph.baseline) * ppp_);
+        const float pen_x = round_to_whole((paint_.position.x + x) * ppp_);
+        const float pen_y = round_to_whole((paint_.position.y + row.top() + baseline) * ppp_);
         const float x0 = (pen_x + image.left) / ppp_, x1 = x0 + image.width / ppp_;
         const float y0 = (pen_y + image.top) / ppp_, y1 = y0 + image.height / ppp_;
         const float top_shift = run.slant * (pen_y / ppp_ - y0);
@@ -136,22 +160,21 @@ private:
     }
 
     void strokes(const Galley::Placed& placed, const RowRef& row) {
-        for_each_run(*row.row, [&](const Glyph& first, const Glyph& last) {
+        for_each_run(*row.row, [&](const Glyph& first, const Glyph&, Span span) {
             const TextFormat& format = galley_.format(placed, first);
             const float baseline = paint_.position.y + row.top() + first.baseline;
             const float size = format.font.size;
-            line(format.underline, first, last, baseline + UNDERLINE_DROP * size);
-            line(format.strikethrough, first, last, baseline - STRIKETHROUGH_RISE * size);
+            line(format.underline, span, baseline + UNDERLINE_DROP * size);
+            line(format.strikethrough, span, baseline - STRIKETHROUGH_RISE * size);
         });
     }
 
-    void line(const Stroke& stroke, const Glyph& first, const Glyph& last, float y) {
+    void line(const Stroke& stroke, Span span, float y) {
         if (!stroke.is_visible()) return;
         const Color color = faded(stroke.color);
         const float top = snap(y - stroke.width / 2, ppp_);
         const float height = std::max(stroke.width, 1.0f / ppp_);
-        const float x0 = paint_.position.x + first.x,
-                    x1 = paint_.position.x + last.x + last.advance;
+        const float x0 = paint_.position.x + span.left, x1 = paint_.position.x + span.right;
         painter_.rect_filled({{x0, top}, {x1, top + height}}, Rounding{}, color);
     }
 

@@ -175,11 +175,6 @@ private:
 
     Piece piece(char32_t c, float span) {
         Piece p{font_};
-        if (!fonts_.glyph(family_, c).covered) {
-            if (auto family = fonts_.fallback_family(c, {.kind = FaceStyle::Kind::Mono})) {
-                p.font.family = *family;
-            }
-        }
         p.advance = fonts_.glyph(p.font.family, c).advance_em * p.font.size;
         if (p.advance > span) {
             p.font.size *= span / p.advance;

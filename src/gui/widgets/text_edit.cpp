@@ -416,8 +416,13 @@ bool Editor::take_key(const event::Key& k) {
                               : previous_word_start(text_, cursor().primary),
                         extend);
             } else {
-                move_to(right ? next_cluster(text_, cursor().primary)
-                              : previous_cluster(text_, cursor().primary),
+                // Over right-to-left text the caret goes the way the arrow points.
+                const auto side = right ? Galley::Side::right : Galley::Side::left;
+                const std::optional<std::size_t> seen =
+                    galley().visual_step(cursor().primary, side);
+                move_to(seen    ? *seen
+                        : right ? next_cluster(text_, cursor().primary)
+                                : previous_cluster(text_, cursor().primary),
                         extend);
             }
             return true;
@@ -544,17 +549,28 @@ void Editor::paint_selection(const Painter& painter) const {
         const std::size_t local = index - row.char_start;
         return local < row.row->glyphs.size() ? row.row->glyphs[local].x : row.row->right;
     };
-    g.for_each_row(std::max(top, clip.min.y), std::min(bottom, clip.max.y),
-                   [&](const Galley::Placed&, const RowRef& row) {
-                       const std::size_t row_end = row.char_start + row.row->char_count();
-                       const std::size_t from = std::max(start, row.char_start);
-                       const std::size_t to = std::min(end, row_end);
-                       if (from >= to) return;
-                       float x1 = x_of(row, to);
-                       if (to == row_end && row.row->ends_with_newline) x1 += newline_width;
-                       const Rect box{{x_of(row, from), row.top()}, {x1, row.bottom()}};
-                       painter.rect_filled(box.translate(galley_pos_), {}, fill);
-                   });
+    g.for_each_row(
+        std::max(top, clip.min.y), std::min(bottom, clip.max.y),
+        [&](const Galley::Placed&, const RowRef& row) {
+            const std::size_t row_end = row.char_start + row.row->char_count();
+            const std::size_t from = std::max(start, row.char_start);
+            const std::size_t to = std::min(end, row_end);
+            if (from >= to) return;
+            if (row.row->right_to_left) {
+                // Its glyphs are not in x order: each selected one is filled.
+                for (std::size_t i = from; i < to && i - row.char_start < row.row->glyphs.size();
+                     ++i) {
+                    const Glyph& glyph = row.row->glyphs[i - row.char_start];
+                    const Rect box{{glyph.x, row.top()}, {glyph.x + glyph.advance, row.bottom()}};
+                    painter.rect_filled(box.translate(galley_pos_), {}, fill);
+                }
+                return;
+            }
+            float x1 = x_of(row, to);
+            if (to == row_end && row.row->ends_with_newline) x1 += newline_width;
+            const Rect box{{x_of(row, from), row.top()}, {x1, row.bottom()}};
+            painter.rect_filled(box.translate(galley_pos_), {}, fill);
+        });
 }
 
 void Editor::paint_caret(const Painter& painter, Rect caret) {
@@ -599,10 +615,11 @@ TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions
 }
 
 void stamp_edited_text(Context& ctx, Id id, std::uint64_t stamp) {
-    ShownText* shown = ctx.find_memory<ShownText>(id.with("shown"));
-    if (!shown || !shown->edited) return;
-    shown->stamp = stamp;
-    shown->edited = false;
+    // What the widget showed is kept as frame memory: asked for in the frame that showed it.
+    ShownText& shown = ctx.frame_memory<ShownText>(id.with("shown"));
+    if (!shown.edited) return;
+    shown.stamp = stamp;
+    shown.edited = false;
 }
 
 std::size_t caret_at_point(const TextEditOutput& out, std::string_view text, Vec2 screen) {

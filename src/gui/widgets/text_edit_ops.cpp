@@ -157,10 +157,23 @@ CursorRange replace_selection(std::string& text, CursorRange range, std::string_
     return CursorRange::caret(range.start() + char_count(with));
 }
 
+std::size_t backspace_byte(std::string_view text, std::size_t offset) {
+    if (offset == 0) return 0;
+    const std::size_t cluster = uc::previous_grapheme(text, offset);
+    const std::size_t last = uc::previous_boundary(text, offset);
+    return last > cluster && uc::is_script_mark(uc::decode_at(text, last).value) ? last : cluster;
+}
+
+std::size_t backspace_start(std::string_view text, std::size_t index) {
+    const At at = at_char(text, index);
+    const std::size_t byte = backspace_byte(text, at.byte);
+    return at.index - chars_between(text, byte, at.byte);
+}
+
 CursorRange delete_backward(std::string& text, CursorRange range, DeleteUnit unit,
                             platform::TextEdit* replaced) {
     if (!range.is_empty()) return replace_selection(text, range, {}, replaced);
-    const std::size_t to = unit == DeleteUnit::Cluster ? previous_cluster(text, range.primary)
+    const std::size_t to = unit == DeleteUnit::Cluster ? backspace_start(text, range.primary)
                                                        : previous_word_start(text, range.primary);
     return replace_selection(text, CursorRange::select(to, range.primary), {}, replaced);
 }

@@ -40,7 +40,14 @@ CursorRange replace_selection(std::string& text, CursorRange range, std::string_
                               platform::TextEdit* replaced = nullptr);
 
 enum class DeleteUnit { Cluster, Word };
-// With a selection both delete it; else the cluster or word before (after) the caret.
+// Where Backspace deletes from without a selection: a script's own mark that ends the cluster
+// before `index` (a vowel sign, a virama), which writers of that script take back alone; else
+// the whole cluster (a letter with its accents, an emoji sequence). `backspace_byte` gives the
+// same as a byte offset, from a byte offset on a character boundary.
+std::size_t backspace_start(std::string_view text, std::size_t index);
+std::size_t backspace_byte(std::string_view text, std::size_t offset);
+// With a selection both delete it; else the cluster or word before (after) the caret; Backspace
+// on a cluster from `backspace_start`.
 CursorRange delete_backward(std::string& text, CursorRange range, DeleteUnit unit,
                             platform::TextEdit* replaced = nullptr);
 CursorRange delete_forward(std::string& text, CursorRange range, DeleteUnit unit,

@@ -1,0 +1,323 @@
+#include "gui/text/shape.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "gui/text/text.h"
+#include "platform/bidi.h"
+#include "platform/unicode.h"
+
+namespace gui {
+
+namespace {
+
+namespace uc = platform::unicode;
+
+bool is_mark(char32_t c) {
+    const hb_unicode_general_category_t category =
+        hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+    return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+}
+
+// Below the combining marks, only the soft hyphen is drawn as nothing; most text is there.
+bool is_ignorable(char32_t c) {
+    return c >= 0x300 ? uc::is_default_ignorable(c) : c == 0xAD;
+}
+
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+// Letters whose order the bidirectional algorithm may turn: anything else is left to right.
+bool may_run_right_to_left(char32_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF) ||
+           (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x200F || c == 0x202B || c == 0x202E ||
+           c == 0x2067;
+}
+
+bool takes_neighbours_script(hb_script_t script) {
+    return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED ||
+           script == HB_SCRIPT_UNKNOWN;
+}
+
+// Scripts whose ligatures are a matter of style, left out (see shape.h); other scripts need
+// theirs to be read at all.
+bool ligatures_are_style(hb_script_t script) {
+    return takes_neighbours_script(script) || script == HB_SCRIPT_LATIN ||
+           script == HB_SCRIPT_GREEK || script == HB_SCRIPT_CYRILLIC;
+}
+
+struct BufferRelease {
+    void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+};
+
+hb_buffer_t* shaping_buffer() {
+    thread_local const std::unique_ptr<hb_buffer_t, BufferRelease> buffer(hb_buffer_create());
+    return buffer.get();
+}
+
+constexpr int NOT_SHAPED = -1;
+
+// The working lists of a paragraph's shaping, kept from one paragraph to the next so that a
+// long text is not one allocation after another.
+struct Scratch {
+    std::vector<std::size_t> bytes;  // each character's first byte, and the text's end
+    std::vector<char32_t> values;
+    std::vector<std::uint32_t> section_of;
+    std::vector<int> faces;
+    std::vector<std::uint8_t> levels;
+    std::vector<hb_script_t> scripts;
+    std::vector<std::uint32_t> starts;  // of the clusters of the run being placed
+
+    Scratch& cleared() {
+        bytes.clear();
+        values.clear();
+        section_of.clear();
+        return *this;
+    }
+};
+
+Scratch& scratch() {
+    thread_local Scratch kept;
+    return kept.cleared();
+}
+
+class Shaper {
+public:
+    Shaper(Fonts& fonts, std::string_view text, std::span<const ShapeSection> sections)
+        : fonts_(fonts),
+          text_(text),
+          sections_(sections),
+          scratch_(scratch()),
+          bytes_(scratch_.bytes),
+          values_(scratch_.values),
+          section_of_(scratch_.section_of),
+          faces_(scratch_.faces),
+          levels_(scratch_.levels),
+          scripts_(scratch_.scripts),
+          starts_(scratch_.starts) {}
+
+    ShapedParagraph run() {
+        decode();
+        choose_faces();
+        find_levels();
+        find_scripts();
+        for (std::size_t first = 0; first < values_.size();) {
+            std::size_t past = first + 1;
+            if (faces_[first] != NOT_SHAPED) {
+                while (past < values_.size() && same_run(first, past)) ++past;
+                shape_run(first, past);
+            }
+            first = past;
+        }
+        return std::move(result_);
+    }
+
+private:
+    void decode() {
+        result_.chars.reserve(text_.size());
+        std::size_t section = 0;
+        for (std::size_t at = 0; at < text_.size();) {
+            const Utf8Char c = decode_utf8(text_, at);
+            while (section + 1 < sections_.size() && sections_[section].end <= at) ++section;
+            bytes_.push_back(at);
+            values_.push_back(c.value);
+            section_of_.push_back(static_cast<std::uint32_t>(section));
+            at += c.length;
+        }
+        bytes_.push_back(text_.size());
+    }
+
+    // Each character's face, as the font system resolves it; a mark or an ignorable character
+    // stays in the face of the letter before it, which places it. Characters without a face
+    // (line feeds, tabs, emoji room, boxes) are placed as the font system gives them.
+    void choose_faces() {
+        faces_.assign(values_.size(), NOT_SHAPED);
+        result_.chars.resize(values_.size());
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            const char32_t c = values_[i];
+            const ShapeSection& section = sections_[section_of_[i]];
+            const GlyphSource& source = fonts_.glyph(section.family, c);
+            ShapedChar& shaped = result_.chars[i];
+            shaped.advance = source.advance_em * section.size;
+            shaped.shift_down = source.shift_down_em * section.size;
+            shaped.glyph = source.glyph;
+            shaped.face = source.face;
+            shaped.visible = source.visible;
+            if (c == U'\t' || is_control(c)) continue;
+            const bool ignorable = is_ignorable(c);
+            const bool leans_back = ignorable || (c >= 0x300 && is_mark(c));
+            if (leans_back && i > 0 && faces_[i - 1] != NOT_SHAPED &&
+                section_of_[i - 1] == section_of_[i] &&
+                (ignorable || fonts_.face_has(faces_[i - 1], c))) {
+                faces_[i] = faces_[i - 1];
+            } else if (source.covered) {
+                faces_[i] = source.face;
+            }
+        }
+    }
+
+    void find_levels() {
+        levels_.assign(values_.size(), 0);
+        if (std::ranges::none_of(values_, may_run_right_to_left)) return;
+        levels_ = uc::bidi_levels(values_);
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            result_.chars[i].level = levels_[i];
+            if (levels_[i] & 1) result_.right_to_left = true;
+        }
+    }
+
+    // Common characters (spaces, digits, punctuation) and marks take the script of the letters
+    // before them, or after them at the start.
+    void find_scripts() {
+        hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
+        scripts_.resize(values_.size());
+        hb_script_t last = HB_SCRIPT_COMMON;
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            const hb_script_t own = hb_unicode_script(funcs, values_[i]);
+            if (!takes_neighbours_script(own)) last = own;
+            scripts_[i] = takes_neighbours_script(own) ? last : own;
+        }
+        for (std::size_t i = values_.size(); i-- > 0;) {
+            if (!takes_neighbours_script(scripts_[i])) last = scripts_[i];
+            if (takes_neighbours_script(scripts_[i])) scripts_[i] = last;
+        }
+    }
+
+    bool same_run(std::size_t first, std::size_t i) const {
+        return faces_[i] == faces_[first] && section_of_[i] == section_of_[first] &&
+               scripts_[i] == scripts_[first] && levels_[i] == levels_[first];
+    }
+
+    void shape_run(std::size_t first, std::size_t past) {
+        const auto face_number = static_cast<std::uint16_t>(faces_[first]);
+        const ShapingFace& face = fonts_.shaping_face(face_number);
+        if (face.font == nullptr) return;
+        hb_buffer_t* buffer = shaping_buffer();
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(values_.data()),
+                            static_cast<int>(values_.size()), static_cast<unsigned>(first),
+                            static_cast<int>(past - first));
+        const bool rtl = (levels_[first] & 1) != 0;
+        hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, scripts_[first]);
+        hb_buffer_set_language(buffer, hb_language_get_default());
+        const ShapeSection& section = sections_[section_of_[first]];
+        static const hb_feature_t no_ligatures[] = {
+            {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+            {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+            {HB_TAG('d', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+            {HB_TAG('c', 'a', 'l', 't'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        };
+        const bool monospace = fonts_.style(section.family).kind == FaceStyle::Kind::Mono;
+        const unsigned features = monospace ? 4 : ligatures_are_style(scripts_[first]) ? 2 : 0;
+        hb_shape(face.font, buffer, no_ligatures, features);
+
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+        starts_.clear();
+        for (unsigned g = 0; g < count; ++g) {
+            if (g == 0 || infos[g].cluster != infos[g - 1].cluster) {
+                starts_.push_back(infos[g].cluster);
+            }
+        }
+        std::ranges::sort(starts_);
+        for (unsigned g = 0; g < count;) {
+            unsigned end = g + 1;
+            while (end < count && infos[end].cluster == infos[g].cluster) ++end;
+            const std::uint32_t cluster = infos[g].cluster;
+            const auto next = std::ranges::upper_bound(starts_, cluster);
+            const std::size_t cluster_past = next == starts_.end() ? past : *next;
+            place_cluster({infos + g, end - g}, {positions + g, end - g}, cluster, cluster_past,
+                          face, face_number);
+            g = end;
+        }
+    }
+
+    // Places the glyphs of one cluster, characters [first, past) of the text.
+    void place_cluster(std::span<const hb_glyph_info_t> infos,
+                       std::span<const hb_glyph_position_t> positions, std::size_t first,
+                       std::size_t past, const ShapingFace& face, std::uint16_t face_number) {
+        const float size = sections_[section_of_[first]].size;
+        const float scale = face.em_per_unit * size;
+        hb_position_t advance = 0;
+        for (const hb_glyph_position_t& position : positions) advance += position.x_advance;
+        const float shift = face.shift_down_em * size;
+        const bool alone = infos.size() == 1 && past - first == 1 && positions[0].x_offset == 0 &&
+                           positions[0].y_offset == 0;
+        ShapedChar& head = result_.chars[first];
+        head.face = face_number;
+        head.shift_down = shift;
+        if (alone) {
+            // Units to ems first, as the font system measures a character on its own, so that
+            // an unkerned letter keeps its advance to the bit.
+            head.advance = static_cast<float>(advance) * face.em_per_unit * size;
+            head.glyph = infos[0].codepoint;
+            head.visible = !is_ignorable(values_[first]);
+            return;
+        }
+        head.own_ink = false;
+        head.visible = false;
+        head.cluster_chars = static_cast<std::uint32_t>(past - first);
+        head.ink_first = static_cast<std::uint32_t>(result_.ink.size());
+        head.ink_count = static_cast<std::uint32_t>(infos.size());
+        hb_position_t at = 0;
+        for (std::size_t k = 0; k < infos.size(); ++k) {
+            result_.ink.push_back({static_cast<float>(at + positions[k].x_offset) * scale,
+                                   -static_cast<float>(positions[k].y_offset) * scale,
+                                   infos[k].codepoint, face_number});
+            at += positions[k].x_advance;
+        }
+        for (std::size_t i = first + 1; i < past; ++i) {
+            ShapedChar& c = result_.chars[i];
+            c.face = face_number;
+            c.shift_down = shift;
+            c.own_ink = false;
+            c.visible = false;
+            c.cluster_start = false;
+            c.caret_stop = false;
+        }
+        // The characters a reader tells apart inside one cluster (a ligature's letters) share
+        // its room; marks and joiners take none.
+        std::size_t stops = 1;
+        for (std::size_t byte = uc::next_grapheme(text_, bytes_[first]); byte < bytes_[past];
+             byte = uc::next_grapheme(text_, byte)) {
+            const auto found = std::ranges::lower_bound(bytes_, byte);
+            if (*found != byte) continue;
+            result_.chars[static_cast<std::size_t>(found - bytes_.begin())].caret_stop = true;
+            ++stops;
+        }
+        const float share = static_cast<float>(advance) * scale / static_cast<float>(stops);
+        for (std::size_t i = first; i < past; ++i) {
+            result_.chars[i].advance = result_.chars[i].caret_stop ? share : 0.0f;
+        }
+    }
+
+    Fonts& fonts_;
+    std::string_view text_;
+    std::span<const ShapeSection> sections_;
+    Scratch& scratch_;
+    std::vector<std::size_t>& bytes_;
+    std::vector<char32_t>& values_;
+    std::vector<std::uint32_t>& section_of_;
+    std::vector<int>& faces_;
+    std::vector<std::uint8_t>& levels_;
+    std::vector<hb_script_t>& scripts_;
+    std::vector<std::uint32_t>& starts_;
+    ShapedParagraph result_;
+};
+
+}  // namespace
+
+ShapedParagraph shape_paragraph(Fonts& fonts, std::string_view text,
+                                std::span<const ShapeSection> sections) {
+    return Shaper(fonts, text, sections).run();
+}
+
+}  // namespace gui
