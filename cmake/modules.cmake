@@ -82,6 +82,7 @@ set(VELLUMARK_WINDOW_MODULES
   terminal
   terminal_real
   ui_launcher
+  ui_seletor
   ui_panels
   ui_avulso
   ui_panels_tree

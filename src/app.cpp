@@ -177,6 +177,8 @@ void App::frame(gui::Context& ctx) {
     // A modal, the editor's menu or a rename took the keyboard from the terminal just above.
     if (!lancador) terminal_teclas(ctx);
     margem_atualizar(ctx);
+    // Above all and first to read the keys, which it leaves to nothing under it.
+    ui_seletor_da_janela(ctx);
     corpo(ctx);
     sobreposicoes(ctx);
     fechar_menu_sem_nota(ctx);

@@ -49,6 +49,7 @@
 #include "platform/desktop.h"
 #include "platform/process.h"
 #include "reading.h"
+#include "seletor_proprio.h"
 #include "side_trees.h"
 #include "splash.h"
 #include "theme.h"
@@ -116,6 +117,9 @@ struct Arrasto {
     std::optional<std::string> caminho;
     std::vector<double> soltas;  // clock values at which a dropped folder opened a window
 };
+
+// What a folder asked of a chooser is for.
+enum class EscolhaDePasta { Cofre, PastaDoLauncher };
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] App
@@ -237,9 +241,11 @@ struct App {
     void rename_path(std::string_view from, std::string_view to);
     void delete_path(std::string_view path);
 
-    // [Periodic] (app_periodic.cpp) The timed duties of every frame, and the two ways the
+    // [Periodic] (app_periodic.cpp) The timed duties of every frame, the same between frames
+    // (a frame follows only when they changed what the window shows), and the two ways the
     // state reaches the disk outside them.
     void periodic(gui::Context& ctx);
+    void duties(gui::Context& ctx);
     // Nothing when everything was saved, else every problem's message, joined by a space.
     std::optional<std::string> try_close();
     void save_state();
@@ -794,8 +800,14 @@ struct App {
     platform::WallClock relogio = platform::system_clock();
     // What a terminal start asks of the computer: shells, environment, pseudo terminal.
     terminal::Ambiente ambiente_terminal = terminal::Ambiente::real();
-    // The desktop's folder and file chooser.
-    std::unique_ptr<platform::Chooser> seletor = platform::desktop_chooser();
+    // This program's own folder and file chooser, drawn in the window, starting from the user's
+    // folder and the open vault; and the chooser every request goes to: the desktop's, else ours.
+    std::shared_ptr<seletor_proprio::Seletor> seletor_da_janela =
+        std::make_shared<seletor_proprio::Seletor>([this] { return lugares_do_seletor(); });
+    std::unique_ptr<platform::Chooser> seletor = seletor_proprio::com_o_proprio(seletor_da_janela);
+    // What the folder being chosen in the window is for, until it is chosen or the chooser
+    // closes.
+    std::optional<EscolhaDePasta> escolha_pendente;
 
 private:
     void executar_cmd(gui::Context& ctx, Cmd cmd);
@@ -827,6 +839,11 @@ private:
                             bool new_tab);
     void nova_pasta(const std::optional<std::string>& parent);
     void escolher_cofre(gui::Context& ctx, std::string titulo);
+    // A chosen folder put to the use it was asked for; nothing for a cancelled chooser.
+    void usar_pasta(gui::Context& ctx, EscolhaDePasta uso, platform::ChooserAnswer pasta);
+    // The window's own chooser, drawn over everything, and the answer it gave in this frame.
+    void ui_seletor_da_janela(gui::Context& ctx);
+    std::vector<seletor_proprio::Lugar> lugares_do_seletor() const;
     void criar_cofre_de_exemplo();
     void comecar_renomear(const std::string& path);
 

@@ -14,6 +14,7 @@
 #include "gui/core/context.h"
 #include "launcher.h"
 #include "platform/desktop.h"
+#include "ui_seletor.h"
 #include "vault_paths.h"
 
 namespace app {
@@ -225,8 +226,9 @@ void App::tentar_fechar(gui::Context& ctx) {
     ctx.send(gui::command::Close{});
 }
 
-// The chooser holds the frame until the user answers, as a native dialog would; a chosen folder
-// switches vaults (the terminal guard was already passed).
+// A chooser outside the window holds the frame until the user answers, as a native dialog
+// would; the window's own answers in a later frame. A chosen folder switches vaults (the
+// terminal guard was already passed).
 void App::escolher_cofre(gui::Context& ctx, std::string titulo) {
     if (!seletor) return;
     const auto aberto = seletor->start({.title = std::move(titulo), .folder = true});
@@ -234,25 +236,57 @@ void App::escolher_cofre(gui::Context& ctx, std::string titulo) {
         toast(fmt::format("Não foi possível abrir o seletor de arquivos: {}", aberto.error()));
         return;
     }
-    if (platform::ChooserAnswer pasta = seletor->wait()) {
-        executar_acao(ctx, acoes::OpenVault{std::move(*pasta)});
+    if (seletor->answers_in_window()) {
+        escolha_pendente = EscolhaDePasta::Cofre;
+        return;
     }
+    usar_pasta(ctx, EscolhaDePasta::Cofre, seletor->wait());
 }
 
-// The launcher's picker holds the frame as the vault pickers do; the chosen folder replaces the
-// typed text, and a name that cannot be checked becomes the form's message.
-void App::escolher_pasta_launcher(gui::Context&) {
+// The launcher's picker as the vault pickers; the chosen folder replaces the typed text, and a
+// name that cannot be checked becomes the form's message.
+void App::escolher_pasta_launcher(gui::Context& ctx) {
     if (!lancador || !seletor) return;
     const auto aberto = seletor->start({.title = "Escolha a pasta do cofre", .folder = true});
     if (!aberto) {
         toast(fmt::format("Não foi possível abrir o seletor de arquivos: {}", aberto.error()));
         return;
     }
-    platform::ChooserAnswer pasta = seletor->wait();
-    if (!pasta || !lancador) return;
-    if (auto recusa = lancador->depois_do_seletor(*pasta, launcher::DiscoReal()); !recusa) {
-        lancador->erro = std::move(recusa.error());
+    if (seletor->answers_in_window()) {
+        escolha_pendente = EscolhaDePasta::PastaDoLauncher;
+        return;
     }
+    usar_pasta(ctx, EscolhaDePasta::PastaDoLauncher, seletor->wait());
+}
+
+void App::usar_pasta(gui::Context& ctx, EscolhaDePasta uso, platform::ChooserAnswer pasta) {
+    if (!pasta) return;
+    switch (uso) {
+        case EscolhaDePasta::Cofre:
+            executar_acao(ctx, acoes::OpenVault{std::move(*pasta)});
+            break;
+        case EscolhaDePasta::PastaDoLauncher:
+            if (!lancador) return;
+            if (auto recusa = lancador->depois_do_seletor(*pasta, launcher::DiscoReal()); !recusa) {
+                lancador->erro = std::move(recusa.error());
+            }
+            break;
+    }
+}
+
+void App::ui_seletor_da_janela(gui::Context& ctx) {
+    ui_seletor::desenhar(ctx, palette, *seletor_da_janela, !modo_captura);
+    if (!escolha_pendente || !seletor) return;
+    if (std::optional<platform::ChooserAnswer> resposta = seletor->poll()) {
+        usar_pasta(ctx, *std::exchange(escolha_pendente, std::nullopt), std::move(*resposta));
+    }
+}
+
+std::vector<seletor_proprio::Lugar> App::lugares_do_seletor() const {
+    std::vector<seletor_proprio::Lugar> lugares{
+        {"Pasta pessoal", seletor_proprio::pasta_pessoal()}};
+    if (vault && !vault->single_file()) lugares.push_back({"Cofre atual", vault->root()});
+    return lugares;
 }
 
 void App::criar_cofre_de_exemplo() {

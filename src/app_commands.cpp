@@ -534,8 +534,9 @@ void App::fechar_janela(gui::Context& ctx) {
 // [SECTION] Shortcuts
 
 void App::shortcuts(gui::Context& ctx) {
-    const bool bloqueado =
-        modal.has_value() || editor_menu_aberto() || cor_personalizada_aberta() || renomeando_aba();
+    const bool bloqueado = modal.has_value() || editor_menu_aberto() ||
+                           cor_personalizada_aberta() || renomeando_aba() ||
+                           seletor_da_janela->aberto();
     if (bloqueado) {
         terminal.focado = false;
         return;

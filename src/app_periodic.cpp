@@ -1,8 +1,10 @@
 // The timed duties of the window, run at the end of every frame: retries of the side files,
 // the preferences saved once they changed, the autosave of notes 2 s after a change is first
 // seen, and the rescans of the vault while the window has the focus. Nothing watches the disk
-// and nothing runs on a timer of its own: a frame 0.7 s ahead keeps the duties going while the
-// user is idle. Closing (`try_close`) and exiting (`save_state`) write what is left.
+// and nothing runs on a timer of its own: the duties ask to run again 0.7 s ahead, which keeps
+// them going while the user is idle without drawing the window again; only duties that changed
+// what it shows (a file changed on disk, a note saved, a failure to tell) ask for a frame.
+// Closing (`try_close`) and exiting (`save_state`) write what is left.
 //
 // Index
 //   [SECTION] Periodic work  the duties in order
@@ -15,6 +17,7 @@
 #include "app.h"
 #include "app_tree_panel.h"
 #include "gui/core/context.h"
+#include "gui/core/duties.h"
 
 namespace app {
 
@@ -24,13 +27,43 @@ inline constexpr double AUTOSAVE = 2.0;
 inline constexpr double RESCAN = 3.0;
 inline constexpr double RESCAN_GRANDE = 15.0;
 inline constexpr std::size_t ENTRADAS_DE_COFRE_GRANDE = 5000;
-inline constexpr double PROXIMO_QUADRO = 0.7;
+inline constexpr double PROXIMA_VEZ = 0.7;
 inline constexpr double TOAST_DE_FALHA = 6.0;
+
+// What the duties may change of what the window shows.
+struct Visto {
+    std::uint64_t versao = 0;
+    std::uint64_t versao_das_entradas = 0;
+    bool pendente = false;
+    std::size_t avisos = 0;
+    bool mudou_no_disco = false;
+    std::size_t janela_avulsa = 0;
+
+    bool operator==(const Visto&) const = default;
+};
+
+Visto visto(const App& app) {
+    Visto v{.avisos = app.toasts.size(), .mudou_no_disco = app.mudou_no_disco};
+    if (app.vault) {
+        v.versao = app.vault->version();
+        v.versao_das_entradas = app.vault->entries_version();
+        v.pendente = app.vault->has_pending();
+    }
+    if (app.avulso) v.janela_avulsa = app.avulso->index() + 1;
+    return v;
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Periodic work
+
+void App::duties(gui::Context& ctx) {
+    clock = ctx.time();
+    const Visto antes = visto(*this);
+    periodic(ctx);
+    if (visto(*this) != antes) ctx.request_repaint();
+}
 
 void App::periodic(gui::Context& ctx) {
     if (!cores.pendentes.empty() && clock >= cores.tentar_em) tentar_cores_pendentes();
@@ -48,13 +81,13 @@ void App::periodic(gui::Context& ctx) {
     if (prefs_mudaram && clock >= prefs_tentar_em) (void)tentar_preferencias();
     // A save put off by a control comes when due even if no input arrives meanwhile.
     if (prefs_mudaram && clock < prefs_tentar_em) {
-        ctx.request_repaint_after(prefs_tentar_em - clock);
+        gui::request_duties_after(ctx, prefs_tentar_em - clock);
     }
-    // A window without a vault asks for no frame: without input it stays idle.
+    // A window without a vault asks for nothing: without input it stays idle.
     if (!vault) return;
     autosave();
     rescan_com_foco(ctx);
-    ctx.request_repaint_after(PROXIMO_QUADRO);
+    gui::request_duties_after(ctx, PROXIMA_VEZ);
 }
 
 // Counted from the frame that first saw a change: a note edited without pause is written every

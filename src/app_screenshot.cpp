@@ -122,6 +122,10 @@ constexpr std::string_view NOMEADOS[] = {
     "escritas-fonte",
     "escritas-fonte-light",
     "escritas-busca",
+    "seletor-pasta",
+    "seletor-pasta-light",
+    "seletor-arquivo",
+    "seletor-arquivo-light",
 };
 
 bool um_de(std::string_view nome, std::initializer_list<std::string_view> nomes) {
@@ -465,7 +469,43 @@ void cenario_escritas(App& app, std::string_view nome) {
     if (nome == "escritas-busca") app.set_modal(modais::Switcher{PickerState{"Escritas"}});
 }
 
+// The window's own chooser over the sample vault: asking for a folder to open as the vault,
+// listed at the vault's root with one folder clicked; or for an image, in a folder holding two
+// images and a note, one image clicked.
+void marcar_no_seletor(seletor_proprio::Seletor& seletor, std::string_view nome) {
+    const std::vector<seletor_proprio::Item> itens = seletor.itens();
+    const auto item = std::ranges::find(itens, nome, &seletor_proprio::Item::nome);
+    if (item != itens.end()) seletor.marcar(*item);
+}
+
+void cenario_seletor(App& app, bool pasta) {
+    if (!app.vault) return;
+    seletor_proprio::Seletor& seletor = *app.seletor_da_janela;
+    const fs::path raiz = app.vault->root();
+    if (pasta) {
+        (void)seletor.start({.title = "Abrir pasta como cofre", .folder = true});
+        seletor.ir_para(raiz);
+        marcar_no_seletor(seletor, "Projetos");
+        return;
+    }
+    const std::vector<std::uint8_t> png =
+        gui::encode_png(gui::Image::filled(1, 1, 90, 140, 200, 255));
+    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    for (const char* nome : {"Anexos/diagrama do plano.png", "Anexos/quadro branco.jpg"}) {
+        if (!docstore::atomic_write(raiz / nome, bytes)) return;
+    }
+    (void)seletor.start(
+        {.title = "Escolha uma imagem do cofre",
+         .filter = platform::FileFilter{"Imagens", {"png", "jpg", "jpeg", "gif", "webp", "bmp"}}});
+    seletor.ir_para(raiz / "Anexos");
+    marcar_no_seletor(seletor, "diagrama do plano.png");
+}
+
 void cenario_nomeado(App& app, std::string_view nome) {
+    if (nome.starts_with("seletor-")) {
+        cenario_seletor(app, nome.starts_with("seletor-pasta"));
+        return;
+    }
     if (nome == "palette") {
         app.set_modal(modais::CommandPicker{});
     } else if (nome == "starter" || nome == "starter-light") {

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
         // Dropped before the window, whose textures and context it uses.
         app::App app((*window)->context(), partida);
         app.aplicar_inicio(primeira, avisos);
-        (*window)->run([&app](gui::Context& ctx) { app.frame(ctx); });
+        (*window)->run([&app](gui::Context& ctx) { app.frame(ctx); },
+                       [&app](gui::Context& ctx) { app.duties(ctx); });
         app.on_exit();
     }
     return 0;

@@ -25,6 +25,7 @@
 #include "app_note_body.h"
 #include "app_tree_panel.h"
 #include "gui/core/context.h"
+#include "gui/core/duties.h"
 #include "gui/core/layout.h"
 #include "gui/core/layout_frame.h"
 #include "gui/text/text.h"
@@ -288,13 +289,13 @@ void App::avulso_quadro(gui::Context& ctx) {
 namespace {
 
 constexpr double VERIFICACAO = 3.0;
-constexpr double PROXIMO_QUADRO = 0.7;
+constexpr double PROXIMA_VEZ = 0.7;
 
 }  // namespace
 
 // Nothing watches the file: a focused window looks at it again on focus gain and every 3 s.
 void App::periodico_avulso(gui::Context& ctx) {
-    ctx.request_repaint_after(PROXIMO_QUADRO);
+    gui::request_duties_after(ctx, PROXIMA_VEZ);
     if (!ctx.input().focused) {
         focado = false;
         return;

@@ -157,14 +157,6 @@ constexpr std::array<BotaoVista, 6> VISTAS{{
     {RightPanel::TerminalDock, Icon::Terminal, "Terminal (Ctrl+J)"},
 }};
 
-// The height of a line of the name field, whose text is 13 points like the tabs' titles.
-float altura_da_linha(gui::Context& ctx) {
-    return gui::text_engine(ctx)
-        .layout(gui::LayoutJob::single_section("Ag", gui::TextFormat::simple(gui::FontId{TITULO})))
-        ->rect()
-        .height();
-}
-
 const std::string* caminho_da_aba(const Tab& tab) {
     const auto* file = std::get_if<FileView>(&tab.view);
     return file ? &file->path : nullptr;
@@ -428,10 +420,8 @@ void App::ui_campo_aba(gui::Ui& ui, std::size_t index, gui::Rect aba) {
             area.painter().rect_filled(dentro, rounding, palette.bg);
             // Inside the area's clip, which would take the stroke's outer half.
             area.painter().rect_stroke(dentro.shrink(0.75f), rounding, {1.5f, palette.accent});
-            // The field draws its line from its top: one line high, centred in the box.
-            const float meio = dentro.center().y, linha = altura_da_linha(ctx) / 2;
-            const gui::Rect campo{{dentro.min.x + 8, meio - linha},
-                                  {dentro.max.x - 8, meio + linha}};
+            const gui::Rect campo{{dentro.min.x + 8, dentro.min.y},
+                                  {dentro.max.x - 8, dentro.max.y}};
             perdeu_foco = ui_panels::campo_nome(area, campo, ID_CAMPO_ABA_TEXTO, rename.text,
                                                 primeiro, palette.text)
                               .response.lost_focus;

@@ -12,6 +12,7 @@
 #include "gui/widgets/text_edit.h"
 #include "gui/widgets/widgets.h"
 #include "markdown.h"
+#include "ui_chrome.h"
 #include "ui_note.h"
 
 namespace app {
@@ -79,6 +80,11 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
         gui::ScrollArea::vertical_only().salt(gui::Id::make("scroll").with(tab_id).with(path));
     scroll.shrink_width = false;
     scroll.shrink_height = false;
+    // The status bar floats over the note's bottom edge: the caret and what a jump, a find or
+    // an undo reveals stay above it.
+    if (!avulso && settings.show_status_bar && area.max.y >= ui.ctx().screen().max.y) {
+        scroll.bottom_room = ui_chrome::ALTURA_DA_BARRA;
+    }
     scroll.show(note, [&](gui::Ui& inside) {
         inside.style_mut().spacing.item_spacing.x = 0;
         inside.horizontal_top([&](gui::Ui& row) {

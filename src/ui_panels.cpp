@@ -134,7 +134,11 @@ gui::TextEditOutput campo_nome(gui::Ui& ui, gui::Rect rect, gui::Id id, std::str
     opcoes.margin = gui::Margin::same(0);
     opcoes.desired_width = rect.width();
     opcoes.frame = false;
-    gui::Ui area = ui.child_at(rect, gui::Layout::top_down());
+    // The field draws its line from its top; the boxes around it are taller than a line.
+    const float meia_linha = uma_linha(ctx, "Ag", proporcional(TAMANHO_NOME))->rect().height() / 2;
+    const float meio = rect.center().y;
+    gui::Ui area = ui.child_at({{rect.min.x, meio - meia_linha}, {rect.max.x, meio + meia_linha}},
+                               gui::Layout::top_down());
     gui::TextEditOutput out = gui::text_edit(area, id, texto, opcoes);
     if (out.galley && out.galley.get() == marcado->galley) {
         twemoji::pinta_marcas(area.painter(), ctx, *out.galley, out.galley_pos.x, out.galley_pos.y,

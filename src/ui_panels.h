@@ -61,10 +61,10 @@ void paragraph(gui::Ui& ui, std::string_view texto, gui::Color cor);
 // The height `paragraph` takes for the text in a region `largura` wide.
 float altura_do_paragrafo(gui::Context& ctx, std::string_view texto, float largura);
 
-// A one-line field without frame or margin placed exactly over `rect` (the caller draws any
-// outline), editing `texto` in place, emoji shown in colour. With `tomar_foco` (the first frame
-// of an edit only) it takes the keyboard with the whole text selected; the caller decides what
-// losing the focus means, Escape being `ended_by`.
+// A one-line field without frame or margin across `rect`, its line centred in `rect`'s height
+// (the caller draws any outline around `rect`), editing `texto` in place, emoji shown in colour.
+// With `tomar_foco` (the first frame of an edit only) it takes the keyboard with the whole text
+// selected; the caller decides what losing the focus means, Escape being `ended_by`.
 gui::TextEditOutput campo_nome(gui::Ui& ui, gui::Rect rect, gui::Id id, std::string& texto,
                                bool tomar_foco, gui::Color cor);
 

@@ -650,6 +650,10 @@ std::optional<std::size_t> finish_edit(std::string_view note, const LineEdit& ed
 
 namespace vault {
 
+Entry entry_of(const platform::FileInfo& info) {
+    return Entry{info.modified, info.created, info.is_dir() ? 0 : info.size, info.is_dir()};
+}
+
 namespace {
 
 constexpr std::string_view OUTSIDE_MESSAGE =
@@ -668,10 +672,6 @@ constexpr std::size_t COPY_CHUNK = 64 * 1024;
 
 std::string as_text(const fs::path& path) {
     return uc::decode_lossy(path.native());
-}
-
-Entry entry_of(const platform::FileInfo& info) {
-    return Entry{info.modified, info.created, info.is_dir() ? 0 : info.size, info.is_dir()};
 }
 
 bool loaded_kind(std::string_view path) {

@@ -138,6 +138,9 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
+// What the table keeps of a file or folder the system describes.
+Entry entry_of(const platform::FileInfo& info);
+
 // One loaded text document.
 struct Doc {
     std::string text;  // UTF-8, LF line ends, without byte-order mark

@@ -236,12 +236,11 @@ void Vault::mark_saved(std::string_view path, std::string bytes, const fs::path&
     // The entry follows the file, so the next rescan does not read it again.
     const auto entry = entries_.find(path);
     auto info = platform::stat(absolute);
+    // The whole of it: a save that replaced the file gave it a new birth time as well.
     if (info && entry != entries_.end()) {
-        if (entry->second.modified != info->modified || entry->second.size != info->size) {
-            entries_changed();
-        }
-        entry->second.modified = info->modified;
-        entry->second.size = info->size;
+        const Entry saved = entry_of(*info);
+        if (!(entry->second == saved)) entries_changed();
+        entry->second = saved;
     }
 }
 

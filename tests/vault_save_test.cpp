@@ -94,6 +94,21 @@ TEST_F(VaultSave, SavingWritesOverTheBytesLastRead) {
     EXPECT_EQ(vault.gen("a.md"), gen);
 }
 
+// A save replaces the file, which may give it a new birth time: the table takes all of it at
+// once, so the next rescan finds the table as it is and the window redraws nothing for it.
+TEST_F(VaultSave, TheRescanAfterASaveFindsTheTableUpToDate) {
+    put("a.md", "um");
+    vault::Vault vault = open();
+    for (const char* text : {"um e dois", "três"}) {
+        ASSERT_FALSE(vault.set_text("a.md", text));
+        ASSERT_FALSE(vault.flush());
+        EXPECT_EQ(vault.entries().at("a.md"), vault::entry_of(*platform::stat(dir / "a.md")));
+        const std::uint64_t entries = vault.entries_version();
+        EXPECT_FALSE(vault.rescan());
+        EXPECT_EQ(vault.entries_version(), entries) << text;
+    }
+}
+
 TEST_F(VaultSave, KeepsLineEndsAndByteOrderMark) {
     put("a.md", "\xEF\xBB\xBFum\r\ndois\r\n");
     vault::Vault vault = open();

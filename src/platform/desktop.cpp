@@ -281,6 +281,8 @@ public:
         return started->wait();
     }
 
+    bool answers_in_window() const override { return started_ && started_->answers_in_window(); }
+
 private:
     std::vector<std::unique_ptr<Chooser>> choosers_;
     Chooser* started_ = nullptr;
@@ -342,12 +344,12 @@ std::unique_ptr<Chooser> first_that_starts(std::vector<std::unique_ptr<Chooser>>
     return std::make_unique<FirstThatStarts>(std::move(choosers));
 }
 
-std::unique_ptr<Chooser> desktop_chooser() {
+std::vector<std::unique_ptr<Chooser>> desktop_choosers() {
     std::vector<std::unique_ptr<Chooser>> choosers;
     choosers.push_back(portal_chooser());
     choosers.push_back(program_chooser("zenity", program_launcher()));
     choosers.push_back(program_chooser("kdialog", program_launcher()));
-    return first_that_starts(std::move(choosers));
+    return choosers;
 }
 
 // [SECTION] File manager

@@ -44,6 +44,9 @@ public:
     virtual std::optional<ChooserAnswer> poll() = 0;
     // Waits for the answer of the request started (none at once when nothing was started).
     virtual ChooserAnswer wait() = 0;
+    // Whether the request started is answered in a dialog that the window itself draws: its
+    // answer can only be polled frame by frame, since waiting would hold the frames that draw it.
+    virtual bool answers_in_window() const { return false; }
 };
 
 // The portal's chooser on the session bus (org.freedesktop.portal.FileChooser).
@@ -68,8 +71,9 @@ ProgramLauncher program_launcher();
 // The first of `choosers` that starts answers the request; when none starts, the reasons of
 // all, in order.
 std::unique_ptr<Chooser> first_that_starts(std::vector<std::unique_ptr<Chooser>> choosers);
-// The desktop's chooser: the portal, else zenity, else kdialog.
-std::unique_ptr<Chooser> desktop_chooser();
+// The desktop's choosers in the order they are tried (see `first_that_starts`): the portal,
+// zenity, kdialog.
+std::vector<std::unique_ptr<Chooser>> desktop_choosers();
 
 // [SECTION] File manager
 

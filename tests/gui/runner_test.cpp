@@ -3,7 +3,9 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "gui/core/duties.h"
 #include "harness.h"
 
 namespace gui {
@@ -48,6 +50,41 @@ TEST(IdleLoop, AnotherThreadWakesTheLoop) {
     worker.join();
     EXPECT_GE(h.shell.wakes(), 1);
     EXPECT_TRUE(h.runner.step(ui));
+    EXPECT_EQ(frames, 2);
+}
+
+// Duties every second, and a key at 2.5 s: the loop wakes for each, and draws only for the key
+// and for what a duty asked to show.
+TEST(IdleLoop, DutiesRunBetweenFramesWithoutDrawingOne) {
+    Harness h;
+    std::vector<double> frames, duties;
+    auto ui = [&](Context& ctx) {
+        frames.push_back(ctx.time());
+        request_duties_after(ctx, 1.0);
+    };
+    auto work = [&](Context& ctx) {
+        duties.push_back(ctx.time());
+        request_duties_after(ctx, 1.0);
+        if (duties.size() == 3) ctx.request_repaint();  // this one found something to show
+    };
+    h.shell.schedule(2.5, event::Key{Key::A});
+    for (int i = 0; i < 8; ++i) h.runner.step(ui, work);
+    EXPECT_EQ(frames, (std::vector<double>{0, 2.5, 3}))
+        << "the key's frame, then at once the one the third duty asked for";
+    EXPECT_EQ(duties, (std::vector<double>{1, 2, 3, 4, 5}))
+        << "the earliest time asked for stands: the frame at 2.5 asked for 3.5, later";
+}
+
+TEST(IdleLoop, WithoutADutiesFunctionDueDutiesRunAFrame) {
+    Harness h;
+    int frames = 0;
+    auto ui = [&](Context& ctx) {
+        if (++frames == 1) request_duties_after(ctx, 1.0);
+    };
+    EXPECT_TRUE(h.runner.step(ui));
+    EXPECT_TRUE(h.runner.step(ui));
+    EXPECT_DOUBLE_EQ(h.shell.now(), 1.0);
+    EXPECT_FALSE(h.runner.step(ui));
     EXPECT_EQ(frames, 2);
 }
 

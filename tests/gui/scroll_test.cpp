@@ -70,6 +70,36 @@ TEST(Scroll, RevealingARectangleCentresItOrScrollsJustEnough) {
     EXPECT_FLOAT_EQ(rows.out.offset.y, 800);
 }
 
+// A bar 30 high floating over the view's bottom: the last row can come out from under it, and
+// what is revealed lands above it whichever way it is brought in.
+TEST(Scroll, RoomKeptAtTheBottomIsNeverWhereARevealedRectangleLands) {
+    const ScrollArea covered{.bottom_room = 30};
+    Rows rows;
+    rows.frame(covered);
+    EXPECT_EQ(rows.out.content_size, (Vec2{100, 1030}));
+    const struct {
+        std::size_t row;
+        std::optional<Align> align;
+        float offset;
+    } cases[] = {
+        {40, std::nullopt, 820 - 170},   // from above: its bottom at the bar's top
+        {49, std::nullopt, 1000 - 170},  // the last row, clear of the bar at the very end
+        {10, std::nullopt, 200},         // from below: its top at the view's top, as before
+        {30, Align::Center, 610 - 85},   // centred in the part left clear
+        {20, Align::Max, 420 - 170},
+    };
+    for (const auto& c : cases) {
+        rows.reveal = c.row;
+        rows.align = c.align;
+        rows.frame(covered);
+        EXPECT_FLOAT_EQ(rows.out.offset.y, c.offset) << c.row;
+    }
+    rows.reveal.reset();
+    set_scroll_offset(rows.h.context, rows.out.id, {0, 5000});
+    rows.frame(covered);
+    EXPECT_FLOAT_EQ(rows.out.offset.y, 1030 - 200) << "scrolled to the end, the bar's room below";
+}
+
 // A still pointer over the area changes nothing on screen: the bar asks for no frames.
 TEST(Scroll, AStillPointerOverTheAreaAsksForNoFrames) {
     Rows rows;
@@ -252,8 +282,8 @@ TEST(Scroll, AHorizontalAreaThatFitsLeavesTheWheelToTheAreaAround) {
         });
     };
     frame();
-    h.move({50, 50});  // over the narrow area
-    h.shell.push(event::Scroll{{0, -60}, {}});
+    h.move({50, 50});                           // over the narrow area
+    h.shell.push(event::Scroll{{0, -60}, {}});  // towards the user: the page goes down
     for (int i = 0; i < 40; ++i) {
         frame();
         h.advance(1.0 / 60);

@@ -735,6 +735,36 @@ TEST(TextEdit, TheEnclosingScrollAreaFollowsTheCaretOnlyWhenItMoves) {
     EXPECT_LE(caret.max.y, scrolled.viewport.max.y);
 }
 
+// Focus puts the caret at the end out of view; Ctrl+End, which leaves it there, still shows it.
+TEST(TextEdit, AKeyThatLeavesTheCaretWhereItWasBringsItIntoView) {
+    Fixture f;
+    for (int i = 0; i < 60; ++i) f.text += "linha " + std::to_string(i) + "\n";
+    f.options.multiline = true;
+    ScrollOutput scrolled;
+    auto frame = [&] {
+        f.h.frame([&](Context& ctx) {
+            if (f.before) f.before(ctx);
+            show_area(ctx, area_id, {.position = {0, 0}, .size = Vec2{400, 600}}, [&](Ui& ui) {
+                scrolled = ScrollArea{.max_height = 150}.salt("s").show(
+                    ui, [&](Ui& inner) { f.out = text_edit(inner, f.id, f.text, f.options); });
+            });
+        });
+    };
+    frame();
+    f.before = [&](Context& ctx) { ctx.request_focus(f.id); };
+    frame();
+    f.before = nullptr;
+    frame();
+    ASSERT_EQ(scrolled.offset.y, 0);
+    f.h.key(Key::End, gui::CTRL_KEY);
+    frame();
+    frame();
+    EXPECT_EQ(f.cursor(), CursorRange::caret(gui::char_count(f.text)));
+    const Rect caret = *f.out.caret_rect;
+    EXPECT_GE(caret.min.y, scrolled.viewport.min.y);
+    EXPECT_LE(caret.max.y, scrolled.viewport.max.y);
+}
+
 // The x extent of what was drawn in `color`; none when nothing was.
 std::optional<std::pair<float, float>> drawn_in(const FrameOutput& out, Color color) {
     std::optional<std::pair<float, float>> span;

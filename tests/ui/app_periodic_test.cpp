@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "app_search_panel.h"
 #include "app_tree_panel.h"
 #include "config.h"
+#include "gui/core/duties.h"
 #include "platform/fs.h"
 
 namespace {
@@ -122,15 +124,60 @@ TEST_F(AppPeriodic, AVaultAboveFiveThousandEntriesRescansEveryFifteenSeconds) {
     }
 }
 
-TEST_F(AppPeriodic, AWindowWithAVaultAsksForAFrameEveryPointSevenSecondsAndOneWithoutNone) {
+TEST_F(AppPeriodic, AWindowWithAVaultAsksForItsDutiesEveryPointSevenSecondsAndOneWithoutNone) {
     App& a = start_in_vault();
     frame_at(1);
-    ASSERT_TRUE(context.repaint_requests()->peek());
-    EXPECT_NEAR(*context.repaint_requests()->peek(), 1.7, 1e-9);
+    ASSERT_TRUE(gui::duties_due(context));
+    EXPECT_NEAR(*gui::duties_due(context), 1.7, 1e-9);
+    EXPECT_FALSE(context.repaint_requests()->peek()) << "and for no frame";
     a.vault.reset();
-    (void)context.repaint_requests()->take();
+    gui::begin_duties(context, 1.8);
     frame_at(2);
+    EXPECT_FALSE(gui::duties_due(context));
     EXPECT_FALSE(context.repaint_requests()->peek());
+}
+
+// The loop as the window runs it: frames for input and repaints, the duties alone between them.
+class IdleWindow : public AppPeriodic {
+protected:
+    // Steps until the clock reaches `until`; the frames drawn meanwhile.
+    int run_until(double until) {
+        const int before = runner.frames();
+        for (int steps = 0; shell.now() < until && steps < 10000; ++steps) {
+            runner.step([this](gui::Context& ctx) { app->frame(ctx); },
+                        [this](gui::Context& ctx) { app->duties(ctx); });
+        }
+        EXPECT_GE(shell.now(), until) << "the loop stopped waking";
+        return runner.frames() - before;
+    }
+};
+
+TEST_F(IdleWindow, DrawsNoFrameWhileItsDutiesStillRescanAndSave) {
+    put("a.md", "0");
+    start_in_vault();
+    run_until(2);
+    EXPECT_EQ(run_until(12), 0) << "ten idle seconds";
+    put("b.md", "novo");
+    EXPECT_GE(run_until(16), 1) << "a file found on disk is shown";
+    EXPECT_TRUE(app->vault->exists("b.md"));
+    EXPECT_EQ(run_until(26), 0);
+    ASSERT_FALSE(app->vault->set_text("a.md", "1"));
+    EXPECT_GE(run_until(30), 1) << "the saved state is shown";
+    EXPECT_EQ(read("a.md"), "1") << "saved with no input";
+    EXPECT_FALSE(app->vault->has_pending());
+    EXPECT_EQ(run_until(40), 0);
+}
+
+TEST_F(IdleWindow, AFocusedCaretDrawsOnlyTheFramesOfItsBlink) {
+    start_in_vault();
+    app->left_open = true;
+    app->left_view = app::LeftPanel::Search;
+    app->session->search->search_focus_request = true;
+    run_until(2);
+    // Every half second the caret shows or hides.
+    const int frames = run_until(12);
+    EXPECT_GE(frames, 19);
+    EXPECT_LE(frames, 21);
 }
 
 TEST_F(AppPeriodic, ClosingReportsEveryProblemJoinedByOneSpaceColoursFirst) {

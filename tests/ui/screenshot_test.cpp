@@ -150,6 +150,10 @@ const Scenario scenarios[] = {
     {"escritas-leitura-light", "", 1024, 800},
     {"escritas-fonte", "", 1024, 800},
     {"escritas-busca", "", 1024, 800},
+    {"seletor-pasta", "", 1024, 800},
+    {"seletor-pasta-light", "", 1024, 800},
+    {"seletor-arquivo", "", 1024, 800},
+    {"seletor-arquivo-light", "", 1024, 800},
 };
 
 // One test per scenario, so that they run side by side.

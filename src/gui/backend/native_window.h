@@ -23,6 +23,7 @@ public:
     Runner& runner() { return runner_; }
     Textures& textures() { return renderer_; }
     void run(const Runner::Ui& ui) { runner_.run(ui); }
+    void run(const Runner::Ui& ui, const Runner::Duties& duties) { runner_.run(ui, duties); }
 
 private:
     explicit NativeWindow(std::unique_ptr<SdlShell> shell);

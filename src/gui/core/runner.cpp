@@ -1,5 +1,9 @@
 #include "gui/core/runner.h"
 
+#include <algorithm>
+
+#include "gui/core/duties.h"
+
 namespace gui {
 
 Runner::Runner(Shell& shell, Context& context, Renderer* renderer)
@@ -13,19 +17,41 @@ Runner::~Runner() {
 }
 
 bool Runner::step(const Ui& ui) {
+    return step_with(ui, nullptr);
+}
+
+bool Runner::step(const Ui& ui, const Duties& duties) {
+    return step_with(ui, &duties);
+}
+
+bool Runner::step_with(const Ui& ui, const Duties* duties) {
     if (closed_) return false;
-    auto due = context_.repaint_requests()->peek();
-    bool needs_frame =
-        pending_.empty() && !(due && *due <= shell_.now()) ? shell_.wait(due, pending_) : true;
-    due = context_.repaint_requests()->peek();
-    needs_frame = needs_frame || !pending_.empty() || (due && *due <= shell_.now());
-    if (!needs_frame) return false;
-    frame(ui);
-    return true;
+    const auto repaint = [this] { return context_.repaint_requests()->peek(); };
+    std::optional<double> wake = repaint();
+    if (const std::optional<double> duty = duties_due(context_)) {
+        wake = wake ? std::min(*wake, *duty) : *duty;
+    }
+    bool needs_frame = !pending_.empty();
+    if (!needs_frame && !due(wake)) needs_frame = shell_.wait(wake, pending_);
+    needs_frame = needs_frame || !pending_.empty() || due(repaint()) ||
+                  (!duties && due(duties_due(context_)));
+    if (needs_frame) {
+        frame(ui);
+        return true;
+    }
+    if (duties && due(duties_due(context_))) {
+        begin_duties(context_, shell_.now());
+        (*duties)(context_);
+    }
+    return false;
 }
 
 void Runner::run(const Ui& ui) {
     while (!closed_) step(ui);
+}
+
+void Runner::run(const Ui& ui, const Duties& duties) {
+    while (!closed_) step_with(ui, &duties);
 }
 
 Event Runner::to_points(Event event, float ppp) const {
@@ -40,6 +66,8 @@ void Runner::frame(const Ui& ui) {
     const auto due = context_.repaint_requests()->peek();
     if (due && *due <= shell_.now()) context_.repaint_requests()->take();
     const float ppp = shell_.display_scale() * context_.zoom();
+    // The program does its duties at the end of every frame.
+    duties_done_by(context_, shell_.now());
     RawInput raw{.time = shell_.now(),
                  .screen = Rect::from_size({0, 0}, shell_.pixel_size() / ppp),
                  .pixels_per_point = ppp};

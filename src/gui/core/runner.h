@@ -20,22 +20,31 @@ public:
 class Runner {
 public:
     using Ui = FunctionRef<void(Context&)>;
+    // The program's timed work between frames (`Context::request_duties_after`); it asks for a
+    // frame when what it did changes what the window shows.
+    using Duties = FunctionRef<void(Context&)>;
 
     Runner(Shell& shell, Context& context, Renderer* renderer = nullptr);
     ~Runner();
 
-    // Waits for input or a due repaint, then runs one frame. Returns whether a frame ran.
+    // Waits for input or a due repaint, then runs one frame. Returns whether a frame ran. Due
+    // duties run a frame too: no one else does them.
     bool step(const Ui& ui);
+    // The same, with due duties handed to `duties` instead of a frame.
+    bool step(const Ui& ui, const Duties& duties);
     // Runs one frame now, with whatever input has arrived.
     void frame(const Ui& ui);
     // Steps until the window closes.
     void run(const Ui& ui);
+    void run(const Ui& ui, const Duties& duties);
 
     bool closed() const { return closed_; }
     int frames() const { return frames_; }
     const FrameOutput& last_output() const { return last_; }
 
 private:
+    bool step_with(const Ui& ui, const Duties* duties);
+    bool due(std::optional<double> time) const { return time && *time <= shell_.now(); }
     void carry_out(FrameOutput& output);
     Event to_points(Event event, float pixels_per_point) const;
 

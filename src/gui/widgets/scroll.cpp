@@ -176,7 +176,8 @@ ScrollOutput show_area(const ScrollArea& options, Ui& ui, Id id, FunctionRef<voi
     content(inner);
 
     const Vec2 used = inner.min_rect().max - origin;
-    const Vec2 content_size{std::max(0.0f, used.x), std::max(0.0f, used.y)};
+    const float room_below = options.vertical ? options.bottom_room : 0;
+    const Vec2 content_size{std::max(0.0f, used.x), std::max(0.0f, used.y) + room_below};
     const Vec2 wanted{content_size.x + (vertical_bar ? bar_room : 0),
                       content_size.y + (horizontal_bar ? bar_room : 0)};
     const Vec2 view_size{options.shrink_width ? std::min(max_size.x, wanted.x) : max_size.x,
@@ -185,10 +186,12 @@ ScrollOutput show_area(const ScrollArea& options, Ui& ui, Id id, FunctionRef<voi
 
     if (hover.hovered) scroll_with_wheel(ctx, options, state, content_size, view_size);
     const std::optional<ScrollRequest>* requests[2] = {&target.x, &target.y};
+    Rect clear = viewport;
+    clear.max.y = std::max(clear.min.y, clear.max.y - room_below);
     for (int a = 0; a < 2; ++a) {
         const bool scrolls = a == 0 ? options.horizontal : options.vertical;
         if (!scrolls || !*requests[a]) continue;
-        const float delta = reveal_delta(**requests[a], viewport, a);
+        const float delta = reveal_delta(**requests[a], clear, a);
         if (delta == 0) continue;
         axis(state.offset, a) += delta;
         ctx.request_repaint();

@@ -34,6 +34,9 @@ struct ScrollArea {
     bool shrink_height = true;
     // Moves to this offset before laying the content out.
     std::optional<Vec2> offset;
+    // Room along the viewport's bottom that something floating over the area covers (a status
+    // bar): the content scrolls that much further, and what is brought into view stops above it.
+    float bottom_room = 0;
 
     static ScrollArea vertical_only() { return {}; }
     static ScrollArea horizontal_only() { return {.horizontal = true, .vertical = false}; }

@@ -282,7 +282,11 @@ void Editor::take_events() {
     Events& events = ctx_.input().events;
     events.for_each([&](EventRef ref, const Event& e) {
         if (ended_by_) return;
-        if (take(e)) events.consume(ref);
+        if (!take(e)) return;
+        events.consume(ref);
+        // A key the editor acts on shows the caret, also one that leaves it where it was (End
+        // at a caret focus put at the end, out of view).
+        if (std::holds_alternative<event::Key>(e)) state_.revealed_caret.reset();
     });
 }
 
