@@ -3,6 +3,7 @@
 // picker's list. It lives and dies with the vault's session.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,7 +14,14 @@
 
 #include "canvas.h"
 #include "canvas_view.h"
+#include "gui/core/font_id.h"
+#include "gui/core/kept_drawing.h"
+#include "gui/text/text.h"
 #include "vault.h"
+
+namespace gui {
+class Context;
+}
 
 namespace app {
 
@@ -30,6 +38,7 @@ struct CanvasBoard {
     // `state.doc` as the frames draw it, read again only after the document changed.
     canvas_view::Lists lists;
     bool lists_stale = true;
+    std::uint64_t lists_version = 0;  // moves at each reading of the lists
 
     // Reads the document's text again when it is not the one last read or written; the
     // comparison itself runs only when the document's generation or stamp moved.
@@ -53,10 +62,78 @@ struct PickerFiles {
     std::vector<std::string> paths;
 };
 
+// The texts the boards paint, kept from one painting to the next: the window's layout cache lets
+// go of what a frame does not lay out, and a board kept as drawn lays out nothing, so the painting
+// after it (a click that selects, a pan) would lay every card out again.
+class BoardTexts {
+public:
+    // `text` in `font` wrapped at `width`, in one colour-free format.
+    gui::GalleyRef laid_out(gui::Context& ctx, std::string_view text, const gui::FontId& font,
+                            float width);
+    // After a painting: what it did not lay out goes.
+    void sweep();
+
+private:
+    struct Key {
+        std::string text;
+        gui::FontId font;
+        float width = 0;
+    };
+    struct Probe {
+        std::string_view text;
+        const gui::FontId& font;
+        float width;
+    };
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(const Key& k) const { return of(k.text, k.font, k.width); }
+        std::size_t operator()(const Probe& p) const { return of(p.text, p.font, p.width); }
+        static std::size_t of(std::string_view text, const gui::FontId& font, float width);
+    };
+    struct Same {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return a.text == b.text && a.font == b.font && a.width == b.width;
+        }
+    };
+    struct Kept {
+        gui::GalleyRef galley;
+        std::uint64_t painting = 0;  // the last that laid it out
+    };
+    std::unordered_map<Key, Kept, Hash, Same> texts_;
+    std::uint64_t painting_ = 0;
+    std::size_t used_ = 0;  // by this painting
+    // What the galleys were laid out for: other faces or pixels make them all stale.
+    std::uint64_t glyphs_generation_ = 0;
+    float pixels_per_point_ = 0;
+};
+
+// Everything a board's grid, arrows and cards are painted from besides its lists: while it holds,
+// the board looks the same.
+struct BoardLook {
+    std::string path;
+    std::uint64_t lists_version = 0;
+    std::uint64_t vault_version = 0;     // the notes file cards show
+    std::uint64_t entries_version = 0;   // whether a file card shows an image, a note or neither
+    std::uint64_t textures_version = 0;  // the images
+    std::uint64_t glyphs_generation = 0;
+    float pixels_per_point = 1;
+    gui::Rect view;
+    gui::Vec2 pan;
+    float zoom = 1;
+    std::optional<std::string> selected;
+    std::array<gui::Color, 7> colours{};
+    bool operator==(const BoardLook&) const = default;
+};
+
 struct CanvasViews {
     std::map<std::string, CanvasBoard, std::less<>> boards;
     std::unordered_map<std::string, CardNote, vault::PathHash, std::equal_to<>> notes;
     std::optional<PickerFiles> picker;
+    // The last board shown, as it was painted while it looks the same.
+    gui::KeptDrawing<BoardLook> drawing;
+    BoardTexts texts;
 };
 
 }  // namespace app

@@ -9,6 +9,7 @@
 
 #include "app.h"
 #include "app_canvas_views.h"
+#include "app_vault_images.h"
 #include "canvas.h"
 #include "canvas_view.h"
 #include "frontmatter.h"
@@ -30,6 +31,7 @@
 // [SECTION] The card editor
 // [SECTION] The arrow being drawn, clicks, the background and keys
 // [SECTION] Toolbar, note picker and colour dots
+// [SECTION] The board, painted or kept
 // [SECTION] App::ui_canvas
 
 namespace app {
@@ -125,10 +127,13 @@ struct Frame {
     std::string_view path;
     std::vector<Action>& actions;
     gui::FunctionRef<std::optional<gui::TextureId>(std::string_view)> texture;
+    std::uint64_t textures_version = 0;  // moves whenever `texture` may answer otherwise
     bool modal_open = false;
 
     cv::Coords coords;
     gui::Painter painter;  // clipped to the view
+    // False while the board's kept drawing stands for the grid, arrows and cards.
+    bool paints = true;
     gui::Response background;
     std::optional<gui::Vec2> pointer;
     std::optional<std::string> clicked_edge;
@@ -136,6 +141,10 @@ struct Frame {
     bool changed = false;
 
     const cv::Lists& lists() const { return board.lists; }  // as the frame began
+    gui::GalleyRef laid_out(std::string_view text, const gui::FontId& font,
+                            float width = gui::UNLIMITED_WIDTH) {
+        return views.texts.laid_out(ctx, text, font, width);
+    }
     gui::Rect view() const { return coords.view; }
     float zoom() const { return coords.zoom; }
 };
@@ -150,6 +159,8 @@ gui::Color edge_colour(const Frame& f, const cv::Arrow& arrow) {
 }
 
 void draw_arrow(Frame& f, const cv::Arrow& arrow) {
+    // A kept board needs its arrows only to find the one a click hits.
+    if (!f.paints && !f.background.clicked) return;
     const Card* from = f.lists().card(arrow.from);
     const Card* to = f.lists().card(arrow.to);
     if (from == nullptr || to == nullptr) return;
@@ -159,13 +170,14 @@ void draw_arrow(Frame& f, const cv::Arrow& arrow) {
     const cv::Curve curve =
         cv::edge_curve(from_rect, arrow.from_side, to_rect, arrow.to_side, f.zoom());
     gui::GalleyRef label;
-    if (!arrow.label.empty()) label = laid_out(f.ctx, arrow.label, proportional(LABEL_SIZE));
+    if (!arrow.label.empty()) label = f.laid_out(arrow.label, proportional(LABEL_SIZE));
     const gui::Vec2 label_size = label ? label->rect().size() : gui::Vec2{};
     if (!cv::curve_may_show(curve, label_size, f.view())) return;
 
     if (f.background.clicked && f.pointer && cv::near_curve(curve, *f.pointer)) {
         f.clicked_edge = arrow.id;
     }
+    if (!f.paints) return;
     const gui::Color colour = edge_colour(f, arrow);
     f.painter.cubic_bezier(curve.p0, curve.p1, curve.p2, curve.p3, {EDGE_WIDTH, colour});
     f.painter.convex_polygon(cv::arrowhead(curve), colour, {});
@@ -187,7 +199,7 @@ std::optional<gui::Color> card_colour(const Card& card) {
 void paint_above(Frame& f, const gui::Rect& r, std::string_view text, gui::FontId font, float width,
                  gui::Color colour) {
     if (text.empty()) return;
-    const gui::GalleyRef galley = laid_out(f.ctx, text, std::move(font), width);
+    const gui::GalleyRef galley = f.laid_out(text, font, width);
     const gui::Vec2 at{r.min.x, r.min.y - NAME_GAP - galley->rect().height()};
     gui::text_engine(f.ctx).paint(f.painter, *galley, at, colour);
 }
@@ -195,7 +207,7 @@ void paint_above(Frame& f, const gui::Rect& r, std::string_view text, gui::FontI
 void paint_text(Frame& f, const gui::Rect& area, std::string_view text, float size,
                 gui::Color colour) {
     if (text.empty()) return;
-    const gui::GalleyRef galley = laid_out(f.ctx, text, proportional(size), area.width());
+    const gui::GalleyRef galley = f.laid_out(text, proportional(size), area.width());
     gui::text_engine(f.ctx).paint(f.painter.with_clip(area), *galley, area.min, colour);
 }
 
@@ -358,11 +370,14 @@ void drag_stopped(Frame& f, const Card& card) {
 
 void side_handles(Frame& f, const Card& card, const gui::Rect& r) {
     const auto mark = cv::grip_mark(r);
-    f.painter.line_segment(mark[0], mark[1], {GRIP_WIDTH, f.palette.accent});
+    if (f.paints) f.painter.line_segment(mark[0], mark[1], {GRIP_WIDTH, f.palette.accent});
     for (const std::string_view side : cv::SIDES) {
         const cv::Anchor anchor = cv::anchor(r, side);
-        f.painter.circle_filled(anchor.point, HANDLE_RADIUS, f.palette.bg);
-        f.painter.circle_stroke(anchor.point, HANDLE_RADIUS, {HANDLE_OUTLINE, f.palette.accent});
+        if (f.paints) {
+            f.painter.circle_filled(anchor.point, HANDLE_RADIUS, f.palette.bg);
+            f.painter.circle_stroke(anchor.point, HANDLE_RADIUS,
+                                    {HANDLE_OUTLINE, f.palette.accent});
+        }
         const gui::Response handle =
             f.ui.interact(cv::handle_rect(anchor),
                           gui::Id::make("canvas-handle", f.path, card.id, card.repeat, side),
@@ -378,9 +393,11 @@ void draw_card(Frame& f, const Card& card) {
     if (!cv::is_finite(r) || !cv::touches(r, f.view())) return;
     const bool selected = f.state.selected == card.id;
     const bool editing = f.state.editing == card.id;
-    const cv::CardSizes sizes = cv::card_sizes(f.zoom());
-    paint_card(f, card, r, selected, sizes);
-    if (!editing) paint_contents(f, card, r, sizes);
+    if (f.paints) {
+        const cv::CardSizes sizes = cv::card_sizes(f.zoom());
+        paint_card(f, card, r, selected, sizes);
+        if (!editing) paint_contents(f, card, r, sizes);
+    }
 
     const gui::Response response = f.ui.interact(
         cv::interaction_area(r, card.kind == CardKind::Group, f.view()),
@@ -638,6 +655,7 @@ void zoom_and_scroll(Frame& f) {
 }
 
 void paint_grid(const Frame& f) {
+    if (!f.paints) return;
     const auto grid = cv::grid(f.coords);
     if (!grid) return;
     const gui::Color dot = f.palette.text_faint.gamma_multiply(GRID_STRENGTH);
@@ -647,6 +665,47 @@ void paint_grid(const Frame& f) {
             f.painter.circle_filled({x, y}, GRID_DOT_RADIUS, dot);
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The board, painted or kept
+
+BoardLook look_of(const Frame& f) {
+    const theme::Palette& p = f.palette;
+    return {
+        .path = std::string(f.path),
+        .lists_version = f.board.lists_version,
+        .vault_version = f.vault.version(),
+        .entries_version = f.vault.entries_version(),
+        .textures_version = f.textures_version,
+        .glyphs_generation = gui::text_engine(f.ctx).glyphs_generation(),
+        .pixels_per_point = f.ctx.input().pixels_per_point,
+        .view = f.view(),
+        .pan = f.coords.pan,
+        .zoom = f.coords.zoom,
+        .selected = f.state.selected,
+        .colours = {p.accent, p.accent_text, p.text, p.text_muted, p.text_faint, p.bg, p.bg_side}};
+}
+
+// The grid, the arrows and the cards, painted, or while the board looks as it did, its kept
+// drawing placed; the cards' interactions run either way.
+void show_board(Frame& f, const BoardLook& look) {
+    using Mode = gui::KeptDrawing<BoardLook>::Mode;
+    gui::KeptDrawing<BoardLook>& drawing = f.views.drawing;
+    // An open editor goes among the cards, which paint over it.
+    if (f.state.editing) drawing.forget();
+    const Mode mode =
+        f.state.editing ? Mode::Live : drawing.begin(look, f.painter, f.ctx.draw_shared());
+    const gui::Painter live = f.painter;
+    f.painter = drawing.painter(live);
+    f.paints = mode != Mode::Kept;
+    paint_grid(f);
+    for (const cv::Arrow& arrow : f.lists().arrows) draw_arrow(f, arrow);
+    for (const Card& card : f.lists().cards) draw_card(f, card);
+    drawing.place(live);
+    f.painter = live;
+    f.paints = true;
+    if (mode != Mode::Kept) f.views.texts.sweep();
 }
 
 }  // namespace
@@ -683,6 +742,7 @@ void App::ui_canvas(gui::Ui& ui, gui::Rect rect, std::string_view path) {
             .path = path,
             .actions = actions,
             .texture = texture_of,
+            .textures_version = session->images->texturas.versao(),
             .modal_open = modal.has_value(),
             .coords = {rect, cv::to_vec(board.state.pan), board.state.zoom},
             .painter = ui.painter().with_clip(rect)};
@@ -690,16 +750,17 @@ void App::ui_canvas(gui::Ui& ui, gui::Rect rect, std::string_view path) {
     f.background =
         ui.interact(rect, gui::Id::make("canvas-bg", path), gui::Sense::click_and_drag());
     zoom_and_scroll(f);
-    paint_grid(f);
     f.pointer = ctx.pointer().position;
-    for (const cv::Arrow& arrow : lists.arrows) draw_arrow(f, arrow);
-    for (const Card& card : lists.cards) draw_card(f, card);
+    const BoardLook look = look_of(f);
+    show_board(f, look);
     arrow_being_drawn(f);
     apply_clicks(f);
     background_actions(f);
     keys(f);
     toolbar(f);
     if (lists.cards.empty()) centred_message(ui, EMPTY_HINT, palette.text_faint, rect);
+    // What a click or a key changed after the board was painted shows in the next frame.
+    if (look_of(f) != look) ctx.request_repaint();
     if (!f.changed) return;
     if (auto refused = board.hand_back(*vault, path)) toast(std::move(*refused));
     ctx.request_repaint();

@@ -1,11 +1,17 @@
 #include "gui/text/font_atlas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace gui {
 
 namespace {
+
+std::uint64_t next_generation() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 constexpr int GAP = 1;         // empty texels around each raster, so filtering never bleeds
 constexpr int WHITE_SIZE = 2;  // the white block at the top-left corner of every page
@@ -27,7 +33,9 @@ AtlasRegion merged(AtlasRegion a, AtlasRegion b) {
 }  // namespace
 
 FontAtlas::FontAtlas(int page_size, int page_budget)
-    : page_size_(page_size), page_budget_(std::max(page_budget, 1)) {}
+    : page_size_(page_size),
+      page_budget_(std::max(page_budget, 1)),
+      generation_(next_generation()) {}
 
 FontAtlas::~FontAtlas() {
     release_textures();
@@ -109,6 +117,7 @@ AtlasGlyph FontAtlas::place(int width, int height) {
 }
 
 void FontAtlas::clear() {
+    generation_ = next_generation();
     glyphs_.clear();
     if (pages_.empty()) return;
     while (page_count() > 1) {

@@ -58,6 +58,9 @@ public:
         if (over_budget()) clear();
     }
     void clear();  // every raster, keeping the first page's texture
+    // A number no other state of any atlas had: it moves whenever rasters go, so that what was
+    // drawn with them (a kept drawing) knows to be painted again.
+    std::uint64_t generation() const { return generation_; }
 
     // Textures: `texture` creates a page's texture on first use (so it can go into draw
     // commands); `upload` sends the regions changed since the last upload, and belongs after
@@ -87,6 +90,7 @@ private:
     Image region(const Page& page, AtlasRegion area) const;
 
     Textures* textures_ = nullptr;
+    std::uint64_t generation_;
 };
 
 }  // namespace gui

@@ -26,6 +26,11 @@ void TextEngine::begin_frame_if_new() {
     fonts_.begin_frame();
 }
 
+std::uint64_t TextEngine::glyphs_generation() {
+    begin_frame_if_new();
+    return fonts_.atlas().generation();
+}
+
 GalleyRef TextEngine::layout(LayoutJob job) {
     begin_frame_if_new();
     return cache_.layout(fonts_, std::move(job), ctx_->input().pixels_per_point);

@@ -37,6 +37,8 @@ public:
     // An empty job to fill, with the room of a long one no longer shown (see `LayoutCache`).
     LayoutJob recycled_job() { return cache_.recycled_job(); }
     const LayoutCache::Counts& counts() const { return cache_.counts(); }
+    // The atlas's generation as this frame's texts find it (see `FontAtlas::generation`).
+    std::uint64_t glyphs_generation();
     void paint(const Painter& painter, const Galley& galley, Vec2 position, Color fallback,
                float opacity = 1);
 

@@ -1,0 +1,131 @@
+// A board that looks as it did is not painted again: its kept drawing stands in for the grid,
+// arrows and cards. What a frame draws then is exactly what painting the board afresh draws,
+// after every change that alters how the board looks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app_vault_images.h"
+#include "canvas_fixture.h"
+#include "image_fixtures.h"
+#include "theme.h"
+
+namespace {
+
+using Mode = gui::KeptDrawing<app::BoardLook>::Mode;
+
+constexpr std::string_view BOARD = R"({"nodes": [
+  {"id": "a", "type": "text", "text": "um cartão com texto que quebra em linhas", "x": -300, "y": -200, "width": 120, "height": 90, "color": "2"},
+  {"id": "b", "type": "file", "file": "Nota.md", "x": -100, "y": -200, "width": 160, "height": 120},
+  {"id": "c", "type": "file", "file": "foto.png", "x": 100, "y": -200, "width": 120, "height": 90},
+  {"id": "d", "type": "link", "url": "https://exemplo.org", "x": -300, "y": 50, "width": 140, "height": 60},
+  {"id": "g", "type": "group", "label": "Grupo", "x": -120, "y": 20, "width": 300, "height": 180},
+  {"id": "e", "type": "text", "text": "dentro", "x": -90, "y": 60, "width": 100, "height": 60}],
+ "edges": [{"id": "ab", "fromNode": "a", "toNode": "b", "label": "liga"},
+           {"id": "bc", "fromNode": "b", "toNode": "c", "color": "4"}]})";
+
+// What a frame's lists draw, corner by corner, whatever commands carry them.
+struct Corner {
+    ImVec4 clip;
+    ImTextureID texture;
+    ImDrawVert vertex;
+    bool operator==(const Corner& o) const {
+        return std::memcmp(&clip, &o.clip, sizeof clip) == 0 && texture == o.texture &&
+               std::memcmp(&vertex, &o.vertex, sizeof vertex) == 0;
+    }
+};
+
+class KeptBoard : public CanvasFixture {
+protected:
+    void SetUp() override {
+        put("Nota.md", "---\ntags: [a]\n---\nO corpo da nota.");
+        dir.write("cofre/foto.png", image_fixtures::png(image_fixtures::solid(8, 6, 200, 40, 40)));
+        open_board(BOARD);
+        settle();
+    }
+    // Frames until the board is kept (a key's first frame paints, its second records).
+    void settle() {
+        for (int i = 0; i < 6 && mode() != Mode::Kept; ++i) draw();
+    }
+    Mode mode() const { return app->session->canvas->drawing.mode(); }
+    std::vector<Corner> drawn_corners() const {
+        std::vector<Corner> corners;
+        for (const ImDrawList* list : runner.last_output().draw_lists) {
+            for (const ImDrawCmd& command : list->CmdBuffer) {
+                for (unsigned i = 0; i < command.ElemCount; ++i) {
+                    const unsigned vertex =
+                        command.VtxOffset + list->IdxBuffer[command.IdxOffset + i];
+                    corners.push_back({command.ClipRect, command.TextureId,
+                                       list->VtxBuffer[vertex]});
+                }
+            }
+        }
+        return corners;
+    }
+    // The frame as it is, then the same frame painted afresh.
+    void expect_as_painted_afresh() {
+        draw();
+        const std::vector<Corner> kept = drawn_corners();
+        app->session->canvas->drawing.forget();
+        draw();
+        EXPECT_EQ(mode(), Mode::Live);
+        const std::vector<Corner> fresh = drawn_corners();
+        ASSERT_EQ(kept.size(), fresh.size());
+        EXPECT_TRUE(kept == fresh);
+    }
+};
+
+TEST_F(KeptBoard, AnUnchangedBoardIsCopiedAsItWasPainted) {
+    EXPECT_EQ(mode(), Mode::Kept);
+    expect_as_painted_afresh();
+    settle();
+    click(screen(-240, -155));  // a card's body: selected, its handles drawn
+    settle();
+    EXPECT_EQ(mode(), Mode::Kept);
+    expect_as_painted_afresh();
+}
+
+TEST_F(KeptBoard, EachChangeOfHowTheBoardLooksPaintsItAgain) {
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"a card selected", [&] { click(screen(-240, -155)); }},
+        {"an arrow selected", [&] { state().selected = "bc"; }},
+        {"nothing selected", [&] { click(screen(250, 200)); }},
+        {"zoomed", [&] { wheel_zoom(screen(0, 0), 1.25f); }},
+        {"scrolled", [&] {
+             shell.push(gui::event::Scroll{{0, 40}, {}});
+             for (int i = 0; i < 60; ++i) draw();  // the smoothed scroll spent
+         }},
+        {"the light palette", [&] { app->palette = theme::palette(false, 0); }},
+        {"the card's note edited", [&] { ASSERT_FALSE(app->vault->set_text("Nota.md", "outro")); }},
+        {"the images forgotten", [&] { app->session->images->texturas.esquece(); }},
+        {"the glyphs dropped", [&] { gui::text_engine(context).fonts().atlas().clear(); }},
+        {"the board's text changed",
+         [&] {
+             std::string changed(BOARD);
+             changed.replace(changed.find("dentro"), 6, "fora!!");
+             ASSERT_FALSE(app->vault->set_text(PATH, changed));
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        settle();
+        ASSERT_EQ(mode(), Mode::Kept);
+        change();
+        expect_as_painted_afresh();
+    }
+}
+
+TEST_F(KeptBoard, AnOpenEditorPaintsTheBoardEveryFrame) {
+    click(screen(-240, -155));
+    settle();
+    ASSERT_EQ(mode(), Mode::Kept) << "the card selected, and its board kept";
+    double_click(screen(-240, -155));
+    for (int i = 0; i < 3; ++i) draw();
+    EXPECT_TRUE(state().editing);
+    EXPECT_EQ(mode(), Mode::Live);
+}
+
+}  // namespace
