@@ -702,7 +702,7 @@ void show_board(Frame& f, const BoardLook& look) {
     paint_grid(f);
     for (const cv::Arrow& arrow : f.lists().arrows) draw_arrow(f, arrow);
     for (const Card& card : f.lists().cards) draw_card(f, card);
-    drawing.place(live);
+    drawing.place(f.ctx, live);
     f.painter = live;
     f.paints = true;
     if (mode != Mode::Kept) f.views.texts.sweep();

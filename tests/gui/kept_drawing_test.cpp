@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "gui/core/layout.h"
+#include "harness.h"
 
 namespace gui {
 namespace {
@@ -83,28 +87,113 @@ TEST(KeptDrawing, ACopiedDrawingDrawsWhatPaintingItInPlaceDraws) {
     }
 }
 
-TEST(KeptDrawing, PaintsLiveThenRecordsThenOnlyCopiesWhileItsKeyAndListHold) {
-    DrawShared shared;
+// The whole output of a frame, corner by corner.
+std::vector<Corner> drawn(const FrameOutput& out) {
+    std::vector<Corner> corners;
+    for (const ImDrawList* list : out.draw_lists) {
+        const std::vector<Corner> of_list = drawn(*list);
+        corners.insert(corners.end(), of_list.begin(), of_list.end());
+    }
+    return corners;
+}
+
+// Where in a frame a drawing goes: an area's list, a layer's, beneath an underlay (which the
+// placing cannot cut, so it copies), or a list of the caller's own.
+enum class Where { Area, Layer, Underlay, OwnList };
+
+class Placing : public ::testing::Test {
+protected:
+    testing::Harness h;
+    DrawList drawing{h.context.draw_shared()};
+    DrawList own{h.context.draw_shared()};
+
+    void SetUp() override {
+        drawing.reset(SCREEN);
+        many_shapes(Painter(&drawing.list(), SCREEN));
+        shapes(Painter(&drawing.list(), SCREEN));
+    }
+    // A frame with `drawing` at `where`, twice in a row when `twice`, painted there or placed.
+    std::vector<Corner> frame(Where where, bool placed, bool twice = false) {
+        h.frame([&](Context& ctx) {
+            show_area(ctx, Id::make("area"), {.size = ctx.screen().size()}, [&](Ui& ui) {
+                Painter painter =
+                    where == Where::Layer ? ctx.layer_painter(Order::Foreground) : ui.painter();
+                if (where == Where::OwnList) {
+                    own.reset(SCREEN);
+                    painter = Painter(&own.list(), SCREEN);
+                }
+                before(painter);
+                const auto put = [&] {
+                    if (placed) {
+                        ctx.place_drawing(painter, drawing.list());
+                    } else {
+                        many_shapes(painter);
+                        shapes(painter);
+                    }
+                };
+                if (where == Where::Underlay) {
+                    Underlay under = painter.underlay();
+                    put();
+                    after(painter);
+                    under.paint_beneath([&] { before(painter); });
+                } else {
+                    put();
+                    if (twice) put();
+                    after(painter);
+                }
+                if (where == Where::OwnList) append_drawing(*ui.painter().draw_list(), own.list());
+            });
+        });
+        return drawn(h.runner.last_output());
+    }
+};
+
+TEST_F(Placing, APlacedDrawingDrawsWhatPaintingItInPlaceDraws) {
+    for (const Where where : {Where::Area, Where::Layer, Where::Underlay, Where::OwnList}) {
+        for (const bool twice : {false, true}) {
+            if (twice && where != Where::Area) continue;
+            SCOPED_TRACE(::testing::Message() << "where " << int(where) << ", twice " << twice);
+            const std::vector<Corner> painted = frame(where, false, twice);
+            const std::vector<Corner> placed = frame(where, true, twice);
+            ASSERT_EQ(painted.size(), placed.size());
+            EXPECT_TRUE(painted == placed);
+        }
+    }
+}
+
+TEST_F(Placing, TheDrawingIsPlacedNotCopied) {
+    frame(Where::Area, true);
+    const auto& lists = h.runner.last_output().draw_lists;
+    EXPECT_NE(std::ranges::find(lists, &drawing.list()), lists.end());
+    frame(Where::Underlay, true);
+    EXPECT_EQ(std::ranges::find(h.runner.last_output().draw_lists, &drawing.list()),
+              h.runner.last_output().draw_lists.end());
+}
+
+TEST_F(Placing, PaintsLiveThenRecordsThenOnlyPlacesWhileItsKeyAndPainterHold) {
     KeptDrawing<std::string> kept;
-    DrawList list(shared);
     using Mode = KeptDrawing<std::string>::Mode;
     const auto step = [&](const std::string& key, Rect clip) {
-        list.reset(SCREEN);
-        const Painter live = Painter(&list.list(), SCREEN).with_clip(clip);
-        const Mode mode = kept.begin(key, live, shared);
-        if (mode != Mode::Kept) shapes(kept.painter(live));
-        kept.place(live);
-        return std::tuple{mode, drawn(list.list())};
+        Mode mode{};
+        h.frame([&](Context& ctx) {
+            show_area(ctx, Id::make("area"), {.size = ctx.screen().size()}, [&](Ui& ui) {
+                const Painter live = ui.painter().with_clip(clip);
+                mode = kept.begin(key, live, ctx.draw_shared());
+                if (mode != Mode::Kept) shapes(kept.painter(live));
+                kept.place(ctx, live);
+            });
+        });
+        return std::tuple{mode, drawn(h.runner.last_output())};
     };
     const Rect clip{{0, 0}, {400, 300}};
     const auto [first, painted] = step("a", clip);
     EXPECT_EQ(first, Mode::Live);
     const auto [second, recorded] = step("a", clip);
     EXPECT_EQ(second, Mode::Recording);
-    const auto [third, copied] = step("a", clip);
+    const auto [third, placed] = step("a", clip);
     EXPECT_EQ(third, Mode::Kept);
     EXPECT_TRUE(painted == recorded);
-    EXPECT_TRUE(painted == copied);
+    EXPECT_TRUE(painted == placed);
 
     EXPECT_EQ(std::get<0>(step("b", clip)), Mode::Live) << "another key";
     EXPECT_EQ(std::get<0>(step("b", clip)), Mode::Recording);

@@ -58,8 +58,8 @@ protected:
                 for (unsigned i = 0; i < command.ElemCount; ++i) {
                     const unsigned vertex =
                         command.VtxOffset + list->IdxBuffer[command.IdxOffset + i];
-                    corners.push_back({command.ClipRect, command.TextureId,
-                                       list->VtxBuffer[vertex]});
+                    corners.push_back(
+                        {command.ClipRect, command.TextureId, list->VtxBuffer[vertex]});
                 }
             }
         }
@@ -94,7 +94,8 @@ TEST_F(KeptBoard, EachChangeOfHowTheBoardLooksPaintsItAgain) {
         {"an arrow selected", [&] { state().selected = "bc"; }},
         {"nothing selected", [&] { click(screen(250, 200)); }},
         {"zoomed", [&] { wheel_zoom(screen(0, 0), 1.25f); }},
-        {"scrolled", [&] {
+        {"scrolled",
+         [&] {
              shell.push(gui::event::Scroll{{0, 40}, {}});
              for (int i = 0; i < 60; ++i) draw();  // the smoothed scroll spent
          }},

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "gui/core/kept_drawing.h"
+
 namespace gui {
 
 namespace {
@@ -62,7 +64,9 @@ Context::Context(Textures& textures)
       repaint_(*repaint_ptr_),
       root_(Id::make("gui.root")) {}
 
-Context::~Context() = default;
+Context::~Context() {
+    release_views();
+}
 
 void Context::set_zoom(float zoom) {
     zoom_ = std::clamp(zoom, 0.6f, 2.0f);
@@ -70,6 +74,7 @@ void Context::set_zoom(float zoom) {
 
 void Context::begin_frame(RawInput raw) {
     ++frame_number_;
+    release_views();
     input_.delta_time = std::max(0.0, raw.time - last_time_);
     last_time_ = raw.time;
     input_.time = raw.time;
@@ -161,9 +166,9 @@ FrameOutput Context::end_frame() {
     for (int o = 0; o < ORDER_COUNT; ++o) {
         for (Id id : order_[o]) {
             AreaState& area = areas_[id];
-            if (area.shown_now) output_.draw_lists.push_back(&area.list->list());
+            if (area.shown_now) push_output(area.list->list());
         }
-        if (layer_used_[o]) output_.draw_lists.push_back(&layer_lists_[o]->list());
+        if (layer_used_[o]) push_output(layer_lists_[o]->list());
     }
     output_.close = close_requested_ && !close_cancelled_;
     output_.wants_text_input = text_input_wanted_ || (focus_ && keyboard_owner_now_ == focus_);
@@ -484,6 +489,83 @@ Painter Context::layer_painter(Order order) {
         layer_used_[o] = true;
     }
     return Painter(&layer_lists_[o]->list(), input_.screen);
+}
+
+// ---- Drawings placed on a list
+
+void Context::place_drawing(const Painter& on, const ImDrawList& drawing) {
+    ImDrawList& list = *on.draw_list();
+    if (underlay_open(list) || !owns(list)) {
+        append_drawing(list, drawing);
+        return;
+    }
+    // The open command, while nothing went into it, would only stand between.
+    if (list.CmdBuffer.back().ElemCount == 0) list.CmdBuffer.pop_back();
+    placements_.push_back(
+        {&list, list.CmdBuffer.Size, list.VtxBuffer.Size, list.IdxBuffer.Size, &drawing});
+    // What follows goes in a command of its own, whose indices count from its first vertex.
+    list._VtxCurrentIdx = 0;
+    list._CmdHeader.VtxOffset = static_cast<unsigned>(list.VtxBuffer.Size);
+    list.AddDrawCmd();
+}
+
+bool Context::owns(const ImDrawList& list) const {
+    for (const auto& layer : layer_lists_) {
+        if (layer && &layer->list() == &list) return true;
+    }
+    return std::ranges::any_of(
+        areas_, [&](const auto& entry) { return &entry.second.list->list() == &list; });
+}
+
+void Context::push_output(ImDrawList& list) {
+    output_.draw_lists.push_back(&list);
+    std::optional<Placement> first;
+    std::optional<Placement> last;
+    for (const Placement& placed : placements_) {
+        if (placed.on != &list) continue;
+        if (last) output_.draw_lists.push_back(&view_of(list, *last, placed));
+        output_.draw_lists.push_back(const_cast<ImDrawList*>(placed.drawing));
+        if (!first) first = placed;
+        last = placed;
+    }
+    if (!first) return;
+    const Placement end{&list, list.CmdBuffer.Size, list.VtxBuffer.Size, list.IdxBuffer.Size,
+                        nullptr};
+    output_.draw_lists.push_back(&view_of(list, *last, end));
+    // The list itself keeps what came before its first placement.
+    list.CmdBuffer.Size = first->command;
+    list.VtxBuffer.Size = first->vertex;
+    list.IdxBuffer.Size = first->index;
+}
+
+ImDrawList& Context::view_of(const ImDrawList& list, const Placement& from, const Placement& to) {
+    if (views_used_ == views_.size())
+        views_.push_back(std::make_unique<ImDrawList>(shared_.data()));
+    ImDrawList& view = *views_[views_used_++];
+    view.CmdBuffer.resize(0);
+    for (int c = from.command; c < to.command; ++c) {
+        ImDrawCmd command = list.CmdBuffer[c];
+        command.VtxOffset -= static_cast<unsigned>(from.vertex);
+        command.IdxOffset -= static_cast<unsigned>(from.index);
+        view.CmdBuffer.push_back(command);
+    }
+    view.VtxBuffer.Data = list.VtxBuffer.Data + from.vertex;
+    view.VtxBuffer.Size = view.VtxBuffer.Capacity = to.vertex - from.vertex;
+    view.IdxBuffer.Data = list.IdxBuffer.Data + from.index;
+    view.IdxBuffer.Size = view.IdxBuffer.Capacity = to.index - from.index;
+    return view;
+}
+
+// The views own none of the memory they show.
+void Context::release_views() {
+    for (const auto& view : views_) {
+        view->VtxBuffer.Data = nullptr;
+        view->VtxBuffer.Size = view->VtxBuffer.Capacity = 0;
+        view->IdxBuffer.Data = nullptr;
+        view->IdxBuffer.Size = view->IdxBuffer.Capacity = 0;
+    }
+    views_used_ = 0;
+    placements_.clear();
 }
 
 std::optional<Rect> Context::area_rect(Id id) const {

@@ -163,6 +163,11 @@ public:
     // A painter over the whole screen drawn above every area of `order`; not interactable.
     Painter layer_painter(Order order);
     std::optional<Rect> area_rect(Id id) const;
+    // `drawing` (a list painted with this context's tables) drawn at this point of `on`'s list:
+    // what is painted on that list afterwards comes in front of it. It is drawn where it lies,
+    // not copied, unless `on` paints beneath something (an underlay) or on a list of its own;
+    // it must stay as it is until the frame is drawn.
+    void place_drawing(const Painter& on, const ImDrawList& drawing);
     // A pointer button went down outside the area in this frame.
     bool clicked_elsewhere(Id area) const;
     bool area_is_above(Id upper, Id lower) const;
@@ -356,6 +361,22 @@ private:
     Rect interact_clip_;
     std::array<std::unique_ptr<DrawList>, ORDER_COUNT> layer_lists_;
     std::array<bool, ORDER_COUNT> layer_used_{};
+
+    // Where a drawing was placed on an area's or a layer's list: the list's command, vertex and
+    // index counts at that point. The frame's output cuts the list there, the drawing between
+    // the pieces; each later piece is a view over the list's own vertices and indices.
+    struct Placement {
+        const ImDrawList* on;
+        int command, vertex, index;
+        const ImDrawList* drawing;
+    };
+    bool owns(const ImDrawList& list) const;
+    void push_output(ImDrawList& list);
+    ImDrawList& view_of(const ImDrawList& list, const Placement& from, const Placement& to);
+    void release_views();
+    std::vector<Placement> placements_;
+    std::vector<std::unique_ptr<ImDrawList>> views_;
+    std::size_t views_used_ = 0;
 
     std::vector<Registration> regs_now_;
     std::vector<Registration> regs_prev_;

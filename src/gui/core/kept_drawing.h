@@ -1,6 +1,6 @@
 // A drawing that stays the same over many frames, kept by what it shows: painted once into a
-// list of its own and copied into each frame's draw list at its place. Copying the vertices of a
-// board of a thousand cards costs a small part of painting its tens of thousands of glyphs again.
+// list of its own and placed in each frame's output at its place, where a board of a thousand
+// cards would otherwise paint its tens of thousands of glyphs again.
 #pragma once
 
 #include <imgui.h>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "gui/core/context.h"
 #include "gui/core/painter.h"
 
 namespace gui {
@@ -18,8 +19,8 @@ void append_drawing(ImDrawList& to, const ImDrawList& from);
 
 // Where a painter's primitives land that set neither clip nor texture themselves.
 struct ListState {
-    Rect clip;      // the list's clip as a primitive that intersects it finds it
-    Rect painter;   // the painter's own clip
+    Rect clip;     // the list's clip as a primitive that intersects it finds it
+    Rect painter;  // the painter's own clip
     ImTextureID texture{};
 
     static ListState of(const Painter& painter);
@@ -28,7 +29,7 @@ struct ListState {
 
 // `Key` is all the drawing depends on (compared with ==). A key's first frame paints straight
 // into the frame's list, so a key that changes every frame (a drag, a zoom) costs nothing more;
-// its second paints into the kept list; from then on the kept list is only copied.
+// its second paints into the kept list; from then on the kept list is only placed.
 template <class Key>
 class KeptDrawing {
 public:
@@ -54,12 +55,12 @@ public:
         if (mode_ != Mode::Recording) return live;
         return Painter(&list_->list(), live.clip_rect());
     }
-    // Once the drawing is painted: the kept list copied onto `live`'s (a live frame has nothing
-    // to copy).
-    void place(const Painter& live) {
+    // Once the drawing is painted: the kept list placed on `live`'s (a live frame has nothing to
+    // place).
+    void place(Context& ctx, const Painter& live) {
         if (mode_ == Mode::Live) return;
         recorded_ = true;
-        append_drawing(*live.draw_list(), list_->list());
+        ctx.place_drawing(live, list_->list());
     }
     // The next frame paints anew (what the key does not say has changed).
     void forget() {

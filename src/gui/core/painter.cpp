@@ -251,16 +251,22 @@ namespace {
 struct Splitters {
     std::vector<std::unique_ptr<ImDrawListSplitter>> kept;
     std::size_t in_use = 0;
+    std::vector<const ImDrawList*> lists;  // of the open ones
 };
 thread_local Splitters splitters;
 
 }  // namespace
+
+bool underlay_open(const ImDrawList& list) {
+    return std::ranges::find(splitters.lists, &list) != splitters.lists.end();
+}
 
 Underlay::Underlay(ImDrawList* list) : list_(list) {
     if (splitters.in_use == splitters.kept.size()) {
         splitters.kept.push_back(std::make_unique<ImDrawListSplitter>());
     }
     splitter_ = splitters.kept[splitters.in_use++].get();
+    splitters.lists.push_back(list_);
     // The content goes to channel 1, what is painted beneath later to channel 0.
     splitter_->Split(list_, 2);
     splitter_->SetCurrentChannel(list_, 1);
@@ -279,6 +285,7 @@ void Underlay::join() {
     splitter_->Merge(list_);
     splitter_ = nullptr;
     --splitters.in_use;
+    splitters.lists.pop_back();
 }
 
 // [SECTION] Curves

@@ -105,6 +105,9 @@ private:
     ImDrawListSplitter* splitter_;
 };
 
+// Whether an underlay is open on `list`: its content lies in channels until the underlay ends.
+bool underlay_open(const ImDrawList& list);
+
 class Painter {
 public:
     Painter(ImDrawList* list, Rect clip) : list_(list), clip_(clip) {}
