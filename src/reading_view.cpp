@@ -26,6 +26,7 @@
 #include "icons.h"
 #include "platform/splice.h"
 #include "reading.h"
+#include "twemoji.h"
 #include "ui_terminal.h"
 #include "vault_paths.h"
 
@@ -502,18 +503,23 @@ private:
         const std::string_view texto = app_.vault->text(alvo).value_or(std::string_view());
         const std::string_view corpo = frontmatter::split(texto).body;
         const gui::Frame frame{.inner_margin = {14, 0, 4, 4}};
+        const float fim_da_coluna = ui.available_rect().min.x + width_;
         const gui::Rect rect = frame.show(ui, [&](gui::Ui& inner) {
             inner.horizontal([&](gui::Ui& row) {
                 row.set_min_height(row.spacing().interact_size.y);
                 const gui::Rect caixa = row.allocate_space({18, 20});
                 icons::paint(row.painter(), caixa.center().x, caixa.center().y, 14,
                              icons::Icon::File, palette_.text_faint);
-                const gui::WidgetText nome = gui::WidgetText(std::string(vault::stem(alvo)))
-                                                 .with_font(theme::semi(fs_))
-                                                 .with_color(palette_.accent_text);
-                if (gui::label(row, nome, {.sense = gui::Sense::clickable()}).clicked) {
-                    app_.actions.push_back(acoes::Open{alvo, false});
-                }
+                // A name wider than the column's room beside the icon is cut with "…".
+                const float resta = fim_da_coluna - row.available_rect().min.x;
+                const twemoji::Nome nome =
+                    twemoji::nome(ctx_, vault::stem(alvo), theme::semi(fs_), palette_.accent_text,
+                                  std::max(0.0f, resta));
+                const gui::Response r =
+                    row.allocate_response(nome.galley->rect().size(), gui::Sense::clickable());
+                twemoji::pinta_nome(row.painter(), ctx_, nome, {}, r.rect.min, palette_.accent_text,
+                                    fs_);
+                if (r.clicked) app_.actions.push_back(acoes::Open{alvo, false});
             });
             app_.render_markdown(inner, alvo, corpo, width_ - 14, depth_ + 1);
         });

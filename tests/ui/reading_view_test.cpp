@@ -3,6 +3,7 @@
 // kept between frames and the blocks stepped over outside the clip).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -380,6 +381,29 @@ TEST_F(ReadingView, EmbedsShowTheNoteUnderItsStemOrTheirSourceAsALink) {
     ASSERT_EQ(queued<Open>().size(), 1u);
     EXPECT_EQ(queued<Open>()[0].path, "Nota.md");
     EXPECT_FALSE(queued<Open>()[0].new_tab);
+}
+
+// An embedded note's name wider than the column is cut with "…" inside it, and still opens the
+// note; a short one shows whole.
+TEST_F(ReadingView, AnEmbedsNameWiderThanTheColumnIsCutInsideIt) {
+    const std::string longo =
+        "Um nome de nota comprido demais para a coluna estreita da leitura, que continua";
+    put("A.md", "![[" + longo + "]]\n\n![[Curta]]\n");
+    put(longo + ".md", "x\n");
+    put("Curta.md", "y\n");
+    start_in_vault();
+    constexpr float COLUNA = 260;
+    draw("A.md", COLUNA);
+    float right = 0;
+    for (const ImDrawList* list : runner.last_output().draw_lists) {
+        for (const ImDrawVert& v : list->VtxBuffer) right = std::max(right, v.pos.x);
+    }
+    EXPECT_LE(right, COLUNA + 1) << "nothing drawn past the column";
+    // The cut name reaches to the end of the room beside the icon.
+    click({COLUNA - 24, 4 + interact_height / 2});
+    draw("A.md", COLUNA);
+    ASSERT_EQ(queued<Open>().size(), 1u);
+    EXPECT_EQ(queued<Open>()[0].path, longo + ".md");
 }
 
 TEST_F(ReadingView, AEmbedsBEmbedsAShowsTwoLevelsThenText) {
