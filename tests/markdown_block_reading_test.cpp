@@ -126,15 +126,9 @@ TEST(MarkdownBlockReading, EditsAtTheEdgesOfTheText) {
         std::string inserted;
     };
     const std::vector<Case> cases = {
-        {"", 0, 0, "# a\n\nb"},
-        {"a", 1, 0, "\n-|-"},
-        {"a | b", 5, 0, "\n-|-\n"},
-        {"# a\n", 4, 0, "b"},
-        {"# a\n", 0, 0, "x\n"},
-        {"\n\n\n# a", 0, 1, ""},
-        {"```\na\n", 6, 0, "```"},
-        {"a\n\n", 3, 0, "```\n"},
-        {"a\n\nb", 2, 1, "c"},
+        {"", 0, 0, "# a\n\nb"},    {"a", 1, 0, "\n-|-"},     {"a | b", 5, 0, "\n-|-\n"},
+        {"# a\n", 4, 0, "b"},      {"# a\n", 0, 0, "x\n"},   {"\n\n\n# a", 0, 1, ""},
+        {"```\na\n", 6, 0, "```"}, {"a\n\n", 3, 0, "```\n"}, {"a\n\nb", 2, 1, "c"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before + " + " + c.inserted);
@@ -154,10 +148,10 @@ TEST(MarkdownBlockReading, TheChangeOfAnotherTextReadsTheTextWhole) {
 // A note of random lines of every block kind, and of lines that change how those around them read.
 std::string random_note(std::mt19937& random) {
     static const std::vector<std::string> pieces = {
-        "# h",    "## h | x", "text",     "more text", "a | b",   "|---|---|", "-|-",
-        "| 1 |",  "- item",   "- [ ] t",  "- [x] t",   "1. one",  "> q",       "> [!tip] T",
-        "> body", "```",      "```py",    "~~~",       "  ```",   "![[x]]",    "![[a|b]]",
-        "---",    "***",      "",         "   ",       "\t",      "x ``` y",   "> |-|"};
+        "# h",    "## h | x", "text",    "more text", "a | b",  "|---|---|", "-|-",
+        "| 1 |",  "- item",   "- [ ] t", "- [x] t",   "1. one", "> q",       "> [!tip] T",
+        "> body", "```",      "```py",   "~~~",       "  ```",  "![[x]]",    "![[a|b]]",
+        "---",    "***",      "",        "   ",       "\t",     "x ``` y",   "> |-|"};
     std::string text;
     const int lines = 1 + static_cast<int>(random() % 30);
     for (int k = 0; k < lines; ++k) {
@@ -177,7 +171,8 @@ TEST(MarkdownBlockReading, RandomEditsReadAgainInPlaceGiveTheTextReadWhole) {
     for (int note = 0; note < 300; ++note) {
         // Some notes longer than the stretch of lines read at a time.
         std::string text = random_note(random);
-        for (int more = note % 10 == 0 ? 300 : 1; more > 0; --more) text += "\n" + random_note(random);
+        for (int more = note % 10 == 0 ? 300 : 1; more > 0; --more)
+            text += "\n" + random_note(random);
         markdown::BlockReading reading;
         reading.read(text);
         for (int edit = 0; edit < 20; ++edit) {
