@@ -55,7 +55,8 @@ void expect_same(const ShapedParagraph& words, const ShapedParagraph& whole) {
 }
 
 void expect_words_place_as_whole_runs(Fonts& fonts, const Paragraph& p) {
-    const ShapedParagraph whole = gui::shape_paragraph(fonts, p.text, p.sections, RunShaping::Whole);
+    const ShapedParagraph whole =
+        gui::shape_paragraph(fonts, p.text, p.sections, RunShaping::Whole);
     // The first time shapes the words, the second finds them kept.
     for (int time = 0; time < 2; ++time) {
         SCOPED_TRACE(time == 0 ? "words shaped" : "words kept");

@@ -3,6 +3,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "gui/text/shaped_words.h"
@@ -44,6 +45,18 @@ bool may_run_right_to_left(char32_t c) {
 bool takes_neighbours_script(hb_script_t script) {
     return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED ||
            script == HB_SCRIPT_UNKNOWN;
+}
+
+// HarfBuzz's script of a character, looked up once for the most common ones.
+hb_script_t script_of(char32_t c) {
+    static const auto low = [] {
+        std::array<hb_script_t, 0x800> scripts{};
+        for (char32_t k = 0; k < scripts.size(); ++k) {
+            scripts[k] = hb_unicode_script(hb_unicode_funcs_get_default(), k);
+        }
+        return scripts;
+    }();
+    return c < low.size() ? low[c] : hb_unicode_script(hb_unicode_funcs_get_default(), c);
 }
 
 // Scripts whose ligatures are a matter of style, left out (see shape.h); other scripts need
@@ -144,8 +157,7 @@ public:
           shaping_(shaping) {}
 
     ShapedParagraph run() {
-        decode();
-        choose_faces();
+        read_characters();
         find_levels();
         find_scripts();
         for (std::size_t first = 0; first < values_.size();) {
@@ -160,47 +172,44 @@ public:
     }
 
 private:
-    void decode() {
+    // Each character decoded with its section and its face, as the font system resolves it; a
+    // mark or an ignorable character stays in the face of the letter before it, which places it.
+    // Characters without a face (line feeds, tabs, emoji room, boxes) are placed as the font
+    // system gives them.
+    void read_characters() {
         result_.chars.reserve(text_.size());
+        faces_.clear();
         std::size_t section = 0;
         for (std::size_t at = 0; at < text_.size();) {
-            const Utf8Char c = decode_utf8(text_, at);
+            const Utf8Char decoded = decode_utf8(text_, at);
             while (section + 1 < sections_.size() && sections_[section].end <= at) ++section;
+            const std::size_t i = values_.size();
+            const char32_t c = decoded.value;
             bytes_.push_back(at);
-            values_.push_back(c.value);
+            values_.push_back(c);
             section_of_.push_back(static_cast<std::uint32_t>(section));
-            at += c.length;
-        }
-        bytes_.push_back(text_.size());
-    }
-
-    // Each character's face, as the font system resolves it; a mark or an ignorable character
-    // stays in the face of the letter before it, which places it. Characters without a face
-    // (line feeds, tabs, emoji room, boxes) are placed as the font system gives them.
-    void choose_faces() {
-        faces_.assign(values_.size(), NOT_SHAPED);
-        result_.chars.resize(values_.size());
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            const char32_t c = values_[i];
-            const ShapeSection& section = sections_[section_of_[i]];
-            const GlyphSource& source = fonts_.glyph(section.family, c);
-            ShapedChar& shaped = result_.chars[i];
-            shaped.advance = source.advance_em * section.size;
-            shaped.shift_down = source.shift_down_em * section.size;
+            at += decoded.length;
+            const ShapeSection& owner = sections_[section];
+            const GlyphSource& source = fonts_.glyph(owner.family, c);
+            ShapedChar& shaped = result_.chars.emplace_back();
+            shaped.advance = source.advance_em * owner.size;
+            shaped.shift_down = source.shift_down_em * owner.size;
             shaped.glyph = source.glyph;
             shaped.face = source.face;
             shaped.visible = source.visible;
+            int& face = faces_.emplace_back(NOT_SHAPED);
             if (c == U'\t' || is_control(c)) continue;
             const bool ignorable = is_ignorable(c);
             const bool leans_back = ignorable || (c >= 0x300 && is_mark(c));
             if (leans_back && i > 0 && faces_[i - 1] != NOT_SHAPED &&
                 section_of_[i - 1] == section_of_[i] &&
                 (ignorable || fonts_.face_has(faces_[i - 1], c))) {
-                faces_[i] = faces_[i - 1];
+                face = faces_[i - 1];
             } else if (source.covered) {
-                faces_[i] = source.face;
+                face = source.face;
             }
         }
+        bytes_.push_back(text_.size());
     }
 
     void find_levels() {
@@ -216,18 +225,18 @@ private:
     // Common characters (spaces, digits, punctuation) and marks take the script of the letters
     // before them, or after them at the start.
     void find_scripts() {
-        hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
         scripts_.resize(values_.size());
         hb_script_t last = HB_SCRIPT_COMMON;
+        std::size_t first_own = values_.size();
         for (std::size_t i = 0; i < values_.size(); ++i) {
-            const hb_script_t own = hb_unicode_script(funcs, values_[i]);
-            if (!takes_neighbours_script(own)) last = own;
-            scripts_[i] = takes_neighbours_script(own) ? last : own;
+            const hb_script_t own = script_of(values_[i]);
+            if (!takes_neighbours_script(own)) {
+                last = own;
+                first_own = std::min(first_own, i);
+            }
+            scripts_[i] = last;
         }
-        for (std::size_t i = values_.size(); i-- > 0;) {
-            if (!takes_neighbours_script(scripts_[i])) last = scripts_[i];
-            if (takes_neighbours_script(scripts_[i])) scripts_[i] = last;
-        }
+        for (std::size_t i = 0; i < first_own; ++i) scripts_[i] = scripts_[first_own];
     }
 
     bool same_run(std::size_t first, std::size_t i) const {

@@ -27,9 +27,12 @@ constexpr hb_feature_t NO_LIGATURES[] = {
 
 unsigned features_off(Ligatures ligatures) {
     switch (ligatures) {
-        case Ligatures::Kept: return 0;
-        case Ligatures::StyleOff: return 2;
-        case Ligatures::AllOff: return 4;
+        case Ligatures::Kept:
+            return 0;
+        case Ligatures::StyleOff:
+            return 2;
+        case Ligatures::AllOff:
+            return 4;
     }
     return 0;
 }
@@ -104,8 +107,8 @@ bool plan_reads(hb_shape_plan_t* plan, hb_face_t* face, hb_codepoint_t glyph) {
             hb_set_clear(after);
             hb_set_clear(output);
             hb_ot_layout_lookup_collect_glyphs(face, table, lookup, before, input, after, output);
-            if (hb_set_has(before, glyph) || hb_set_has(input, glyph) ||
-                hb_set_has(after, glyph) || hb_set_has(output, glyph)) {
+            if (hb_set_has(before, glyph) || hb_set_has(input, glyph) || hb_set_has(after, glyph) ||
+                hb_set_has(output, glyph)) {
                 return true;
             }
         }
@@ -125,7 +128,22 @@ ShapedWords::ShapedWords(hb_font_t* font) : font_(font) {
                 !has_table(face, HB_TAG('k', 'e', 'r', 'x'));
 }
 
-ShapedWords::~ShapedWords() = default;
+ShapedWords::~ShapedWords() {
+    for (auto& [key, kind] : kinds_) hb_shape_plan_destroy(kind.plan);
+}
+
+ShapedWords::Kind& ShapedWords::kind_of(RunKind kind) {
+    const std::uint64_t key = std::uint64_t{kind.script} << 8 | kind_key(kind);
+    if (const auto found = kinds_.find(key); found != kinds_.end()) return found->second;
+    const hb_segment_properties_t props = properties(kind);
+    hb_face_t* face = hb_font_get_face(font_);
+    hb_shape_plan_t* plan = hb_shape_plan_create_cached(face, &props, NO_LIGATURES,
+                                                        features_off(kind.ligatures), nullptr);
+    // Runs are cut at spaces only where no lookup in use reads one; a face without a space
+    // never has one in its runs.
+    const bool cuts = listable_ && (!has_space_ || !plan_reads(plan, face, space_glyph_));
+    return kinds_[key] = {plan, cuts};
+}
 
 void ShapedWords::shape(std::span<const char32_t> text, std::size_t first, std::size_t past,
                         RunKind kind, std::vector<UnitGlyph>& out) {
@@ -136,7 +154,8 @@ void ShapedWords::shape(std::span<const char32_t> text, std::size_t first, std::
                         static_cast<int>(past - first));
     const hb_segment_properties_t props = properties(kind);
     hb_buffer_set_segment_properties(buffer, &props);
-    hb_shape(font_, buffer, NO_LIGATURES, features_off(kind.ligatures));
+    hb_shape_plan_execute(kind_of(kind).plan, font_, buffer, NO_LIGATURES,
+                          features_off(kind.ligatures));
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
@@ -147,17 +166,7 @@ void ShapedWords::shape(std::span<const char32_t> text, std::size_t first, std::
 }
 
 bool ShapedWords::cuts_at_spaces(RunKind kind) {
-    if (!listable_) return false;
-    if (!has_space_) return true;  // no space shares a run of this face
-    const std::uint32_t key = kind.script ^ kind_key(kind) << 29;
-    if (const auto found = kinds_.find(key); found != kinds_.end()) return found->second;
-    const hb_segment_properties_t props = properties(kind);
-    hb_face_t* face = hb_font_get_face(font_);
-    hb_shape_plan_t* plan = hb_shape_plan_create_cached(
-        face, &props, NO_LIGATURES, features_off(kind.ligatures), nullptr);
-    const bool cuts = !plan_reads(plan, face, space_glyph_);
-    hb_shape_plan_destroy(plan);
-    return kinds_[key] = cuts;
+    return kind_of(kind).cuts;
 }
 
 std::optional<ShapedWords::Word> ShapedWords::word(std::u32string_view text, RunKind kind) {
@@ -186,8 +195,8 @@ std::optional<std::size_t> ShapedWords::find(std::u32string_view text, std::uint
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
         const Entry& entry = entries_[slots_[slot] - 1];
-        if (entry.hash == hash && entry.text_size == text.size() &&
-            entry.script == kind.script && entry.kind == kind_key(kind) &&
+        if (entry.hash == hash && entry.text_size == text.size() && entry.script == kind.script &&
+            entry.kind == kind_key(kind) &&
             std::equal(text.begin(), text.end(), texts_.begin() + entry.text_first)) {
             return slots_[slot] - 1;
         }

@@ -20,6 +20,7 @@
 #include <vector>
 
 struct hb_font_t;
+struct hb_shape_plan_t;
 
 namespace gui {
 
@@ -81,6 +82,12 @@ private:
         Word word;
         bool spaces_apart = false;
     };
+    // HarfBuzz's plan for a kind of run, made once, and whether such runs are cut.
+    struct Kind {
+        hb_shape_plan_t* plan = nullptr;
+        bool cuts = false;
+    };
+    Kind& kind_of(RunKind kind);
     std::optional<std::size_t> find(std::u32string_view text, std::uint64_t hash,
                                     RunKind kind) const;
     void keep(Entry entry);
@@ -90,7 +97,7 @@ private:
     std::uint32_t space_glyph_ = 0;
     bool has_space_ = false;
     bool listable_ = true;  // every table that shapes is one whose lookups can be listed
-    std::unordered_map<std::uint32_t, bool> kinds_;
+    std::unordered_map<std::uint64_t, Kind> kinds_;
     // Open addressing: each slot holds an entry's number plus one, or 0 when free.
     std::vector<std::uint32_t> slots_;
     std::vector<Entry> entries_;
