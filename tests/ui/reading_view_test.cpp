@@ -622,3 +622,54 @@ TEST_F(ReadingView, ScrolledFarIntoALongNoteTheBoxUnderThePointerTicks) {
 }
 
 }  // namespace
+
+// After an edit of the note, from the reading view or the other pane, the view reads again only
+// the blocks about the change: what it then holds equals a fresh call's, and a block far from the
+// change keeps its laid-out text.
+TEST_F(ReadingView, AViewReadAgainAfterAnEditEqualsAFreshOne) {
+    const std::string note =
+        "---\ntags: [a]\n---\n# Título\n\nUm parágrafo\nde duas linhas.\n\n- [ ] tarefa\n- "
+        "item\n\n```py\nx = 1\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nx | y\n\nFim.\n";
+    const struct {
+        const char* name;
+        std::string_view find, with;
+        bool keeps_the_last;
+    } edits[] = {
+        {"a task ticked", "- [ ]", "- [x]", true},
+        {"a line typed", "- item\n", "- item\n- outro item\n", true},
+        {"a paragraph split", "Um parágrafo\n", "Um parágrafo\n\n", true},
+        {"a list joined to the paragraph above", "linhas.\n\n", "linhas.\n", true},
+        {"a fence opened", "| a | b |", "```\n| a | b |", false},
+        {"a fence closed early", "x = 1\n", "```\nx = 1\n", false},
+        {"a table opened", "x | y\n", "x | y\n-|-\n", true},
+        {"a table closed", "|---|---|\n", "", true},
+        {"a property changed", "tags: [a]", "tags: [a, b]", true},
+        {"a property added", "tags: [a]\n", "tags: [a]\nnome: x\n", true},
+        {"the front matter taken away", "---\ntags: [a]\n---\n", "", true},
+        {"the front matter's closing line deleted", "---\n# Título", "# Título", true},
+    };
+    put("N.md", note);
+    start_in_vault();
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        ASSERT_FALSE(app->vault->set_text("N.md", note));
+        draw("N.md");
+        draw("N.md");
+        const gui::Galley* last = place("N.md").lidos.back().textos.at(0).galley.get();
+        std::string edited = note;
+        edited.replace(note.find(edit.find), edit.find.size(), edit.with);
+        ASSERT_FALSE(app->vault->set_text("N.md", edited));
+        draw("N.md");
+        draw("N.md");
+        const std::string text = text_of("N.md");
+        EXPECT_EQ(place("N.md").blocos.blocks(), markdown::blocks(frontmatter::split(text).body));
+        const std::vector<float> kept = heights("N.md");
+        if (edit.keeps_the_last) {
+            EXPECT_EQ(place("N.md").lidos.back().textos.at(0).galley.get(), last);
+        }
+        app->session->images->leituras.esquece();
+        draw("N.md");
+        draw("N.md");
+        EXPECT_EQ(kept, heights("N.md"));
+    }
+}
