@@ -6,6 +6,7 @@
 
 #include "codigo.h"
 #include "platform/ascii.h"
+#include "platform/splice.h"
 #include "platform/unicode.h"
 
 // Index
@@ -14,6 +15,7 @@
 // [SECTION] Line prefixes
 // [SECTION] Pipe tables
 // [SECTION] Blocks
+// [SECTION] Blocks read again after an edit
 // [SECTION] Callout titles and word count
 
 namespace markdown {
@@ -68,18 +70,34 @@ std::string joined(const std::vector<std::string_view>& parts) {
 
 // [SECTION] Lines
 
-std::vector<Line> split_lines(std::string_view text) {
+namespace {
+
+// Some lines of a text, with their starts in the whole text, and the byte after the last one's
+// line feed (past the text's end when it has none).
+struct Stretch {
     std::vector<Line> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
+    std::size_t past = 0;
+};
+
+// The lines from the line start `from` to the one holding byte `to - 1`.
+Stretch lines_from(std::string_view text, std::size_t from, std::size_t to) {
+    Stretch stretch{.past = from};
+    std::size_t& start = stretch.past;
+    while (start < text.size() && start < to) {
         std::size_t feed = text.find('\n', start);
         if (feed == std::string_view::npos) feed = text.size();
         std::string_view line = text.substr(start, feed - start);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(Line{.text = line, .start = start});
+        stretch.lines.push_back(Line{.text = line, .start = start});
         start = feed + 1;
     }
-    return lines;
+    return stretch;
+}
+
+}  // namespace
+
+std::vector<Line> split_lines(std::string_view text) {
+    return lines_from(text, 0, text.size()).lines;
 }
 
 // [SECTION] Line prefixes
@@ -320,23 +338,27 @@ std::optional<Block::Embed> embed_of(std::string_view t) {
     return Block::Embed{std::string(t.substr(3, t.size() - 5))};
 }
 
-// Reads the blocks of a line list; each `read_*` takes the block at line `i_` and moves past it.
+// Reads the blocks of a line list into `out`; each `read_*` takes the block at line `i_` and
+// moves past it. The list may be a stretch of a longer text whose first line is `first_line`.
 class BlockReader {
 public:
-    explicit BlockReader(std::span<const Line> lines) : lines_(lines) {}
+    BlockReader(std::span<const Line> lines, std::size_t first_line, std::vector<Block>& out)
+        : lines_(lines), first_line_(first_line), blocks_(out) {}
 
-    std::vector<Block> read() {
-        while (i_ < lines_.size()) read_one();
-        return std::move(blocks_);
+    void read() {
+        while (at_block()) read_block();
     }
 
-private:
-    void read_one() {
+    // Steps over blank lines; whether a block begins at the line reached.
+    bool at_block() {
+        while (i_ < lines_.size() && trimmed(lines_[i_].text).empty()) ++i_;
+        return i_ < lines_.size();
+    }
+    // Reads the block that begins at the current line.
+    void read_block() {
         const std::string_view line = lines_[i_].text;
         const std::string_view t = trimmed(line);
-        if (t.empty()) {
-            ++i_;
-        } else if (const auto opening = codigo::abertura(line)) {
+        if (const auto opening = codigo::abertura(line)) {
             read_code(*opening);
         } else if (auto embed = embed_of(t)) {
             blocks_.emplace_back(std::move(*embed));
@@ -348,6 +370,11 @@ private:
             read_by_prefix(line, t);
         }
     }
+    // The current line, counted in the list.
+    std::size_t at() const { return i_; }
+
+private:
+    std::size_t line_number() const { return first_line_ + i_; }
 
     void read_code(const codigo::FenceOpening& opening) {
         const std::string lang(codigo::linguagem(lines_[i_].text));
@@ -369,7 +396,7 @@ private:
         } else if (const auto* heading = std::get_if<PrefixKind::Heading>(&found.kind)) {
             blocks_.emplace_back(Block::Heading{.text = std::string(trimmed(line.substr(content))),
                                                 .level = heading->level,
-                                                .line = i_});
+                                                .line = line_number()});
             ++i_;
         } else if (found.kind.is<PrefixKind::Quote>()) {
             read_quote();
@@ -381,7 +408,7 @@ private:
                 Block::ListItem{.marker = std::string(trimmed(line.substr(0, content))),
                                 .text = std::string(line.substr(content)),
                                 .kind = found.kind,
-                                .line = i_});
+                                .line = line_number()});
             ++i_;
         }
     }
@@ -396,7 +423,7 @@ private:
     }
 
     void read_paragraph(std::string_view t) {
-        const std::size_t first = i_;
+        const std::size_t first = line_number();
         std::vector<std::string_view> parts{t};
         for (++i_; i_ < lines_.size() && !ends_paragraph(i_); ++i_) {
             parts.push_back(trimmed(lines_[i_].text));
@@ -407,7 +434,7 @@ private:
     // Quote lines run while each begins with '>' after its indentation: there is no lazy
     // continuation, so an unmarked line after a quote starts a paragraph of its own.
     void read_quote() {
-        Block::Quote quote{.line = i_};
+        Block::Quote quote{.line = line_number()};
         for (; i_ < lines_.size(); ++i_) {
             std::string_view text = unicode::trim_start(lines_[i_].text);
             if (!text.starts_with('>')) break;
@@ -431,15 +458,18 @@ private:
     }
 
     std::span<const Line> lines_;
+    std::size_t first_line_ = 0;
+    std::vector<Block>& blocks_;
     std::size_t i_ = 0;
-    std::vector<Block> blocks_;
 };
 
 }  // namespace
 
 std::vector<Block> blocks(std::string_view text) {
     const std::vector<Line> lines = split_lines(text);
-    return BlockReader(lines).read();
+    std::vector<Block> out;
+    BlockReader(lines, 0, out).read();
+    return out;
 }
 
 namespace {
@@ -735,6 +765,141 @@ void TableReading::read_again(std::string_view text, const platform::TextChange&
                  fences.begin() + static_cast<std::ptrdiff_t>(again.fences_end));
     fences.insert(fences.begin() + static_cast<std::ptrdiff_t>(again.kept_fences),
                   again.fresh.fences.begin(), again.fresh.fences.end());
+}
+
+// [SECTION] Blocks read again after an edit
+
+namespace {
+
+using Extent = BlockReading::Extent;
+
+// Reads the blocks of `text` from the line start `from`, line `line`, where the reader stands
+// between blocks, into `blocks` and `extents`. After each block `rest`, given the byte and line
+// the reader goes on from, may end the reading there. The text is cut into lines `stretch`
+// bytes at a time; a block that may have looked past its stretch is read again from a longer
+// one.
+template <class Rest>
+void read_blocks(std::string_view text, std::size_t from, std::size_t line, std::size_t stretch,
+                 std::vector<Block>& blocks, std::vector<Extent>& extents, Rest&& rest) {
+    while (from < text.size()) {
+        const Stretch cut = lines_from(text, from, from + std::min(stretch, text.size() - from));
+        const std::vector<Line>& lines = cut.lines;
+        const bool whole = cut.past >= text.size();
+        BlockReader reader(lines, line, blocks);
+        std::size_t next = lines.size();  // the line to go on from
+        while (reader.at_block()) {
+            const std::size_t first = reader.at();
+            reader.read_block();
+            const std::size_t after = reader.at();
+            if (!whole && after + 1 >= lines.size()) {
+                blocks.pop_back();
+                next = first;
+                stretch *= 2;
+                break;
+            }
+            const std::size_t end = after < lines.size() ? lines[after].start : text.size();
+            extents.push_back({.line = line + first,
+                               .start = lines[first].start,
+                               .end_line = line + after,
+                               .end = end});
+            if (rest(end, line + after)) return;
+        }
+        if (whole) return;
+        from = next < lines.size() ? lines[next].start : cut.past;
+        line += next;
+    }
+}
+
+// Whether a block that the reader left at the line start `end` looked only at bytes before
+// `at`: the line there and the one after it end before it.
+bool looked_before(std::string_view text, std::size_t end, std::size_t at) {
+    const std::size_t feed = text.find('\n', end);
+    if (feed == std::string_view::npos || feed >= at) return false;
+    const std::size_t next = text.find('\n', feed + 1);
+    return next != std::string_view::npos && next < at;
+}
+
+void move_block(Block& block, std::size_t lines, std::size_t bytes) {
+    std::visit(
+        [&](auto& kind) {
+            using Kind = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<Kind, Table>) {
+                move_table(kind, bytes);
+            } else if constexpr (requires { kind.line; }) {
+                kind.line += lines;
+            }
+        },
+        static_cast<Block::variant&>(block));
+}
+
+}  // namespace
+
+void BlockReading::read(std::string_view text) {
+    const std::size_t was = blocks_.size();
+    blocks_.clear();
+    extents_.clear();
+    read_blocks(text, 0, 0, text.size(), blocks_, extents_,
+                [](std::size_t, std::size_t) { return false; });
+    size_ = text.size();
+    replaced_ = {.first = 0, .removed = was, .added = blocks_.size()};
+}
+
+void BlockReading::read_again(std::string_view text, const platform::TextChange& change) {
+    if (change.old_end() > size_ || size_ - change.removed + change.inserted != text.size()) {
+        read(text);
+        return;
+    }
+    // The blocks that end, with the lines they may have looked at after them, before the
+    // change stand.
+    std::size_t kept = static_cast<std::size_t>(
+        std::partition_point(extents_.begin(), extents_.end(),
+                             [&](const Extent& e) { return e.end < change.start; }) -
+        extents_.begin());
+    while (kept > 0 && !looked_before(text, extents_[kept - 1].end, change.start)) --kept;
+    const std::size_t from = kept == 0 ? 0 : extents_[kept - 1].end;
+    const std::size_t line = kept == 0 ? 0 : extents_[kept - 1].end_line;
+    const std::size_t bytes_by = text.size() - size_;  // modulo
+    std::size_t lines_by = 0;
+    std::size_t resumed = blocks_.size();  // the first earlier block that is a new one moved
+    std::vector<Block> fresh;
+    std::vector<Extent> fresh_extents;
+    const auto rest = [&](std::size_t at, std::size_t at_line) {
+        // Past the change, the lines from `at` on are those from `was` on in the earlier text:
+        // where the change ends at a line start, from its end on.
+        const bool line_after =
+            at > change.new_end() || (at == change.new_end() && change.removed == 0 &&
+                                      (change.start == 0 || text[change.start - 1] == '\n'));
+        if (!line_after || at >= text.size()) return false;
+        const std::size_t was = at - bytes_by;
+        const auto next =
+            std::partition_point(extents_.begin() + static_cast<std::ptrdiff_t>(kept),
+                                 extents_.end(), [&](const Extent& e) { return e.start < was; });
+        if (next != extents_.begin() + static_cast<std::ptrdiff_t>(kept) && (next - 1)->end > was) {
+            return false;
+        }
+        resumed = static_cast<std::size_t>(next - extents_.begin());
+        if (next != extents_.end()) {
+            // Only blank lines lie between `at` and where that block begins now.
+            const std::string_view blank = text.substr(at, next->start + bytes_by - at);
+            lines_by =
+                at_line + static_cast<std::size_t>(std::ranges::count(blank, '\n')) - next->line;
+        }
+        return true;
+    };
+    read_blocks(text, from, line, change.new_end() - std::min(from, change.new_end()) + 4096, fresh,
+                fresh_extents, rest);
+    for (std::size_t i = resumed; i < blocks_.size(); ++i) {
+        move_block(blocks_[i], lines_by, bytes_by);
+        Extent& e = extents_[i];
+        e.line += lines_by;
+        e.end_line += lines_by;
+        e.start += bytes_by;
+        e.end += bytes_by;
+    }
+    replaced_ = {.first = kept, .removed = resumed - kept, .added = fresh.size()};
+    platform::replace_run(blocks_, kept, resumed - kept, std::move(fresh));
+    platform::replace_run(extents_, kept, resumed - kept, std::move(fresh_extents));
+    size_ = text.size();
 }
 
 // [SECTION] Callout titles and word count

@@ -206,6 +206,47 @@ struct Block : std::variant<block_kinds::Heading, block_kinds::Paragraph, block_
 
 // The blocks of `text`, in text order.
 std::vector<Block> blocks(std::string_view text);
+
+// The blocks of a text, read again after each edit around the change alone. The reader carries
+// nothing from one block to the next but the line it stands on, and a block looks at no line
+// beyond the two after its last: so the blocks that end well before the change stand, and past
+// the change, once the reading stands where the earlier one also stood between blocks, the
+// earlier blocks from there on are the new ones, moved. Blocks are kept in place in memory
+// where they stand; those after the change only have their lines and bytes moved.
+class BlockReading {
+public:
+    // What the last reading replaced: the earlier blocks [first, first + removed) became
+    // [first, first + added).
+    struct Replaced {
+        std::size_t first = 0, removed = 0, added = 0;
+        bool operator==(const Replaced&) const = default;
+    };
+
+    // Reads `text` whole: every block is new.
+    void read(std::string_view text);
+    // Reads `text`, which `change` made of the text read last, from the reading of that one. A
+    // change that does not fit the text read last reads `text` whole.
+    void read_again(std::string_view text, const platform::TextChange& change);
+
+    const std::vector<Block>& blocks() const { return blocks_; }
+    // Its texts may be lent to a read-only text widget, which takes them by reference.
+    std::vector<Block>& blocks() { return blocks_; }
+    const Replaced& replaced() const { return replaced_; }
+
+    // Where a block stands: its first line and byte, and the line and byte the reader went on
+    // from after it (the text's end after the last line).
+    struct Extent {
+        std::size_t line = 0, start = 0;
+        std::size_t end_line = 0, end = 0;
+        bool operator==(const Extent&) const = default;
+    };
+
+private:
+    std::vector<Block> blocks_;
+    std::vector<Extent> extents_;
+    std::size_t size_ = 0;  // of the text read last
+    Replaced replaced_;
+};
 // The table of every table block of `text`, in text order (a table inside fenced code is none).
 std::vector<Table> tables(std::string_view text);
 

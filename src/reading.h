@@ -284,7 +284,8 @@ struct Leitura {
     float fs = 0;
     float zoom = 0;
     theme::Palette palette;
-    std::vector<markdown::Block> blocos;
+    markdown::BlockReading blocos;
+    std::size_t corpo = 0;         // where the body begins in the document's text
     std::vector<BlocoLido> lidos;  // one for each block
     std::vector<float> topos;      // every block's top and the end, from the first top; or empty
     // What the blocks' keys depended on when every height was last found known (the vault's

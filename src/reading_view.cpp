@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app.h"
 #include "app_note_body.h"
@@ -24,7 +25,9 @@
 #include "gui/widgets/text_edit.h"
 #include "gui/widgets/widgets.h"
 #include "icons.h"
+#include "platform/splice.h"
 #include "reading.h"
+#include "twemoji.h"
 #include "ui_terminal.h"
 #include "vault_paths.h"
 
@@ -83,7 +86,7 @@ bool mesmo_conteudo(const Block& a, const Block& b) {
 // from its start and from its end (an edit changes a few blocks between). A block that becomes
 // or stops being the first keeps its texts but not its height: a first heading has no space
 // above it.
-void retoma(std::vector<Block>& antigos, std::vector<reading::BlocoLido>& lidos,
+void retoma(const std::vector<Block>& antigos, std::vector<reading::BlocoLido>& lidos,
             const std::vector<Block>& novos, std::vector<reading::BlocoLido>& destino) {
     const auto leva = [&](std::size_t de, std::size_t para) {
         destino[para] = std::move(lidos[de]);
@@ -95,11 +98,60 @@ void retoma(std::vector<Block>& antigos, std::vector<reading::BlocoLido>& lidos,
         leva(inicio, inicio);
         ++inicio;
     }
+    // A list item's height holds the gap before a block of another kind after it.
+    if (inicio > 0 && inicio < std::max(antigos.size(), novos.size())) {
+        destino[inicio - 1].altura = -1;
+    }
     for (std::size_t fim = 1; fim <= menor - inicio; ++fim) {
         const std::size_t de = antigos.size() - fim, para = novos.size() - fim;
         if (!mesmo_conteudo(antigos[de], novos[para])) break;
         leva(de, para);
     }
+}
+
+// The body read whole; the blocks that show what old ones showed take over what those had.
+void le_inteiro(reading::Leitura& memo, std::string_view body) {
+    const markdown::BlockReading antiga = std::exchange(memo.blocos, {});
+    memo.blocos.read(body);
+    std::vector<reading::BlocoLido> lidos = std::exchange(memo.lidos, {});
+    memo.lidos.resize(memo.blocos.blocks().size());
+    if (lidos.size() == antiga.blocks().size()) {
+        retoma(antiga.blocks(), lidos, memo.blocos.blocks(), memo.lidos);
+    }
+}
+
+// The blocks about an edit of the body read again and laid out anew; the others keep where they
+// are, with their texts and heights.
+void le_em_volta(reading::Leitura& memo, std::string_view body, const platform::TextChange& edit) {
+    const bool mantidos = memo.lidos.size() == memo.blocos.blocks().size();
+    memo.blocos.read_again(body, edit);
+    if (!mantidos) return;
+    const markdown::BlockReading::Replaced& r = memo.blocos.replaced();
+    platform::replace_run(memo.lidos, r.first, r.removed, std::vector<reading::BlocoLido>(r.added));
+    // The block after the change that became, or stopped being, the first; and the one before
+    // it, since a list item's height holds the gap before a block of another kind after it.
+    if (r.first == 0 && (r.removed == 0) != (r.added == 0) && r.added < memo.lidos.size()) {
+        memo.lidos[r.added].altura = -1;
+    }
+    if (r.first > 0) memo.lidos[r.first - 1].altura = -1;
+}
+
+// Reads the new body of the document, or another body: after one edit of the text read last,
+// around the change alone; after an edit of its front matter alone, not at all.
+void le(reading::Leitura& memo, const vault::Doc* doc, std::string_view body, bool proprio) {
+    const std::size_t corpo = proprio ? doc->text.size() - body.size() : 0;
+    const std::size_t antes = memo.corpo;
+    memo.corpo = corpo;
+    if (proprio && memo.do_documento && doc->change && memo.texto == doc->change->before) {
+        const platform::TextChange& c = *doc->change;
+        if (corpo == antes && c.start >= corpo) {
+            le_em_volta(memo, body,
+                        {.start = c.start - corpo, .removed = c.removed, .inserted = c.inserted});
+            return;
+        }
+        if (c.old_end() <= antes && corpo == antes + c.inserted - c.removed) return;
+    }
+    le_inteiro(memo, body);
 }
 
 // Lays the body out anew when anything it was laid out for changed; a new text at the same
@@ -110,21 +162,21 @@ void renova(reading::Leitura& memo, const vault::Doc* doc, std::string_view body
     const std::uint64_t texto = proprio ? doc->stamp : editor::hash_de(body);
     const bool mesma_forma =
         memo.largura == width && memo.fs == fs && memo.zoom == zoom && memo.palette == palette;
-    if (memo.texto == texto && memo.do_documento == proprio && mesma_forma) return;
-    std::vector<Block> antigos = std::move(memo.blocos);
-    std::vector<reading::BlocoLido> lidos = std::move(memo.lidos);
-    const std::uint64_t quadro = memo.quadro;
-    memo = reading::Leitura{};
+    const bool mesmo_texto = memo.texto == texto && memo.do_documento == proprio;
+    if (mesmo_texto && mesma_forma) return;
+    if (!mesma_forma) {
+        memo.largura = width;
+        memo.fs = fs;
+        memo.zoom = zoom;
+        memo.palette = palette;
+        memo.lidos.clear();  // laid out for another form
+    }
+    if (!mesmo_texto) le(memo, doc, body, proprio);
     memo.texto = texto;
     memo.do_documento = proprio;
-    memo.largura = width;
-    memo.fs = fs;
-    memo.zoom = zoom;
-    memo.palette = palette;
-    memo.quadro = quadro;
-    memo.blocos = markdown::blocks(body);
-    memo.lidos.resize(memo.blocos.size());
-    if (mesma_forma) retoma(antigos, lidos, memo.blocos, memo.lidos);
+    memo.lidos.resize(memo.blocos.blocks().size());
+    memo.topos.clear();
+    memo.sabidas_em.reset();
 }
 
 std::string junta(std::span<const std::string> linhas) {
@@ -167,7 +219,7 @@ public:
     std::optional<std::size_t> tarefa;  // the body line of the clicked task box
 
     void bloco(gui::Ui& ui, std::size_t i) {
-        Block& block = memo_.blocos[i];
+        Block& block = memo_.blocos.blocks()[i];
         reading::BlocoLido& lido = memo_.lidos[i];
         if (auto* h = std::get_if<Block::Heading>(&block)) {
             titulo(ui, lido, *h, i == 0);
@@ -176,8 +228,8 @@ public:
         } else if (auto* item = std::get_if<Block::ListItem>(&block)) {
             item_da_lista(ui, lido, *item);
             // A list ends with the gap of a paragraph before whatever block follows it.
-            if (i + 1 < memo_.blocos.size() &&
-                !std::get_if<Block::ListItem>(&memo_.blocos[i + 1])) {
+            if (i + 1 < memo_.blocos.blocks().size() &&
+                !std::get_if<Block::ListItem>(&memo_.blocos.blocks()[i + 1])) {
                 ui.add_space(esp_.apos_paragrafo);
             }
         } else if (auto* q = std::get_if<Block::Quote>(&block)) {
@@ -200,7 +252,7 @@ public:
     // What an embed's height depends on beyond the body: the file it resolves to and that
     // file's stamp or image; the same value for every other block.
     std::uint64_t chave(std::size_t i) {
-        const auto* embed = std::get_if<Block::Embed>(&memo_.blocos[i]);
+        const auto* embed = std::get_if<Block::Embed>(&memo_.blocos.blocks()[i]);
         if (embed == nullptr) return 0;
         const std::optional<std::string>& alvo = resolve(memo_.lidos[i], *embed);
         if (!alvo) return 1;
@@ -476,18 +528,23 @@ private:
         const std::string_view texto = app_.vault->text(alvo).value_or(std::string_view());
         const std::string_view corpo = frontmatter::split(texto).body;
         const gui::Frame frame{.inner_margin = {14, 0, 4, 4}};
+        const float fim_da_coluna = ui.available_rect().min.x + width_;
         const gui::Rect rect = frame.show(ui, [&](gui::Ui& inner) {
             inner.horizontal([&](gui::Ui& row) {
                 row.set_min_height(row.spacing().interact_size.y);
                 const gui::Rect caixa = row.allocate_space({18, 20});
                 icons::paint(row.painter(), caixa.center().x, caixa.center().y, 14,
                              icons::Icon::File, palette_.text_faint);
-                const gui::WidgetText nome = gui::WidgetText(std::string(vault::stem(alvo)))
-                                                 .with_font(theme::semi(fs_))
-                                                 .with_color(palette_.accent_text);
-                if (gui::label(row, nome, {.sense = gui::Sense::clickable()}).clicked) {
-                    app_.actions.push_back(acoes::Open{alvo, false});
-                }
+                // A name wider than the column's room beside the icon is cut with "…".
+                const float resta = fim_da_coluna - row.available_rect().min.x;
+                const twemoji::Nome nome =
+                    twemoji::nome(ctx_, vault::stem(alvo), theme::semi(fs_), palette_.accent_text,
+                                  std::max(0.0f, resta));
+                const gui::Response r =
+                    row.allocate_response(nome.galley->rect().size(), gui::Sense::clickable());
+                twemoji::pinta_nome(row.painter(), ctx_, nome, {}, r.rect.min, palette_.accent_text,
+                                    fs_);
+                if (r.clicked) app_.actions.push_back(acoes::Open{alvo, false});
             });
             app_.render_markdown(inner, alvo, corpo, width_ - 14, depth_ + 1);
         });
@@ -527,15 +584,16 @@ void App::render_markdown(gui::Ui& ui, std::string_view path, std::string_view b
     renova(memo, vault ? vault->doc(path) : nullptr, body, width, config.settings.font_size,
            ctx.zoom(), palette);
     Leitor leitor(*this, ctx, memo, path, width, depth, regiao);
-    const std::size_t n = memo.blocos.size();
+    const std::size_t n = memo.blocos.blocks().size();
 
     // The pending line, when it is this note's in this tab.
     const bool pedido = depth == 0 && aba && session->note->editor.jump_line &&
                         session->note->editor.jump_line->tab == *aba &&
                         session->note->editor.jump_line->note == path;
     const std::optional<std::size_t> alvo =
-        pedido ? reading::bloco_a_revelar(memo.blocos, session->note->editor.jump_line->line)
-               : std::nullopt;
+        pedido
+            ? reading::bloco_a_revelar(memo.blocos.blocks(), session->note->editor.jump_line->line)
+            : std::nullopt;
 
     // A block's height is known once it was drawn under what it still depends on. While every
     // one is, the blocks above and below the clip are stepped over in two advances; otherwise

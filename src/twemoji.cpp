@@ -548,8 +548,12 @@ void pinta_marcas(const gui::Painter& painter, gui::Context& ctx, const gui::Gal
         clip.min.y - y - reach, clip.max.y - y + reach, [&](const auto&, const gui::RowRef& row) {
             const std::uint64_t first = row.char_start;
             const std::uint64_t end = first + row.row->char_count();
+            // A text cut with "…" shows none of the emoji the cut reached.
+            const bool cut = galley.elided() && row.index + 1 == galley.row_count();
+            const std::uint64_t shown_end = end - 1;
             for (auto mark = std::ranges::lower_bound(marcas, first, {}, &Marca::inicio);
                  mark != marcas.end() && mark->inicio < end; ++mark) {
+                if (cut && mark->fim > shown_end) break;
                 const std::optional<gui::TextureId> texture = textura(ctx, mark->emoji);
                 if (!texture) continue;
                 // Where the caret stands before a character of this row, as `caret_rect` has it.

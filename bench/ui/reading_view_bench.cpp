@@ -1,7 +1,7 @@
 // The reading view of a generated 1 MB note in a reading tab, scrolled to its middle: a frame when
 // nothing changed (the blocks kept, only those meeting the clip drawn), and the frame after one
-// of its tasks is ticked (the body read again into blocks, the unchanged ones taking over what
-// they had).
+// of its tasks is ticked (only the blocks about the ticked line read again, the others kept
+// where they are with what they had).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -56,7 +56,7 @@ void BM_UnchangedReadingFrameOf1MBNote(benchmark::State& state) {
     tab.to_the_middle();
     for (auto _ : state) tab.frame();
     state.counters["blocks"] =
-        double(tab.app.session->images->leituras.lugares.begin()->second.blocos.size());
+        double(tab.app.session->images->leituras.lugares.begin()->second.blocos.blocks().size());
 }
 BENCHMARK(BM_UnchangedReadingFrameOf1MBNote)->Unit(benchmark::kMicrosecond);
 

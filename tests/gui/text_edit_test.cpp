@@ -625,6 +625,66 @@ TEST(TextEdit, TheLayoutersTextIsWhatIsDrawnAndClicked) {
     EXPECT_EQ(f.out.galley, laid_out);
 }
 
+// A one-line field without the focus shows a text wider than its room cut with "…" within the
+// room, the cut kept while nothing changes; with the focus the whole text shows, moved sideways
+// to the caret. Multi-line editors wrap instead.
+TEST(TextEdit, AFieldWithoutTheFocusCutsTextWiderThanItsRoomWithAnEllipsis) {
+    const std::string longer = "um título bem mais comprido do que o campo";
+    struct Case {
+        std::string_view name;
+        std::string text;
+        bool multiline;
+        bool focused;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"fits", "curto", false, false, false},
+        {"wider, no focus", longer, false, false, true},
+        {"wider, focused", longer, false, true, false},
+        {"multi-line", longer, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.text = c.text;
+        f.options.multiline = c.multiline;
+        f.options.desired_width = 120;
+        f.options.margin = Margin::same(0);
+        if (c.focused) {
+            f.focus();
+        } else {
+            f.frame();
+        }
+        f.frame();
+        ASSERT_TRUE(f.out.galley) << c.name;
+        const Galley& g = *f.out.galley;
+        EXPECT_EQ(g.elided(), c.cut) << c.name;
+        EXPECT_EQ(f.text, c.text) << c.name << ": the text itself is whole";
+        if (!c.cut) continue;
+        const auto& glyphs = g.row(0).row->glyphs;
+        EXPECT_EQ(glyphs.back().chr, U'\u2026') << c.name;
+        EXPECT_LE(g.rect().width(), f.out.text_rect.width()) << c.name;
+        const GalleyRef first = f.out.galley;
+        f.frame();
+        EXPECT_EQ(f.out.galley, first) << c.name << ": kept while nothing changes";
+    }
+
+    // Focus shows it whole, losing the focus cuts it again, and a room that grows uncuts it.
+    Fixture f;
+    f.text = longer;
+    f.options.desired_width = 120;
+    f.frame();
+    EXPECT_TRUE(f.out.galley->elided());
+    f.focus();
+    f.frame();
+    EXPECT_FALSE(f.out.galley->elided());
+    f.key(Key::Escape);
+    f.frame();
+    EXPECT_TRUE(f.out.galley->elided());
+    f.options.desired_width = 1000;
+    f.frame();
+    EXPECT_FALSE(f.out.galley->elided());
+}
+
 // With the caller's stamp of the text, an unchanged stamp spares the walks of the text; a new
 // stamp, or an edit of the widget's own in the last frame (whatever stamp comes next), makes it
 // read the text again: the caret stays within the text and the galley shows it.

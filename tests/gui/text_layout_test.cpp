@@ -237,6 +237,30 @@ TEST(TextLayout, RowLimitEndsWithTheOverflowCharacterWithinTheWidth) {
     EXPECT_FALSE(gui::layout(fonts(), job, 1.0f)->elided());
 }
 
+// The overflow character is text: where the cut falls among glyphs that only hold the room of
+// an image painted over them (laid out transparent), it takes the format of the text before
+// them, so that it shows.
+TEST(TextLayout, TheOverflowCharacterTakesTheFormatOfTextNotOfAnImagesRoom) {
+    const gui::Color ink = gui::Color::rgb(10, 20, 30);
+    TextFormat text = sized(14);
+    text.color = ink;
+    TextFormat image = sized(14);
+    image.color = gui::Color::transparent();
+    image.room = 20.0f;
+    LayoutJob job;
+    job.append("ab", 0, text);
+    for (int i = 0; i < 4; ++i) job.append("\U0001F600", 0, image);
+    job.wrap = {.max_width = width_of(U"ab", 14) + 20.0f + advance(U'\u2026', 14) + 1.0f,
+                .max_rows = 1,
+                .break_anywhere = true};
+    const auto galley = gui::layout(fonts(), job, 1.0f);
+    ASSERT_TRUE(galley->elided());
+    const auto& glyphs = galley->row(0).row->glyphs;
+    ASSERT_EQ(row_text(*galley, 0), U"ab\U0001F600\u2026");
+    EXPECT_EQ(job.sections[glyphs.back().section].format.color, ink);
+    EXPECT_LE(glyphs.back().x + glyphs.back().advance, job.wrap.max_width);
+}
+
 TEST(TextLayout, EmptyTextHasOneRowOfItsFormatsHeight) {
     LayoutJob job;
     job.append("", 0.0f, sized(14, 21.0f));

@@ -13,16 +13,18 @@
 
 #include "gui/backend/native_window.h"
 #include "theme.h"
+#include "window_input.h"
 
 namespace ui_testing {
 
-// An undecorated window of `size` kept below the others, with the app's fonts if `fonts`; none,
-// with the failure reported to the test, when it does not open.
+// An undecorated window of `size` kept below the others and seeing only the test's pointer, with
+// the app's fonts if `fonts`; none, with the failure reported to the test, when it does not open.
 inline std::unique_ptr<gui::NativeWindow> open_window(gui::Vec2 size, bool fonts) {
     auto opened = gui::NativeWindow::open(
         {.title = "Vellumark", .size = size, .decorated = false, .below_others = true});
     EXPECT_TRUE(opened) << opened.error();
     if (!opened) return nullptr;
+    keep_only_the_tests_pointer();
     if (fonts) theme::install_fonts((*opened)->context());
     return std::move(*opened);
 }

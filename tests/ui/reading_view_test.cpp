@@ -3,6 +3,7 @@
 // kept between frames and the blocks stepped over outside the clip).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -406,6 +407,29 @@ TEST_F(ReadingView, EmbedsShowTheNoteUnderItsStemOrTheirSourceAsALink) {
     EXPECT_FALSE(queued<Open>()[0].new_tab);
 }
 
+// An embedded note's name wider than the column is cut with "…" inside it, and still opens the
+// note; a short one shows whole.
+TEST_F(ReadingView, AnEmbedsNameWiderThanTheColumnIsCutInsideIt) {
+    const std::string longo =
+        "Um nome de nota comprido demais para a coluna estreita da leitura, que continua";
+    put("A.md", "![[" + longo + "]]\n\n![[Curta]]\n");
+    put(longo + ".md", "x\n");
+    put("Curta.md", "y\n");
+    start_in_vault();
+    constexpr float COLUNA = 260;
+    draw("A.md", COLUNA);
+    float right = 0;
+    for (const ImDrawList* list : runner.last_output().draw_lists) {
+        for (const ImDrawVert& v : list->VtxBuffer) right = std::max(right, v.pos.x);
+    }
+    EXPECT_LE(right, COLUNA + 1) << "nothing drawn past the column";
+    // The cut name reaches to the end of the room beside the icon.
+    click({COLUNA - 24, 4 + interact_height / 2});
+    draw("A.md", COLUNA);
+    ASSERT_EQ(queued<Open>().size(), 1u);
+    EXPECT_EQ(queued<Open>()[0].path, longo + ".md");
+}
+
 TEST_F(ReadingView, AEmbedsBEmbedsAShowsTwoLevelsThenText) {
     put("A.md", "a\n\n![[B]]\n");
     put("B.md", "b\n\n![[A]]\n");
@@ -622,3 +646,54 @@ TEST_F(ReadingView, ScrolledFarIntoALongNoteTheBoxUnderThePointerTicks) {
 }
 
 }  // namespace
+
+// After an edit of the note, from the reading view or the other pane, the view reads again only
+// the blocks about the change: what it then holds equals a fresh call's, and a block far from the
+// change keeps its laid-out text.
+TEST_F(ReadingView, AViewReadAgainAfterAnEditEqualsAFreshOne) {
+    const std::string note =
+        "---\ntags: [a]\n---\n# Título\n\nUm parágrafo\nde duas linhas.\n\n- [ ] tarefa\n- "
+        "item\n\n```py\nx = 1\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nx | y\n\nFim.\n";
+    const struct {
+        const char* name;
+        std::string_view find, with;
+        bool keeps_the_last;
+    } edits[] = {
+        {"a task ticked", "- [ ]", "- [x]", true},
+        {"a line typed", "- item\n", "- item\n- outro item\n", true},
+        {"a paragraph split", "Um parágrafo\n", "Um parágrafo\n\n", true},
+        {"a list joined to the paragraph above", "linhas.\n\n", "linhas.\n", true},
+        {"a fence opened", "| a | b |", "```\n| a | b |", false},
+        {"a fence closed early", "x = 1\n", "```\nx = 1\n", false},
+        {"a table opened", "x | y\n", "x | y\n-|-\n", true},
+        {"a table closed", "|---|---|\n", "", true},
+        {"a property changed", "tags: [a]", "tags: [a, b]", true},
+        {"a property added", "tags: [a]\n", "tags: [a]\nnome: x\n", true},
+        {"the front matter taken away", "---\ntags: [a]\n---\n", "", true},
+        {"the front matter's closing line deleted", "---\n# Título", "# Título", true},
+    };
+    put("N.md", note);
+    start_in_vault();
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        ASSERT_FALSE(app->vault->set_text("N.md", note));
+        draw("N.md");
+        draw("N.md");
+        const gui::Galley* last = place("N.md").lidos.back().textos.at(0).galley.get();
+        std::string edited = note;
+        edited.replace(note.find(edit.find), edit.find.size(), edit.with);
+        ASSERT_FALSE(app->vault->set_text("N.md", edited));
+        draw("N.md");
+        draw("N.md");
+        const std::string text = text_of("N.md");
+        EXPECT_EQ(place("N.md").blocos.blocks(), markdown::blocks(frontmatter::split(text).body));
+        const std::vector<float> kept = heights("N.md");
+        if (edit.keeps_the_last) {
+            EXPECT_EQ(place("N.md").lidos.back().textos.at(0).galley.get(), last);
+        }
+        app->session->images->leituras.esquece();
+        draw("N.md");
+        draw("N.md");
+        EXPECT_EQ(kept, heights("N.md"));
+    }
+}

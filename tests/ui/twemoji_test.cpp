@@ -311,6 +311,39 @@ TEST_F(TwemojiPainting, ImagesAreCentredOnTheRoomOfTheirCharacters) {
     });
 }
 
+// A text the layout cut with "…" paints the images of the emoji before the cut, none of those
+// the cut reached or passed.
+TEST_F(TwemojiPainting, ATextCutWithAnEllipsisPaintsOnlyTheEmojiBeforeIt) {
+    in_frame([&](gui::Context& ctx) {
+        const gui::FontId font{20, gui::FontFamily::proportional()};
+        // Three different images, so that each is a draw command of its own.
+        const std::string text = "a \U0001F600 b \U0001F603 c \U0001F604 d";
+        const Montado whole = monta(text, font, gui::Color::white());
+        const float full = gui::text_engine(ctx).layout(whole.job)->rect().width();
+        for (const std::size_t shown : {0uz, 1uz, 2uz, 3uz}) {
+            Montado made = monta(text, font, gui::Color::white());
+            const std::vector<Marca> marks = made.marcas;
+            ASSERT_EQ(marks.size(), 3u);
+            const gui::GalleyRef laid = gui::text_engine(ctx).layout(made.job);
+            // Room for everything up to the end of emoji `shown`, the "…" and a little.
+            float room = full + 100;
+            if (shown < 3) {
+                const std::uint64_t end = shown == 0 ? 1 : marks[shown - 1].fim;
+                room = laid->caret_rect(end).min.x + 30;
+            }
+            made.job.wrap = {.max_width = room, .max_rows = 1, .break_anywhere = true};
+            const gui::GalleyRef cut = gui::text_engine(ctx).layout(std::move(made.job));
+            EXPECT_EQ(cut->elided(), shown < 3) << shown;
+            gui::DrawShared shared;
+            gui::DrawList list(shared);
+            list.reset({{0, 0}, {2000, 600}});
+            const gui::Painter painter(&list.list(), {{0, 0}, {2000, 600}});
+            pinta_marcas(painter, ctx, *cut, 0, 0, marks, 20);
+            EXPECT_EQ(images_in(list.list(), shared.white_texture()).size(), shown) << shown;
+        }
+    });
+}
+
 TEST_F(TwemojiPainting, NamesAreMarkedOnlyWhenNotAscii) {
     const gui::FontId font{14, gui::FontFamily::proportional()};
     const Montado ascii = monta("1 * 2 # 3", font, gui::Color::white());

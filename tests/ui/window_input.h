@@ -7,6 +7,20 @@
 
 namespace ui_testing {
 
+// The tests' own pointer moves are marked. The X server's own (sent as other windows of the
+// shared display map over this one, or go) would move the pointer away in the middle of a test.
+constexpr Uint32 PUSHED_BY_THE_TEST = 77;
+
+inline int only_the_tests_pointer(void*, SDL_Event* e) {
+    if (e->type == SDL_MOUSEMOTION) return e->motion.which == PUSHED_BY_THE_TEST;
+    return !(e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_LEAVE);
+}
+
+// From now on the window sees the pointer only where the test puts it.
+inline void keep_only_the_tests_pointer() {
+    SDL_SetEventFilter(only_the_tests_pointer, nullptr);
+}
+
 inline void push_button(gui::Vec2 at, bool down) {
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -21,6 +35,7 @@ inline void push_button(gui::Vec2 at, bool down) {
 inline void push_motion(gui::Vec2 to) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
+    e.motion.which = PUSHED_BY_THE_TEST;
     e.motion.x = static_cast<int>(to.x);
     e.motion.y = static_cast<int>(to.y);
     SDL_PushEvent(&e);

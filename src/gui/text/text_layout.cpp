@@ -377,8 +377,7 @@ private:
         paragraph_.char_count -= last.char_count();
         last.ends_with_newline = false;
         if (wrap_.overflow_character) {
-            const std::uint32_t section =
-                last.glyphs.empty() ? newline_section_ : last.glyphs.back().section;
+            const std::uint32_t section = overflow_section(last);
             const Resolved& r = resolved_[section];
             const GlyphSource& source = fonts_.glyph(r.family, *wrap_.overflow_character);
             const float advance = source.advance_em * r.size;
@@ -405,6 +404,15 @@ private:
         last.right = last.glyphs.empty() ? 0.0f : last.glyphs.back().x + last.glyphs.back().advance;
         paragraph_.char_count += last.char_count();
         return finish();
+    }
+
+    // The overflow character is text in the format of the last one on the row, never in that
+    // of the room of an image painted over hidden glyphs (an emoji's), which would hide it.
+    std::uint32_t overflow_section(const Row& last) const {
+        for (auto g = last.glyphs.rbegin(); g != last.glyphs.rend(); ++g) {
+            if (!paragraph_.sections[g->section].format.room) return g->section;
+        }
+        return last.glyphs.empty() ? newline_section_ : last.glyphs.back().section;
     }
 
     Paragraph finish() { return std::move(paragraph_); }

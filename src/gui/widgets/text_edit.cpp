@@ -29,6 +29,9 @@ struct ShownText {
     bool fed = false;  // the text went to the undo history
     // The widget changed the text, and `chars` counts it: the caller's stamp of it may follow.
     bool edited = false;
+    // What a field without the focus drew of `galley` when it was wider than its room.
+    GalleyRef cut;
+    float cut_width = 0;
 };
 
 // One frame of one widget: lays the text out, turns the pointer and the frame's events into
@@ -54,6 +57,9 @@ private:
     // The text as the layouter makes it for this frame, laid out once unless edits came after.
     void finish_layout();
     GalleyRef lay_out(std::string_view text, float wrap_width) const;
+    // A one-line field without the focus whose text is wider than its room shows it cut with
+    // "…" at the room's end, as every cut text shows; otherwise the laid-out text.
+    GalleyRef drawn_galley(const GalleyRef& cut_before, float width_before) const;
     Vec2 to_galley(Vec2 screen) const { return screen - galley_pos_; }
     // The end of the cluster around `index` nearest to `x`: the laid-out text has a place
     // for every character, also inside an emoji sequence, where a caret must not go.
@@ -99,6 +105,7 @@ private:
 
     float wrap_width_ = UNLIMITED_WIDTH;
     GalleyRef galley_;
+    GalleyRef drawn_;     // what is painted and handed out: `galley_` or its cut
     bool stale_ = true;   // the text changed since `galley_` was laid out
     bool fresh_ = false;  // `galley_` comes from this frame's layouter, not the last frame's
     Vec2 galley_pos_;
@@ -146,7 +153,24 @@ void Editor::finish_layout() {
         chars = shown_.chars - char_count(edited_->removed) +
                 char_count(std::string_view(text_).substr(c.start, c.inserted));
     }
+    const GalleyRef cut_before = shown_.galley == galley_ ? shown_.cut : nullptr;
+    const float width_before = shown_.cut_width;
     shown_ = {galley_, wrap_width_, stamp, chars, fed_, counted};
+    drawn_ = drawn_galley(cut_before, width_before);
+    if (drawn_ != galley_) shown_.cut = drawn_;
+    shown_.cut_width = text_rect_.width();
+}
+
+GalleyRef Editor::drawn_galley(const GalleyRef& cut_before, float width_before) const {
+    const float room = text_rect_.width();
+    if (o_.multiline || focused_ || galley_->rect().width() <= room) return galley_;
+    if (cut_before && width_before == room) return cut_before;
+    LayoutJob job = galley_->job();
+    job.wrap = {.max_width = std::max(0.0f, room),
+                .max_rows = 1,
+                .break_anywhere = true,
+                .overflow_character = U'\u2026'};
+    return text_engine(ctx_).layout(std::move(job));
 }
 
 std::size_t snapped_in(const Galley& g, std::string_view text, std::size_t index, float x) {
@@ -233,7 +257,7 @@ TextEditOutput Editor::run() {
     if (focused_) keep_caret_in_view();
 
     paint(out.response);
-    out.galley = galley_;
+    out.galley = drawn_;
     out.galley_pos = galley_pos_;
     out.text_rect = text_rect_;
     out.cursor = state_.cursor;
@@ -536,7 +560,7 @@ void Editor::paint(const Response& r) {
             o_.hint, TextFormat::simple(font_, v.weak_text()), wrap_width_));
         engine.paint(painter, *hint, galley_pos_, v.weak_text());
     }
-    engine.paint(painter, *galley_, galley_pos_, color);
+    engine.paint(painter, *drawn_, galley_pos_, color);
     fade_scrolled_edges(painter);
 
     if (!focused_ || !state_.cursor) return;
@@ -566,7 +590,7 @@ void Editor::fade_scrolled_edges(const Painter& painter) const {
         const Rect left{{clip.min.x, clip.min.y}, {text_rect_.min.x, clip.max.y}};
         painter.gradient_rect(left, bg, clear, bg, clear);
     }
-    if (galley_pos_.x + galley_->rect().max.x > text_rect_.max.x) {
+    if (galley_pos_.x + drawn_->rect().max.x > text_rect_.max.x) {
         const Rect right{{text_rect_.max.x, clip.min.y}, {clip.max.x, clip.max.y}};
         painter.gradient_rect(right, clear, bg, clear, bg);
     }
