@@ -325,9 +325,9 @@ private:
                 row.allocate_response({marcador, 1.5f * fs_}, gui::Sense::clickable());
             const gui::Painter painter = row.painter();
             // A bullet or a box stands in the middle of the letters beside it.
-            const gui::Vec2 centro{marca.rect.center().x,
-                                   marca.rect.min.y +
-                                       meio_das_minusculas(t).value_or(marca.rect.height() / 2)};
+            const gui::Vec2 centro{
+                marca.rect.center().x,
+                marca.rect.min.y + meio_das_minusculas(t).value_or(marca.rect.height() / 2)};
             if (task) {
                 reading::draw_checkbox(painter, palette_, gui::Rect::from_center(centro, {15, 15}),
                                        task->checked);

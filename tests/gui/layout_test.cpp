@@ -132,8 +132,9 @@ TEST(Layout, ACentredRowKeepsItsMeasureWhenARowBeforeItComesAndGoes) {
         Rect label;
         in_area(h, [&](Ui& ui) {
             if (with_first) {
-                ui.horizontal_centred(ui.make_id("first"),
-                                      [&](Ui& r) { r.allocate_space({20, 60}); });
+                ui.horizontal_centred(ui.make_id("first"), [&](Ui& r) {
+                    r.allocate_space({20, 60});
+                });
             }
             ui.horizontal_centred(ui.make_id("second"), [&](Ui& r) {
                 label = r.allocate_space({40, 10});

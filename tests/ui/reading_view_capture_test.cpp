@@ -99,10 +99,9 @@ std::optional<float> middle_of_ink(const gui::Image& image, gui::Rect where, gui
                                    int tolerance) {
     std::optional<int> first, last;
     for (int y = std::max(0, int(where.min.y)); y < std::min(image.height, int(where.max.y)); ++y) {
-        const int unlike = count_pixels(image, {{where.min.x, float(y)}, {where.max.x, float(y + 1)}},
-                                        [&](const std::uint8_t* px) {
-                                            return channel_distance(px, background) > tolerance;
-                                        });
+        const int unlike = count_pixels(
+            image, {{where.min.x, float(y)}, {where.max.x, float(y + 1)}},
+            [&](const std::uint8_t* px) { return channel_distance(px, background) > tolerance; });
         if (unlike == 0) continue;
         if (!first) first = y;
         last = y;
@@ -122,13 +121,11 @@ TEST(ReadingViewCapture, BulletsAndTaskBoxesCentreOnTheLowercaseLetters) {
             SCOPED_TRACE(testing::Message() << (dark ? "dark, " : "light, ") << fs);
             w.app->config.settings.dark = dark;
             w.app->config.settings.font_size = fs;
-            const std::optional<gui::Image> picture =
-                w.picture("marcas", gui::Rect{{0, 0}, {400, 200}}, &theme::Palette::bg,
-                          [&](gui::Ui& ui) {
-                              ui.style_mut().spacing.item_spacing.y = 0;
-                              w.app->render_markdown(ui, "Marcas.md", "- xxxx\n- [ ] xxxx\n",
-                                                     400, 0);
-                          });
+            const std::optional<gui::Image> picture = w.picture(
+                "marcas", gui::Rect{{0, 0}, {400, 200}}, &theme::Palette::bg, [&](gui::Ui& ui) {
+                    ui.style_mut().spacing.item_spacing.y = 0;
+                    w.app->render_markdown(ui, "Marcas.md", "- xxxx\n- [ ] xxxx\n", 400, 0);
+                });
             ASSERT_TRUE(picture);
             const gui::Color bg = w.app->palette.bg;
             const float marker = std::round(1.5f * fs);

@@ -197,7 +197,7 @@ Rect Ui::allocate_space(Vec2 size) {
     note_item(rect);
     // A row is as high as its frame even where its items are smaller and centred.
     move_past(layout_.horizontal() ? Rect{{rect.min.x, frame.min.y}, {rect.max.x, frame.max.y}}
-                                      : rect);
+                                   : rect);
     return rect;
 }
 
@@ -284,7 +284,8 @@ Ui Ui::kept_row(Id key, Layout layout) {
 
 Ui Ui::centred_column() {
     KeptHeight& kept = ctx_->frame_memory<KeptHeight>(next_child_id());
-    const float offset = kept.height > 0 ? std::max(0.0f, (row_frame_height() - kept.height) / 2) : 0;
+    const float offset =
+        kept.height > 0 ? std::max(0.0f, (row_frame_height() - kept.height) / 2) : 0;
     Ui column = child_in_available(Layout::top_down());
     column.add_space(offset);
     column.kept_ = &kept;
