@@ -122,6 +122,15 @@ constexpr std::string_view NOMEADOS[] = {
     "escritas-fonte",
     "escritas-fonte-light",
     "escritas-busca",
+    "amostra",
+    "amostra-light",
+    "amostra-leitura",
+    "amostra-leitura-light",
+    "amostra-fonte",
+    "amostra-fonte-light",
+    "amostra-zoom",
+    "amostra-leitura-zoom",
+    "amostra-fonte-zoom",
     "seletor-pasta",
     "seletor-pasta-light",
     "seletor-arquivo",
@@ -471,6 +480,42 @@ void cenario_escritas(App& app, std::string_view nome) {
     if (nome == "escritas-busca") app.set_modal(modais::Switcher{PickerState{"Escritas"}});
 }
 
+// A note of every block the look has to place side by side: inline code in text, a heading and
+// a table cell, emoji in text and in a heading, nested lists, tasks, a list followed by a
+// paragraph and tasks followed by a callout. Its scenarios show it in the three modes, and at
+// one and a half times the interface's size.
+constexpr std::string_view NOTA_AMOSTRA = "Amostra.md";
+constexpr std::string_view TEXTO_AMOSTRA =
+    "# Amostra 🎨 com `código`\n\n"
+    "Texto com `código inline`, **negrito** e emoji🎉no meio 👍🏽 da frase.\n\n"
+    "| Comando | Atalho |\n"
+    "| --- | --- |\n"
+    "| `abrir` | Ctrl+O |\n"
+    "| Salvar ✅ | `Ctrl+S` |\n\n"
+    "- Item da lista\n"
+    "    - subitem✅ com `código`\n"
+    "        - terceiro nível\n"
+    "- outro item\n"
+    "1. primeiro\n"
+    "2. segundo\n\n"
+    "Parágrafo depois da lista.\n\n"
+    "- [ ] tarefa aberta\n"
+    "- [x] tarefa feita ✅\n\n"
+    "> [!note] Nota\n"
+    "> Um callout com `código` e 🎉.\n\n"
+    "Fim.\n";
+
+void cenario_amostra(App& app, std::string_view nome) {
+    if (!cofre_de_exemplo_aberto(app)) return;
+    (void)app.vault->create_file(NOTA_AMOSTRA, TEXTO_AMOSTRA);
+    app.open(std::string(NOTA_AMOSTRA), false);
+    if (app.active < app.tabs.size()) {
+        app.tabs[app.active].reading = nome.starts_with("amostra-leitura");
+        app.tabs[app.active].source = nome.starts_with("amostra-fonte");
+    }
+    if (nome.ends_with("-zoom")) app.config.settings.zoom = 1.5f;
+}
+
 // The window's own chooser over the sample vault: asking for a folder to open as the vault,
 // listed at the vault's root with one folder clicked; or for an image, in a folder holding two
 // images and a note, one image clicked.
@@ -545,6 +590,8 @@ void cenario_nomeado(App& app, std::string_view nome) {
         tabs_estreitas(app, nome == "tabs-estreitas-fixada");
     } else if (nome.starts_with("escritas")) {
         cenario_escritas(app, nome);
+    } else if (nome.starts_with("amostra")) {
+        cenario_amostra(app, nome);
     }
     // "splash" is built by the constructor.
 }

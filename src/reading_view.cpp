@@ -20,6 +20,7 @@
 #include "editor_format.h"
 #include "frontmatter.h"
 #include "gui/core/layout_frame.h"
+#include "gui/text/letter_heights.h"
 #include "gui/widgets/popup.h"
 #include "gui/widgets/text_edit.h"
 #include "gui/widgets/widgets.h"
@@ -307,35 +308,59 @@ private:
         const auto* task = std::get_if<markdown::PrefixKind::Task>(&item.kind);
         const gui::Color cor = task && task->checked ? palette_.text_muted : palette_.text;
         const float largura = width_ - recuo - marcador;
+        // The number first: laying it out may move the block's texts.
+        const reading::Texto* numero = nullptr;
+        if (item.kind.is<markdown::PrefixKind::Ordered>()) {
+            numero = &texto(lido, 1, [&] {
+                return laid(item.marker, proporcional(fs_), palette_.text_muted,
+                            gui::UNLIMITED_WIDTH);
+            });
+        }
+        const reading::Texto& t =
+            texto(lido, 0, [&] { return laid(item.text, proporcional(fs_), cor, largura); });
         ui.horizontal_top([&](gui::Ui& row) {
             row.style_mut().spacing.item_spacing.x = 0;
             row.add_space(recuo);
             const gui::Response marca =
                 row.allocate_response({marcador, 1.5f * fs_}, gui::Sense::clickable());
             const gui::Painter painter = row.painter();
-            const gui::Vec2 centro = marca.rect.center();
+            // A bullet or a box stands in the middle of the letters beside it.
+            const gui::Vec2 centro{
+                marca.rect.center().x,
+                marca.rect.min.y + meio_das_minusculas(t).value_or(marca.rect.height() / 2)};
             if (task) {
                 reading::draw_checkbox(painter, palette_, gui::Rect::from_center(centro, {15, 15}),
                                        task->checked);
                 if (marca.hovered) ctx_.set_cursor(gui::CursorShape::PointingHand);
                 if (marca.clicked && depth_ == 0) tarefa = item.line;
-            } else if (item.kind.is<markdown::PrefixKind::Ordered>()) {
-                const reading::Texto& numero = texto(lido, 1, [&] {
-                    return laid(item.marker, proporcional(fs_), palette_.text_muted,
-                                gui::UNLIMITED_WIDTH);
-                });
-                const gui::Vec2 tamanho = numero.size();
+            } else if (numero) {
+                // A number is text of the item's own size: centred in the box, it shares the
+                // text's baseline.
+                const gui::Vec2 tamanho = numero->size();
                 gui::text_engine(ctx_).paint(
-                    painter, *numero.galley,
-                    {marca.rect.max.x - 4 - tamanho.x, centro.y - tamanho.y / 2},
+                    painter, *numero->galley,
+                    {marca.rect.max.x - 4 - tamanho.x, marca.rect.center().y - tamanho.y / 2},
                     palette_.text_muted);
             } else {
                 painter.circle_filled(centro, 2.5f, palette_.text_faint);
             }
-            const reading::Texto& t =
-                texto(lido, 0, [&] { return laid(item.text, proporcional(fs_), cor, largura); });
             anota(reading::mostra(row, palette_, t, cor, largura));
         });
+    }
+
+    // How far below the text's top the middle of its first row's lowercase letters lies, where
+    // a bullet or a task box centres; none for a text without glyphs.
+    std::optional<float> meio_das_minusculas(const reading::Texto& t) {
+        if (t.galley->char_count() == 0) return std::nullopt;
+        const gui::RowRef primeira = t.galley->row_of_char(0);
+        if (primeira.row->glyphs.empty()) return std::nullopt;
+        if (!meio_acima_da_base_) {
+            meio_acima_da_base_ =
+                gui::lowercase_middle(gui::text_engine(ctx_).fonts(), proporcional(fs_));
+        }
+        if (!*meio_acima_da_base_) return std::nullopt;
+        return primeira.y + primeira.row->top + primeira.row->glyphs.front().baseline -
+               **meio_acima_da_base_;
     }
 
     // A line 2 points wide in the accent along a frame's left edge.
@@ -542,6 +567,8 @@ private:
     float fs_;
     reading::Espacos esp_;
     gui::Id regiao_;
+    // Where the body's lowercase letters stand above the baseline, read once a call needs it.
+    std::optional<std::optional<float>> meio_acima_da_base_;
 };
 
 }  // namespace

@@ -86,7 +86,7 @@ std::string_view modelo_efetivo(std::string_view preferido) {
 // "Editando a variante:" and the two variants; a click picks the one edited from the next frame.
 void escolhe_variante(gui::Ui& ui, const theme::Palette& palette, bool escuro,
                       VistaDeCores& vista) {
-    ui.horizontal_wrapped([&](gui::Ui& linha) {
+    ui.horizontal_wrapped_centred(ui.make_id("variante"), [&](gui::Ui& linha) {
         gui::label(linha, gui::WidgetText("Editando a variante:").with_color(palette.text_muted));
         if (gui::selectable(linha, escuro, "Tema escuro").clicked) vista.escuro = true;
         if (gui::selectable(linha, !escuro, "Tema claro").clicked) vista.escuro = false;

@@ -46,8 +46,9 @@ void chave(gui::Ui& ui, const theme::Palette& palette, bool& value) {
 void faixa(gui::Ui& ui, const theme::Palette& palette, std::string_view label,
            std::string_view help, const TerceiraLinha* terceira,
            gui::FunctionRef<void(gui::Ui&)> control) {
-    ui.horizontal([&](gui::Ui& band) {
-        band.with_layout(gui::Layout::top_down(), [&](gui::Ui& column) {
+    ui.horizontal_centred(ui.make_id(label), [&](gui::Ui& band) {
+        // A label alone centres on its control; with help under it, the control centres on both.
+        band.vertical_centred([&](gui::Ui& column) {
             column.set_width(std::max(0.0f, column.available_width() - LARGURA_CONTROLE));
             gui::label(column, gui::WidgetText(label).with_size(14), {.wrap = true});
             if (!help.empty()) {

@@ -283,7 +283,7 @@ void corpo_cor_pasta(gui::Ui& ui, const theme::Palette& palette, CorPastaDialogo
         d.erro.reset();
     }
     ui.add_space(8);
-    ui.horizontal([&](gui::Ui& linha) {
+    ui.horizontal_centred(ui.make_id("codigo"), [&](gui::Ui& linha) {
         gui::label(linha, "Código");
         if (primeiro) linha.ctx().request_focus(ID_CODIGO);
         const gui::TextEditOutput campo = gui::text_edit(

@@ -74,6 +74,116 @@ TEST(Layout, RowsAreOneWidgetHighWithItemsCentred) {
     EXPECT_EQ(got[2], (Rect{{100, 73}, {110, 83}}));  // below the whole row
 }
 
+// A label laid before a taller field centres on the row as the field made it in the frame
+// before; the row follows the field when it goes.
+TEST(Layout, ACentredRowCentresItsItemsOnTheTallestItemOfTheFrameBefore) {
+    Harness h;
+    const auto row_of = [&](bool with_field) {
+        std::vector<Rect> got;
+        in_area(h, [&](Ui& ui) {
+            const auto content = [&](Ui& r) {
+                got.push_back(r.allocate_space({40, 10}));
+                if (with_field) got.push_back(r.allocate_space({20, 30}));
+            };
+            ui.horizontal_centred(ui.make_id("row"), content);
+            ui.horizontal_wrapped_centred(ui.make_id("wrapped"), content);
+        });
+        return got;
+    };
+    std::vector<Rect> first = row_of(true);
+    EXPECT_EQ(first[0], (Rect{{100, 55}, {140, 65}})) << "nothing known yet: the 20-point row";
+    std::vector<Rect> second = row_of(true);
+    EXPECT_EQ(second[0], (Rect{{100, 60}, {140, 70}}));
+    EXPECT_EQ(second[1], (Rect{{148, 50}, {168, 80}}));
+    EXPECT_EQ(second[2], (Rect{{100, 93}, {140, 103}})) << "a wrapped row's first line too";
+    EXPECT_EQ(second, row_of(true)) << "and it stays";
+    std::vector<Rect> alone;
+    for (int frame = 0; frame < 3; ++frame) alone = row_of(false);
+    EXPECT_EQ(alone[0], (Rect{{100, 55}, {140, 65}})) << "back to one widget high";
+}
+
+// A field in a child region counts as its own height, not the row's frame the child takes:
+// once the field gives way to a small item, the row is one widget high again instead of
+// keeping itself tall.
+TEST(Layout, ACentredRowFollowsAFieldInAChildRegionBackDown) {
+    Harness h;
+    const auto label_of = [&](bool with_field) {
+        Rect label;
+        in_area(h, [&](Ui& ui) {
+            ui.horizontal_centred(ui.make_id("row"), [&](Ui& r) {
+                label = r.allocate_space({40, 10});
+                r.with_layout(Layout::right_to_left(), [&](Ui& controls) {
+                    controls.allocate_space({20, with_field ? 30.0f : 10.0f});
+                });
+            });
+        });
+        return label;
+    };
+    label_of(true);
+    EXPECT_EQ(label_of(true), (Rect{{100, 60}, {140, 70}}));
+    label_of(false);
+    EXPECT_EQ(label_of(false), (Rect{{100, 55}, {140, 65}}));
+}
+
+// A row that comes or goes before a centred row leaves it as it was: its measure is its own.
+TEST(Layout, ACentredRowKeepsItsMeasureWhenARowBeforeItComesAndGoes) {
+    Harness h;
+    const auto rows = [&](bool with_first) {
+        Rect label;
+        in_area(h, [&](Ui& ui) {
+            if (with_first) {
+                ui.horizontal_centred(ui.make_id("first"), [&](Ui& r) {
+                    r.allocate_space({20, 60});
+                });
+            }
+            ui.horizontal_centred(ui.make_id("second"), [&](Ui& r) {
+                label = r.allocate_space({40, 10});
+                r.allocate_space({20, 30});
+            });
+        });
+        return label.center().y - (with_first ? 63.0f : 0.0f);
+    };
+    rows(false);
+    const float settled = rows(false);
+    EXPECT_EQ(rows(true), settled);
+    EXPECT_EQ(rows(false), settled);
+}
+
+// A row that measured differently asks for the next frame at once, so the window settles
+// without input; a settled row asks for nothing.
+TEST(Layout, ACentredRowThatChangedHeightAsksForTheNextFrame) {
+    Harness h;
+    const auto row = [&](float field) {
+        in_area(h, [&](Ui& ui) {
+            ui.horizontal_centred(ui.make_id("row"), [&](Ui& r) { r.allocate_space({20, field}); });
+        });
+        return h.context.repaint_requests()->take().has_value();
+    };
+    EXPECT_TRUE(row(30));
+    EXPECT_FALSE(row(30));
+    EXPECT_TRUE(row(12));
+    EXPECT_FALSE(row(12));
+}
+
+// A column beside a taller item centres on the row once both heights are known.
+TEST(Layout, ACentredColumnCentresOnItsRow) {
+    Harness h;
+    Rect label, field;
+    for (int frame = 0; frame < 2; ++frame) {
+        in_area(h, [&](Ui& ui) {
+            ui.horizontal_centred(ui.make_id("row"), [&](Ui& r) {
+                r.vertical_centred([&](Ui& column) { label = column.allocate_space({40, 10}); });
+                field = r.allocate_space({20, 30});
+            });
+        });
+        if (frame == 0) {
+            EXPECT_EQ(label, (Rect{{100, 50}, {140, 60}})) << "nothing known yet";
+        }
+    }
+    EXPECT_EQ(field, (Rect{{148, 50}, {168, 80}}));
+    EXPECT_EQ(label.center().y, field.center().y);
+}
+
 TEST(Layout, RightToLeftStartsAtTheRightEdge) {
     Harness h;
     std::vector<Rect> got;

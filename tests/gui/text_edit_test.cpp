@@ -905,6 +905,61 @@ TEST(TextEdit, ACaretAfterTheLastGlyphStandsRightOfItsRoomAlsoInAScrolledField) 
     }
 }
 
+// A framed one-line field whose text runs past a side shows it through that side's padding up
+// to the outline, faded out there, rather than cutting a glyph at a hard edge inside the box.
+TEST(TextEdit, AOneLineFieldFadesTheTextItHidesIntoThePaddingOfThatSide) {
+    struct Case {
+        const char* name;
+        float width;
+        Key key;
+        bool left, right;  // faded sides
+    };
+    const Case cases[] = {{"fits", 300, Key::End, false, false},
+                          {"scrolled to the end", 80, Key::End, true, false},
+                          {"at the start", 80, Key::Home, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        Visuals visuals = Visuals::light();
+        visuals.text_edit_bg = Color::rgb(10, 200, 30);
+        visuals.selection.stroke.width = 2;  // the focused field's outline
+        set_visuals(f.h.context, visuals);
+        const Color ink = Color::rgb(200, 0, 200);
+        f.options.text_color = ink;
+        f.options.desired_width = c.width;
+        f.options.blinking = false;
+        f.text = "pasta-inexistente";
+        f.focus();
+        f.key(c.key);
+        const Rect inner = f.out.text_rect;
+        bool left = false, right = false;
+        std::optional<float> ink_clip;
+        for (const ImDrawList* list : f.h.runner.last_output().draw_lists) {
+            const Color bg = visuals.text_edit_bg;
+            for (const ImDrawVert& v : list->VtxBuffer) {
+                // The fade's clear edge: the background's colour at alpha 0, beside the text.
+                if (v.col != to_im(Color{bg.r, bg.g, bg.b, 0})) continue;
+                if (v.pos.y < inner.min.y || v.pos.y > inner.max.y) continue;
+                left = left || v.pos.x == inner.min.x;
+                right = right || v.pos.x == inner.max.x;
+            }
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i) {
+                    const unsigned vertex = list->IdxBuffer[static_cast<int>(i)] + cmd.VtxOffset;
+                    if (list->VtxBuffer[static_cast<int>(vertex)].col == to_im(ink)) {
+                        ink_clip = cmd.ClipRect.x;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(right, c.right);
+        ASSERT_TRUE(ink_clip);
+        EXPECT_FLOAT_EQ(*ink_clip, f.out.response.rect.min.x + 2)
+            << "the text reaches into the padding, up to the outline";
+    }
+}
+
 TEST(TextEdit, TheCaretBlinksFromTheLastInputAndStaysWhenBlinkingIsOff) {
     Fixture f;
     Visuals visuals = Visuals::light();

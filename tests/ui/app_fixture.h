@@ -118,19 +118,32 @@ protected:
         }
         return cmds;
     }
-    // The height `draw` takes, laid out alone in a background area `width` wide and `room` high.
+    // Frames of `one_frame` until the window settles, as the user sees it: rows centre on what
+    // they measured in the frame before, and a frame that moved something asks for the next.
+    template <class F>
+    void settled(F&& one_frame) {
+        for (int frame = 0; frame < 4; ++frame) {
+            one_frame();
+            const std::optional<double> due = context.repaint_requests()->peek();
+            if (!due || *due > shell.now()) break;
+        }
+    }
+    // The height `draw` takes, laid out alone in a background area `width` wide and `room` high,
+    // once it settled.
     float measured_height(gui::Id area, float width, float room,
                           const std::function<void(gui::Ui&)>& draw) {
         float height = 0;
-        runner.frame([&](gui::Context& ctx) {
-            gui::show_area(ctx, area,
-                           {.order = gui::Order::Background,
-                            .position = {0, 0},
-                            .size = gui::Vec2{width, room}},
-                           [&](gui::Ui& ui) {
-                               draw(ui);
-                               height = ui.min_rect().height();
-                           });
+        settled([&] {
+            runner.frame([&](gui::Context& ctx) {
+                gui::show_area(ctx, area,
+                               {.order = gui::Order::Background,
+                                .position = {0, 0},
+                                .size = gui::Vec2{width, room}},
+                               [&](gui::Ui& ui) {
+                                   draw(ui);
+                                   height = ui.min_rect().height();
+                               });
+            });
         });
         return height;
     }

@@ -1,10 +1,14 @@
 // The reading view in a real window under X (Xvfb in CI), through the note tab in reading mode:
 // the sample vault's "Notas/Guia rápido.md" on the dark and the light palette
 // ("leitura-guia.png", "leitura-guia-light.png" under VELLUMARK_KEEP_CAPTURE), and a note of
-// every block kind with an embedded note ("leitura-blocos.png").
+// every block kind with an embedded note ("leitura-blocos.png"); where list marks stand beside
+// their letters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "app_capture.h"
@@ -87,6 +91,55 @@ TEST(ReadingViewCapture, EveryBlockKindWithAnEmbeddedNote) {
     ASSERT_TRUE(shot.picture);
     EXPECT_GT(inked(shot, shot.palette.accent, 10), 150) << "the done task's box and the bars";
     EXPECT_GT(inked(shot, shot.palette.code_bg, 0), 2000);
+}
+
+// The rows of `where` holding a pixel unlike `background` by more than `tolerance`, as the
+// middle of the first and the last of them; none when all are alike.
+std::optional<float> middle_of_ink(const gui::Image& image, gui::Rect where, gui::Color background,
+                                   int tolerance) {
+    std::optional<int> first, last;
+    for (int y = std::max(0, int(where.min.y)); y < std::min(image.height, int(where.max.y)); ++y) {
+        const int unlike = count_pixels(
+            image, {{where.min.x, float(y)}, {where.max.x, float(y + 1)}},
+            [&](const std::uint8_t* px) { return channel_distance(px, background) > tolerance; });
+        if (unlike == 0) continue;
+        if (!first) first = y;
+        last = y;
+    }
+    if (!first) return std::nullopt;
+    return (*first + *last + 1) / 2.0f;
+}
+
+// A bullet and an open task's box stand in the middle of the lowercase letters beside them, at
+// two text sizes, on both palettes.
+TEST(ReadingViewCapture, BulletsAndTaskBoxesCentreOnTheLowercaseLetters) {
+    ui_testing::AppWindow w;
+    w.write("Marcas.md", "- xxxx\n- [ ] xxxx\n");
+    ASSERT_TRUE(w.open({400, 200}, true));
+    for (const bool dark : {true, false}) {
+        for (const float fs : {14.0f, 20.0f}) {
+            SCOPED_TRACE(testing::Message() << (dark ? "dark, " : "light, ") << fs);
+            w.app->config.settings.dark = dark;
+            w.app->config.settings.font_size = fs;
+            const std::optional<gui::Image> picture = w.picture(
+                "marcas", gui::Rect{{0, 0}, {400, 200}}, &theme::Palette::bg, [&](gui::Ui& ui) {
+                    ui.style_mut().spacing.item_spacing.y = 0;
+                    w.app->render_markdown(ui, "Marcas.md", "- xxxx\n- [ ] xxxx\n", 400, 0);
+                });
+            ASSERT_TRUE(picture);
+            const gui::Color bg = w.app->palette.bg;
+            const float marker = std::round(1.5f * fs);
+            const float row = 1.5f * fs;
+            for (int item = 0; item < 2; ++item) {
+                const float top = item * row;
+                const auto letters =
+                    middle_of_ink(*picture, {{marker, top}, {400, top + row}}, bg, 60);
+                const auto mark = middle_of_ink(*picture, {{0, top}, {marker, top + row}}, bg, 30);
+                ASSERT_TRUE(letters && mark) << "item " << item;
+                EXPECT_NEAR(*mark, *letters, 1.0f) << "item " << item;
+            }
+        }
+    }
 }
 
 }  // namespace

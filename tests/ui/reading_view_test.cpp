@@ -298,6 +298,30 @@ TEST_F(ReadingView, BlocksAreSpacedByTheirKind) {
     EXPECT_FLOAT_EQ(memo.lidos[5].altura, 1.9375f + 9 + alone + 10 + 22);
 }
 
+// Items of a list touch; the list's last item keeps a paragraph's gap before the block after it,
+// so a callout under a list starts as far below as under a paragraph; the note's last block
+// keeps none.
+TEST_F(ReadingView, AListEndsWithAParagraphsGapBeforeWhateverFollowsIt) {
+    put("L.md", "- a\n- b\n\nTexto\n\n- [ ] c\n\n> [!note] N\n> corpo\n\nTexto\n\n- fim\n");
+    start_in_vault();
+    app->config.settings.font_size = 14;
+    draw("L.md");
+    const reading::Leitura& memo = place("L.md");
+    ASSERT_EQ(memo.lidos.size(), 7u);
+    const auto item = [&](std::size_t i) {
+        return std::max(21.0f, memo.lidos[i].textos.at(0).size().y);
+    };
+    const float gap = 9.8125f;
+    struct Case {
+        std::size_t block;
+        float height;
+    };
+    const Case cases[] = {{0, item(0)}, {1, item(1) + gap}, {3, item(3) + gap}, {6, item(6)}};
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(memo.lidos[c.block].altura, c.height) << "block " << c.block;
+    }
+}
+
 TEST_F(ReadingView, ATableIsSpacedAboveAndBelow) {
     put("T.md", "| a | b |\n|---|---|\n| 1 | 2 |\n");
     start_in_vault();

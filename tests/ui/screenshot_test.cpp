@@ -150,6 +150,7 @@ const Scenario scenarios[] = {
     {"escritas-leitura-light", "", 1024, 800},
     {"escritas-fonte", "", 1024, 800},
     {"escritas-busca", "", 1024, 800},
+    {"amostra-leitura-zoom", "", 1024, 800},
     {"seletor-pasta", "", 1024, 800},
     {"seletor-pasta-light", "", 1024, 800},
     {"seletor-arquivo", "", 1024, 800},

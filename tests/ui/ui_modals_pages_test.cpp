@@ -127,10 +127,10 @@ protected:
         return used;
     }
     void at(double time) { shell.set_time(time); }
-    // A click on the page as it was last drawn: a frame of it first, as a measuring frame in
-    // between leaves its widgets unknown to the click.
+    // A click on the page as it was last drawn: frames of it first, until it settled, as a
+    // measuring frame in between leaves its widgets unknown to the click.
     gui::Rect click(std::size_t page, Vec2 point) {
-        page_frame(page);
+        settled([&] { page_frame(page); });
         return page_frame(page, click_events(point + Vec2{0, offset}));
     }
     // The page's bottom, the page then drawn high enough for it to be on the 600-point screen.
@@ -222,7 +222,8 @@ TEST_F(Pages, TheChosenFolderRowComesAndGoesWithItsChoiceInTheSameFrameAndKeepsI
     });
     const Vec2 opener{combo.center().x, above + delete_row + combo.center().y};
 
-    const float without = page_frame(ui_modals::PAGINA_ARQUIVOS).height();
+    float without = 0;
+    settled([&] { without = page_frame(ui_modals::PAGINA_ARQUIVOS).height(); });
     page_frame(ui_modals::PAGINA_ARQUIVOS, click_events(opener));
     const gui::Id popup = gui::combo_popup_id("new-location");
     ASSERT_TRUE(gui::is_popup_open(context, popup));
@@ -254,6 +255,7 @@ TEST_F(Pages, TheChosenFolderRowComesAndGoesWithItsChoiceInTheSameFrameAndKeepsI
 TEST_F(Pages, ThemeZoomAndTheFontSizeOfTheAppearancePage) {
     std::vector<gui::Rect> theme_labels;
     const float theme_row = row("Tema", "", [&](gui::Ui& area) {
+        theme_labels.clear();
         theme_labels.push_back(gui::selectable(area, false, "Claro").rect);
         theme_labels.push_back(gui::selectable(area, false, "Escuro").rect);
     });
@@ -271,6 +273,7 @@ TEST_F(Pages, ThemeZoomAndTheFontSizeOfTheAppearancePage) {
     });
     std::vector<gui::Rect> zooms;
     row("Zoom da interface", "", [&](gui::Ui& area) {
+        zooms.clear();
         for (const float f : ui_modals::ZOOMS) {
             zooms.push_back(gui::selectable(area, false, ui_modals::rotulo_zoom(f)).rect);
         }
@@ -352,7 +355,7 @@ TEST_F(Pages, TheTwoDateFormatsEditTheirOwnKeysAndAWordIsSavedOnceAfterIt) {
     });
     double t = 1;
     at(t);
-    page_frame(ui_modals::PAGINA_DIARIAS);
+    settled([&] { page_frame(ui_modals::PAGINA_DIARIAS); });
     page_frame(ui_modals::PAGINA_DIARIAS, click_events(field.center()));
     for (const char* key : {"[", "D", "]"}) {
         at(t += 0.2);
@@ -380,7 +383,7 @@ TEST_F(Pages, TheTwoDateFormatsEditTheirOwnKeysAndAWordIsSavedOnceAfterIt) {
     };
     const float first = field_of("Pasta dos modelos", "").second;
     const gui::Rect date = field_of("Formato da data", "{{date}} no modelo.").first;
-    page_frame(ui_modals::PAGINA_MODELOS);
+    settled([&] { page_frame(ui_modals::PAGINA_MODELOS); });
     page_frame(ui_modals::PAGINA_MODELOS, click_events({date.center().x, first + date.center().y}));
     page_frame(ui_modals::PAGINA_MODELOS, {gui::event::Text{"x"}});
     EXPECT_EQ(settings().date_format, "YYYY-MM-DDx");
@@ -406,6 +409,7 @@ protected:
             gui::label(ui, "Título: #000000");
             ui.add_space(6);
             ui.horizontal_wrapped([&](gui::Ui& linha) {
+                out.buttons.clear();
                 for (const std::string_view b : buttons) {
                     out.buttons.push_back(gui::button(linha, b).rect);
                 }
@@ -450,6 +454,7 @@ TEST_F(Editors, AnUnknownPresetEditsTheDefaultsOverridesAndStaysUntilAPresetIsCl
     measure([&](gui::Ui& ui) {
         gui::label(ui, gui::WidgetText("Modelo").with_font(theme::semi(14)));
         ui.horizontal_wrapped([&](gui::Ui& linha) {
+            presets.clear();
             for (const realce::Modelo& m : realce::MODELOS) {
                 presets.push_back(gui::selectable(linha, false, m.rotulo).rect);
             }
@@ -497,6 +502,7 @@ TEST_F(Editors, RestoreAllTakesTwoClicksAndAPresetOrTheVariantsRestoreDisarmsIt)
     measure([&](gui::Ui& ui) {
         gui::label(ui, gui::WidgetText("Modelo").with_font(theme::semi(14)));
         ui.horizontal_wrapped([&](gui::Ui& linha) {
+            presets.clear();
             for (const realce::Modelo& m : realce::MODELOS) {
                 presets.push_back(gui::selectable(linha, false, m.rotulo).rect);
             }

@@ -41,16 +41,23 @@ std::vector<gui::Event> click_events(gui::Vec2 at) {
 // Rows drawn at the top-left corner of an area kWidth wide.
 class Rows : public ::testing::Test {
 protected:
-    // One frame; `used` is then the room the rows took.
+    // One frame of `events`, or without any the frames until the rows settle, as the user sees
+    // them (a row centres on what it measured in the frame before); `used` is then the room the
+    // rows took.
     void frame(const std::function<void(gui::Ui&)>& draw, std::vector<gui::Event> events = {}) {
+        const bool settle = events.empty();
         for (const gui::Event& e : events) shell.push(e);
-        runner.frame([&](gui::Context& ctx) {
-            gui::show_area(ctx, kArea, {.position = {0, 0}, .size = gui::Vec2{kWidth, 590}},
-                           [&](gui::Ui& ui) {
-                               draw(ui);
-                               used = ui.min_rect();
-                           });
-        });
+        for (int frame = 0; frame < 4; ++frame) {
+            runner.frame([&](gui::Context& ctx) {
+                gui::show_area(ctx, kArea, {.position = {0, 0}, .size = gui::Vec2{kWidth, 590}},
+                               [&](gui::Ui& ui) {
+                                   draw(ui);
+                                   used = ui.min_rect();
+                               });
+            });
+            const std::optional<double> due = context.repaint_requests()->peek();
+            if (!settle || !due || *due > shell.now()) break;
+        }
     }
     float interact_height() { return gui::style(context)->spacing.interact_size.y; }
 

@@ -121,7 +121,7 @@ protected:
         });
     }
     void click(Vec2 point) {
-        page_frame();
+        settled([&] { page_frame(); });
         page_frame(click_events(point));
     }
     // The height of a row drawn alone; `control` draws a stand-in of its control.

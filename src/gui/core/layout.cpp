@@ -162,7 +162,17 @@ Rect Ui::align_in_frame(Rect frame, Vec2 size) const {
     return align_rect(frame, size, layout_.cross, Align::Min);
 }
 
+void Ui::note_item(Rect item) {
+    placed_ = placed_.union_with(item);
+    if (row_ == 0) first_row_tallest_ = std::max(first_row_tallest_, item.height());
+}
+
 void Ui::advance_past(Rect used) {
+    note_item(used);
+    move_past(used);
+}
+
+void Ui::move_past(Rect used) {
     const Vec2 gap = spacing().item_spacing;
     switch (layout_.main) {
         case Direction::TopDown:
@@ -184,9 +194,10 @@ void Ui::advance_past(Rect used) {
 Rect Ui::allocate_space(Vec2 size) {
     const Rect frame = next_frame(size);
     const Rect rect = align_in_frame(frame, size);
+    note_item(rect);
     // A row is as high as its frame even where its items are smaller and centred.
-    advance_past(layout_.horizontal() ? Rect{{rect.min.x, frame.min.y}, {rect.max.x, frame.max.y}}
-                                      : rect);
+    move_past(layout_.horizontal() ? Rect{{rect.min.x, frame.min.y}, {rect.max.x, frame.max.y}}
+                                   : rect);
     return rect;
 }
 
@@ -233,9 +244,14 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
 
 // [SECTION] Children
 
+Id Ui::next_child_id() const {
+    return id_.with("child").with(child_count_);
+}
+
 Ui Ui::make_child(Rect max_rect, Layout layout, Rect clip) {
-    Ui child(*ctx_, area_, id_.with("child").with(child_count_++),
-             Painter(painter_.draw_list(), clip), max_rect, layout, style_);
+    Ui child(*ctx_, area_, next_child_id(), Painter(painter_.draw_list(), clip), max_rect, layout,
+             style_);
+    ++child_count_;
     child.enabled_ = enabled_;
     child.wrap_text_ = wrap_text_;
     child.scroll_target_ = scroll_target_;
@@ -258,8 +274,44 @@ Ui Ui::child_in_available(Layout layout, float initial_height) {
     return child;
 }
 
+Ui Ui::kept_row(Id key, Layout layout) {
+    KeptHeight& kept = ctx_->frame_memory<KeptHeight>(key);
+    Ui row = child_in_available(layout, std::max(spacing().interact_size.y, kept.height));
+    row.id_ = key;
+    row.kept_ = &kept;
+    return row;
+}
+
+Ui Ui::centred_column() {
+    KeptHeight& kept = ctx_->frame_memory<KeptHeight>(next_child_id());
+    const float offset =
+        kept.height > 0 ? std::max(0.0f, (row_frame_height() - kept.height) / 2) : 0;
+    Ui column = child_in_available(Layout::top_down());
+    column.add_space(offset);
+    column.kept_ = &kept;
+    return column;
+}
+
+float Ui::measured_height() const {
+    if (layout_.horizontal()) return first_row_tallest_;
+    return placed_anything() ? placed_.height() : 0;
+}
+
+// A measure that changed places this frame's items where the next frame will not: that frame
+// comes at once, so the window settles without waiting for input.
+void Ui::keep_measured_height() const {
+    const float height = measured_height();
+    if (kept_->height == height) return;
+    kept_->height = height;
+    ctx_->request_repaint();
+}
+
 void Ui::allocate_child(const Ui& child) {
-    advance_past(child.min_rect());
+    if (child.kept_ != nullptr) child.keep_measured_height();
+    // What the child placed counts as one item here, its frames not: a row kept as tall as
+    // its tallest item stays no taller once that item goes.
+    if (child.placed_anything()) note_item(child.placed_);
+    move_past(child.min_rect());
 }
 
 void Ui::scroll_to_rect(Rect rect, std::optional<Align> align) {

@@ -149,6 +149,18 @@ public:
         return run_child(child_in_available(row_layout(true), spacing().interact_size.y),
                          std::forward<F>(f));
     }
+    // A row as tall as its tallest item was in the frame before (one interactive widget high at
+    // least), so that a label placed before a taller field centres on the field too; clicks,
+    // too, land where the frame before put each item. The row keeps what it measured under
+    // `key`, which rows coming and going before it leave alone, and gives it its own ids.
+    template <class F>
+    decltype(auto) horizontal_centred(Id key, F&& f) {
+        return run_child(kept_row(key, row_layout(false)), std::forward<F>(f));
+    }
+    template <class F>
+    decltype(auto) horizontal_wrapped_centred(Id key, F&& f) {
+        return run_child(kept_row(key, row_layout(true)), std::forward<F>(f));
+    }
     template <class F>
     decltype(auto) horizontal_top(F&& f) {
         Layout l = row_layout(false);
@@ -158,6 +170,11 @@ public:
     template <class F>
     decltype(auto) vertical(F&& f) {
         return run_child(child_in_available(Layout::top_down()), std::forward<F>(f));
+    }
+    // A column in a centred row, centred across it by the heights both had in the frame before.
+    template <class F>
+    decltype(auto) vertical_centred(F&& f) {
+        return run_child(centred_column(), std::forward<F>(f));
     }
     // A top-down child whose ids come from `id` alone, not from the children before it: what
     // it holds keeps its ids when content above it is skipped in some frames.
@@ -191,6 +208,20 @@ private:
     Layout row_layout(bool wrap) const;
     Ui make_child(Rect max_rect, Layout layout, Rect clip);
 
+    // What a row or a centred column measured of its items, for the next frame to place by.
+    struct KeptHeight {
+        float height = 0;
+    };
+    Id next_child_id() const;
+    Ui kept_row(Id key, Layout layout);
+    Ui centred_column();
+    // The height this region keeps for the next frame: a row's tallest first-row item, a
+    // column's items from the first to the last.
+    float measured_height() const;
+    void keep_measured_height() const;
+    void note_item(Rect item);
+    bool placed_anything() const { return placed_.min.y <= placed_.max.y; }
+    void move_past(Rect used);
     template <class F>
     decltype(auto) run_child(Ui child, F&& f) {
         if constexpr (std::is_void_v<std::invoke_result_t<F, Ui&>>) {
@@ -217,7 +248,12 @@ private:
     float room_bottom_ = 0;
     Vec2 cursor_;           // top-left (left to right, top down) or top-right (right to left)
     float row_top_ = 0;     // top of the current row of a horizontal region
-    float row_height_ = 0;  // tallest item of the current row
+    float row_height_ = 0;  // tallest item of the current row, with its frame
+    // The items as they were placed, without the frames a row gives them; a row's tallest
+    // item of its first row.
+    Rect placed_ = Rect::nothing();
+    float first_row_tallest_ = 0;
+    KeptHeight* kept_ = nullptr;  // where this region keeps its measure for the next frame
     int row_ = 0;
     bool row_empty_ = true;
     bool enabled_ = true;

@@ -86,6 +86,8 @@ private:
     // [After input]
     void keep_caret_in_view();
     void paint(const Response& r);
+    Rect text_clip(Rect frame, float outline) const;
+    void fade_scrolled_edges(const Painter& painter) const;
     void paint_selection(const Painter& painter) const;
     void paint_caret(const Painter& painter, Rect caret);
     float caret_bar_left(float x);
@@ -550,14 +552,16 @@ void Editor::keep_caret_in_view() {
 void Editor::paint(const Response& r) {
     if (!ui_.is_visible(r.rect)) return;
     const Visuals& v = ui_.visuals();
+    float outline = 0;
     if (o_.frame) {
         const WidgetVisuals& w = ui_.style().interact(r.enabled, r.hovered, false);
         const Rounding rounding = Rounding::same(w.rounding);
         ui_.painter().rect_filled(r.rect, rounding, v.text_edit_bg);
         const Stroke stroke = focused_ ? v.selection.stroke : w.bg_stroke;
         ui_.painter().rect_stroke(r.rect, rounding, stroke);
+        outline = stroke.width;
     }
-    const Painter painter = ui_.painter().with_clip(o_.multiline ? r.rect : text_rect_);
+    const Painter painter = ui_.painter().with_clip(text_clip(r.rect, outline));
     if (state_.cursor && !state_.cursor->is_empty()) paint_selection(painter);
 
     TextEngine& engine = text_engine(ctx_);
@@ -568,12 +572,39 @@ void Editor::paint(const Response& r) {
         engine.paint(painter, *hint, galley_pos_, v.weak_text());
     }
     engine.paint(painter, *drawn_, galley_pos_, color);
+    fade_scrolled_edges(painter);
 
     if (!focused_ || !state_.cursor) return;
     const Rect caret = caret_on_screen();
     ctx_.set_ime_area(caret);
     if (state_.composition) paint_composition(painter, caret);
     if (o_.editable && !ended_by_) paint_caret(painter, caret);
+}
+
+// A framed one-line field shows its text through the side padding too, up to its outline: a
+// glyph a scroll cuts is cut where the text goes under the frame, and the padding fades it out,
+// instead of a hard edge slicing it in the middle of the box.
+Rect Editor::text_clip(Rect frame, float outline) const {
+    if (o_.multiline) return frame;
+    if (!o_.frame) return text_rect_;
+    return {{frame.min.x + outline, text_rect_.min.y}, {frame.max.x - outline, text_rect_.max.y}};
+}
+
+void Editor::fade_scrolled_edges(const Painter& painter) const {
+    if (o_.multiline || !o_.frame) return;
+    const Color bg = ui_.visuals().text_edit_bg;
+    // The background's own colour at alpha 0, as the renderer keeps it for such a vertex: the
+    // fade thins the background out instead of passing through grey.
+    const Color clear{bg.r, bg.g, bg.b, 0};
+    const Rect clip = painter.clip_rect();
+    if (galley_pos_.x < text_rect_.min.x) {
+        const Rect left{{clip.min.x, clip.min.y}, {text_rect_.min.x, clip.max.y}};
+        painter.gradient_rect(left, bg, clear, bg, clear);
+    }
+    if (galley_pos_.x + drawn_->rect().max.x > text_rect_.max.x) {
+        const Rect right{{text_rect_.max.x, clip.min.y}, {clip.max.x, clip.max.y}};
+        painter.gradient_rect(right, clear, bg, clear, bg);
+    }
 }
 
 void Editor::paint_selection(const Painter& painter) const {
