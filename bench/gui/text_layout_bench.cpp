@@ -1,7 +1,9 @@
 // Laying out a 1 MiB note: from nothing, again unchanged, and again after one keystroke; and a
-// 1 MiB note in many scripts from nothing.
+// 1 MiB note in many scripts from nothing. From nothing, the font system still keeps the words
+// it shaped before; the first layout of a font system shapes each of the note's words once.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
 #include "gui/text/text_cache.h"
@@ -95,6 +97,23 @@ void BM_LayoutMixedScriptNoteCold(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * job.text.size());
 }
 BENCHMARK(BM_LayoutMixedScriptNoteCold)->Unit(benchmark::kMillisecond);
+
+// The first layout a font system makes: no word shaped before.
+void BM_LayoutNoteFirstTime(benchmark::State& state) {
+    const LayoutJob job = state.range(0) == 0 ? note_of(one_mib) : mixed_note_of(one_mib);
+    std::optional<gui::Fonts> fonts;
+    if (state.range(0) != 0) gui::layout(fonts.emplace(), job, 1.0f);  // the system's faces found
+    for (auto _ : state) {
+        state.PauseTiming();
+        fonts.emplace();
+        gui::layout(*fonts, LayoutJob::single_section("a", format(14, FontFamily::proportional())),
+                    1.0f);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(gui::layout(*fonts, job, 1.0f));
+    }
+    state.SetLabel(state.range(0) == 0 ? "Portuguese" : "mixed scripts");
+}
+BENCHMARK(BM_LayoutNoteFirstTime)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutNoteUnchanged(benchmark::State& state) {
     gui::Fonts fonts;

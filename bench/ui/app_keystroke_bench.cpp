@@ -2,7 +2,8 @@
 // note (or the one typed before erased), in live mode with the editor focused and the caret in a
 // paragraph in the middle of the note, the window 1200 x 800 over the generated vault of 10,000
 // notes; and the frame after it, with nothing typed. The note is 1 or 4 MiB, of every kind of
-// block, with a pipe table every 17 lines or none (a "|" still in its paragraphs), and the window
+// block, with a pipe table every 17 lines or none (a "|" still in its paragraphs) or with lines in
+// many scripts (shaped, some right to left, drawn in the system's faces), and the window
 // shows one of four panel set-ups: the file tree alone; the status bar and the backlinks; the
 // status bar (which counts the note's backlinks), the search panel with results and the outline;
 // the same with the tag tree in place of the outline.
@@ -43,6 +44,10 @@ enum Paineis : int { Arvore, StatusBacklinks, BuscaSumario, BuscaEtiquetas, PAIN
 constexpr const char* NOMES[PAINEIS] = {"arvore", "status+backlinks", "status+busca+sumario",
                                         "status+busca+etiquetas"};
 
+enum Conteudo : int { SemTabelas, ComTabelas, Escritas, CONTEUDOS };
+constexpr const char* SUFIXOS[CONTEUDOS] = {"", " com tabelas", " em escritas"};
+constexpr const char* ROTULOS[CONTEUDOS] = {"without tables", "with tables", "in many scripts"};
+
 // Pieces of 17 lines like `mixed_note`'s, the table's three lines made a paragraph's.
 std::string sem_tabelas(std::size_t size) {
     return repeated(
@@ -65,8 +70,31 @@ std::string sem_tabelas(std::size_t size) {
         size);
 }
 
+// Pieces like `sem_tabelas`'s whose lines hold Japanese, Chinese, Korean, Hindi, Arabic, Hebrew,
+// Thai, Greek and Cyrillic, combining accents and emoji.
+std::string em_escritas(std::size_t size) {
+    return repeated(
+        "# Título da seção 日本語\n"
+        "Um parágrafo com palavras: 日本語のテキストです。 Chinês: 你好，世界！\n"
+        "Coreano: 안녕하세요, 세계. Hindi: नमस्ते दुनिया, क्षत्रिय और हिन्दी.\n"
+        "- item de lista: مرحبا بالعالم في النص\n"
+        "  - [x] tarefa feita: שלום עולם\n"
+        "1. numerado: สวัสดีชาวโลก\n"
+        "> [!NOTE]- Atenção: Καλημέρα κόσμε\n"
+        "> corpo da nota: Привет, мир\n"
+        "Mais um parágrafo, com acentos: cafe\u0301, nai\u0308ve, ma\u0303o\n"
+        "que seguem a primeira com emoji 🎉 👍🏽\n"
+        "e terminam aqui com **negrito** e `código`.\n"
+        "```python\n"
+        "def f(x): return 'a' # c\n"
+        "```\n"
+        "![[imagem.png]]\n"
+        "---\n\n",
+        size);
+}
+
 // Front matter with properties and tags, links to notes of the vault, then the blocks.
-std::string nota(std::size_t bytes, bool tabelas) {
+std::string nota(std::size_t bytes, Conteudo conteudo) {
     std::string text =
         "---\ntitle: Longa\ntags: [projeto, longa/nota]\nstatus: aberta\nprioridade: 2\n---\n";
     for (std::size_t i = 0; i < 40; ++i) {
@@ -74,7 +102,9 @@ std::string nota(std::size_t bytes, bool tabelas) {
     }
     // Under the size limit of the notes the vault loads.
     const std::size_t rest = bytes - text.size() - 1024;
-    return text + (tabelas ? mixed_note(rest) : sem_tabelas(rest));
+    if (conteudo == ComTabelas) return text + mixed_note(rest);
+    if (conteudo == Escritas) return text + em_escritas(rest);
+    return text + sem_tabelas(rest);
 }
 
 // The generated vault, written once for every window, and the preferences apart.
@@ -92,9 +122,9 @@ Cofre& cofre() {
 // The window over the vault with the long note of one size and kind written at its root under a
 // name of its own, its only tab; the caret in the middle of the note.
 struct Janela {
-    Janela(std::size_t bytes, bool tabelas)
-        : nome(fmt::format("Longa {} MiB{}.md", bytes / MIB, tabelas ? " com tabelas" : "")),
-          app(context, escrito(nome, nota(bytes, tabelas))) {
+    Janela(std::size_t bytes, Conteudo conteudo)
+        : nome(fmt::format("Longa {} MiB{}.md", bytes / MIB, SUFIXOS[conteudo])),
+          app(context, escrito(nome, nota(bytes, conteudo))) {
         app.splash.done = true;
         app.tabs = {app::Tab{.view = app::FileView{nome}, .id = TAB}};
         app.active = 0;
@@ -170,10 +200,10 @@ struct Janela {
     bool digitar = true;
 };
 
-Janela& janela(std::size_t bytes, bool tabelas) {
-    static std::map<std::pair<std::size_t, bool>, std::unique_ptr<Janela>> feitas;
-    auto& feita = feitas[{bytes, tabelas}];
-    if (!feita) feita = std::make_unique<Janela>(bytes, tabelas);
+Janela& janela(std::size_t bytes, Conteudo conteudo) {
+    static std::map<std::pair<std::size_t, Conteudo>, std::unique_ptr<Janela>> feitas;
+    auto& feita = feitas[{bytes, conteudo}];
+    if (!feita) feita = std::make_unique<Janela>(bytes, conteudo);
     return *feita;
 }
 
@@ -203,11 +233,11 @@ void medir(benchmark::State& state, Janela& j, Before&& before) {
 Janela& montar(benchmark::State& state) {
     const auto paineis = static_cast<Paineis>(state.range(0));
     const auto bytes = static_cast<std::size_t>(state.range(1)) * MIB;
-    const bool tabelas = state.range(2) != 0;
-    Janela& j = janela(bytes, tabelas);
+    const auto conteudo = static_cast<Conteudo>(state.range(2));
+    Janela& j = janela(bytes, conteudo);
     j.arrumar(paineis);
-    state.SetLabel(fmt::format("{}, note {} MiB {}", NOMES[paineis], state.range(1),
-                               tabelas ? "with tables" : "without tables"));
+    state.SetLabel(
+        fmt::format("{}, note {} MiB {}", NOMES[paineis], state.range(1), ROTULOS[conteudo]));
     return j;
 }
 
@@ -228,7 +258,9 @@ void BM_FrameAfterKeystroke(benchmark::State& state) {
 void casos(benchmark::internal::Benchmark* b) {
     for (int paineis = 0; paineis < PAINEIS; ++paineis) {
         for (const long mib : {1, 4}) {
-            for (const long tabelas : {0, 1}) b->Args({paineis, mib, tabelas});
+            for (int conteudo = 0; conteudo < CONTEUDOS; ++conteudo) {
+                b->Args({paineis, mib, conteudo});
+            }
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "gui/core/round.h"
+#include "gui/text/shaped_words.h"
 #include "platform/fs.h"
 #include "platform/unicode.h"
 
@@ -76,6 +77,7 @@ namespace {
 struct LoadedFace {
     FT_Face face = nullptr;
     ShapingFace shaping;
+    std::unique_ptr<ShapedWords> words;
     bool shaping_made = false;
     FaceData data;
     float em_per_unit = 0.0f;  // scale / units per em
@@ -282,6 +284,8 @@ const ShapingFace& Fonts::shaping_face(std::uint16_t number) {
         const int units =
             static_cast<int>(face.face->units_per_EM > 0 ? face.face->units_per_EM : 1000);
         hb_font_set_scale(face.shaping.font, units, units);
+        face.words = std::make_unique<ShapedWords>(face.shaping.font);
+        face.shaping.words = face.words.get();
     }
     hb_face_destroy(shaped);
     return face.shaping;

@@ -24,6 +24,8 @@ struct hb_font_t;
 
 namespace gui {
 
+class ShapedWords;
+
 // How one registered face is adjusted: glyphs scaled by `scale`, and moved down by
 // `shift_down` times the font size (both apply to every glyph of the face).
 struct FaceTweak {
@@ -74,6 +76,7 @@ struct ShapingFace {
     hb_font_t* font = nullptr;  // in font units; none for a face HarfBuzz cannot read
     float em_per_unit = 0.0f;   // its tweak's scale over its units per em
     float shift_down_em = 0.0f;
+    ShapedWords* words = nullptr;  // its words shaped before; with `font`
 };
 
 // Vertical measures of a family, for a font size of one point.

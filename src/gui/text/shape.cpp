@@ -3,8 +3,10 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
+#include "gui/text/shaped_words.h"
 #include "gui/text/text.h"
 #include "platform/bidi.h"
 #include "platform/unicode.h"
@@ -45,6 +47,18 @@ bool takes_neighbours_script(hb_script_t script) {
            script == HB_SCRIPT_UNKNOWN;
 }
 
+// HarfBuzz's script of a character, looked up once for the most common ones.
+hb_script_t script_of(char32_t c) {
+    static const auto low = [] {
+        std::array<hb_script_t, 0x800> scripts{};
+        for (char32_t k = 0; k < scripts.size(); ++k) {
+            scripts[k] = hb_unicode_script(hb_unicode_funcs_get_default(), k);
+        }
+        return scripts;
+    }();
+    return c < low.size() ? low[c] : hb_unicode_script(hb_unicode_funcs_get_default(), c);
+}
+
 // Scripts whose ligatures are a matter of style, left out (see shape.h); other scripts need
 // theirs to be read at all.
 bool ligatures_are_style(hb_script_t script) {
@@ -52,13 +66,45 @@ bool ligatures_are_style(hb_script_t script) {
            script == HB_SCRIPT_GREEK || script == HB_SCRIPT_CYRILLIC;
 }
 
-struct BufferRelease {
-    void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
-};
+// Scripts whose shaping never reads the characters around a run; others (Arabic and the
+// scripts that join as it does) join a run's letters to their neighbours outside it.
+bool ignores_context(hb_script_t script) {
+    switch (script) {
+        case HB_SCRIPT_COMMON:
+        case HB_SCRIPT_INHERITED:
+        case HB_SCRIPT_LATIN:
+        case HB_SCRIPT_GREEK:
+        case HB_SCRIPT_CYRILLIC:
+        case HB_SCRIPT_ARMENIAN:
+        case HB_SCRIPT_GEORGIAN:
+        case HB_SCRIPT_HEBREW:
+        case HB_SCRIPT_HAN:
+        case HB_SCRIPT_HIRAGANA:
+        case HB_SCRIPT_KATAKANA:
+        case HB_SCRIPT_BOPOMOFO:
+        case HB_SCRIPT_HANGUL:
+        case HB_SCRIPT_THAI:
+        case HB_SCRIPT_LAO:
+        case HB_SCRIPT_DEVANAGARI:
+        case HB_SCRIPT_BENGALI:
+        case HB_SCRIPT_GURMUKHI:
+        case HB_SCRIPT_GUJARATI:
+        case HB_SCRIPT_ORIYA:
+        case HB_SCRIPT_TAMIL:
+        case HB_SCRIPT_TELUGU:
+        case HB_SCRIPT_KANNADA:
+        case HB_SCRIPT_MALAYALAM:
+        case HB_SCRIPT_SINHALA:
+        case HB_SCRIPT_ETHIOPIC:
+            return true;
+        default:
+            return false;
+    }
+}
 
-hb_buffer_t* shaping_buffer() {
-    thread_local const std::unique_ptr<hb_buffer_t, BufferRelease> buffer(hb_buffer_create());
-    return buffer.get();
+// What joins nothing: the space, the tab and the line's end (or no character at all).
+bool is_neutral(char32_t c) {
+    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
 }
 
 constexpr int NOT_SHAPED = -1;
@@ -73,6 +119,12 @@ struct Scratch {
     std::vector<std::uint8_t> levels;
     std::vector<hb_script_t> scripts;
     std::vector<std::uint32_t> starts;  // of the clusters of the run being placed
+    std::vector<UnitGlyph> glyphs;      // of a run shaped whole
+    struct Word {
+        std::size_t first = 0, past = 0;  // characters of the paragraph
+        ShapedWords::Word kept;
+    };
+    std::vector<Word> words;  // of the run being placed
 
     Scratch& cleared() {
         bytes.clear();
@@ -89,7 +141,8 @@ Scratch& scratch() {
 
 class Shaper {
 public:
-    Shaper(Fonts& fonts, std::string_view text, std::span<const ShapeSection> sections)
+    Shaper(Fonts& fonts, std::string_view text, std::span<const ShapeSection> sections,
+           RunShaping shaping)
         : fonts_(fonts),
           text_(text),
           sections_(sections),
@@ -100,11 +153,11 @@ public:
           faces_(scratch_.faces),
           levels_(scratch_.levels),
           scripts_(scratch_.scripts),
-          starts_(scratch_.starts) {}
+          starts_(scratch_.starts),
+          shaping_(shaping) {}
 
     ShapedParagraph run() {
-        decode();
-        choose_faces();
+        read_characters();
         find_levels();
         find_scripts();
         for (std::size_t first = 0; first < values_.size();) {
@@ -119,47 +172,44 @@ public:
     }
 
 private:
-    void decode() {
+    // Each character decoded with its section and its face, as the font system resolves it; a
+    // mark or an ignorable character stays in the face of the letter before it, which places it.
+    // Characters without a face (line feeds, tabs, emoji room, boxes) are placed as the font
+    // system gives them.
+    void read_characters() {
         result_.chars.reserve(text_.size());
+        faces_.clear();
         std::size_t section = 0;
         for (std::size_t at = 0; at < text_.size();) {
-            const Utf8Char c = decode_utf8(text_, at);
+            const Utf8Char decoded = decode_utf8(text_, at);
             while (section + 1 < sections_.size() && sections_[section].end <= at) ++section;
+            const std::size_t i = values_.size();
+            const char32_t c = decoded.value;
             bytes_.push_back(at);
-            values_.push_back(c.value);
+            values_.push_back(c);
             section_of_.push_back(static_cast<std::uint32_t>(section));
-            at += c.length;
-        }
-        bytes_.push_back(text_.size());
-    }
-
-    // Each character's face, as the font system resolves it; a mark or an ignorable character
-    // stays in the face of the letter before it, which places it. Characters without a face
-    // (line feeds, tabs, emoji room, boxes) are placed as the font system gives them.
-    void choose_faces() {
-        faces_.assign(values_.size(), NOT_SHAPED);
-        result_.chars.resize(values_.size());
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            const char32_t c = values_[i];
-            const ShapeSection& section = sections_[section_of_[i]];
-            const GlyphSource& source = fonts_.glyph(section.family, c);
-            ShapedChar& shaped = result_.chars[i];
-            shaped.advance = source.advance_em * section.size;
-            shaped.shift_down = source.shift_down_em * section.size;
+            at += decoded.length;
+            const ShapeSection& owner = sections_[section];
+            const GlyphSource& source = fonts_.glyph(owner.family, c);
+            ShapedChar& shaped = result_.chars.emplace_back();
+            shaped.advance = source.advance_em * owner.size;
+            shaped.shift_down = source.shift_down_em * owner.size;
             shaped.glyph = source.glyph;
             shaped.face = source.face;
             shaped.visible = source.visible;
+            int& face = faces_.emplace_back(NOT_SHAPED);
             if (c == U'\t' || is_control(c)) continue;
             const bool ignorable = is_ignorable(c);
             const bool leans_back = ignorable || (c >= 0x300 && is_mark(c));
             if (leans_back && i > 0 && faces_[i - 1] != NOT_SHAPED &&
                 section_of_[i - 1] == section_of_[i] &&
                 (ignorable || fonts_.face_has(faces_[i - 1], c))) {
-                faces_[i] = faces_[i - 1];
+                face = faces_[i - 1];
             } else if (source.covered) {
-                faces_[i] = source.face;
+                face = source.face;
             }
         }
+        bytes_.push_back(text_.size());
     }
 
     void find_levels() {
@@ -175,18 +225,18 @@ private:
     // Common characters (spaces, digits, punctuation) and marks take the script of the letters
     // before them, or after them at the start.
     void find_scripts() {
-        hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
         scripts_.resize(values_.size());
         hb_script_t last = HB_SCRIPT_COMMON;
+        std::size_t first_own = values_.size();
         for (std::size_t i = 0; i < values_.size(); ++i) {
-            const hb_script_t own = hb_unicode_script(funcs, values_[i]);
-            if (!takes_neighbours_script(own)) last = own;
-            scripts_[i] = takes_neighbours_script(own) ? last : own;
+            const hb_script_t own = script_of(values_[i]);
+            if (!takes_neighbours_script(own)) {
+                last = own;
+                first_own = std::min(first_own, i);
+            }
+            scripts_[i] = last;
         }
-        for (std::size_t i = values_.size(); i-- > 0;) {
-            if (!takes_neighbours_script(scripts_[i])) last = scripts_[i];
-            if (takes_neighbours_script(scripts_[i])) scripts_[i] = last;
-        }
+        for (std::size_t i = 0; i < first_own; ++i) scripts_[i] = scripts_[first_own];
     }
 
     bool same_run(std::size_t first, std::size_t i) const {
@@ -194,85 +244,130 @@ private:
                scripts_[i] == scripts_[first] && levels_[i] == levels_[first];
     }
 
+    RunKind run_kind(std::size_t first) const {
+        const ShapeSection& section = sections_[section_of_[first]];
+        const bool monospace = fonts_.style(section.family).kind == FaceStyle::Kind::Mono;
+        const hb_script_t script = scripts_[first];
+        return {static_cast<std::uint32_t>(script), (levels_[first] & 1) != 0,
+                monospace                     ? Ligatures::AllOff
+                : ligatures_are_style(script) ? Ligatures::StyleOff
+                                              : Ligatures::Kept};
+    }
+
     void shape_run(std::size_t first, std::size_t past) {
         const auto face_number = static_cast<std::uint16_t>(faces_[first]);
         const ShapingFace& face = fonts_.shaping_face(face_number);
         if (face.font == nullptr) return;
-        hb_buffer_t* buffer = shaping_buffer();
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(values_.data()),
-                            static_cast<int>(values_.size()), static_cast<unsigned>(first),
-                            static_cast<int>(past - first));
-        const bool rtl = (levels_[first] & 1) != 0;
-        hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_set_script(buffer, scripts_[first]);
-        hb_buffer_set_language(buffer, hb_language_get_default());
-        const ShapeSection& section = sections_[section_of_[first]];
-        static const hb_feature_t no_ligatures[] = {
-            {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-            {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-            {HB_TAG('d', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-            {HB_TAG('c', 'a', 'l', 't'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-        };
-        const bool monospace = fonts_.style(section.family).kind == FaceStyle::Kind::Mono;
-        const unsigned features = monospace ? 4 : ligatures_are_style(scripts_[first]) ? 2 : 0;
-        hb_shape(face.font, buffer, no_ligatures, features);
+        ShapedWords& words = *face.words;
+        words.trim();
+        const RunKind kind = run_kind(first);
+        if (shaping_ == RunShaping::ByWords && cut_into_words(words, kind, first, past)) {
+            for (const Scratch::Word& word : scratch_.words) {
+                const std::span<const UnitGlyph> glyphs = words.glyphs(word.kept);
+                if (!word.kept.one_per_char) {
+                    place_glyphs(glyphs, word.first, word.past, face, face_number);
+                    continue;
+                }
+                for (const UnitGlyph& glyph : glyphs) {
+                    place_alone(word.first + glyph.cluster, glyph, face, face_number);
+                }
+            }
+            return;
+        }
+        scratch_.glyphs.clear();
+        words.shape(values_, first, past, kind, scratch_.glyphs);
+        place_glyphs(scratch_.glyphs, 0, past, face, face_number);
+    }
 
-        unsigned count = 0;
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    // The run's words, each with the spaces after it, as the face keeps them, into
+    // `scratch_.words`; false when the run must be shaped whole to place as it would.
+    bool cut_into_words(ShapedWords& words, RunKind kind, std::size_t first, std::size_t past) {
+        if (!words.cuts_at_spaces(kind)) return false;
+        if (!ignores_context(static_cast<hb_script_t>(kind.script)) &&
+            !((first == 0 || is_neutral(values_[first - 1])) &&
+              (past == values_.size() || is_neutral(values_[past])))) {
+            return false;
+        }
+        scratch_.words.clear();
+        for (std::size_t start = first; start < past;) {
+            std::size_t end = start;
+            while (end < past && values_[end] != U' ') ++end;
+            while (end < past && values_[end] == U' ') ++end;
+            const auto kept = words.word({values_.data() + start, end - start}, kind);
+            if (!kept) return false;
+            scratch_.words.push_back({start, end, *kept});
+            start = end;
+        }
+        return true;
+    }
+
+    // Places glyphs that end the shaped characters at `past`, their clusters counted from
+    // `offset`.
+    void place_glyphs(std::span<const UnitGlyph> glyphs, std::size_t offset, std::size_t past,
+                      const ShapingFace& face, std::uint16_t face_number) {
         starts_.clear();
-        for (unsigned g = 0; g < count; ++g) {
-            if (g == 0 || infos[g].cluster != infos[g - 1].cluster) {
-                starts_.push_back(infos[g].cluster);
+        for (std::size_t g = 0; g < glyphs.size(); ++g) {
+            if (g == 0 || glyphs[g].cluster != glyphs[g - 1].cluster) {
+                starts_.push_back(static_cast<std::uint32_t>(glyphs[g].cluster + offset));
             }
         }
-        std::ranges::sort(starts_);
-        for (unsigned g = 0; g < count;) {
-            unsigned end = g + 1;
-            while (end < count && infos[end].cluster == infos[g].cluster) ++end;
-            const std::uint32_t cluster = infos[g].cluster;
+        // Clusters come in order, backwards right to left.
+        if (!std::ranges::is_sorted(starts_)) {
+            std::ranges::reverse(starts_);
+            if (!std::ranges::is_sorted(starts_)) std::ranges::sort(starts_);
+        }
+        for (std::size_t g = 0; g < glyphs.size();) {
+            std::size_t end = g + 1;
+            while (end < glyphs.size() && glyphs[end].cluster == glyphs[g].cluster) ++end;
+            const std::size_t cluster = glyphs[g].cluster + offset;
             const auto next = std::ranges::upper_bound(starts_, cluster);
             const std::size_t cluster_past = next == starts_.end() ? past : *next;
-            place_cluster({infos + g, end - g}, {positions + g, end - g}, cluster, cluster_past,
-                          face, face_number);
+            place_cluster(glyphs.subspan(g, end - g), cluster, cluster_past, face, face_number);
             g = end;
         }
     }
 
+    // A character drawn as one glyph of its own, where its advance puts it.
+    void place_alone(std::size_t index, const UnitGlyph& glyph, const ShapingFace& face,
+                     std::uint16_t face_number) {
+        const float size = sections_[section_of_[index]].size;
+        ShapedChar& shaped = result_.chars[index];
+        shaped.face = face_number;
+        shaped.shift_down = face.shift_down_em * size;
+        // Units to ems first, as the font system measures a character on its own, so that an
+        // unkerned letter keeps its advance to the bit.
+        shaped.advance = static_cast<float>(glyph.x_advance) * face.em_per_unit * size;
+        shaped.glyph = glyph.glyph;
+        shaped.visible = !is_ignorable(values_[index]);
+    }
+
     // Places the glyphs of one cluster, characters [first, past) of the text.
-    void place_cluster(std::span<const hb_glyph_info_t> infos,
-                       std::span<const hb_glyph_position_t> positions, std::size_t first,
-                       std::size_t past, const ShapingFace& face, std::uint16_t face_number) {
+    void place_cluster(std::span<const UnitGlyph> glyphs, std::size_t first, std::size_t past,
+                       const ShapingFace& face, std::uint16_t face_number) {
+        if (glyphs.size() == 1 && past - first == 1 && glyphs[0].x_offset == 0 &&
+            glyphs[0].y_offset == 0) {
+            place_alone(first, glyphs[0], face, face_number);
+            return;
+        }
         const float size = sections_[section_of_[first]].size;
         const float scale = face.em_per_unit * size;
         hb_position_t advance = 0;
-        for (const hb_glyph_position_t& position : positions) advance += position.x_advance;
+        for (const UnitGlyph& glyph : glyphs) advance += glyph.x_advance;
         const float shift = face.shift_down_em * size;
-        const bool alone = infos.size() == 1 && past - first == 1 && positions[0].x_offset == 0 &&
-                           positions[0].y_offset == 0;
         ShapedChar& head = result_.chars[first];
         head.face = face_number;
         head.shift_down = shift;
-        if (alone) {
-            // Units to ems first, as the font system measures a character on its own, so that
-            // an unkerned letter keeps its advance to the bit.
-            head.advance = static_cast<float>(advance) * face.em_per_unit * size;
-            head.glyph = infos[0].codepoint;
-            head.visible = !is_ignorable(values_[first]);
-            return;
-        }
         head.own_ink = false;
         head.visible = false;
         head.cluster_chars = static_cast<std::uint32_t>(past - first);
         head.ink_first = static_cast<std::uint32_t>(result_.ink.size());
-        head.ink_count = static_cast<std::uint32_t>(infos.size());
+        head.ink_count = static_cast<std::uint32_t>(glyphs.size());
         hb_position_t at = 0;
-        for (std::size_t k = 0; k < infos.size(); ++k) {
-            result_.ink.push_back({static_cast<float>(at + positions[k].x_offset) * scale,
-                                   -static_cast<float>(positions[k].y_offset) * scale,
-                                   infos[k].codepoint, face_number});
-            at += positions[k].x_advance;
+        for (const UnitGlyph& glyph : glyphs) {
+            result_.ink.push_back({static_cast<float>(at + glyph.x_offset) * scale,
+                                   -static_cast<float>(glyph.y_offset) * scale, glyph.glyph,
+                                   face_number});
+            at += glyph.x_advance;
         }
         for (std::size_t i = first + 1; i < past; ++i) {
             ShapedChar& c = result_.chars[i];
@@ -310,14 +405,15 @@ private:
     std::vector<std::uint8_t>& levels_;
     std::vector<hb_script_t>& scripts_;
     std::vector<std::uint32_t>& starts_;
+    RunShaping shaping_;
     ShapedParagraph result_;
 };
 
 }  // namespace
 
 ShapedParagraph shape_paragraph(Fonts& fonts, std::string_view text,
-                                std::span<const ShapeSection> sections) {
-    return Shaper(fonts, text, sections).run();
+                                std::span<const ShapeSection> sections, RunShaping shaping) {
+    return Shaper(fonts, text, sections, shaping).run();
 }
 
 }  // namespace gui

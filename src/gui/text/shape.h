@@ -38,6 +38,7 @@ struct ShapedChar {
     std::uint8_t level = 0;           // bidirectional embedding level: odd is right to left
     std::uint32_t cluster_chars = 1;  // at a cluster's start: its characters
     std::uint32_t ink_first = 0, ink_count = 0;  // at a cluster's start: its ink
+    bool operator==(const ShapedChar&) const = default;
 };
 
 // A glyph of a cluster, from the cluster's left edge and the row's baseline (points, down).
@@ -45,6 +46,7 @@ struct ClusterInk {
     float dx = 0.0f, dy = 0.0f;
     std::uint32_t glyph = 0;
     std::uint16_t face = 0;
+    bool operator==(const ClusterInk&) const = default;
 };
 
 struct ShapedParagraph {
@@ -53,8 +55,14 @@ struct ShapedParagraph {
     bool right_to_left = false;  // some character has an odd level
 };
 
+// How runs go to HarfBuzz: cut into the words each face keeps (shaped_words.h) wherever that
+// places every glyph as shaping the run whole does, or whole, which is what the words are
+// measured against.
+enum class RunShaping { ByWords, Whole };
+
 // `text` is the paragraph's (its line feed included); `sections` cover it in order.
 ShapedParagraph shape_paragraph(Fonts& fonts, std::string_view text,
-                                std::span<const ShapeSection> sections);
+                                std::span<const ShapeSection> sections,
+                                RunShaping shaping = RunShaping::ByWords);
 
 }  // namespace gui
