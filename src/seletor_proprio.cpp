@@ -23,6 +23,9 @@ constexpr std::string_view SEM_ARQUIVO = "O arquivo não existe.";
 constexpr std::string_view NAO_E_PASTA = "Isto não é uma pasta.";
 constexpr std::string_view NAO_SERVE = "Escolha um arquivo do tipo pedido.";
 constexpr std::string_view NAO_CRIADA = "Não foi possível criar a pasta: {}";
+constexpr std::string_view SEM_NOME_NOVO = "Digite no caminho o nome da pasta a criar.";
+constexpr std::string_view SEM_LUGAR_NOVO = "A pasta onde ela ficaria não existe.";
+constexpr std::string_view JA_EXISTE = "Já existe uma pasta ou arquivo com esse nome.";
 
 std::string texto_de_pasta(const fs::path& pasta) {
     std::string texto = pasta.string();
@@ -260,11 +263,16 @@ void Seletor::confirmar() {
 }
 
 bool Seletor::pode_criar_pasta() const {
-    if (!pedido_.folder) return false;
+    return pedido_.folder && !por_que_nao_criar();
+}
+
+std::optional<std::string> Seletor::por_que_nao_criar() const {
     const Partes p = partes(texto, pasta_pessoal());
-    if (p.nome.empty()) return false;
+    if (p.nome.empty()) return std::string(SEM_NOME_NOVO);
     const auto dentro = platform::stat(p.pasta);
-    return dentro && dentro->is_dir() && !platform::lstat(p.pasta / p.nome);
+    if (!dentro || !dentro->is_dir()) return std::string(SEM_LUGAR_NOVO);
+    if (platform::lstat(p.pasta / p.nome)) return std::string(JA_EXISTE);
+    return std::nullopt;
 }
 
 void Seletor::criar_pasta() {

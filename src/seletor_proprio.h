@@ -77,6 +77,8 @@ public:
     // Whether the text names a folder that can be made here: it does not exist and the folder
     // it would be made in does.
     bool pode_criar_pasta() const;
+    // Why the folder the text names cannot be made, for the button's tooltip; none when it can.
+    std::optional<std::string> por_que_nao_criar() const;
     void criar_pasta();
     void cancelar();
 

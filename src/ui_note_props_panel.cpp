@@ -31,6 +31,7 @@ namespace app {
 namespace {
 
 constexpr float KEY_WIDTH = 148;
+constexpr float KEY_TEXT_LEFT = 26;  // after the key's icon
 constexpr float ROW_HEIGHT = 32;
 constexpr float TEXT_SIZE = 14;
 constexpr float ICON_SIZE = 16;
@@ -51,6 +52,14 @@ gui::FontId proportional(float size) {
 
 gui::GalleyRef one_line(gui::Context& ctx, std::string_view text, const gui::FontId& font) {
     return gui::text_engine(ctx).layout_text(text, gui::TextFormat::simple(font), {});
+}
+
+// One line cut with "…" where it is wider than `room`.
+gui::GalleyRef one_line_within(gui::Context& ctx, std::string_view text, const gui::FontId& font,
+                               float room) {
+    return gui::text_engine(ctx).layout_text(
+        text, gui::TextFormat::simple(font),
+        {.max_width = std::max(room, 0.0f), .max_rows = 1, .break_anywhere = true});
 }
 
 // Paints one line with its point `pivot` (0 to 1 on each axis) at `anchor`.
@@ -271,9 +280,10 @@ void PropPanel::key_cell(gui::Ui& row, const frontmatter::Prop& prop, const ui_n
     const float middle = r.rect.center().y;
     icons::paint(row.painter(), r.rect.min.x + 8, middle, ICON_SIZE,
                  ui_note::prop_icon(prop.key, prop.value), palette.text_muted);
-    paint_line(ctx, row.painter().with_clip(r.rect),
-               *one_line(ctx, prop.key, proportional(TEXT_SIZE)), {r.rect.min.x + 26, middle},
-               {0, 0.5f}, palette.text_muted);
+    paint_line(
+        ctx, row.painter().with_clip(r.rect),
+        *one_line_within(ctx, prop.key, proportional(TEXT_SIZE), KEY_WIDTH - KEY_TEXT_LEFT - 8),
+        {r.rect.min.x + KEY_TEXT_LEFT, middle}, {0, 0.5f}, palette.text_muted);
     gui::context_menu(row, r, [&](gui::Ui& menu) {
         if (gui::menu_item(menu, "Pesquisar esta propriedade").clicked) {
             app_.actions.push_back(acoes::ShowSearch{fmt::format("line:({}:)", prop.key)});
@@ -300,7 +310,8 @@ void PropPanel::boolean_cell(gui::Ui& row, bool value, const ui_note::PropRow& a
 
 void PropPanel::opaque_cell(gui::Ui& row) const {
     const gui::Rect cell = row.allocate_space({value_width(), ROW_HEIGHT});
-    paint_line(row.ctx(), row.painter(), *one_line(row.ctx(), COMPLEX_VALUE, proportional(13)),
+    paint_line(row.ctx(), row.painter(),
+               *one_line_within(row.ctx(), COMPLEX_VALUE, proportional(13), cell.width()),
                {cell.min.x, cell.center().y}, {0, 0.5f}, app_.palette.text_faint);
 }
 
@@ -324,8 +335,11 @@ void PropPanel::chip(gui::Ui& cell, const frontmatter::Prop& prop, const ui_note
                      std::size_t item, bool locked) {
     gui::Context& ctx = cell.ctx();
     const std::string& text = std::get<frontmatter::List>(prop.value).items[item];
-    const gui::GalleyRef galley = one_line(ctx, text, proportional(TEXT_SIZE));
-    const float width = galley->rect().width() + (locked ? 18 : 33);
+    // Around the text: its left inset and the remove mark, or a right inset alone.
+    const float around = locked ? 18 : 33;
+    const gui::GalleyRef galley =
+        one_line_within(ctx, text, proportional(TEXT_SIZE), value_width() - around);
+    const float width = galley->rect().width() + around;
     const gui::Response r = cell.allocate_response({width, CHIP_HEIGHT}, gui::Sense::clickable(),
                                                    gui::Id::make("prop-item", at.id, item));
     const theme::Palette& palette = app_.palette;

@@ -8,6 +8,7 @@
 #include "gui/core/context.h"
 #include "gui/core/layout.h"
 #include "gui/core/layout_frame.h"
+#include "gui/widgets/popup.h"
 #include "gui/widgets/scroll.h"
 #include "gui/widgets/text_edit.h"
 #include "gui/widgets/widgets.h"
@@ -178,8 +179,11 @@ void botoes(Quadro& q, gui::Ui& ui) {
     ui.horizontal([&](gui::Ui& linha) {
         if (pasta) {
             linha.scope([&](gui::Ui& b) {
-                if (!q.seletor.pode_criar_pasta()) b.disable();
-                if (gui::button(b, "Criar pasta").clicked) q.seletor.criar_pasta();
+                const std::optional<std::string> motivo = q.seletor.por_que_nao_criar();
+                if (motivo) b.disable();
+                const gui::Response r = gui::button(b, "Criar pasta");
+                if (motivo) gui::tooltip_on_hover(b, r, *motivo);
+                if (r.clicked) q.seletor.criar_pasta();
             });
         }
         linha.with_layout(gui::Layout::right_to_left(), [&](gui::Ui& direita) {

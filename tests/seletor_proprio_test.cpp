@@ -183,6 +183,21 @@ TEST_F(OwnChooser, AFolderIsMadeOnlyWhereItIsMissingAndItsFolderExists) {
     EXPECT_FALSE(aberto(IMAGEM).pode_criar_pasta()) << "only where a folder is asked";
 }
 
+// A folder that cannot be made says why, for the disabled button's tooltip.
+TEST_F(OwnChooser, AFolderThatCannotBeMadeSaysWhy) {
+    Seletor s = aberto(PASTA);
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {raiz() + "Cofre novo", std::nullopt},
+        {raiz(), "Digite no caminho o nome da pasta a criar."},
+        {raiz() + "Nada/Cofre", "A pasta onde ela ficaria não existe."},
+        {raiz() + "Notas", "Já existe uma pasta ou arquivo com esse nome."},
+    };
+    for (const auto& [typed, why] : cases) {
+        s.texto = typed;
+        EXPECT_EQ(s.por_que_nao_criar(), why) << typed;
+    }
+}
+
 TEST_F(OwnChooser, AFolderThatCannotBeReadSaysSoInTheProgramsWordsFirst) {
     platform::set_fault_hook([](platform::FsOp op, const fs::path& at) {
         return op == platform::FsOp::List && at.string().ends_with("/Notas/")

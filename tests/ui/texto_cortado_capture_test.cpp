@@ -1,6 +1,6 @@
 // Texts too wide for their room in a real window under X (Xvfb in CI), with both side panels
-// open so that the note's column is narrow: the inline title of a long name and a long property
-// value in editing mode ("cortes-edicao.png" and "cortes-edicao-light.png" under
+// open so that the note's column is narrow: the inline title of a long name, a long property
+// value, key and list item in editing mode ("cortes-edicao.png" and "cortes-edicao-light.png" under
 // VELLUMARK_KEEP_CAPTURE), the title and an embedded note's long name in reading mode
 // ("cortes-leitura.png", "cortes-leitura-light.png"). Each ends with "…" inside the column,
 // where the right panel begins: nothing of them is drawn over the panel.
@@ -26,6 +26,8 @@ const std::string EMBUTIDA = "Anexo com as tabelas completas de todas as mediç�
 std::string nota() {
     return "---\n"
            "resumo: um valor de propriedade bem longo, que passa da largura da coluna da nota\n"
+           "palavras_chave_da_classificacao:\n"
+           "  - um item de lista comprido demais para o espaço do valor\n"
            "---\n"
            "Texto antes.\n\n![[" +
            EMBUTIDA + "]]\n";

@@ -3,6 +3,7 @@
 // new-property row and the command that opens it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -187,6 +188,25 @@ TEST_F(PropPanel, ARemoveMarkRemovesItsItem) {
 }
 
 // [SECTION] Chips
+
+// An item wider than the value column shows cut with "…" in a chip that ends inside the column,
+// its remove mark with it; the item itself is kept whole.
+TEST_F(PropPanel, ALongItemsChipEndsInsideTheValueColumn) {
+    const std::string longo(
+        "um item de lista tão comprido que não cabe de jeito nenhum na coluna dos valores, nem "
+        "perto disso");
+    open("---\nlista: ['" + longo + "']\n---\n");
+    float right = 0;
+    const ImU32 fill = gui::to_im(app->palette.accent_faint);
+    for (const ImDrawList* list : runner.last_output().draw_lists) {
+        for (const ImDrawVert& v : list->VtxBuffer) {
+            if (v.col == fill) right = std::max(right, v.pos.x);
+        }
+    }
+    EXPECT_GT(right, VALUE_X) << "the chip is drawn";
+    EXPECT_LE(right, WIDTH) << "and ends inside the column";
+    EXPECT_EQ(std::get<frontmatter::List>(props()[0].value).items, std::vector<std::string>{longo});
+}
 
 TEST_F(PropPanel, ChipClicksFollowSearchOrDoNothing) {
     open("---\nlinks: ['[[Projeto|alias]]']\ntags: [x]\naliases: [y]\n---\n");
