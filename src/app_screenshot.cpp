@@ -456,7 +456,9 @@ constexpr std::string_view TEXTO_ESCRITAS =
     "Acentos combinados: cafe\u0301, nai\u0308ve, ma\u0303o\n"
     "Emoji: 🎉 👍🏽 ❤️\n"
     "Kerning: AVATAR Type WAVE.\n\n"
-    "O nome **مرحبا** fica no meio de uma frase em português, e `código: AV fi` também.\n";
+    "O nome **مرحبا** fica no meio de uma frase em português, e `código: AV fi` também.\n\n"
+    "مرحبا بالعالم، هذه فقرة تبدأ بالعربية وفيها Vellumark أيضا.\n\n"
+    "- שלום עולם, פסקה שמתחילה בעברית.\n";
 
 void cenario_escritas(App& app, std::string_view nome) {
     if (!cofre_de_exemplo_aberto(app)) return;

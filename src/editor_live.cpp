@@ -603,6 +603,7 @@ LiveLayout live_job(const theme::Palette& palette, std::string_view text,
     }
     out.job = composer.take();
     out.job.wrap.max_width = params.wrap;
+    out.job.wrap.align = gui::RowAlign::by_direction;
     out.marks = twemoji::marca_job(out.job);
     return out;
 }
@@ -1147,6 +1148,7 @@ std::shared_ptr<const gui::PiecedJob> BodyLayouter::pieced_job(std::string_view 
     auto job = std::make_shared<gui::PiecedJob>();
     job->text = std::make_shared<const std::string>(text);
     job->wrap.max_width = wrap;
+    job->wrap.align = gui::RowAlign::by_direction;
     job->pieces.reserve(chunks_.size());
     for (const Placed& placed : chunks_) {
         job->pieces.push_back({placed.byte, placed.chunk->bytes, placed.chunk->sections});

@@ -66,6 +66,7 @@ Texto layout(gui::Context& ctx, const theme::Palette& palette, std::string_view 
     texto.tamanho = font.size;
     gui::LayoutJob job;
     job.wrap.max_width = wrap_width;
+    job.wrap.align = gui::RowAlign::by_direction;
     std::size_t position = 0;
     bool last_line_shown = false;
     for (std::size_t start = 0;;) {

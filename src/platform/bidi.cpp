@@ -16,8 +16,9 @@ struct BidiRelease {
 
 }  // namespace
 
-std::vector<std::uint8_t> bidi_levels(std::span<const char32_t> paragraph) {
-    std::vector<std::uint8_t> levels(paragraph.size(), 0);
+BidiLevels bidi_levels(std::span<const char32_t> paragraph) {
+    BidiLevels result{std::vector<std::uint8_t>(paragraph.size(), 0)};
+    std::vector<std::uint8_t>& levels = result.levels;
     std::u16string units;
     std::vector<std::int32_t> first_unit;
     units.reserve(paragraph.size());
@@ -34,12 +35,13 @@ std::vector<std::uint8_t> bidi_levels(std::span<const char32_t> paragraph) {
     UErrorCode status = U_ZERO_ERROR;
     const auto length = static_cast<std::int32_t>(units.size());
     const std::unique_ptr<UBiDi, BidiRelease> bidi(ubidi_openSized(length, 0, &status));
-    if (U_FAILURE(status)) return levels;
+    if (U_FAILURE(status)) return result;
     ubidi_setPara(bidi.get(), units.data(), length, UBIDI_DEFAULT_LTR, nullptr, &status);
     const UBiDiLevel* found = U_SUCCESS(status) ? ubidi_getLevels(bidi.get(), &status) : nullptr;
-    if (U_FAILURE(status) || found == nullptr) return levels;
+    if (U_FAILURE(status) || found == nullptr) return result;
     for (std::size_t i = 0; i < paragraph.size(); ++i) levels[i] = found[first_unit[i]];
-    return levels;
+    result.right_to_left = (ubidi_getParaLevel(bidi.get()) & 1) != 0;
+    return result;
 }
 
 std::vector<std::int32_t> visual_order(std::span<const std::uint8_t> levels) {

@@ -9,8 +9,12 @@
 
 namespace platform::unicode {
 
-// One level per character; all zero when ICU cannot order the text.
-std::vector<std::uint8_t> bidi_levels(std::span<const char32_t> paragraph);
+struct BidiLevels {
+    std::vector<std::uint8_t> levels;  // one per character
+    bool right_to_left = false;        // the paragraph's own direction
+};
+// All zero and left to right when ICU cannot order the text.
+BidiLevels bidi_levels(std::span<const char32_t> paragraph);
 
 // For each place from left to right, the character shown there, given each character's level.
 std::vector<std::int32_t> visual_order(std::span<const std::uint8_t> levels);

@@ -228,6 +228,40 @@ TEST(TextEdit, CaretMovesOverEmojiAndWords) {
     EXPECT_EQ(f.cursor(), CursorRange::caret(2));
 }
 
+// Over a word that reads right to left, the arrows step over every edge of the row, the word's
+// two edges included, and a click just inside the word's left edge puts the caret after its last
+// letter, standing there.
+TEST(TextEdit, ArrowsAndClicksReachBothEdgesOfARightToLeftWord) {
+    Fixture f;
+    f.text = "ab \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 cd";  // ab مرحبا cd
+    f.frame();
+    f.focus();
+    const auto& glyphs = f.out.galley->row(0).row->glyphs;
+    ASSERT_EQ(glyphs.size(), 11u);
+    const float word_left = f.out.galley_pos.x + glyphs[7].x;
+    const float word_right = f.out.galley_pos.x + glyphs[3].x + glyphs[3].advance;
+    f.key(Key::Home);
+    std::vector<float> xs{f.out.caret_rect->min.x};
+    for (int press = 0; press < 20 && f.cursor()->primary != 11; ++press) {
+        f.key(Key::ArrowRight);
+        xs.push_back(f.out.caret_rect->min.x);
+    }
+    EXPECT_TRUE(std::ranges::is_sorted(xs)) << "always further right";
+    EXPECT_EQ(std::ranges::adjacent_find(xs), xs.end()) << "every press moves the caret";
+    EXPECT_TRUE(std::ranges::any_of(xs, [&](float x) { return std::abs(x - word_left) < 0.01f; }));
+    EXPECT_TRUE(std::ranges::any_of(xs, [&](float x) { return std::abs(x - word_right) < 0.01f; }));
+    EXPECT_EQ(xs.size(), 12u) << "one press per edge";
+
+    f.h.click({word_left + 0.5f, f.out.caret_rect->center().y});
+    f.frame();
+    EXPECT_EQ(f.cursor()->primary, 8u);
+    EXPECT_NEAR(f.out.caret_rect->min.x, word_left, 0.01f);
+    // Typing there goes on with the text after the word: the caret stands in front of it again.
+    f.type("x");
+    EXPECT_EQ(f.text, "ab \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7x cd");
+    EXPECT_EQ(f.cursor(), CursorRange::caret(9));
+}
+
 // A multi-line editor narrow enough that each line of words wraps.
 struct Wrapped : Fixture {
     Wrapped() {

@@ -43,6 +43,10 @@ std::vector<bool> caret_stops(const gui::Galley& galley) {
     return stops;
 }
 
+float x_of(const gui::Galley& galley, gui::Galley::CaretPlace place) {
+    return galley.caret_rect(place.index, place.affinity).min.x;
+}
+
 // Every place a click can put the caret, from one end of the row to the other.
 std::vector<std::size_t> reachable(const gui::Galley& galley) {
     std::vector<std::size_t> found;
@@ -148,23 +152,192 @@ TEST(TextShaping, ArrowsMoveVisuallyOverRightToLeftText) {
     // From the caret before ש (at the word's right edge), one step left goes to the caret
     // before ל, one more to the caret before ו: the text's order read from the right.
     const std::size_t before_shin = 3;
-    const auto left = galley->visual_step(before_shin, Side::left);
+    const auto left = galley->visual_step({before_shin}, Side::left);
     ASSERT_TRUE(left);
-    EXPECT_LT(galley->caret_rect(*left).min.x, galley->caret_rect(before_shin).min.x);
-    std::size_t at = before_shin;
-    std::vector<float> xs{galley->caret_rect(at).min.x};
+    EXPECT_LT(x_of(*galley, *left), galley->caret_rect(before_shin).min.x);
+    gui::Galley::CaretPlace at{before_shin};
+    std::vector<float> xs{x_of(*galley, at)};
     for (int step = 0; step < 4; ++step) {
         const auto next = galley->visual_step(at, Side::left);
         ASSERT_TRUE(next) << step;
         at = *next;
-        xs.push_back(galley->caret_rect(at).min.x);
+        xs.push_back(x_of(*galley, at));
     }
     EXPECT_TRUE(std::ranges::is_sorted(xs, std::greater<>())) << "always further left";
     const auto right = galley->visual_step(at, Side::right);
     ASSERT_TRUE(right);
-    EXPECT_GT(galley->caret_rect(*right).min.x, xs.back());
+    EXPECT_GT(x_of(*galley, *right), xs.back());
     // A row of Latin only leaves moving to the text's order.
-    EXPECT_FALSE(lay("abc")->visual_step(1, Side::left));
+    EXPECT_FALSE(lay("abc")->visual_step({1}, Side::left));
+}
+
+// The edges of the glyphs of a row that takes carets, from left to right.
+std::vector<float> edges(const gui::Galley& galley) {
+    std::vector<float> found;
+    for (const gui::Glyph& glyph : galley.row(0).row->glyphs) {
+        if (!glyph.caret_stop) continue;
+        found.push_back(glyph.x);
+        found.push_back(glyph.x + glyph.advance);
+    }
+    std::ranges::sort(found);
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](float a, float b) { return std::abs(a - b) <= 0.01f; }),
+                found.end());
+    return found;
+}
+
+bool holds(const std::vector<float>& xs, float x) {
+    return std::ranges::any_of(xs, [&](float at) { return std::abs(at - x) <= 0.01f; });
+}
+
+// Where a right-to-left word meets the Latin text around it, one position of the text stands at
+// two places: the caret takes the one it came to, so that both edges of the word are reached.
+TEST(TextShaping, EveryEdgeOfAMixedRowTakesTheCaretByArrowsAndClicks) {
+    if (!system_has(U'\u0645')) GTEST_SKIP() << "no installed face has Arabic";
+    const std::string arabic = "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7";  // مرحبا
+    for (const std::string& text : {"Ol\xc3\xa1 " + arabic + " mundo", arabic + " mundo",
+                                    "Ol\xc3\xa1 " + arabic, "a " + arabic + ", " + arabic + " b"}) {
+        SCOPED_TRACE(text);
+        const auto galley = lay(text);
+        ASSERT_TRUE(galley->row(0).row->right_to_left);
+        const std::vector<float> all = edges(*galley);
+        using Side = gui::Galley::Side;
+        // From the row's left end to its right end and back, one edge at a time.
+        for (const Side side : {Side::right, Side::left}) {
+            gui::Galley::CaretPlace at = galley->nearest_caret(side == Side::right ? -5 : 1e4f, 1);
+            std::vector<float> xs{x_of(*galley, at)};
+            while (const auto next = galley->visual_step(at, side)) {
+                at = *next;
+                xs.push_back(x_of(*galley, at));
+                ASSERT_LT(xs.size(), 3 * all.size()) << "the steps never end";
+            }
+            for (const float x : all) EXPECT_TRUE(holds(xs, x)) << "no step to " << x;
+            EXPECT_EQ(xs.size(), all.size()) << "one step per edge";
+        }
+        // A click beside an edge puts the caret there, whichever side of it.
+        for (const float x : all) {
+            for (const float beside : {-0.3f, 0.3f}) {
+                const auto place = galley->nearest_caret(x + beside, 1);
+                EXPECT_NEAR(x_of(*galley, place), x, 0.01f) << x << beside;
+            }
+        }
+    }
+}
+
+// The word's left edge, after its last letter: what is typed there joins the word's end.
+TEST(TextShaping, TheLeftEdgeOfARightToLeftWordIsAfterItsLastLetter) {
+    if (!system_has(U'\u0645')) GTEST_SKIP() << "no installed face has Arabic";
+    const std::string arabic = "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7";  // مرحبا
+    const auto galley = lay("Ol\xc3\xa1 " + arabic + " mundo");
+    const auto& glyphs = galley->row(0).row->glyphs;
+    const float word_left = glyphs[8].x;
+    // Just inside the word, the caret leans on its last letter; just outside, on the space.
+    const auto inside = galley->nearest_caret(word_left + 0.3f, 1);
+    EXPECT_EQ(inside.index, 9u);
+    EXPECT_EQ(inside.affinity, gui::Affinity::previous);
+    const auto outside = galley->nearest_caret(word_left - 0.3f, 1);
+    EXPECT_EQ(outside.index, 4u);
+    EXPECT_EQ(outside.affinity, gui::Affinity::previous);
+    // The caret in front of a character stands where it always did.
+    EXPECT_FLOAT_EQ(galley->caret_rect(9).min.x, galley->caret_rect(4).min.x);
+}
+
+// A paragraph whose first letter reads right to left stands against the right edge of the
+// wrapping width when its job asks; others, and jobs that do not ask, keep to the left.
+TEST(TextShaping, RightToLeftParagraphsAlignRightWhereTheJobAsks) {
+    if (!system_has(U'\u05D0')) GTEST_SKIP() << "no installed face has Hebrew";
+    const std::string hebrew = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d";  // שלום
+    struct Case {
+        std::string text;
+        gui::RowAlign align;
+        bool at_right;
+    };
+    const std::vector<Case> cases = {
+        {hebrew + " mundo", gui::RowAlign::by_direction, true},
+        {"- " + hebrew + " 12", gui::RowAlign::by_direction, true},  // neutrals first
+        {"mundo " + hebrew, gui::RowAlign::by_direction, false},
+        {"mundo", gui::RowAlign::by_direction, false},
+        {hebrew + " mundo", gui::RowAlign::left, false},
+    };
+    constexpr float WIDTH = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LayoutJob job = LayoutJob::single_section(c.text + "\n" + c.text,
+                                                  TextFormat::simple(FontId{SIZE, {}}), WIDTH);
+        job.wrap.align = c.align;
+        const auto galley = gui::layout(fonts(), std::move(job), 1.0f);
+        ASSERT_EQ(galley->row_count(), 2u);
+        for (std::size_t r = 0; r < 2; ++r) {
+            const gui::Row& row = *galley->row(r).row;
+            if (c.at_right) {
+                EXPECT_FLOAT_EQ(row.right, WIDTH);
+                EXPECT_GT(row.left, WIDTH / 2);
+            } else {
+                EXPECT_LT(row.left, 1.0f);
+                EXPECT_LT(row.right, WIDTH / 2);
+            }
+        }
+    }
+    // Wrapped rows each stand at the right, the caret at the text's end at the last one's left.
+    LayoutJob job = LayoutJob::single_section(hebrew + " " + hebrew + " " + hebrew + " " + hebrew,
+                                              TextFormat::simple(FontId{SIZE, {}}), 120);
+    job.wrap.align = gui::RowAlign::by_direction;
+    const auto galley = gui::layout(fonts(), std::move(job), 1.0f);
+    ASSERT_GT(galley->row_count(), 1u);
+    for (std::size_t r = 0; r < galley->row_count(); ++r) {
+        EXPECT_NEAR(galley->row(r).row->right, 120.0f, 0.01f) << r;
+    }
+    EXPECT_NEAR(galley->caret_rect(galley->char_count()).min.x,
+                galley->row(galley->row_count() - 1).row->left, 0.01f);
+}
+
+// A row cut by its row limit loses the end of the text it holds, in the text's order, and shows
+// what stays in the order it reads, the ellipsis at the row's end and inside the width.
+TEST(TextShaping, AnEllipsisCutsAMixedRowInTheTextsOrder) {
+    if (!system_has(U'\u0645')) GTEST_SKIP() << "no installed face has Arabic";
+    const std::string arabic = "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7";  // مرحبا
+    const std::string text = "Ol\xc3\xa1 " + arabic + " mundo " + arabic + " fim e mais texto";
+    const float whole = lay(text)->rect().max.x;
+    for (const float width : {whole * 0.3f, whole * 0.45f, whole * 0.6f, whole * 0.8f}) {
+        SCOPED_TRACE(width);
+        LayoutJob job =
+            LayoutJob::single_section(text, TextFormat::simple(FontId{SIZE, {}}), width);
+        job.wrap.max_rows = 1;
+        const auto galley = gui::layout(fonts(), std::move(job), 1.0f);
+        ASSERT_TRUE(galley->elided());
+        const auto& glyphs = galley->row(0).row->glyphs;
+        ASSERT_GE(glyphs.size(), 2u);
+        // The text's start, every character of it in order, then the ellipsis.
+        const auto whole_row = lay(text);
+        const auto& full = whole_row->row(0).row->glyphs;
+        const std::size_t kept = glyphs.size() - 1;
+        for (std::size_t i = 0; i < kept; ++i) EXPECT_EQ(glyphs[i].chr, full[i].chr) << i;
+        // Side by side from the row's start, each run in its own direction, the Latin start
+        // where the whole row has it.
+        std::vector<std::pair<float, float>> spans;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            if (glyphs[i].advance > 0) spans.push_back({glyphs[i].x, glyphs[i].advance});
+            if (i == 0 || i >= kept || glyphs[i].right_to_left != glyphs[i - 1].right_to_left) {
+                continue;
+            }
+            if (glyphs[i].right_to_left) EXPECT_LT(glyphs[i].x, glyphs[i - 1].x) << i;
+            if (!glyphs[i].right_to_left) EXPECT_GT(glyphs[i].x, glyphs[i - 1].x) << i;
+        }
+        for (std::size_t i = 0; i < kept && !full[i].right_to_left; ++i) {
+            EXPECT_FLOAT_EQ(glyphs[i].x, full[i].x) << i;
+        }
+        std::ranges::sort(spans);
+        float at = 0;
+        for (const auto& [x, advance] : spans) {
+            EXPECT_NEAR(x, at, 0.01f);
+            at = x + advance;
+        }
+        EXPECT_EQ(glyphs.back().chr, U'\u2026');
+        float right = 0;
+        for (const gui::Glyph& glyph : glyphs) right = std::max(right, glyph.x + glyph.advance);
+        EXPECT_NEAR(glyphs.back().x + glyphs.back().advance, right, 0.01f) << "at the end";
+        EXPECT_LE(right, width + 0.01f);
+    }
 }
 
 }  // namespace

@@ -215,7 +215,9 @@ private:
     void find_levels() {
         levels_.assign(values_.size(), 0);
         if (std::ranges::none_of(values_, may_run_right_to_left)) return;
-        levels_ = uc::bidi_levels(values_);
+        uc::BidiLevels found = uc::bidi_levels(values_);
+        levels_ = std::move(found.levels);
+        result_.reads_right_to_left = found.right_to_left;
         for (std::size_t i = 0; i < values_.size(); ++i) {
             result_.chars[i].level = levels_[i];
             if (levels_[i] & 1) result_.right_to_left = true;

@@ -52,7 +52,8 @@ struct ClusterInk {
 struct ShapedParagraph {
     std::vector<ShapedChar> chars;  // one per character, as `decode_utf8` reads them
     std::vector<ClusterInk> ink;
-    bool right_to_left = false;  // some character has an odd level
+    bool right_to_left = false;        // some character has an odd level
+    bool reads_right_to_left = false;  // its first letter is right to left: so is the paragraph
 };
 
 // How runs go to HarfBuzz: cut into the words each face keeps (shaped_words.h) wherever that

@@ -49,6 +49,28 @@ float caret_x(const Row& row, std::size_t local) {
     return row.right;
 }
 
+// Where a caret after the cluster before character `local` stands: that cluster's trailing edge,
+// its left one when it reads right to left; the row's start for the first character.
+float trailing_x(const Row& row, std::size_t local) {
+    local = std::min(local, row.glyphs.size());
+    while (local > 0 && !row.glyphs[local - 1].caret_stop) --local;
+    if (local == 0) return caret_x(row, 0);
+    const Glyph& glyph = row.glyphs[local - 1];
+    return glyph.right_to_left ? glyph.x : glyph.x + glyph.advance;
+}
+
+float place_x(const Row& row, std::size_t local, Affinity affinity) {
+    return affinity == Affinity::previous && row.right_to_left ? trailing_x(row, local)
+                                                               : caret_x(row, local);
+}
+
+// The glyph a caret place leans on, for choosing between two places at one edge.
+const Glyph* leaned_on(const Row& row, std::size_t local, Affinity affinity) {
+    if (affinity == Affinity::next) return local < row.glyphs.size() ? &row.glyphs[local] : nullptr;
+    while (local > 0 && !row.glyphs[local - 1].caret_stop) --local;
+    return local > 0 ? &row.glyphs[local - 1] : nullptr;
+}
+
 bool is_word_char(char32_t c) {
     if (c < 0x80) {
         return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ||
@@ -202,10 +224,10 @@ RowRef Galley::row_of_char(std::size_t index) const {
     return {&rows.back(), placed.row_start + rows.size() - 1, char_start, placed.y};
 }
 
-Rect Galley::caret_rect(std::size_t index) const {
+Rect Galley::caret_rect(std::size_t index, Affinity affinity) const {
     const RowRef row = row_of_char(index);
     const std::size_t local = std::min(index, char_count_) - row.char_start;
-    const float x = caret_x(*row.row, local);
+    const float x = place_x(*row.row, local, affinity);
     return {{x, row.top()}, {x, row.bottom()}};
 }
 
@@ -251,32 +273,74 @@ std::size_t Galley::index_in_mixed_row(const RowRef& row, float x, bool wrapped)
     return row.char_start + best;
 }
 
-std::optional<std::size_t> Galley::visual_step(std::size_t index, Side side) const {
-    const RowRef row = row_of_char(index);
-    if (!row.row->right_to_left) return std::nullopt;
-    const std::vector<Glyph>& glyphs = row.row->glyphs;
-    const std::size_t local = std::min(index, char_count_) - row.char_start;
-    const float from = caret_x(*row.row, local);
-    std::optional<std::size_t> best;
-    float best_x = 0.0f;
+// Every caret stop of the row, and where the direction changes the place after the character
+// before it too: the carets a row of mixed directions offers. `visit(local, affinity, x)`.
+template <class Visit>
+void for_each_place(const Row& row, bool wrapped, Visit&& visit) {
     // The end of a wrapped row is the start of the next.
-    const bool wrapped = !row.row->ends_with_newline && row.index + 1 < row_count_;
-    const std::size_t ends = wrapped ? glyphs.size() : glyphs.size() + 1;
-    for (std::size_t other = 0; other < ends; ++other) {
-        if (other == local || (other < glyphs.size() && !glyphs[other].caret_stop)) continue;
-        const float x = caret_x(*row.row, other);
-        const bool beyond = side == Side::right ? x > from + 0.01f : x < from - 0.01f;
-        const bool nearer = !best || (side == Side::right ? x < best_x : x > best_x);
-        if (beyond && nearer) {
-            best = other;
-            best_x = x;
-        }
+    const std::size_t ends = wrapped ? row.glyphs.size() : row.glyphs.size() + 1;
+    for (std::size_t local = 0; local < ends; ++local) {
+        if (local < row.glyphs.size() && !row.glyphs[local].caret_stop) continue;
+        const float next = caret_x(row, local);
+        visit(local, Affinity::next, next);
+        const Glyph* before = leaned_on(row, local, Affinity::previous);
+        const bool turns = before && local < row.glyphs.size() &&
+                           before->right_to_left != row.glyphs[local].right_to_left;
+        const float previous = trailing_x(row, local);
+        if (turns && std::abs(previous - next) > 0.01f) visit(local, Affinity::previous, previous);
     }
-    if (!best) return std::nullopt;
-    return row.char_start + *best;
 }
 
-std::size_t Galley::nearest_index(float x, float y) const {
+std::optional<Galley::CaretPlace> Galley::visual_step(CaretPlace from, Side side) const {
+    const RowRef row = row_of_char(from.index);
+    if (!row.row->right_to_left) return std::nullopt;
+    const std::size_t at = std::min(from.index, char_count_) - row.char_start;
+    const float from_x = place_x(*row.row, at, from.affinity);
+    const bool wrapped = !row.row->ends_with_newline && row.index + 1 < row_count_;
+    std::optional<CaretPlace> best;
+    float best_x = 0.0f;
+    std::size_t best_gap = 0;
+    for_each_place(*row.row, wrapped, [&](std::size_t local, Affinity affinity, float x) {
+        const bool beyond = side == Side::right ? x > from_x + 0.01f : x < from_x - 0.01f;
+        if (!beyond) return;
+        // Of two places at one edge, the one nearer in the text.
+        const std::size_t gap = local > at ? local - at : at - local;
+        const bool same = best && std::abs(x - best_x) <= 0.01f;
+        const bool nearer = !best || (side == Side::right ? x < best_x : x > best_x);
+        if ((same && gap < best_gap) || (!same && nearer)) {
+            best = CaretPlace{row.char_start + local, affinity};
+            best_x = x;
+            best_gap = gap;
+        }
+    });
+    return best;
+}
+
+Galley::CaretPlace Galley::caret_in_mixed_row(const RowRef& row, float x) const {
+    const bool wrapped = !row.row->ends_with_newline && row.index + 1 < row_count_;
+    CaretPlace best;
+    float distance = UNLIMITED_WIDTH, lean = UNLIMITED_WIDTH;
+    for_each_place(*row.row, wrapped, [&](std::size_t local, Affinity affinity, float at) {
+        // Of two places at one edge, the one leaning on the glyph under the point.
+        const Glyph* glyph = leaned_on(*row.row, local, affinity);
+        const float d = std::abs(at - x);
+        const float l = glyph ? std::abs(glyph->x + glyph->advance * 0.5f - x) : UNLIMITED_WIDTH;
+        if (d < distance - 0.01f || (std::abs(d - distance) <= 0.01f && l < lean)) {
+            best = {row.char_start + local, affinity};
+            distance = d;
+            lean = l;
+        }
+    });
+    return best;
+}
+
+Galley::CaretPlace Galley::nearest_caret(float x, float y) const {
+    const RowRef row = row_at(y);
+    if (!row.row->right_to_left) return {index_in_row(row, x), Affinity::next};
+    return caret_in_mixed_row(row, x);
+}
+
+RowRef Galley::row_at(float y) const {
     const Placed placed = paragraph(placed_of_y(y));
     const std::vector<Row>& rows = placed.paragraph->rows;
     std::size_t char_start = placed.char_start;
@@ -284,7 +348,11 @@ std::size_t Galley::nearest_index(float x, float y) const {
     for (; r + 1 < rows.size() && placed.y + rows[r].bottom <= y; ++r) {
         char_start += rows[r].char_count();
     }
-    return index_in_row({&rows[r], placed.row_start + r, char_start, placed.y}, x);
+    return {&rows[r], placed.row_start + r, char_start, placed.y};
+}
+
+std::size_t Galley::nearest_index(float x, float y) const {
+    return index_in_row(row_at(y), x);
 }
 
 std::size_t Galley::row_start(std::size_t index) const {

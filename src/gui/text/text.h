@@ -23,6 +23,7 @@
 #include "gui/core/color.h"
 #include "gui/core/geometry.h"
 #include "gui/core/painter.h"
+#include "gui/text/affinity.h"
 #include "gui/text/font.h"
 
 namespace gui {
@@ -69,11 +70,16 @@ struct LayoutSection {
 
 inline constexpr float UNLIMITED_WIDTH = std::numeric_limits<float>::infinity();
 
+// How rows stand in the wrapping width: at its left, or, in a paragraph that reads right to left
+// (its first letter does), against its right edge.
+enum class RowAlign : std::uint8_t { left, by_direction };
+
 struct TextWrapping {
     float max_width = UNLIMITED_WIDTH;
     std::size_t max_rows = std::numeric_limits<std::size_t>::max();
     bool break_anywhere = false;  // break inside words rather than at spaces
     std::optional<char32_t> overflow_character = U'\u2026';  // ends a text cut by max_rows
+    RowAlign align = RowAlign::left;
     bool operator==(const TextWrapping&) const = default;
 };
 
@@ -240,10 +246,20 @@ public:
     template <class Visit>
     void for_each_row(float y_min, float y_max, Visit&& visit) const;
 
-    // The caret in front of character `index` (clamped to the end): zero width, the row's height.
-    Rect caret_rect(std::size_t index) const;
+    // The caret in front of character `index` (clamped to the end): zero width, the row's height;
+    // with `Affinity::previous`, where the text changes direction, after the character before it.
+    Rect caret_rect(std::size_t index, Affinity affinity = Affinity::next) const;
     // The character index whose caret is nearest to the point; always on the row under the point.
     std::size_t nearest_index(float x, float y) const;
+    // A caret's position in the text and the place it stands at, where the two differ.
+    struct CaretPlace {
+        std::size_t index = 0;
+        Affinity affinity = Affinity::next;
+        bool operator==(const CaretPlace&) const = default;
+    };
+    // The caret nearest to the point, either side of a change of direction: every edge of the
+    // glyphs of a row can take the caret.
+    CaretPlace nearest_caret(float x, float y) const;
     // The box of one character (its glyph's advance, the row's height).
     Rect char_rect(std::size_t index) const;
 
@@ -252,11 +268,11 @@ public:
     std::size_t row_end(std::size_t index) const;
     std::size_t row_above(std::size_t index, float x) const;
     std::size_t row_below(std::size_t index, float x) const;
-    // The caret one step to the left or right of the caret in front of character `index`, as
-    // the row shows it; none on a row that reads left to right only, or at its edge, where the
-    // text's own order leads.
+    // The caret one step to the left or right of a caret, as the row shows it: the next edge of
+    // a glyph that way, with the affinity that stands there; none on a row that reads left to
+    // right only, or at its edge, where the text's own order leads.
     enum class Side : std::uint8_t { left, right };
-    std::optional<std::size_t> visual_step(std::size_t index, Side side) const;
+    std::optional<CaretPlace> visual_step(CaretPlace from, Side side) const;
     // Navigation by words (letters, digits and the underscore make words).
     std::size_t previous_word_start(std::size_t index) const;
     std::size_t next_word_end(std::size_t index) const;
@@ -268,6 +284,9 @@ private:
     char32_t char_at(std::size_t index) const;
     std::size_t index_in_row(const RowRef& row, float x) const;
     std::size_t index_in_mixed_row(const RowRef& row, float x, bool wrapped) const;
+    CaretPlace caret_in_mixed_row(const RowRef& row, float x) const;
+    // The row under `y`: the first or last one above or below the text.
+    RowRef row_at(float y) const;
 
     // The pieced text's piece holding paragraph `index`.
     std::size_t piece_of_paragraph(std::size_t index) const;

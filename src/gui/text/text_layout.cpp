@@ -197,8 +197,12 @@ public:
             }
             at += decoded.length;
         }
+        const bool last_row = more_text_after && paragraph_.rows.size() + 1 >= max_rows_;
+        if (last_row && shaped_.right_to_left && !row_.glyphs.empty()) {
+            return finish_elided_mixed();
+        }
         finish_row();
-        if (more_text_after && paragraph_.rows.size() >= max_rows_) return finish_elided();
+        if (last_row) return finish_elided();
         return finish();
     }
 
@@ -317,6 +321,10 @@ private:
                 row.right = std::max(row.right, glyph.x + glyph.advance);
             }
         }
+        if (wrap_.align == RowAlign::by_direction && shaped_.reads_right_to_left &&
+            std::isfinite(wrap_.max_width)) {
+            align_right(row);
+        }
         paragraph_.height = row.bottom;
         paragraph_.width = std::max(paragraph_.width, row.right);
         paragraph_.char_count += row.char_count();
@@ -327,13 +335,24 @@ private:
         chars_.clear();
     }
 
+    // Moves the row to stand against the right edge of the wrapping width.
+    void align_right(Row& row) const {
+        const float shift = wrap_.max_width - row.right;
+        if (shift <= 0.0f) return;
+        for (Glyph& glyph : row.glyphs) glyph.x += shift;
+        for (Ink& ink : row.ink) ink.x += shift;
+        row.left += shift;
+        row.right += shift;
+    }
+
     // A row holding right-to-left text: its glyphs, placed one after another in the text's
     // order, are placed again in the order the bidirectional algorithm shows them.
     void order_visually() {
         std::vector<std::uint8_t> levels(row_.glyphs.size());
         bool any = false;
         for (std::size_t i = 0; i < levels.size(); ++i) {
-            levels[i] = shaped_.chars[chars_[i]].level;
+            levels[i] = chars_[i] == NO_CHARACTER ? (shaped_.reads_right_to_left ? 1 : 0)
+                                                  : shaped_.chars[chars_[i]].level;
             any = any || (levels[i] & 1) != 0;
         }
         if (!any) return;
@@ -353,6 +372,7 @@ private:
     // edge (its characters lie side by side, in whichever order).
     void place_ink() {
         for (std::size_t i = 0; i < row_.glyphs.size(); ++i) {
+            if (chars_[i] == NO_CHARACTER) continue;
             const ShapedChar& head = shaped_.chars[chars_[i]];
             if (head.own_ink || !head.cluster_start) continue;
             const std::size_t past = std::min<std::size_t>(i + head.cluster_chars, chars_.size());
@@ -368,9 +388,49 @@ private:
         }
     }
 
+    // The same on a row of mixed directions, cut before its glyphs are shown in their order:
+    // what goes is the end of the text the row holds, and what stays is then shown in order,
+    // the overflow character at the paragraph's end.
+    Paragraph finish_elided_mixed() {
+        paragraph_.elided = true;
+        if (wrap_.overflow_character) {
+            const std::uint32_t section = row_.glyphs.back().section;
+            const Resolved& r = resolved_[section];
+            const GlyphSource& source = fonts_.glyph(r.family, *wrap_.overflow_character);
+            const float advance = source.advance_em * r.size;
+            while (!row_.glyphs.empty() &&
+                   (row_.glyphs.back().x + row_.glyphs.back().advance + advance > wrap_.max_width ||
+                    !row_.glyphs.back().caret_stop)) {
+                row_.glyphs.pop_back();
+                leading_.pop_back();
+                chars_.pop_back();
+            }
+            Glyph glyph;
+            glyph.chr = *wrap_.overflow_character;
+            glyph.x =
+                row_.glyphs.empty() ? 0.0f : row_.glyphs.back().x + row_.glyphs.back().advance;
+            glyph.advance = advance;
+            glyph.section = section;
+            glyph.glyph_index = source.glyph;
+            glyph.face = source.face;
+            glyph.visible = source.visible;
+            glyph.right_to_left = shaped_.reads_right_to_left;
+            glyph.baseline = source.shift_down_em * r.size;
+            row_.glyphs.push_back(glyph);
+            leading_.push_back(0.0f);
+            chars_.push_back(NO_CHARACTER);
+        }
+        const bool newline = row_.ends_with_newline;
+        finish_row();
+        paragraph_.rows.back().ends_with_newline = false;
+        if (newline) --paragraph_.char_count;
+        return finish();
+    }
+
     // The text goes on past the last allowed row: end that row with the overflow character,
     // dropping glyphs until it fits.
     Paragraph finish_elided() {
+        if (shaped_.right_to_left && !row_.glyphs.empty()) return finish_elided_mixed();
         if (!row_.glyphs.empty() || row_.ends_with_newline) finish_row();
         paragraph_.elided = true;
         Row& last = paragraph_.rows.back();
@@ -428,7 +488,9 @@ private:
     Row row_;
     std::vector<float> leading_;        // leading space before each glyph of the current row
     std::vector<std::uint32_t> chars_;  // each glyph's character in the paragraph
-    std::size_t break_at_ = 0;          // glyphs the row keeps when it breaks at its last space
+    // The overflow character's place in `chars_`: it is none of the paragraph's.
+    static constexpr std::uint32_t NO_CHARACTER = UINT32_MAX;
+    std::size_t break_at_ = 0;  // glyphs the row keeps when it breaks at its last space
     std::uint32_t newline_section_ = 0;
     float x_ = 0.0f;
 };

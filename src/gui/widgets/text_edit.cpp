@@ -75,6 +75,7 @@ private:
     // Every edit goes through here: the text changed by `step`.
     void edited(const platform::TextEdit& step);
     void move_to(std::size_t index, bool extend);
+    void move_to(Galley::CaretPlace place, bool extend);
     void move_vertically(float dy_rows_or_points, bool by_page, bool extend);
     void end_with(Key key, bool give_up_focus);
     void copy_selection();
@@ -281,17 +282,19 @@ void Editor::take_pointer(const Response& r) {
         const auto* b = std::get_if<event::PointerButton>(&e);
         if (b && b->pressed && b->button == PointerButton::Primary) shift |= b->modifiers.shift;
     });
-    auto index_at = [&](Vec2 screen) {
+    auto place_at = [&](Vec2 screen) {
         const Vec2 at = to_galley(screen);
-        return snapped(galley().nearest_index(at.x, at.y), at.x);
+        const Galley::CaretPlace place = galley().nearest_caret(at.x, at.y);
+        const std::size_t index = snapped(place.index, at.x);
+        return index == place.index ? place : Galley::CaretPlace{index, Affinity::next};
     };
+    auto index_at = [&](Vec2 screen) { return place_at(screen).index; };
     if (r.pressed && p.press_origin) {
-        const std::size_t at = index_at(*p.press_origin);
-        state_.cursor = shift ? CursorRange{at, cursor().secondary} : CursorRange::caret(at);
+        move_to(place_at(*p.press_origin), shift);
         state_.preferred_x.reset();
         state_.last_activity = ctx_.time();
     } else if (r.held && p.position && p.delta != Vec2{}) {
-        cursor().primary = index_at(*p.position);
+        move_to(place_at(*p.position), true);
         state_.last_activity = ctx_.time();
     }
     if ((r.double_clicked || r.triple_clicked) && r.interact_pointer_pos) {
@@ -380,7 +383,12 @@ void Editor::copy_selection() {
 }
 
 void Editor::move_to(std::size_t index, bool extend) {
-    state_.cursor = extend ? CursorRange{index, cursor().secondary} : CursorRange::caret(index);
+    move_to(Galley::CaretPlace{index, Affinity::next}, extend);
+}
+
+void Editor::move_to(Galley::CaretPlace place, bool extend) {
+    const std::size_t from = extend ? cursor().secondary : place.index;
+    state_.cursor = CursorRange{place.index, from, place.affinity};
 }
 
 void Editor::end_with(Key key, bool give_up_focus) {
@@ -391,7 +399,7 @@ void Editor::end_with(Key key, bool give_up_focus) {
 
 void Editor::move_vertically(float direction, bool by_page, bool extend) {
     const Galley& g = galley();
-    const Rect caret = g.caret_rect(cursor().primary);
+    const Rect caret = g.caret_rect(cursor().primary, cursor().affinity);
     const float x = state_.preferred_x.value_or(caret.min.x);
     std::size_t to = 0;
     if (by_page) {
@@ -446,12 +454,15 @@ bool Editor::take_key(const event::Key& k) {
             } else {
                 // Over right-to-left text the caret goes the way the arrow points.
                 const auto side = right ? Galley::Side::right : Galley::Side::left;
-                const std::optional<std::size_t> seen =
-                    galley().visual_step(cursor().primary, side);
-                move_to(seen    ? *seen
-                        : right ? next_cluster(text_, cursor().primary)
-                                : previous_cluster(text_, cursor().primary),
-                        extend);
+                const std::optional<Galley::CaretPlace> seen =
+                    galley().visual_step({cursor().primary, cursor().affinity}, side);
+                if (seen) {
+                    move_to(*seen, extend);
+                } else {
+                    move_to(right ? next_cluster(text_, cursor().primary)
+                                  : previous_cluster(text_, cursor().primary),
+                            extend);
+                }
             }
             return true;
         }
@@ -513,12 +524,12 @@ bool Editor::take_key(const event::Key& k) {
 // [SECTION] Caret and painting
 
 Rect Editor::caret_on_screen() const {
-    const Rect caret = galley_->caret_rect(state_.cursor->primary);
+    const Rect caret = galley_->caret_rect(state_.cursor->primary, state_.cursor->affinity);
     return caret.translate(galley_pos_);
 }
 
 void Editor::keep_caret_in_view() {
-    const Rect caret = galley_->caret_rect(cursor().primary);
+    const Rect caret = galley_->caret_rect(cursor().primary, cursor().affinity);
     if (!o_.multiline) {
         // A one-line field moves its own text sideways to keep the caret inside.
         // The room keeps the caret's bar whole beside the last glyph.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gui/core/id.h"
+#include "gui/text/affinity.h"
 
 namespace gui {
 
@@ -34,8 +35,9 @@ std::size_t char_of_byte(std::string_view text, std::size_t byte);
 // A caret and the other end of the selection, as character indices in either order; both
 // equal for a bare caret.
 struct CursorRange {
-    std::size_t primary = 0;    // where the caret is, the end that moves
-    std::size_t secondary = 0;  // where the selection began
+    std::size_t primary = 0;             // where the caret is, the end that moves
+    std::size_t secondary = 0;           // where the selection began
+    Affinity affinity = Affinity::next;  // where the caret stands (affinity.h)
 
     static constexpr CursorRange caret(std::size_t at) { return {at, at}; }
     static constexpr CursorRange select(std::size_t from, std::size_t to) { return {to, from}; }
@@ -43,7 +45,7 @@ struct CursorRange {
     constexpr std::size_t start() const { return primary < secondary ? primary : secondary; }
     constexpr std::size_t end() const { return primary < secondary ? secondary : primary; }
     constexpr CursorRange clamped(std::size_t count) const {
-        return {primary < count ? primary : count, secondary < count ? secondary : count};
+        return {primary < count ? primary : count, secondary < count ? secondary : count, affinity};
     }
     constexpr bool operator==(const CursorRange&) const = default;
 };
