@@ -24,7 +24,11 @@ public:
     static constexpr std::size_t notes_per_folder = 200;
     static constexpr std::size_t note_count = folder_count * notes_per_folder;
 
-    explicit GeneratedVault(std::string_view label) : folder_(label) { write_all(); }
+    // The whole vault, or its first `folders` folders (of `notes_per_folder` notes each).
+    explicit GeneratedVault(std::string_view label, std::size_t folders = folder_count)
+        : folder_(label), notes_(folders * notes_per_folder) {
+        write_all();
+    }
 
     const std::filesystem::path& root() const { return folder_.root(); }
     // Every file written, as absolute paths.
@@ -67,7 +71,7 @@ private:
 
     void write_all() {
         std::mt19937 random(20250307);
-        for (std::size_t index = 0; index < note_count; ++index) {
+        for (std::size_t index = 0; index < notes_; ++index) {
             const std::string path = note_path(index);
             write_file(path, note(index, random));
             note_paths_.push_back(path);
@@ -93,7 +97,7 @@ private:
     }
 
     std::string note(std::size_t index, std::mt19937& random) {
-        std::uniform_int_distribution<std::size_t> other(0, note_count - 1);
+        std::uniform_int_distribution<std::size_t> other(0, notes_ - 1);
         const std::string title = note_name(index);
         std::string text = fmt::format(
             "---\n"
@@ -126,6 +130,7 @@ private:
     }
 
     bench_vault::TempFolder folder_;
+    std::size_t notes_ = note_count;
     std::vector<std::filesystem::path> files_;
     std::vector<std::string> note_paths_;
     std::size_t bytes_ = 0;

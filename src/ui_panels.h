@@ -29,6 +29,7 @@
 #include "search.h"
 #include "theme.h"
 #include "vault.h"
+#include "vault_memos.h"
 
 namespace gui {
 class Ui;
@@ -282,6 +283,9 @@ struct Cache {
     };
     std::optional<Lista<vault::Backlink>> backlinks_memo;
     std::optional<Lista<vault::Mention>> mentions_memo;
+    // What the lists are asked of: kept by the vault's journal, document by document.
+    vault::BacklinksMemo backlinks_by_source;
+    vault::MentionsMemo mentions_by_source;
 
     // The trimmed body lines a backlink's first link lines name (none past the body's end), as
     // of the source's text at `stamp`, and, once the full context has shown them, the heights
@@ -360,18 +364,8 @@ struct Cache {
     };
     std::optional<Saidas> saidas;
 
-    // Every property key's count as of the vault's version, kept document by document so that a
-    // new version counts again only the documents whose text moved.
-    struct Propriedades {
-        struct Chaves {
-            std::uint64_t stamp = 0, gen = 0;
-            std::vector<std::string> keys;
-        };
-        std::optional<std::uint64_t> version;
-        std::unordered_map<std::string, Chaves> por_doc;
-        std::map<std::string, std::size_t, std::less<>> counts;
-    };
-    Propriedades propriedades;
+    // Every property key's count, kept document by document by the vault's journal.
+    vault::PropertyCountsMemo propriedades;
 };
 
 // Where a mention of `nome` that may become a link lies in a note's body: the bytes

@@ -286,14 +286,16 @@ std::shared_ptr<const std::vector<T>> lista_de(std::optional<ui_panels::Cache::L
 
 std::shared_ptr<const std::vector<vault::Backlink>> App::cached_backlinks(std::string_view note) {
     if (!vault) return std::make_shared<const std::vector<vault::Backlink>>();
-    return lista_de(session->panels->panel_cache.backlinks_memo, note, vault->version(),
-                    [&] { return vault->backlinks(note); });
+    ui_panels::Cache& c = session->panels->panel_cache;
+    return lista_de(c.backlinks_memo, note, vault->version(),
+                    [&] { return c.backlinks_by_source.update(*vault, note); });
 }
 
 std::shared_ptr<const std::vector<vault::Mention>> App::cached_mentions(std::string_view note) {
     if (!vault) return std::make_shared<const std::vector<vault::Mention>>();
-    return lista_de(session->panels->panel_cache.mentions_memo, note, vault->version(),
-                    [&] { return vault->unlinked_mentions(note); });
+    ui_panels::Cache& c = session->panels->panel_cache;
+    return lista_de(c.mentions_memo, note, vault->version(),
+                    [&] { return c.mentions_by_source.update(*vault, note); });
 }
 
 namespace {
@@ -736,37 +738,7 @@ void App::ui_outgoing(gui::Ui& ui, const std::optional<std::string>& note) {
 const std::map<std::string, std::size_t, std::less<>>& App::contagem_de_propriedades() {
     static const std::map<std::string, std::size_t, std::less<>> NENHUMA;
     if (!vault) return NENHUMA;
-    ui_panels::Cache::Propriedades& p = session->panels->panel_cache.propriedades;
-    if (p.version == vault->version()) return p.counts;
-    using Chaves = ui_panels::Cache::Propriedades::Chaves;
-    const auto tira = [&](const Chaves& chaves) {
-        for (const std::string& k : chaves.keys) {
-            const auto it = p.counts.find(k);
-            if (--it->second == 0) p.counts.erase(it);
-        }
-    };
-    const vault::DocMap& docs = vault->docs();
-    for (const auto& [path, doc] : docs) {
-        auto [it, fresh] = p.por_doc.try_emplace(path);
-        if (!fresh && it->second.stamp == doc.stamp && it->second.gen == doc.gen) continue;
-        tira(it->second);
-        Chaves novas{doc.stamp, doc.gen, {}};
-        for (const auto& [key, value] : doc.meta.props) {
-            novas.keys.push_back(key);
-            ++p.counts[key];
-        }
-        it->second = std::move(novas);
-    }
-    // Every loaded document now has its keys here, so more kept means some were dropped.
-    if (p.por_doc.size() > docs.size()) {
-        std::erase_if(p.por_doc, [&](const auto& par) {
-            if (docs.contains(par.first)) return false;
-            tira(par.second);
-            return true;
-        });
-    }
-    p.version = vault->version();
-    return p.counts;
+    return session->panels->panel_cache.propriedades.update(*vault);
 }
 
 void App::ui_all_properties(gui::Ui& ui) {

@@ -361,6 +361,10 @@ public:
     std::vector<Backlink> backlinks(std::string_view note) const;
     // Every other Markdown note whose body names the stem of `note` outside a wikilink.
     std::vector<Mention> unlinked_mentions(std::string_view note) const;
+    // What `backlinks` and `unlinked_mentions` find in the one note `source`: nothing when it is
+    // `note` itself or no loaded Markdown note of the entry table.
+    std::vector<std::size_t> lines_linking(std::string_view source, std::string_view note) const;
+    std::vector<std::string> lines_mentioning(std::string_view source, std::string_view note) const;
     // How often each front-matter key occurs across the loaded documents.
     std::map<std::string, std::size_t, std::less<>> all_properties() const;
 
@@ -434,6 +438,7 @@ private:
     struct NoteRewrite;
     LinkCache& link_cache() const;
     const PathIndex& path_index() const;
+    const Doc* source_of(std::string_view source, std::string_view note) const;
     const NoteTable& note_table() const;
     void text_changed(std::string_view path);
     // The document's text made the new one by `apply`, which makes the edit `change` (stamps

@@ -358,7 +358,7 @@ std::optional<std::string> Vault::resolve(std::string_view target, std::string_v
 namespace {
 
 // The lines of `record`'s note whose links name `note`; `wanted` is the note's lower-cased stem.
-std::vector<std::size_t> lines_linking(const NoteTargets& record, const Doc& doc,
+std::vector<std::size_t> linking_lines(const NoteTargets& record, const Doc& doc,
                                        std::string_view note, std::string_view wanted,
                                        const PathIndex& index) {
     std::vector<std::size_t> lines;
@@ -402,11 +402,11 @@ std::vector<Backlink> Vault::backlinks(std::string_view note) const {
                 NoteTargets afresh{record.path, 0, 0, {}, {}};
                 fill_targets(afresh, *doc);
                 cache.by_gen.erase(cached);
-                auto lines = lines_linking(afresh, *doc, note, wanted, index);
+                auto lines = linking_lines(afresh, *doc, note, wanted, index);
                 if (!lines.empty()) found.push_back({record.path, std::move(lines)});
                 continue;
             }
-            cached->second = {record.stamp, lines_linking(record, *doc, note, wanted, index)};
+            cached->second = {record.stamp, linking_lines(record, *doc, note, wanted, index)};
         }
         if (!cached->second.lines.empty()) found.push_back({record.path, cached->second.lines});
     }
@@ -435,6 +435,34 @@ std::vector<Mention> Vault::unlinked_mentions(std::string_view note) const {
         if (!cached->second.lines.empty()) found.push_back({record.path, cached->second.lines});
     }
     return found;
+}
+
+// A source either query looks in: a loaded Markdown note of the entry table other than `note`.
+const Doc* Vault::source_of(std::string_view source, std::string_view note) const {
+    if (source == note || !extension_is(source, "md")) return nullptr;
+    const auto entry = entries_.find(source);
+    if (entry == entries_.end() || entry->second.is_dir) return nullptr;
+    return doc(source);
+}
+
+std::vector<std::size_t> Vault::lines_linking(std::string_view source,
+                                              std::string_view note) const {
+    const Doc* doc = source_of(source, note);
+    if (!doc) return {};
+    NoteTargets record{std::string(source), 0, 0, {}, {}};
+    fill_targets(record, *doc);
+    return linking_lines(record, *doc, note, lower(stem(note)), path_index());
+}
+
+std::vector<std::string> Vault::lines_mentioning(std::string_view source,
+                                                 std::string_view note) const {
+    const Doc* doc = source_of(source, note);
+    if (!doc) return {};
+    MentionCache& mentions = link_cache().mentions;
+    const std::string_view wanted = stem(note);
+    if (mentions.stem != wanted) mentions = MentionCache{std::string(wanted), std::nullopt, {}};
+    if (!mentions.finder) mentions.finder.emplace(wanted);
+    return mentions.finder->lines(frontmatter::split(doc->text).body, MAX_MENTION_LINES);
 }
 
 std::map<std::string, std::size_t, std::less<>> Vault::all_properties() const {

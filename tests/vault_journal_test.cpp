@@ -1,8 +1,8 @@
 // The vault's change journal against the vault itself over random runs of changes (edits whole
 // and by splices, notes written, changed and deleted on disk, renames, saves): a reader that
 // applies every entry since its cursor keeps what a fresh look at the vault finds, and one that
-// skips a single entry does not. The search panel's kept hits read the journal and equal a
-// fresh search after every step.
+// skips a single entry does not. The search panel's kept hits, and the right panel's backlinks,
+// mentions and property counts, read the journal and equal a fresh look after every step.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 
 #include "search.h"
 #include "vault_fixture.h"
+#include "vault_memos.h"
 
 namespace {
 
@@ -170,3 +171,98 @@ TEST_F(VaultJournal, ACursorOfAnotherVaultOrBehindTheKeptEntriesStartsOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// The journal's entries since a cursor of its own, with every seventh entry about a document
+// left out: what a consumer that skips an entry would be given.
+class SkippingFeed {
+public:
+    std::optional<std::vector<Change>> since(const vault::Vault& v) {
+        const auto changes = vault::take_since(v.journal(), cursor_);
+        if (!changes) return std::nullopt;
+        std::vector<Change> given;
+        for (const Change& change : *changes) {
+            if (change.kind != Change::Kind::Table && ++seen_ % 7 == 0) continue;
+            given.push_back(change);
+        }
+        return given;
+    }
+
+private:
+    std::optional<std::uint64_t> cursor_;
+    std::size_t seen_ = 0;
+};
+
+std::optional<std::span<const Change>> as_span(const std::optional<std::vector<Change>>& given) {
+    if (!given) return std::nullopt;
+    return std::span<const Change>(*given);
+}
+
+}  // namespace
+
+// The backlinks, unlinked mentions and property counts that the panels keep by the journal equal
+// the vault's own answers after every random change; the same memos given the entries with some
+// left out drift from them.
+TEST_F(VaultJournal, PanelMemosEqualTheVaultsAnswersAndASkippedEntryIsMissed) {
+    bool backlinks_missed = false, mentions_missed = false, properties_missed = false;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        put("a.md", "uma etapa #tag [[a]]\n");
+        put("pasta/c.md", "---\nchave: 1\n---\nnada aqui, só etapa\n");
+        put("etapa.md", "---\nchave: 2\n---\nreferida\n");
+        vault::Vault v = open();
+        std::mt19937 random(seed);
+        vault::BacklinksMemo backlinks, skipping_backlinks;
+        vault::MentionsMemo mentions, skipping_mentions;
+        vault::PropertyCountsMemo properties, skipping_properties;
+        SkippingFeed feed;
+        for (int step = 0; step < 60; ++step) {
+            change_something(v, random);
+            // Front matter written on top of a note now and then.
+            if (random() % 3 == 0) {
+                const std::string path = random() % 2 == 0 ? "a.md" : "pasta/d.md";
+                if (const vault::Doc* doc = v.doc(path)) {
+                    const std::string key = random() % 2 == 0 ? "chave" : "outra";
+                    (void)v.set_text(path, "---\n" + key + ": v\n---\n" + doc->text);
+                }
+            }
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", step " << step);
+            ASSERT_EQ(backlinks.update(v, "a.md"), v.backlinks("a.md"));
+            ASSERT_EQ(mentions.update(v, "etapa.md"), v.unlinked_mentions("etapa.md"));
+            ASSERT_EQ(properties.update(v), v.all_properties());
+            const auto given = feed.since(v);
+            backlinks_missed =
+                backlinks_missed ||
+                skipping_backlinks.follow(v, "a.md", as_span(given)) != v.backlinks("a.md");
+            mentions_missed =
+                mentions_missed || skipping_mentions.follow(v, "etapa.md", as_span(given)) !=
+                                       v.unlinked_mentions("etapa.md");
+            properties_missed = properties_missed ||
+                                skipping_properties.follow(v, as_span(given)) != v.all_properties();
+        }
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+    }
+    EXPECT_TRUE(backlinks_missed) << "a skipped entry went unnoticed by the backlinks";
+    EXPECT_TRUE(mentions_missed) << "a skipped entry went unnoticed by the mentions";
+    EXPECT_TRUE(properties_missed) << "a skipped entry went unnoticed by the property counts";
+}
+
+// A memo asked about another note, or after the entry table changed, computes afresh.
+TEST_F(VaultJournal, PanelMemosStartOverForAnotherNoteOrACursorOfAnotherVault) {
+    put("a.md", "[[b]]\n");
+    put("c.md", "[[b]] e [[d]]\n");
+    put("b.md", "b\n");
+    put("d.md", "d\n");
+    vault::Vault v = open();
+    vault::Vault other = open();
+    vault::BacklinksMemo memo;
+    EXPECT_EQ(memo.update(v, "b.md"), v.backlinks("b.md"));
+    EXPECT_EQ(memo.update(v, "d.md"), v.backlinks("d.md"));
+    ASSERT_FALSE(other.set_text("a.md", "[[d]]\n"));
+    EXPECT_EQ(memo.update(other, "d.md"), other.backlinks("d.md"));
+    ASSERT_EQ(memo.update(other, "d.md").size(), 2u);
+    std::filesystem::rename(dir / "c.md", dir / "e.md");
+    (void)other.rescan();
+    EXPECT_EQ(memo.update(other, "d.md"), other.backlinks("d.md"));
+}

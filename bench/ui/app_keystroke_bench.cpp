@@ -4,8 +4,9 @@
 // notes; and the frame after it, with nothing typed. The note is 1 or 4 MiB, of every kind of
 // block, with a pipe table every 17 lines or none (a "|" still in its paragraphs) or with lines in
 // many scripts (shaped, some right to left, drawn in the system's faces), and the window
-// shows one of three panel set-ups: the file tree alone; the status bar and the backlinks; the
-// status bar, the search panel with results and the outline.
+// shows one of four panel set-ups: the file tree alone; the status bar and the backlinks; the
+// status bar (which counts the note's backlinks), the search panel with results and the outline;
+// the same with the tag tree in place of the outline.
 //
 // Each figure is the frame's own time (the input is given outside it); besides the mean the
 // counters give the least and the median frame in milliseconds.
@@ -39,8 +40,9 @@ namespace {
 constexpr std::size_t MIB = 1024 * 1024;
 constexpr std::uint64_t TAB = 3;
 
-enum Paineis : int { Arvore, StatusBacklinks, BuscaSumario, PAINEIS };
-constexpr const char* NOMES[PAINEIS] = {"arvore", "status+backlinks", "status+busca+sumario"};
+enum Paineis : int { Arvore, StatusBacklinks, BuscaSumario, BuscaEtiquetas, PAINEIS };
+constexpr const char* NOMES[PAINEIS] = {"arvore", "status+backlinks", "status+busca+sumario",
+                                        "status+busca+etiquetas"};
 
 enum Conteudo : int { SemTabelas, ComTabelas, Escritas, CONTEUDOS };
 constexpr const char* SUFIXOS[CONTEUDOS] = {"", " com tabelas", " em escritas"};
@@ -151,11 +153,13 @@ struct Janela {
     void arrumar(Paineis paineis) {
         app.config.settings.show_status_bar = paineis != Arvore;
         app.left_open = true;
-        app.left_view = paineis == BuscaSumario ? app::LeftPanel::Search : app::LeftPanel::Files;
-        app.session->search->search_query = paineis == BuscaSumario ? "equipe" : "";
+        const bool busca = paineis == BuscaSumario || paineis == BuscaEtiquetas;
+        app.left_view = busca ? app::LeftPanel::Search : app::LeftPanel::Files;
+        app.session->search->search_query = busca ? "equipe" : "";
         app.right_open = paineis != Arvore;
-        app.right_view =
-            paineis == BuscaSumario ? app::RightPanel::Outline : app::RightPanel::Backlinks;
+        app.right_view = paineis == BuscaSumario     ? app::RightPanel::Outline
+                         : paineis == BuscaEtiquetas ? app::RightPanel::Tags
+                                                     : app::RightPanel::Backlinks;
         for (int warm_up = 0; warm_up < 4; ++warm_up) quadro();
         // A character typed and erased before the timed ones: the first edit of a note loaded
         // from disk analyses it whole once, which is not what a keystroke costs.

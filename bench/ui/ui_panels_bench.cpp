@@ -219,7 +219,7 @@ void RightPanelFrame(benchmark::State& state) {
         }
     }
     state.SetLabel(fmt::format("{} backlinks, {} keys", a.cached_backlinks("Mapa.md")->size(),
-                               a.session->panels->panel_cache.propriedades.counts.size()));
+                               a.session->panels->panel_cache.propriedades.counts().size()));
 }
 BENCHMARK(RightPanelFrame)
     ->Arg(0)

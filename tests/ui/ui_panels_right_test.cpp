@@ -527,7 +527,7 @@ TEST_F(RightPanel, PropertiesInByteOrderCountedAndSearchedByLine) {
           {"c.md", "---\nstatus: c\nalfa: 2\n---\n"}});
     app->right_view = app::RightPanel::Properties;
     draw();
-    const auto& counts = app->session->panels->panel_cache.propriedades.counts;
+    const auto& counts = app->session->panels->panel_cache.propriedades.counts();
     EXPECT_EQ(counts, (std::map<std::string, std::size_t, std::less<>>{
                           {"Zeta", 1}, {"alfa", 1}, {"status", 3}}));
     EXPECT_EQ(counts.begin()->first, "Zeta") << "capitals first";
@@ -542,7 +542,7 @@ TEST_F(RightPanel, ThePropertiesMemoFollowsEditsAdditionsAndDeletions) {
     app->right_view = app::RightPanel::Properties;
     const auto check = [&](std::string_view passo) {
         draw();
-        EXPECT_EQ(app->session->panels->panel_cache.propriedades.counts,
+        EXPECT_EQ(app->session->panels->panel_cache.propriedades.counts(),
                   app->vault->all_properties())
             << passo;
     };
@@ -557,14 +557,14 @@ TEST_F(RightPanel, ThePropertiesMemoFollowsEditsAdditionsAndDeletions) {
     check("a note deleted");
     ASSERT_FALSE(app->vault->set_text("c.md", "---\nw: 1\n---\n"));
     check("front matter added");
-    EXPECT_EQ(app->session->panels->panel_cache.propriedades.counts.count("s"), 1u);
+    EXPECT_EQ(app->session->panels->panel_cache.propriedades.counts().count("s"), 1u);
 }
 
 TEST_F(RightPanel, NoFrontMatterAnywhereShowsNoKey) {
     open({{"a.md", "x"}});
     app->right_view = app::RightPanel::Properties;
     draw();
-    EXPECT_TRUE(app->session->panels->panel_cache.propriedades.counts.empty());
+    EXPECT_TRUE(app->session->panels->panel_cache.propriedades.counts().empty());
 }
 
 }  // namespace
