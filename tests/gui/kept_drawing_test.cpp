@@ -3,38 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "drawn_corners.h"
 #include "gui/core/layout.h"
 #include "harness.h"
 
 namespace gui {
 namespace {
 
-// What a list draws, triangle by triangle, whatever commands carry them.
-struct Corner {
-    ImVec4 clip;
-    ImTextureID texture;
-    ImDrawVert vertex;
-    bool operator==(const Corner& o) const {
-        return std::memcmp(&clip, &o.clip, sizeof clip) == 0 && texture == o.texture &&
-               std::memcmp(&vertex, &o.vertex, sizeof vertex) == 0;
-    }
-};
-
-std::vector<Corner> drawn(const ImDrawList& list) {
-    std::vector<Corner> corners;
-    for (const ImDrawCmd& command : list.CmdBuffer) {
-        for (unsigned i = 0; i < command.ElemCount; ++i) {
-            const unsigned vertex = command.VtxOffset + list.IdxBuffer[command.IdxOffset + i];
-            corners.push_back({command.ClipRect, command.TextureId, list.VtxBuffer[vertex]});
-        }
-    }
-    return corners;
-}
+using testing::Corner;
 
 constexpr Rect SCREEN{{0, 0}, {800, 600}};
 
@@ -74,7 +54,7 @@ std::vector<Corner> frame(DrawShared& shared, void (*drawing)(const Painter&), b
         drawing(live);
     }
     after(live);
-    return drawn(list.list());
+    return testing::corners_of(list.list());
 }
 
 TEST(KeptDrawing, ACopiedDrawingDrawsWhatPaintingItInPlaceDraws) {
@@ -85,16 +65,6 @@ TEST(KeptDrawing, ACopiedDrawingDrawsWhatPaintingItInPlaceDraws) {
         ASSERT_EQ(painted.size(), copied.size());
         EXPECT_TRUE(painted == copied);
     }
-}
-
-// The whole output of a frame, corner by corner.
-std::vector<Corner> drawn(const FrameOutput& out) {
-    std::vector<Corner> corners;
-    for (const ImDrawList* list : out.draw_lists) {
-        const std::vector<Corner> of_list = drawn(*list);
-        corners.insert(corners.end(), of_list.begin(), of_list.end());
-    }
-    return corners;
 }
 
 // Where in a frame a drawing goes: an area's list, a layer's, beneath an underlay (which the
@@ -144,7 +114,7 @@ protected:
                 if (where == Where::OwnList) append_drawing(*ui.painter().draw_list(), own.list());
             });
         });
-        return drawn(h.runner.last_output());
+        return testing::corners_of(h.runner.last_output());
     }
 };
 
@@ -183,7 +153,7 @@ TEST_F(Placing, PaintsLiveThenRecordsThenOnlyPlacesWhileItsKeyAndPainterHold) {
                 kept.place(ctx, live);
             });
         });
-        return std::tuple{mode, drawn(h.runner.last_output())};
+        return std::tuple{mode, testing::corners_of(h.runner.last_output())};
     };
     const Rect clip{{0, 0}, {400, 300}};
     const auto [first, painted] = step("a", clip);

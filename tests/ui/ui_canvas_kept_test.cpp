@@ -3,13 +3,13 @@
 // after every change that alters how the board looks.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app_vault_images.h"
 #include "canvas_fixture.h"
+#include "gui/drawn_corners.h"
 #include "image_fixtures.h"
 #include "theme.h"
 
@@ -27,16 +27,7 @@ constexpr std::string_view BOARD = R"({"nodes": [
  "edges": [{"id": "ab", "fromNode": "a", "toNode": "b", "label": "liga"},
            {"id": "bc", "fromNode": "b", "toNode": "c", "color": "4"}]})";
 
-// What a frame's lists draw, corner by corner, whatever commands carry them.
-struct Corner {
-    ImVec4 clip;
-    ImTextureID texture;
-    ImDrawVert vertex;
-    bool operator==(const Corner& o) const {
-        return std::memcmp(&clip, &o.clip, sizeof clip) == 0 && texture == o.texture &&
-               std::memcmp(&vertex, &o.vertex, sizeof vertex) == 0;
-    }
-};
+using gui::testing::Corner;
 
 class KeptBoard : public CanvasFixture {
 protected:
@@ -52,18 +43,7 @@ protected:
     }
     Mode mode() const { return app->session->canvas->drawing.mode(); }
     std::vector<Corner> drawn_corners() const {
-        std::vector<Corner> corners;
-        for (const ImDrawList* list : runner.last_output().draw_lists) {
-            for (const ImDrawCmd& command : list->CmdBuffer) {
-                for (unsigned i = 0; i < command.ElemCount; ++i) {
-                    const unsigned vertex =
-                        command.VtxOffset + list->IdxBuffer[command.IdxOffset + i];
-                    corners.push_back(
-                        {command.ClipRect, command.TextureId, list->VtxBuffer[vertex]});
-                }
-            }
-        }
-        return corners;
+        return gui::testing::corners_of(runner.last_output());
     }
     // The frame as it is, then the same frame painted afresh.
     void expect_as_painted_afresh() {
