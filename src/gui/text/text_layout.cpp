@@ -405,15 +405,9 @@ private:
                 leading_.pop_back();
                 chars_.pop_back();
             }
-            Glyph glyph;
-            glyph.chr = *wrap_.overflow_character;
-            glyph.x =
-                row_.glyphs.empty() ? 0.0f : row_.glyphs.back().x + row_.glyphs.back().advance;
-            glyph.advance = advance;
-            glyph.section = section;
-            glyph.glyph_index = source.glyph;
-            glyph.face = source.face;
-            glyph.visible = source.visible;
+            Glyph glyph = overflow_glyph(
+                source, section, advance,
+                row_.glyphs.empty() ? 0.0f : row_.glyphs.back().x + row_.glyphs.back().advance);
             glyph.right_to_left = shaped_.reads_right_to_left;
             glyph.baseline = source.shift_down_em * r.size;
             row_.glyphs.push_back(glyph);
@@ -448,15 +442,9 @@ private:
             }
             std::erase_if(last.ink,
                           [&](const Ink& ink) { return ink.owner >= last.glyphs.size(); });
-            Glyph glyph;
-            glyph.chr = *wrap_.overflow_character;
-            glyph.x =
-                last.glyphs.empty() ? 0.0f : last.glyphs.back().x + last.glyphs.back().advance;
-            glyph.advance = advance;
-            glyph.section = section;
-            glyph.glyph_index = source.glyph;
-            glyph.face = source.face;
-            glyph.visible = source.visible;
+            Glyph glyph = overflow_glyph(
+                source, section, advance,
+                last.glyphs.empty() ? 0.0f : last.glyphs.back().x + last.glyphs.back().advance);
             glyph.baseline = last.glyphs.empty() ? last.bottom - last.top - r.font_height + r.ascent
                                                  : last.glyphs.back().baseline;
             last.glyphs.push_back(glyph);
@@ -464,6 +452,20 @@ private:
         last.right = last.glyphs.empty() ? 0.0f : last.glyphs.back().x + last.glyphs.back().advance;
         paragraph_.char_count += last.char_count();
         return finish();
+    }
+
+    // The overflow character at `x`, drawn from `source` in `section`.
+    Glyph overflow_glyph(const GlyphSource& source, std::uint32_t section, float advance,
+                         float x) const {
+        Glyph glyph;
+        glyph.chr = *wrap_.overflow_character;
+        glyph.x = x;
+        glyph.advance = advance;
+        glyph.section = section;
+        glyph.glyph_index = source.glyph;
+        glyph.face = source.face;
+        glyph.visible = source.visible;
+        return glyph;
     }
 
     // The overflow character is text in the format of the last one on the row, never in that
