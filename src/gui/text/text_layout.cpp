@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gui/text/line_box.h"
 #include "gui/text/shape.h"
 #include "gui/text/text.h"
 #include "platform/bidi.h"
@@ -300,13 +301,16 @@ private:
         if (row.glyphs.empty() && !row.ends_with_newline) take_height(0);
         row.top = paragraph_.height;
         row.bottom = row.top + height;
+        float top_line = 0.0f;
+        for (const Glyph& glyph : row.glyphs) {
+            const Resolved& r = resolved_[glyph.section];
+            if (r.valign == VAlign::top) top_line = std::max(top_line, r.font_height);
+        }
         const float top_pixel = std::round(row.top * pixels_per_point_);
         for (Glyph& glyph : row.glyphs) {
             const Resolved& r = resolved_[glyph.section];
-            const float box_top = r.valign == VAlign::top      ? 0.0f
-                                  : r.valign == VAlign::center ? (height - r.font_height) * 0.5f
-                                                               : height - r.font_height;
-            const float baseline = box_top + r.ascent + glyph.baseline;
+            const float baseline =
+                font_box_top(r.valign, height, top_line, r.font_height) + r.ascent + glyph.baseline;
             // Baselines on whole pixels keep glyphs crisp at every scale.
             glyph.baseline = (std::round((row.top + baseline) * pixels_per_point_) - top_pixel) /
                              pixels_per_point_;
