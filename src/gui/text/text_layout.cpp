@@ -296,16 +296,16 @@ private:
         auto take_height = [&](std::uint32_t section) {
             height = std::max(height, resolved_[section].line_height);
         };
-        for (const Glyph& glyph : row.glyphs) take_height(glyph.section);
+        float top_line = 0.0f;  // the tallest font aligned to the top
+        for (const Glyph& glyph : row.glyphs) {
+            take_height(glyph.section);
+            const Resolved& r = resolved_[glyph.section];
+            if (r.valign == VAlign::top) top_line = std::max(top_line, r.font_height);
+        }
         if (row.ends_with_newline) take_height(newline_section_);
         if (row.glyphs.empty() && !row.ends_with_newline) take_height(0);
         row.top = paragraph_.height;
         row.bottom = row.top + height;
-        float top_line = 0.0f;
-        for (const Glyph& glyph : row.glyphs) {
-            const Resolved& r = resolved_[glyph.section];
-            if (r.valign == VAlign::top) top_line = std::max(top_line, r.font_height);
-        }
         const float top_pixel = std::round(row.top * pixels_per_point_);
         for (Glyph& glyph : row.glyphs) {
             const Resolved& r = resolved_[glyph.section];
