@@ -398,7 +398,7 @@ private:
     Paragraph finish_elided_mixed() {
         paragraph_.elided = true;
         if (wrap_.overflow_character) {
-            const std::uint32_t section = row_.glyphs.back().section;
+            const std::uint32_t section = overflow_section(row_);
             const Resolved& r = resolved_[section];
             const GlyphSource& source = fonts_.glyph(r.family, *wrap_.overflow_character);
             const float advance = source.advance_em * r.size;
