@@ -25,6 +25,7 @@ gui::GalleyRef BoardTexts::laid_out(gui::Context& ctx, std::string_view text,
     const float pixels_per_point = ctx.input().pixels_per_point;
     if (generation != glyphs_generation_ || pixels_per_point != pixels_per_point_) {
         texts_.clear();
+        shapings_.clear();
         used_ = 0;
         glyphs_generation_ = generation;
         pixels_per_point_ = pixels_per_point;
@@ -38,13 +39,14 @@ gui::GalleyRef BoardTexts::laid_out(gui::Context& ctx, std::string_view text,
     }
     gui::LayoutJob job =
         gui::LayoutJob::single_section(std::string(text), gui::TextFormat::simple(font), width);
-    gui::GalleyRef galley = engine.layout_uncached(std::move(job));
+    gui::GalleyRef galley = shapings_.layout(engine.fonts(), std::move(job), pixels_per_point);
     texts_.emplace(Key{std::string(text), font, width}, Kept{galley, painting_});
     ++used_;
     return galley;
 }
 
 void BoardTexts::sweep() {
+    shapings_.sweep();
     if (used_ != texts_.size()) {
         std::erase_if(texts_,
                       [&](const auto& entry) { return entry.second.painting != painting_; });

@@ -16,6 +16,7 @@
 #include "canvas_view.h"
 #include "gui/core/font_id.h"
 #include "gui/core/kept_drawing.h"
+#include "gui/text/shaping_memory.h"
 #include "gui/text/text.h"
 #include "vault.h"
 
@@ -114,7 +115,8 @@ struct PickerFiles {
 
 // The texts the boards paint, kept from one painting to the next: the window's layout cache lets
 // go of what a frame does not lay out, and a board kept as drawn lays out nothing, so the painting
-// after it (a click that selects, a pan) would lay every card out again.
+// after it (a click that selects, a pan) would lay every card out again. At another size (a zoom)
+// a text is laid out again from the shaping it keeps.
 class BoardTexts {
 public:
     // `text` in `font` wrapped at `width`, in one colour-free format.
@@ -152,6 +154,8 @@ private:
         std::uint64_t painting = 0;  // the last that laid it out
     };
     std::unordered_map<Key, Kept, Hash, Same> texts_;
+    // Their shaping, which a text keeps at every size: a zoom lays out only rows again.
+    gui::ShapingMemory shapings_;
     std::uint64_t painting_ = 0;
     std::size_t used_ = 0;  // by this painting
     // What the galleys were laid out for: other faces or pixels make them all stale.
