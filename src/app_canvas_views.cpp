@@ -90,6 +90,16 @@ std::uint64_t CanvasBoard::version_of_others(const vault::Vault& vault) const {
     return now == written_version ? others_version : now;
 }
 
+bool CanvasBoard::shows_file(std::string_view path) {
+    if (!shows_file_ || shows_file_->content_version != content_version) {
+        const bool shows = std::ranges::any_of(lists.cards, [&](const canvas_view::Card& card) {
+            return card.kind == canvas_view::CardKind::File && card.payload == path;
+        });
+        shows_file_ = ShowsFile{content_version, shows};
+    }
+    return shows_file_->shows;
+}
+
 vault::Outcome CanvasBoard::hand_back(vault::Vault& vault, std::string_view path,
                                       const BoardChanges& changes) {
     if (const auto index = node_written_alone(changes)) {

@@ -91,8 +91,17 @@ struct CanvasBoard {
     vault::Outcome hand_back(vault::Vault& vault, std::string_view path);
     // The vault's version as far as anything but this board's own writings moved it.
     std::uint64_t version_of_others(const vault::Vault& vault) const;
+    // Whether a file card of the lists shows `path`, the board's own file, whose text its
+    // writings change; worked out once for each reading of the lists.
+    bool shows_file(std::string_view path);
 
 private:
+    struct ShowsFile {
+        std::uint64_t content_version = 0;
+        bool shows = false;
+    };
+    std::optional<ShowsFile> shows_file_;
+
     // The index in "nodes" of the node a frame changed alone, while its bytes are known.
     std::optional<std::size_t> node_written_alone(const BoardChanges& changes) const;
     vault::Outcome hand_back_node(vault::Vault& vault, std::string_view path, std::size_t index,

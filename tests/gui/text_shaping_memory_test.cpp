@@ -108,8 +108,8 @@ TEST(ShapingMemory, LaysATextOutAsAFreshLayoutDoesAtEverySize) {
                         for (const float size : sizes) {
                             SCOPED_TRACE(testing::Message()
                                          << text << " at " << size << ", " << width << " em, "
-                                         << max_rows << " rows, " << pixels_per_point
-                                         << " px/pt" << (code ? ", with code" : ""));
+                                         << max_rows << " rows, " << pixels_per_point << " px/pt"
+                                         << (code ? ", with code" : ""));
                             const LayoutJob job = job_of(text, size, width * size, max_rows, code);
                             const gui::GalleyRef kept = memory.layout(fonts, job, pixels_per_point);
                             const gui::GalleyRef fresh = gui::layout(fonts, job, pixels_per_point);

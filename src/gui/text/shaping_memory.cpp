@@ -52,8 +52,8 @@ const UnsizedParagraph& ShapingMemory::shaping(Fonts& fonts, std::string_view te
         Key key{std::string(text), {}};
         key.cuts.reserve(sections.size());
         for (const ShapeSection& s : sections) key.cuts.push_back({s.start, s.end, s.family});
-        found = kept_.emplace(std::move(key), Kept{shape_unsized(fonts, text, sections), sweep_})
-                    .first;
+        found =
+            kept_.emplace(std::move(key), Kept{shape_unsized(fonts, text, sections), sweep_}).first;
         ++used_;
     } else if (found->second.sweep != sweep_) {
         found->second.sweep = sweep_;
@@ -64,8 +64,8 @@ const UnsizedParagraph& ShapingMemory::shaping(Fonts& fonts, std::string_view te
 
 GalleyRef ShapingMemory::layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
     return layout_shaped_by(fonts, std::move(job), pixels_per_point,
-                            [&](std::string_view text, std::span<const ShapeSection> sections)
-                                -> const ShapedParagraph& {
+                            [&](std::string_view text,
+                                std::span<const ShapeSection> sections) -> const ShapedParagraph& {
                                 sized_into(shaping(fonts, text, sections), sections, sized_);
                                 return sized_;
                             });

@@ -20,7 +20,7 @@ namespace gui {
 
 // Gives the shaping of a paragraph's text in its sections, kept until it is called again.
 using ShapeParagraphs = FunctionRef<const ShapedParagraph&(std::string_view text,
-                                                          std::span<const ShapeSection> sections)>;
+                                                           std::span<const ShapeSection> sections)>;
 // `layout` with each paragraph's shaping given by `shape`.
 GalleyRef layout_shaped_by(Fonts& fonts, LayoutJob job, float pixels_per_point,
                            ShapeParagraphs shape);
