@@ -323,7 +323,7 @@ TreeCache::Filho TreeCache::filho(std::string_view path, const vault::Entry& ent
     const std::string_view pai = pai_de(path);
     const std::string_view nome = entry.is_dir ? (pai.empty() ? path : path.substr(pai.size() + 1))
                                                : vault::display_name(path, false);
-    return {path, nome, minusculas_naturais(nome), &entry};
+    return {path, nome, &entry};
 }
 
 OrdemArvore ordem_do_workspace(std::uint64_t codigo) {
@@ -331,25 +331,28 @@ OrdemArvore ordem_do_workspace(std::uint64_t codigo) {
     return OrdemArvore(std::min(codigo, std::uint64_t(ULTIMA)));
 }
 
-bool TreeCache::vem_antes(const Filho& a, const Filho& b, OrdemArvore sort) {
+bool TreeCache::vem_antes(const Ordenando& a, const Ordenando& b, OrdemArvore sort) {
     const auto por_nome = [&](bool invertido) {
-        const std::strong_ordering ordem = natural({a.nome, a.chave}, {b.nome, b.chave});
+        const std::strong_ordering ordem =
+            natural({a.filho.nome, a.chave}, {b.filho.nome, b.chave});
         return invertido ? ordem > 0 : ordem < 0;
     };
+    const vault::Entry& ea = *a.filho.entry;
+    const vault::Entry& eb = *b.filho.entry;
     using enum OrdemArvore;
-    if (a.entry->is_dir != b.entry->is_dir) return a.entry->is_dir;
-    if (a.entry->is_dir) return por_nome(sort == NomeZA);
+    if (ea.is_dir != eb.is_dir) return ea.is_dir;
+    if (ea.is_dir) return por_nome(sort == NomeZA);
     switch (sort) {
         case NomeZA:
             return por_nome(true);
         case ModificadoNovo:
-            return a.entry->modified > b.entry->modified;
+            return ea.modified > eb.modified;
         case ModificadoAntigo:
-            return a.entry->modified < b.entry->modified;
+            return ea.modified < eb.modified;
         case CriadoNovo:
-            return a.entry->created > b.entry->created;
+            return ea.created > eb.created;
         case CriadoAntigo:
-            return a.entry->created < b.entry->created;
+            return ea.created < eb.created;
         case NomeAZ:
         default:  // a value no order has sorts as the first
             return por_nome(false);
@@ -365,9 +368,15 @@ void TreeCache::agrupar(const vault::EntryMap& entries, std::uint64_t versao) {
 }
 
 void TreeCache::ordenar(OrdemArvore sort) {
+    std::vector<Ordenando> ordenando;
     for (auto& [pai, filhos] : grupos_) {
-        std::ranges::stable_sort(
-            filhos, [sort](const Filho& a, const Filho& b) { return vem_antes(a, b, sort); });
+        ordenando.clear();
+        ordenando.reserve(filhos.size());
+        for (const Filho& f : filhos) ordenando.push_back({f, minusculas_naturais(f.nome)});
+        std::ranges::stable_sort(ordenando, [sort](const Ordenando& a, const Ordenando& b) {
+            return vem_antes(a, b, sort);
+        });
+        for (std::size_t i = 0; i < filhos.size(); ++i) filhos[i] = ordenando[i].filho;
     }
     sort_ = sort;
 }

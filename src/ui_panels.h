@@ -142,11 +142,16 @@ private:
     struct Filho {
         std::string_view path;
         std::string_view nome;  // what it sorts by
-        std::u32string chave;   // `nome` lower-cased as the natural order reads it
         const vault::Entry* entry;
     };
+    // A child while its group is sorted, with `nome` lower-cased as the natural order reads it:
+    // made for the sort and let go after it, since a vault's every entry has a child.
+    struct Ordenando {
+        Filho filho;
+        std::u32string chave;
+    };
     static Filho filho(std::string_view path, const vault::Entry& entry);
-    static bool vem_antes(const Filho& a, const Filho& b, OrdemArvore sort);
+    static bool vem_antes(const Ordenando& a, const Ordenando& b, OrdemArvore sort);
     void agrupar(const vault::EntryMap& entries, std::uint64_t versao);
     void ordenar(OrdemArvore sort);
     void percorrer(const std::set<std::string>& expanded);
