@@ -995,7 +995,7 @@ TEST_P(LongNoteWithTables, LaidOutAroundEachEditEqualsAFreshLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LayouterWithTables, LongNoteWithTables, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Given" : "ReadHere"; });
+                         [](const auto& param) { return param.param ? "Given" : "ReadHere"; });
 
 // Tables of many rows, each over several of the layouter's pieces: an aligned one whose cells
 // differ in width (with escaped pipes and bold), one of wide columns shown as a grid, and a header

@@ -148,6 +148,23 @@ TEST_F(KeptBoard, ADraggedCardIsPaintedAmongTheBoardKeptAroundIt) {
     EXPECT_EQ(doc()["nodes"][0]["x"], -300 + 37) << "then moved by 37.3";
 }
 
+// A zoom lays the cards' texts out at the new size from the shaping they kept: each notch draws
+// what laying every text out afresh at that size draws.
+TEST_F(KeptBoard, AZoomDrawsWhatLayingTheTextsOutAfreshDraws) {
+    auto& views = *app->session->canvas;
+    for (const float factor : {1.1f, 1.1f, 1.25f, 1 / 1.1f, 0.8f, 0.5f, 0.9f, 3.0f}) {
+        SCOPED_TRACE(factor);
+        wheel_zoom(screen(30, -40), factor);
+        const std::vector<Corner> zoomed = drawn_corners();
+        views.texts = app::BoardTexts{};
+        views.drawing.forget();
+        draw();
+        const std::vector<Corner> fresh = drawn_corners();
+        ASSERT_EQ(zoomed.size(), fresh.size());
+        EXPECT_TRUE(zoomed == fresh);
+    }
+}
+
 TEST_F(KeptBoard, AnOpenEditorPaintsTheBoardEveryFrame) {
     click(screen(-240, -155));
     settle();
