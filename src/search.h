@@ -116,9 +116,17 @@ private:
 // vault changed only the documents that moved are tested again, and the others' hits are shared
 // with the previous list rather than copied. A new query or case flag tests every document
 // again; the table of outcomes and their order stay, changing only as documents come and go.
+//
+// A document the journal reports edited is kept line by line besides: each word's occurrences on
+// every line, so that the next edits re-read only the lines they touch.
 class Memo {
 public:
     using Hits = std::vector<std::shared_ptr<const Hit>>;
+
+    Memo();
+    ~Memo();
+    Memo(Memo&&) noexcept;
+    Memo& operator=(Memo&&) noexcept;
 
     // The same hits, in the same order, as `search(docs, query, case_sensitive, cache)`.
     std::shared_ptr<const Hits> update(const vault::DocMap& docs, std::string_view query,
@@ -155,6 +163,8 @@ private:
     // Every outcome in the search's order: by its key, then by its path's bytes.
     std::vector<const Outcomes::value_type*> order_;
     std::optional<std::uint64_t> cursor_;  // the vault journal's end at the last update
+    class Tallies;                         // the edited documents line by line
+    std::unique_ptr<Tallies> tallies_;     // for the query asked
 };
 
 // The documents matching `query`, sorted by their lower-cased vault paths (byte-wise), paths

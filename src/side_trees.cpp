@@ -7,10 +7,11 @@
 #include "side_trees.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <unordered_set>
 
-#include "editor.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/widgets_text.h"
 #include "icons.h"
@@ -397,13 +398,16 @@ std::string plain(std::string_view text) {
 
 namespace {
 
-// Each heading's label and lower-cased text; an edit changes a few headings between those it
-// leaves before and after it, whose texts are taken over from the outline before instead of
-// being read again.
-void texts_of_headings(Outline& o, Outline* before) {
+// Each heading's label and lower-cased text, and its room on one row in `one_row` (the
+// outline before's on entry); an edit changes a few headings between those it leaves before and
+// after it, whose texts and widths are taken over from the outline before instead of being read
+// and measured again.
+void texts_of_headings(Outline& o, Outline* before, std::vector<float>& one_row) {
     const std::size_t count = o.headings.size();
     o.labels.resize(count);
     o.lower.resize(count);
+    std::vector<float> widths(count, std::numeric_limits<float>::quiet_NaN());
+    const bool measured = before && one_row.size() == before->headings.size();
     std::size_t same_start = 0, same_end = 0;
     if (before) {
         const auto& old = before->headings;
@@ -418,16 +422,19 @@ void texts_of_headings(Outline& o, Outline* before) {
         for (std::size_t i = 0; i < same_start; ++i) {
             o.labels[i] = std::move(before->labels[i]);
             o.lower[i] = std::move(before->lower[i]);
+            if (measured) widths[i] = one_row[i];
         }
         for (std::size_t i = 1; i <= same_end; ++i) {
             o.labels[count - i] = std::move(before->labels[old.size() - i]);
             o.lower[count - i] = std::move(before->lower[old.size() - i]);
+            if (measured) widths[count - i] = one_row[old.size() - i];
         }
     }
     for (std::size_t i = same_start; i < count - same_end; ++i) {
         o.labels[i] = plain(o.headings[i].text);
         o.lower[i] = uc::to_lower(o.headings[i].text);
     }
+    one_row = std::move(widths);
 }
 
 }  // namespace
@@ -455,7 +462,7 @@ const Outline* OutlineView::outline(const vault::Vault& v, std::string_view note
         o.depths.push_back(p ? o.depths[*p] + 1 : 0);
         if (p) o.has_children[*p] = true;
     }
-    texts_of_headings(o, outline_ && outline_->path == note ? &*outline_ : nullptr);
+    texts_of_headings(o, outline_ && outline_->path == note ? &*outline_ : nullptr, one_row_);
     outline_ = std::move(o);
     return &*outline_;
 }
@@ -487,21 +494,56 @@ const OutlineView::Shown& OutlineView::shown(gui::Context& ctx, const Outline& o
             }
         }
     }
+    // Widths kept for another outline than the one shown are measured again.
+    if (one_row_.size() != n || !outline_ || outline_->serial != o.serial) {
+        one_row_.assign(n, std::numeric_limits<float>::quiet_NaN());
+    }
     for (std::size_t i = 0; i < n; ++i) {
         if (!keep[i]) continue;
+        if (std::isnan(one_row_[i])) one_row_[i] = Heights::one_row(ctx, o.labels[i]);
         shown_.rows.push_back(i);
-        shown_.tops.push_back(shown_.tops.back() +
-                              heights_.of(ctx, o.labels[i], o.depths[i], false, width));
+        shown_.tops.push_back(shown_.tops.back() + heights_.of(ctx, o.labels[i], one_row_[i],
+                                                               o.depths[i], false, width));
     }
     return shown_;
 }
 
-std::size_t OutlineView::caret_line(std::string_view text, std::uint64_t stamp, std::size_t caret) {
+namespace {
+
+// Marks this far apart: after an edit the caret's line is read from the last one before it.
+constexpr std::size_t MARK_STEP = 16 * 1024;
+
+}  // namespace
+
+std::size_t OutlineView::caret_line(std::string_view text, std::uint64_t stamp, std::size_t caret,
+                                    const ChangeSince& since) {
     const CaretKey key{stamp, caret};
     if (caret_key_ == key) return caret_line_;
-    const std::size_t byte = editor::byte_of(text, caret);
     caret_key_ = key;
-    caret_line_ = static_cast<std::size_t>(std::count(text.begin(), text.begin() + byte, '\n'));
+    if (marks_stamp_ != stamp || marks_.empty()) {
+        // The text before the change is the same, and so are the counts before each mark there.
+        const std::optional<platform::TextChange> change =
+            since && !marks_.empty() ? since(marks_stamp_) : std::nullopt;
+        const std::size_t kept_to = change ? change->start : 0;
+        std::erase_if(marks_, [kept_to](const Mark& mark) { return mark.byte > kept_to; });
+        if (marks_.empty()) marks_.push_back({});
+        marks_stamp_ = stamp;
+    }
+    // Character `caret` begins at the first byte that is no continuation byte once `caret` such
+    // bytes are behind, as `editor::byte_of` counts them.
+    const auto from = std::ranges::upper_bound(marks_, caret, std::less<>(), &Mark::chars) - 1;
+    const bool marking = from == marks_.end() - 1;
+    Mark at = *from;
+    for (; at.byte < text.size(); ++at.byte) {
+        if (marking && at.byte == marks_.back().byte + MARK_STEP) marks_.push_back(at);
+        const auto byte = static_cast<unsigned char>(text[at.byte]);
+        if ((byte & 0xC0) != 0x80) {
+            if (at.chars == caret) break;
+            ++at.chars;
+        }
+        if (byte == '\n') ++at.feeds;
+    }
+    caret_line_ = at.feeds;
     return caret_line_;
 }
 
