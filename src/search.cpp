@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -1170,12 +1171,14 @@ private:
         }
         Hit hit{.path = std::string(path)};
         for (const std::size_t k : highlighted) hit.matches += tally.totals[k];
+        // Past the line that holds the last occurrence no line holds one.
+        std::size_t unseen = hit.matches;
         for (std::size_t line = 0;
-             hit.matches > 0 && line < tally.starts.size() && hit.lines.size() < MAX_HIT_LINES;
-             ++line) {
-            const bool holds_one = std::ranges::any_of(
-                highlighted, [&](std::size_t k) { return tally.counts[k][line] > 0; });
-            if (!holds_one) continue;
+             unseen > 0 && line < tally.starts.size() && hit.lines.size() < MAX_HIT_LINES; ++line) {
+            std::size_t here = 0;
+            for (const std::size_t k : highlighted) here += tally.counts[k][line];
+            if (here == 0) continue;
+            unseen -= here;
             const std::string_view written = line_from(text, tally.starts[line]);
             hit.lines.push_back({line, snippet_of(written, uc::is_valid_utf8(written))});
         }
@@ -1218,7 +1221,15 @@ void Memo::sort_order() {
 struct Memo::Moved {
     std::vector<Candidate> candidates;
     std::vector<Outcome*> outcomes;
+    bool hits_moved = false;  // some hit of a document followed by its lines changed
 };
+
+bool Memo::Outcome::take(std::optional<Hit> now) {
+    if (!now) return std::exchange(hit, nullptr) != nullptr;
+    if (hit && *hit == *now) return false;
+    hit = std::make_shared<const Hit>(std::move(*now));
+    return true;
+}
 
 bool Memo::asks(std::string_view query, bool case_sensitive) const {
     return asked_ && asked_->first == query && asked_->second == case_sensitive;
@@ -1307,6 +1318,7 @@ std::shared_ptr<const Memo::Hits> Memo::update(const vault::Vault& vault, std::s
     // A few documents edited since are tested by the lines the edits touched, when the memo knew
     // their outcome before; many at once (a replacement over the vault) are tested whole.
     const bool by_lines = tallies_->follows() && edits.size() <= Tallies::KEPT;
+    Moved moved;
     const auto follow_edit = [&](std::string_view path, const vault::Doc& doc) {
         const auto edited = edits.find(path);
         const auto known = outcomes_.find(path);
@@ -1315,15 +1327,13 @@ std::shared_ptr<const Memo::Hits> Memo::update(const vault::Vault& vault, std::s
         if (outcome.stamp == doc.stamp && outcome.gen == doc.gen) return true;
         outcome.stamp = doc.stamp;
         outcome.gen = doc.gen;
-        std::optional<Hit> hit = tallies_->hit(path, doc, edited->second);
-        outcome.hit = hit ? std::make_shared<const Hit>(std::move(*hit)) : nullptr;
+        if (outcome.take(tallies_->hit(path, doc, edited->second))) moved.hits_moved = true;
         // Its folded forms are of a text gone; a search of another query folds it again.
         if (const auto folded = cache.folded_.find(path); folded != cache.folded_.end()) {
             cache.folded_.erase(folded);
         }
         return true;
     };
-    Moved moved;
     bool order_moved = false;
     const vault::DocMap& docs = vault.docs();
     for (const vault::Change& change : *changes) {
@@ -1345,23 +1355,27 @@ std::shared_ptr<const Memo::Hits> Memo::finish(const vault::DocMap& docs, std::s
                                                bool case_sensitive, Cache& cache, Moved& moved,
                                                bool order_moved) {
     const std::vector<Group> groups = parse(query, case_sensitive);
+    std::atomic<bool> hits_moved{moved.hits_moved};
     if (!groups.empty() && !moved.candidates.empty()) {
         test_candidates(moved.candidates, groups, case_sensitive,
                         threads_for(moved.candidates.size()),
                         [&](std::size_t, std::size_t index, const Folded&, std::optional<Hit> hit) {
                             // The old hit goes on this thread too, unless a list still holds it.
-                            moved.outcomes[index]->hit =
-                                hit ? std::make_shared<const Hit>(std::move(*hit)) : nullptr;
+                            if (moved.outcomes[index]->take(std::move(hit))) hits_moved = true;
                         });
     } else {
-        for (Outcome* outcome : moved.outcomes) outcome->hit.reset();
+        for (Outcome* outcome : moved.outcomes) {
+            if (outcome->take(std::nullopt)) hits_moved = true;
+        }
     }
     if (cache.size() > docs.size()) cache.keep_only(docs);
     if (order_moved) sort_order();
+    if (listed_ && !order_moved && !hits_moved) return listed_;
     auto hits = std::make_shared<Hits>();
     for (const auto* item : order_) {
         if (item->second.hit) hits->push_back(item->second.hit);
     }
+    listed_ = hits;
     return hits;
 }
 

@@ -143,6 +143,8 @@ private:
         std::uint64_t stamp = 0;
         std::uint64_t gen = 0;           // 0 until tested: no installed document has it
         std::shared_ptr<const Hit> hit;  // when it matched
+        // The hit of a new test, the one before kept when they are equal; true when it changed.
+        bool take(std::optional<Hit> now);
     };
     using Outcomes = std::unordered_map<std::string, Outcome, vault::PathHash, std::equal_to<>>;
     struct Moved;  // the documents to test again, each with its outcome
@@ -152,7 +154,7 @@ private:
     bool consider(std::string_view path, const vault::Doc& doc, Cache& cache, Moved& moved);
     // The outcomes of documents no longer loaded dropped; true when some were.
     bool drop_gone(const vault::DocMap& docs);
-    // Tests the moved documents and lists the hits.
+    // Tests the moved documents and lists the hits; the list before when none of them moved.
     std::shared_ptr<const Hits> finish(const vault::DocMap& docs, std::string_view query,
                                        bool case_sensitive, Cache& cache, Moved& moved,
                                        bool order_moved);
@@ -163,6 +165,7 @@ private:
     // Every outcome in the search's order: by its key, then by its path's bytes.
     std::vector<const Outcomes::value_type*> order_;
     std::optional<std::uint64_t> cursor_;  // the vault journal's end at the last update
+    std::shared_ptr<const Hits> listed_;   // the last list, given again while no hit moves
     class Tallies;                         // the edited documents line by line
     std::unique_ptr<Tallies> tallies_;     // for the query asked
 };

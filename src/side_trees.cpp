@@ -398,43 +398,50 @@ std::string plain(std::string_view text) {
 
 namespace {
 
-// Each heading's label and lower-cased text, and its room on one row in `one_row` (the
-// outline before's on entry); an edit changes a few headings between those it leaves before and
-// after it, whose texts and widths are taken over from the outline before instead of being read
-// and measured again.
-void texts_of_headings(Outline& o, Outline* before, std::vector<float>& one_row) {
-    const std::size_t count = o.headings.size();
-    o.labels.resize(count);
-    o.lower.resize(count);
-    std::vector<float> widths(count, std::numeric_limits<float>::quiet_NaN());
-    const bool measured = before && one_row.size() == before->headings.size();
+// `v[first, last)` replaced by the elements of `with`, moved.
+template <class T>
+void splice(std::vector<T>& v, std::size_t first, std::size_t last, std::vector<T> with) {
+    const std::size_t common = std::min(last - first, with.size());
+    const auto at = [&v](std::size_t index) {
+        return v.begin() + static_cast<std::ptrdiff_t>(index);
+    };
+    std::move(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(common), at(first));
+    if (with.size() > common) {
+        v.insert(at(first + common),
+                 std::make_move_iterator(with.begin() + static_cast<std::ptrdiff_t>(common)),
+                 std::make_move_iterator(with.end()));
+    } else {
+        v.erase(at(first + common), at(last));
+    }
+}
+
+// The outline's headings made `now`, with each one's label, lower-cased text and room on one row
+// (`one_row`, NaN until measured). An edit changes a few headings between those it leaves before
+// and after it, whose texts and widths stay, moved with their headings, instead of being read and
+// measured again; the headings are copied over the old ones, reusing their storage.
+void follow_headings(Outline& o, const std::vector<vault::Heading>& now,
+                     std::vector<float>& one_row) {
+    const std::vector<vault::Heading>& old = o.headings;
+    if (one_row.size() != old.size())
+        one_row.assign(old.size(), std::numeric_limits<float>::quiet_NaN());
+    const std::size_t shorter = std::min(old.size(), now.size());
     std::size_t same_start = 0, same_end = 0;
-    if (before) {
-        const auto& old = before->headings;
-        const std::size_t shorter = std::min(old.size(), count);
-        while (same_start < shorter && old[same_start].text == o.headings[same_start].text) {
-            ++same_start;
-        }
-        while (same_end < shorter - same_start &&
-               old[old.size() - 1 - same_end].text == o.headings[count - 1 - same_end].text) {
-            ++same_end;
-        }
-        for (std::size_t i = 0; i < same_start; ++i) {
-            o.labels[i] = std::move(before->labels[i]);
-            o.lower[i] = std::move(before->lower[i]);
-            if (measured) widths[i] = one_row[i];
-        }
-        for (std::size_t i = 1; i <= same_end; ++i) {
-            o.labels[count - i] = std::move(before->labels[old.size() - i]);
-            o.lower[count - i] = std::move(before->lower[old.size() - i]);
-            if (measured) widths[count - i] = one_row[old.size() - i];
-        }
+    while (same_start < shorter && old[same_start].text == now[same_start].text) ++same_start;
+    while (same_end < shorter - same_start &&
+           old[old.size() - 1 - same_end].text == now[now.size() - 1 - same_end].text) {
+        ++same_end;
     }
-    for (std::size_t i = same_start; i < count - same_end; ++i) {
-        o.labels[i] = plain(o.headings[i].text);
-        o.lower[i] = uc::to_lower(o.headings[i].text);
+    std::vector<std::string> labels, lower;
+    for (std::size_t i = same_start; i < now.size() - same_end; ++i) {
+        labels.push_back(plain(now[i].text));
+        lower.push_back(uc::to_lower(now[i].text));
     }
-    one_row = std::move(widths);
+    const std::size_t old_end = old.size() - same_end;
+    splice(one_row, same_start, old_end,
+           std::vector<float>(labels.size(), std::numeric_limits<float>::quiet_NaN()));
+    splice(o.labels, same_start, old_end, std::move(labels));
+    splice(o.lower, same_start, old_end, std::move(lower));
+    o.headings = now;
 }
 
 }  // namespace
@@ -446,24 +453,27 @@ const Outline* OutlineView::outline(const vault::Vault& v, std::string_view note
         outline_->gen == doc->gen) {
         return &*outline_;
     }
-    Outline o{.path = std::string(note),
-              .stamp = doc->stamp,
-              .gen = doc->gen,
-              .serial = ++serials_,
-              .headings = doc->meta.headings};
+    if (!outline_ || outline_->path != note) {
+        outline_ = Outline{.path = std::string(note)};
+        one_row_.clear();
+    }
+    Outline& o = *outline_;
+    o.stamp = doc->stamp;
+    o.gen = doc->gen;
+    o.serial = ++serials_;
+    follow_headings(o, doc->meta.headings, one_row_);
     std::vector<unsigned> levels;
     levels.reserve(o.headings.size());
     for (const vault::Heading& h : o.headings) levels.push_back(h.level);
     o.parents = heading_parents(levels);
     o.has_children.assign(o.headings.size(), false);
+    o.depths.clear();
     o.depths.reserve(o.headings.size());
     for (std::size_t i = 0; i < o.headings.size(); ++i) {
         const std::optional<std::size_t> p = o.parents[i];
         o.depths.push_back(p ? o.depths[*p] + 1 : 0);
         if (p) o.has_children[*p] = true;
     }
-    texts_of_headings(o, outline_ && outline_->path == note ? &*outline_ : nullptr, one_row_);
-    outline_ = std::move(o);
     return &*outline_;
 }
 

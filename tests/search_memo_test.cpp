@@ -206,4 +206,24 @@ TEST_F(SearchMemoEdits, EditedNotesFollowedLineByLineEqualAFreshSearch) {
     }
 }
 
+// An edit that leaves every hit as it was gives the list before itself, so that the panel keeps
+// the rows it laid out; one that changes a hit gives a new list.
+TEST_F(SearchMemoEdits, AListNoEditChangedIsTheListBefore) {
+    put("a.md", "uma etapa\noutra linha\n");
+    put("b.md", "nada\n");
+    vault::Vault v = open();
+    search::Memo memo;
+    search::Cache cache;
+    const auto before = memo.update(v, "etapa", false, cache);
+    ASSERT_FALSE(v.set_text("b.md", "nada mesmo\n"));
+    EXPECT_EQ(memo.update(v, "etapa", false, cache), before) << "a note without hits edited";
+    const vault::Doc& a = *v.doc("a.md");
+    ASSERT_FALSE(v.set_text("a.md", vault::Splice{.stamp = a.stamp, .start = 12, .inserted = "x"}));
+    EXPECT_EQ(memo.update(v, "etapa", false, cache), before) << "a line without the word edited";
+    ASSERT_FALSE(v.set_text("a.md", "uma etapa, outra etapa\n"));
+    const auto after = memo.update(v, "etapa", false, cache);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(values(*after), search::search(v, "etapa", false));
+}
+
 }  // namespace
