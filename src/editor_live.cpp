@@ -547,15 +547,15 @@ struct LiveBuild {
         float padding = 0;  // the code box's room, before code and before what follows it
         for (const markdown::Span& span : builder.spans()) {
             gui::TextFormat format = span_format(palette, span, content);
-            const bool code = !span.marker && span.style.code;
+            const bool in_code = !span.marker && span.style.code;
             if (span.marker) {
                 format = open ? faint(format) : hidden(format);
-            } else if (code) {
+            } else if (in_code) {
                 const std::size_t start = chars.at(span.start);
                 deco.code_ranges.emplace_back(start, chars.at(span.end));
             }
-            push(at + span.start, at + span.end, format, code ? CODE_PADDING : padding);
-            padding = code ? CODE_PADDING : 0;
+            push(at + span.start, at + span.end, format, in_code ? CODE_PADDING : padding);
+            padding = in_code ? CODE_PADDING : 0;
         }
     }
 };

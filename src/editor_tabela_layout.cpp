@@ -352,8 +352,7 @@ Quebra grid(gui::Context& ctx, const theme::Palette& palette, const markdown::Ta
 }  // namespace
 
 Plano planeja(const gui::Galley& medida, gui::Context& ctx, const theme::Palette& palette,
-              std::string_view text, const markdown::Table& table, float size, float wrap,
-              bool caret_na_tabela) {
+              const markdown::Table& table, float size, float wrap, bool caret_na_tabela) {
     const std::size_t cols = table.cols();
     const std::vector<Medida> medidas = measure(medida, table);
     std::vector<float> widths(cols, MIN_COLUMN);
@@ -506,7 +505,7 @@ Plano plan_alone(gui::Context& ctx, const theme::Palette& palette, const CachePl
     ajustes_da_tabela(measuring.text, own, size, std::nullopt, list);
     aplica(measuring, list);
     const gui::GalleyRef medida = gui::text_engine(ctx).layout(std::move(measuring));
-    Plano plano = planeja(*medida, ctx, palette, origin.bytes, own, size, wrap, origin.caret);
+    Plano plano = planeja(*medida, ctx, palette, own, size, wrap, origin.caret);
     for (auto& [at, space] : plano.espacos) at += table.start;
     return plano;
 }

@@ -106,8 +106,7 @@ std::vector<float> encolhe(std::vector<float> widths, float wrap);
 // How one table is shown, from the note laid out without wrapping after every table's aligned
 // adjustments.
 Plano planeja(const gui::Galley& medida, gui::Context& ctx, const theme::Palette& palette,
-              std::string_view text, const markdown::Table& table, float size, float wrap,
-              bool caret_na_tabela);
+              const markdown::Table& table, float size, float wrap, bool caret_na_tabela);
 
 // [SECTION] Layout
 

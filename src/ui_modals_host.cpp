@@ -87,10 +87,10 @@ void App::ui_modals(gui::Context& ctx) {
         gui::close_popup(ctx);
         memo.esquecer();
     }
-    const theme::Palette cores = palette;
+    const theme::Palette tema = palette;
     bool manter = ::ui_modals::backdrop(ctx) ? acabou_de_abrir : true;
     // What a dialog says, worked out from the state before it draws.
-    const std::vector<::ui_modals::Linha> texto = texto_do_dialogo(aberto, cores);
+    const std::vector<::ui_modals::Linha> texto = texto_do_dialogo(aberto, tema);
 
     // A picker's answer for this frame; Cancel closes it.
     const auto escolher = [&](PickerState& estado, const ::ui_modals::Modo& modo,
@@ -100,7 +100,7 @@ void App::ui_modals(gui::Context& ctx) {
         deps.query = estado.query;
         deps.cofre = vault ? &*vault : nullptr;
         const std::vector<::ui_modals::Pick>& linhas = memo.linhas(deps, construir);
-        PickResult r = ::ui_modals::picker(ctx, cores, modo.hint, modo.footer, estado.query,
+        PickResult r = ::ui_modals::picker(ctx, tema, modo.hint, modo.footer, estado.query,
                                            estado.row, linhas, acabou_de_abrir);
         if (std::holds_alternative<PickResult::Cancel>(r.kind)) manter = false;
         return r;
@@ -163,7 +163,7 @@ void App::ui_modals(gui::Context& ctx) {
                 if (!aberta) manter = false;
             },
             [&](modais::Vaults&) { dialogo_cofres(ctx, manter); },
-            [&](modais::Help&) { dialogo_ajuda(ctx, texto, cores, manter); },
+            [&](modais::Help&) { dialogo_ajuda(ctx, texto, tema, manter); },
             [&](modais::SaveFailed& m) { dialogo_sem_salvar(ctx, m, texto, manter); },
             [&](modais::DeleteGroup& m) { dialogo_excluir_grupo(ctx, m, texto, manter); },
             [&](modais::EditorDialog& m) {
@@ -171,8 +171,8 @@ void App::ui_modals(gui::Context& ctx) {
                 // While the image picker is open the dialog takes no input, the backdrop's
                 // click included.
                 if (d.escolhendo) manter = true;
-                editor_dialogs::Saida saida = editor_dialogs::desenha(
-                    ctx, cores, d, vault ? &*vault : nullptr, seletor.get());
+                editor_dialogs::Saida saida =
+                    editor_dialogs::desenha(ctx, tema, d, vault ? &*vault : nullptr, seletor.get());
                 if (std::holds_alternative<editor_dialogs::saidas::Cancelado>(saida)) {
                     manter = false;
                 } else if (auto* op = std::get_if<editor_ops::Op>(&saida)) {
@@ -189,7 +189,7 @@ void App::ui_modals(gui::Context& ctx) {
                     manter = false;
                     return;
                 }
-                dialogo_enviar(ctx, texto, cores, manter);
+                dialogo_enviar(ctx, texto, tema, manter);
             },
         },
         aberto);

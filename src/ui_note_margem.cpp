@@ -32,9 +32,9 @@ bool sob(std::string_view path, std::string_view pasta) {
 
 }  // namespace
 
-Margem::Margem(bool desligado, alteracoes::IniciaConsulta inicia_consulta,
+Margem::Margem(bool sem_marcas, alteracoes::IniciaConsulta inicia_consulta,
                alteracoes::IniciaComparador inicia_comparador)
-    : desligado(desligado),
+    : desligado(sem_marcas),
       inicia_consulta_(std::move(inicia_consulta)),
       inicia_comparador_(std::move(inicia_comparador)) {}
 

@@ -43,12 +43,17 @@ void* operator new(std::size_t size) {
     if (void* p = counted_malloc(size)) return p;
     throw std::bad_alloc();
 }
+// The compiler sees `free` meet a pointer from `operator new` and warns, not knowing that this
+// file's own `operator new` is what took it from `malloc`.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 

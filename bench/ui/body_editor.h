@@ -25,8 +25,8 @@
 namespace bench_editor {
 
 struct BodyEditor {
-    BodyEditor(std::string note, bool with_tables)
-        : with_tables(with_tables), text(std::move(note)) {
+    BodyEditor(std::string note, bool tables)
+        : with_tables(tables), text(std::move(note)) {
         options.multiline = true;
         options.frame = false;
         options.margin = gui::Margin{};

@@ -485,7 +485,6 @@ TEST(Memory, FrameMemoryLastsOnlyWhileEveryFrameAsksForIt) {
 
 TEST(Memory, RecentMemoryDropsTheLeastLatelyAskedForButNoneOfThisFrame) {
     Harness h;
-    const Id c_id = Id::make("c");
     h.frame([](Context& ctx) { ctx.recent_memory<int>(a_id, 2) = 1; });
     h.frame([](Context& ctx) { ctx.recent_memory<int>(b_id, 2) = 2; });
     h.frame([](Context& ctx) { EXPECT_EQ(ctx.recent_memory<int>(a_id, 2), 1); });

@@ -1,6 +1,7 @@
 // Text layout without a window: rows, wrapping, line heights, character counting, carets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -131,6 +132,29 @@ TEST(TextLayout, VerticalAlignmentPlacesSmallTextInATallRow) {
     EXPECT_NEAR(centre - top, bottom - centre, 1.0f);
 }
 
+// Text aligned to the top of a tall row stands on one line there: a smaller font on it keeps the
+// place it has against the larger one in a centred row, and the larger one starts at the top.
+TEST(TextLayout, SmallerTextAlignedToTheTopIsCentredOnTheLineOfTheLargest) {
+    struct Placed {
+        float large_baseline, small_baseline;
+    };
+    auto place = [&](gui::VAlign align) {
+        TextFormat large = sized(28, 80.0f), small = sized(14, 80.0f);
+        large.valign = small.valign = align;
+        LayoutJob job;
+        job.append("Ab", 0.0f, large);
+        job.append("cd", 0.0f, small);
+        const auto galley = gui::layout(fonts(), job, 1.0f);
+        const auto& glyphs = galley->row(0).row->glyphs;
+        return Placed{glyphs[0].baseline, glyphs[2].baseline};
+    };
+    const Placed top = place(gui::VAlign::top), centred = place(gui::VAlign::center);
+    EXPECT_NEAR(top.small_baseline - top.large_baseline,
+                centred.small_baseline - centred.large_baseline, 1.0f);
+    const gui::FamilyMetrics metrics = fonts().metrics(FontFamily::proportional());
+    EXPECT_NEAR(top.large_baseline, metrics.ascent_em * 28, 1.0f);
+}
+
 TEST(TextLayout, SectionsAtSizeZeroPointOneTakeAlmostNoRoom) {
     TextFormat hidden = sized(0.1f, 21.0f);
     hidden.color = gui::Color::transparent();
@@ -239,7 +263,8 @@ TEST(TextLayout, RowLimitEndsWithTheOverflowCharacterWithinTheWidth) {
 
 // The overflow character is text: where the cut falls among glyphs that only hold the room of
 // an image painted over them (laid out transparent), it takes the format of the text before
-// them, so that it shows.
+// them, so that it shows — on a row of one direction and on one of mixed directions, which is
+// cut by another path.
 TEST(TextLayout, TheOverflowCharacterTakesTheFormatOfTextNotOfAnImagesRoom) {
     const gui::Color ink = gui::Color::rgb(10, 20, 30);
     TextFormat text = sized(14);
@@ -247,18 +272,26 @@ TEST(TextLayout, TheOverflowCharacterTakesTheFormatOfTextNotOfAnImagesRoom) {
     TextFormat image = sized(14);
     image.color = gui::Color::transparent();
     image.room = 20.0f;
-    LayoutJob job;
-    job.append("ab", 0, text);
-    for (int i = 0; i < 4; ++i) job.append("\U0001F600", 0, image);
-    job.wrap = {.max_width = width_of(U"ab", 14) + 20.0f + advance(U'\u2026', 14) + 1.0f,
-                .max_rows = 1,
-                .break_anywhere = true};
-    const auto galley = gui::layout(fonts(), job, 1.0f);
-    ASSERT_TRUE(galley->elided());
-    const auto& glyphs = galley->row(0).row->glyphs;
-    ASSERT_EQ(row_text(*galley, 0), U"ab\U0001F600\u2026");
-    EXPECT_EQ(job.sections[glyphs.back().section].format.color, ink);
-    EXPECT_LE(glyphs.back().x + glyphs.back().advance, job.wrap.max_width);
+    const struct {
+        std::string_view lead_utf8;
+        std::u32string_view lead;
+        bool mixed;
+    } cases[] = {{"ab", U"ab", false}, {"a\u05D0", U"a\u05D0", true}};  // an alef: mixed
+    for (const auto& [lead_utf8, lead, mixed] : cases) {
+        LayoutJob job;
+        job.append(lead_utf8, 0, text);
+        for (int i = 0; i < 4; ++i) job.append("\U0001F600", 0, image);
+        job.wrap = {.max_width = width_of(lead, 14) + 20.0f + advance(U'\u2026', 14) + 1.0f,
+                    .max_rows = 1,
+                    .break_anywhere = true};
+        const auto galley = gui::layout(fonts(), job, 1.0f);
+        ASSERT_TRUE(galley->elided());
+        const auto& glyphs = galley->row(0).row->glyphs;
+        ASSERT_EQ(row_text(*galley, 0), std::u32string(lead) + U"\U0001F600\u2026") << lead_utf8;
+        EXPECT_EQ(galley->row(0).row->right_to_left, mixed);
+        EXPECT_EQ(job.sections[glyphs.back().section].format.color, ink) << lead_utf8;
+        EXPECT_LE(glyphs.back().x + glyphs.back().advance, job.wrap.max_width) << lead_utf8;
+    }
 }
 
 TEST(TextLayout, EmptyTextHasOneRowOfItsFormatsHeight) {

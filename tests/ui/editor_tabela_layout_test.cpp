@@ -54,7 +54,7 @@ protected:
                 ajustes_da_tabela(text, t, size, std::nullopt, list);
             aplica(job, list);
             const gui::GalleyRef measuring = gui::text_engine(ctx).layout(std::move(job));
-            out = planeja(*measuring, ctx, palette, text, tables[0], size, wrap, caret);
+            out = planeja(*measuring, ctx, palette, tables[0], size, wrap, caret);
             medida = measuring;
         });
         return out;
@@ -518,7 +518,7 @@ TEST(PlanCache, TakenOverPlansAreThoseOfARunWithoutACache) {
                 const std::size_t end = chars.em(ultimo_byte(tables[t]));
                 const bool in = caret && caret->first <= end && caret->second >= start;
                 expect_same_plan(cache.planos[t],
-                                 planeja(*medida, ctx, palette, text, tables[t], size, wrap, in),
+                                 planeja(*medida, ctx, palette, tables[t], size, wrap, in),
                                  where + " table " + std::to_string(t));
             }
         });
