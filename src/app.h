@@ -248,6 +248,8 @@ struct App {
     void duties(gui::Context& ctx);
     // Nothing when everything was saved, else every problem's message, joined by a space.
     std::optional<std::string> try_close();
+    // Closes the window unless something could not be saved, which the save dialog then lists.
+    void tentar_fechar(gui::Context& ctx);
     void save_state();
     config::Workspace workspace_state() const;
 
@@ -687,6 +689,7 @@ struct App {
     void terminal_iniciar(gui::Context& ctx);
     // Ends and drops the session, with whatever waited for confirmation.
     void terminal_encerrar_sessao();
+    void alternar_terminal(gui::Context& ctx);
     void run_terminal(gui::Context& ctx, const ui_terminal::AcaoTerminal& acao);
     // The frame's upkeep: a requested start, the right panel, the focus, the session's news.
     void terminal_quadro(gui::Context& ctx);
@@ -810,13 +813,6 @@ struct App {
     std::optional<EscolhaDePasta> escolha_pendente;
 
 private:
-    void executar_cmd(gui::Context& ctx, Cmd cmd);
-    void pesquisar_selecao();
-    void mostrar_direita(RightPanel view);
-    void fechar_janela(gui::Context& ctx);
-    void alternar_terminal(gui::Context& ctx);
-    void ler_digitos(gui::Events& events);
-    void excluir_selecao(gui::Context& ctx, gui::Events& events);
     bool terminal_mostrado() const;
     void tomar_painel_direito();
     void devolver_painel_direito();
@@ -827,25 +823,12 @@ private:
     void terminal_vista(gui::Ui& ui, gui::Rect vista);
     float barra_de_colagem(gui::Ui& ui, gui::Rect corpo);
     bool editor_menu_aberto() const;
-    bool cor_personalizada_aberta() const;
-    bool renomeando_aba() const;
-    bool renomeando_arvore() const;
-    void executar_acao(gui::Context& ctx, Action action);
-    void abrir_na_linha(const std::string& path, std::uint64_t line);
-    void fechar_outras_abas(std::size_t index);
-    void tentar_fechar(gui::Context& ctx);
     std::string texto_da_nota_diaria(const config::Settings& s, std::string_view path);
     void abrir_no_fragmento(const std::string& path, std::optional<std::string_view> fragment,
                             bool new_tab);
-    void nova_pasta(const std::optional<std::string>& parent);
-    void escolher_cofre(gui::Context& ctx, std::string titulo);
-    // A chosen folder put to the use it was asked for; nothing for a cancelled chooser.
-    void usar_pasta(gui::Context& ctx, EscolhaDePasta uso, platform::ChooserAnswer pasta);
     // The window's own chooser, drawn over everything, and the answer it gave in this frame.
     void ui_seletor_da_janela(gui::Context& ctx);
     std::vector<seletor_proprio::Lugar> lugares_do_seletor() const;
-    void criar_cofre_de_exemplo();
-    void comecar_renomear(const std::string& path);
 
     void botoes_da_esquerda(gui::Ui& ui, const ui_chrome::Regioes& regioes);
     void botoes_da_direita(gui::Ui& ui, const ui_chrome::Regioes& regioes,
