@@ -581,13 +581,11 @@ struct App {
     // ---- Steps of the frame, in order (the empty ones belong to later parts of the window)
     void aplicar_aparencia(gui::Context& ctx);
     void resolver_cores();
-    void tratar_fechamento(gui::Context& ctx);
     // Draws the splash while it lasts; false when it drew and the frame ends here.
     bool splash_step(gui::Context& ctx);
     // Dropped folders open in new windows; the drag-over state for the overlay.
     void tratar_arrasto(gui::Context& ctx);
     void corpo(gui::Context& ctx);
-    void sobreposicoes(gui::Context& ctx);
     // The editor's menu closes when no note view drew it in this frame (its tab was closed or
     // now shows another view): nothing else would close it, and it holds the shortcuts back.
     void fechar_menu_sem_nota(gui::Context& ctx);
@@ -823,9 +821,6 @@ private:
     void terminal_vista(gui::Ui& ui, gui::Rect vista);
     float barra_de_colagem(gui::Ui& ui, gui::Rect corpo);
     bool editor_menu_aberto() const;
-    std::string texto_da_nota_diaria(const config::Settings& s, std::string_view path);
-    void abrir_no_fragmento(const std::string& path, std::optional<std::string_view> fragment,
-                            bool new_tab);
     // The window's own chooser, drawn over everything, and the answer it gave in this frame.
     void ui_seletor_da_janela(gui::Context& ctx);
     std::vector<seletor_proprio::Lugar> lugares_do_seletor() const;
@@ -858,8 +853,6 @@ private:
     void remover_cofre_da_lista(const std::string& caminho);
     void abrir_cofre_recente(const std::string& caminho);
     void barra_do_launcher(gui::Ui& ui, std::vector<Action>& pedidas);
-    void abrir_pasta_solta(const std::filesystem::path& pasta);
-    void preparar_captura();
     void abrir_cofre_inicial(const Partida& partida);
     void abrir_cofre_adiado(gui::Context& ctx);
     void abrir_cofre_de_exemplo();
@@ -869,7 +862,6 @@ private:
     void esquecer_estado_do_cofre();
     void lembrar_cofre(const std::filesystem::path& pasta);
     void autosave();
-    void rescan_com_foco(gui::Context& ctx);
     void barra_do_avulso(gui::Ui& ui, bool sujo, std::vector<ui_avulso::AcaoAvulso>& pedidas);
     void seletor_de_modo(gui::Ui& ui, gui::Rect linha, std::vector<ui_avulso::AcaoAvulso>& pedidas);
     void barra_do_avulso_na_linha(gui::Ui& ui, gui::Rect linha, std::string_view nome);

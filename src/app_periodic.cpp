@@ -65,6 +65,30 @@ void App::duties(gui::Context& ctx) {
     if (visto(*this) != antes) ctx.request_repaint();
 }
 
+namespace {
+
+// A rescan walks the whole vault folder, so it comes only to a focused window: at once on a
+// focus gain, then every 3 s (15 s above 5,000 entries).
+void rescan_com_foco(App& app, gui::Context& ctx) {
+    if (!ctx.input().focused) {
+        app.focado = false;
+        return;
+    }
+    if (!app.focado) {
+        app.ultima_verificacao = -std::numeric_limits<double>::infinity();
+        // A commit made in another program meanwhile: the change marks ask git again.
+        ++app.margem.geracao;
+    }
+    app.focado = true;
+    const double intervalo =
+        app.vault->entries().size() > ENTRADAS_DE_COFRE_GRANDE ? RESCAN_GRANDE : RESCAN;
+    if (app.clock - app.ultima_verificacao <= intervalo) return;
+    app.ultima_verificacao = app.clock;
+    (void)app.vault->rescan();
+}
+
+}  // namespace
+
 void App::periodic(gui::Context& ctx) {
     if (!cores.pendentes.empty() && clock >= cores.tentar_em) tentar_cores_pendentes();
     if (!favoritos.pendentes.empty() && clock >= favoritos.tentar_em) {
@@ -86,7 +110,7 @@ void App::periodic(gui::Context& ctx) {
     // A window without a vault asks for nothing: without input it stays idle.
     if (!vault) return;
     autosave();
-    rescan_com_foco(ctx);
+    rescan_com_foco(*this, ctx);
     gui::request_duties_after(ctx, PROXIMA_VEZ);
 }
 
@@ -101,26 +125,6 @@ void App::autosave() {
     if (clock - *autosave_desde < AUTOSAVE) return;
     autosave_desde.reset();
     if (auto falha = vault->flush()) toast_por(std::move(*falha), TOAST_DE_FALHA);
-}
-
-// A rescan walks the whole vault folder, so it comes only to a focused window: at once on a
-// focus gain, then every 3 s (15 s above 5,000 entries).
-void App::rescan_com_foco(gui::Context& ctx) {
-    if (!ctx.input().focused) {
-        focado = false;
-        return;
-    }
-    if (!focado) {
-        ultima_verificacao = -std::numeric_limits<double>::infinity();
-        // A commit made in another program meanwhile: the change marks ask git again.
-        ++margem.geracao;
-    }
-    focado = true;
-    const double intervalo =
-        vault->entries().size() > ENTRADAS_DE_COFRE_GRANDE ? RESCAN_GRANDE : RESCAN;
-    if (clock - ultima_verificacao <= intervalo) return;
-    ultima_verificacao = clock;
-    (void)vault->rescan();
 }
 
 // ---------------------------------------------------------------------------------------------
