@@ -668,9 +668,6 @@ struct App {
     // its content from where the toolbar leaves it down to 30 points above the window's bottom.
     void ui_left_panel(gui::Ui& ui, gui::Rect painel);
     void ui_right_panel(gui::Ui& ui, gui::Rect painel);
-    // The favourites' header, the free area that takes a favourite dropped on no row, and the
-    // list's scroll area.
-    void ui_favoritos(gui::Ui& ui, gui::Rect painel);
     void ui_center(gui::Ui& ui, gui::Rect area);
     // [Status bar] (ui_chrome_status.cpp) Drawn last, over whatever lies under the box.
     void ui_status_bar(gui::Ui& ui, const ui_chrome::Regioes& regioes);
@@ -845,14 +842,8 @@ private:
     void mostrar_pasta_na_arvore(const std::string& pasta);
     void alternadores_da_nota(gui::Ui& ui, const ui_chrome::Cabecalho& h, const Tab& tab);
     void barra_da_nota(gui::Ui& ui, const ui_chrome::Centro& c, const Tab& tab);
-    void faixa_inferior(gui::Ui& ui, gui::Rect painel);
     void terminal_abaixo(gui::Ui& ui, const ui_chrome::Regioes& regioes);
     void separadores(gui::Ui& ui, const ui_chrome::Regioes& regioes);
-    void cofres_recentes(gui::Ui& ui);
-    void linha_do_cofre(gui::Ui& ui, const std::string& caminho);
-    void remover_cofre_da_lista(const std::string& caminho);
-    void abrir_cofre_recente(const std::string& caminho);
-    void barra_do_launcher(gui::Ui& ui, std::vector<Action>& pedidas);
     void abrir_cofre_inicial(const Partida& partida);
     void abrir_cofre_adiado(gui::Context& ctx);
     void abrir_cofre_de_exemplo();
@@ -862,22 +853,8 @@ private:
     void esquecer_estado_do_cofre();
     void lembrar_cofre(const std::filesystem::path& pasta);
     void autosave();
-    void barra_do_avulso(gui::Ui& ui, bool sujo, std::vector<ui_avulso::AcaoAvulso>& pedidas);
-    void seletor_de_modo(gui::Ui& ui, gui::Rect linha, std::vector<ui_avulso::AcaoAvulso>& pedidas);
-    void barra_do_avulso_na_linha(gui::Ui& ui, gui::Rect linha, std::string_view nome);
-    void barra_de_status_do_avulso(gui::Ui& ui, gui::Rect barra,
-                                   const ui_avulso::Situacao& situacao,
-                                   std::vector<ui_avulso::AcaoAvulso>& pedidas);
     void substituir(std::string_view path, editor::FindState& find, bool all, std::string_view full,
                     std::string_view searched);
-    ui_chrome::EstadoDosBotoes contexto_do_texto(gui::Context& ctx, std::uint64_t tab,
-                                                 std::string_view path, bool source);
-    void escolher_na_barra(gui::Context& ctx, editor_menu::Acao acao);
-    // The open toolbar menu, and whether a press outside or a chosen row closes it.
-    ui_chrome::DesfechoDoMenu menu_da_barra(gui::Ui& ui, std::span<const ui_chrome::Botao> botoes,
-                                            ui_chrome::VagasDaBarra vagas, float x0, float meio,
-                                            ui_chrome::MenuDaBarra menu,
-                                            const ui_chrome::EstadoDosBotoes& estado, bool abrindo);
 };
 
 }  // namespace app

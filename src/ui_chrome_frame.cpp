@@ -179,6 +179,45 @@ ui_chrome::Paineis App::paineis() const {
             .terminal_altura = terminal.altura};
 }
 
+namespace {
+
+// The line over the strip, the vault button, help and settings.
+void faixa_inferior(App& app, gui::Ui& ui, gui::Rect painel) {
+    const float x0 = painel.min.x, x1 = painel.max.x, B = painel.max.y;
+    const float S = B - FAIXA_INFERIOR, c = (S + B) / 2;
+    const gui::Painter painter = ui.painter();
+    linha(painter, {x0, S + 0.5f}, {x1, S + 0.5f}, app.palette.border);
+
+    const gui::Rect botao{{x0 + 12, S + 6}, {std::max(x1 - 74, x0 + 12), B - 6}};
+    const gui::Response r =
+        ui.interact(botao, gui::Id::make("vault-button"), gui::Sense::clickable());
+    if (r.hovered) painter.rect_filled(botao, gui::Rounding::same(6), app.palette.hover_tint);
+    icons::paint(painter, x0 + 24, c, 15, icons::Icon::ChevronsOutAlt, app.palette.text_muted);
+    if (app.vault) {
+        gui::TextEngine& engine = gui::text_engine(ui.ctx());
+        const auto galley = engine.layout(gui::LayoutJob::single_section(
+            app.vault->name(), gui::TextFormat::simple(theme::semi(13))));
+        const float altura = galley->rect().height();
+        engine.paint(painter.with_clip(botao), *galley, {x0 + 40, c - altura / 2},
+                     app.palette.text);
+    }
+    gui::tooltip_on_hover(ui, r, "Trocar de cofre");
+    if (r.clicked) app.set_modal(modais::Vaults{});
+
+    if (ui_chrome::icon_button(ui, app.palette, {x1 - 52, c}, icons::Icon::QuestionCircle,
+                               "Ajuda (F1)", {"help"}, false)
+            .clicked) {
+        app.actions.push_back(acoes::Command{Cmd::OpenHelp});
+    }
+    if (ui_chrome::icon_button(ui, app.palette, {x1 - 22, c}, icons::Icon::Gear,
+                               "Configurações (Ctrl+,)", {"settings"}, false)
+            .clicked) {
+        app.actions.push_back(acoes::Command{Cmd::OpenSettings});
+    }
+}
+
+}  // namespace
+
 void App::ui_workspace(gui::Ui& ui) {
     const ui_chrome::Regioes g = ui_chrome::regioes(ui.max_rect(), paineis());
     const gui::Painter painter = ui.painter();
@@ -190,7 +229,7 @@ void App::ui_workspace(gui::Ui& ui) {
     if (left_open) {
         painter.rect_filled(g.esquerda, {}, palette.bg_side);
         ui_left_panel(ui, g.esquerda);
-        faixa_inferior(ui, g.esquerda);
+        faixa_inferior(*this, ui, g.esquerda);
     }
     if (right_open) {
         painter.rect_filled(g.direita, {}, palette.bg_side);
@@ -215,40 +254,6 @@ void App::ui_workspace(gui::Ui& ui) {
     ui_chrome::window_controls(ui, palette, g.janela);
     separadores(ui, g);
     if (config.settings.show_status_bar) ui_status_bar(ui, g);
-}
-
-// The line over the strip, the vault button, help and settings.
-void App::faixa_inferior(gui::Ui& ui, gui::Rect painel) {
-    const float x0 = painel.min.x, x1 = painel.max.x, B = painel.max.y;
-    const float S = B - FAIXA_INFERIOR, c = (S + B) / 2;
-    const gui::Painter painter = ui.painter();
-    linha(painter, {x0, S + 0.5f}, {x1, S + 0.5f}, palette.border);
-
-    const gui::Rect botao{{x0 + 12, S + 6}, {std::max(x1 - 74, x0 + 12), B - 6}};
-    const gui::Response r =
-        ui.interact(botao, gui::Id::make("vault-button"), gui::Sense::clickable());
-    if (r.hovered) painter.rect_filled(botao, gui::Rounding::same(6), palette.hover_tint);
-    icons::paint(painter, x0 + 24, c, 15, icons::Icon::ChevronsOutAlt, palette.text_muted);
-    if (vault) {
-        gui::TextEngine& engine = gui::text_engine(ui.ctx());
-        const auto galley = engine.layout(gui::LayoutJob::single_section(
-            vault->name(), gui::TextFormat::simple(theme::semi(13))));
-        const float altura = galley->rect().height();
-        engine.paint(painter.with_clip(botao), *galley, {x0 + 40, c - altura / 2}, palette.text);
-    }
-    gui::tooltip_on_hover(ui, r, "Trocar de cofre");
-    if (r.clicked) set_modal(modais::Vaults{});
-
-    if (ui_chrome::icon_button(ui, palette, {x1 - 52, c}, icons::Icon::QuestionCircle, "Ajuda (F1)",
-                               {"help"}, false)
-            .clicked) {
-        actions.push_back(acoes::Command{Cmd::OpenHelp});
-    }
-    if (ui_chrome::icon_button(ui, palette, {x1 - 22, c}, icons::Icon::Gear,
-                               "Configurações (Ctrl+,)", {"settings"}, false)
-            .clicked) {
-        actions.push_back(acoes::Command{Cmd::OpenSettings});
-    }
 }
 
 // The strip that resizes the terminal below the centre, its line and the terminal's body.
