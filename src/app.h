@@ -313,8 +313,6 @@ struct App {
                        const std::optional<std::string>& grupo);
     // Among the overlays: the menu of `favorito_menu_aberto` held open by a scenario.
     void ui_previa_favorito(gui::Context& ctx);
-    // The favourites as this frame began, shared with what draws them, and the list's rows.
-    const ui_panels::ListaFavoritos& lista_de_favoritos();
 
     // ---- Editor and views (ui_note_tab.cpp)
     // The source-mode margin (ui_note_margem.cpp): line counts, opening snapshots, change marks.
@@ -403,11 +401,6 @@ struct App {
     // A right click on the shown text, or Shift+F10, opens the menu.
     void corpo_abre_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
                          const gui::TextEditOutput& out);
-    // The menu's selection context (kept) and selected text (`copia` holds it when the body has
-    // not read it yet) for the selection `sel`.
-    struct SelecaoDoMenu;
-    SelecaoDoMenu selecao_do_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
-                                  std::pair<std::size_t, std::size_t> sel, std::string& copia);
     // The open menu drawn at the end of the body's frame, and its result.
     void corpo_menu(gui::Ui& ui, const ui_note::EntradaDoCorpo& e);
     // What the menu yielded for the note: nothing; closed (the body gets the focus back); or an
@@ -528,19 +521,6 @@ struct App {
     // The pending change's confirmation, over the settings window (which may be closed), drawn
     // before the modal host so that it takes Escape first.
     void ui_confirma_integracao(gui::Context& ctx);
-
-    // ---- The favourites panel's pieces (ui_panels_favoritos.cpp)
-    void linha_da_lista(gui::Ui& ui, const favoritos::Favoritos& favs,
-                        const ui_panels::LinhaFavorito& linha);
-    void clique_no_favorito(const std::string& path, bool existe, bool pasta);
-    void queda_no_favorito(gui::Ui& ui, const gui::Response& r, const std::string& path,
-                           const std::optional<std::string>& grupo);
-    void queda_no_grupo(gui::Ui& ui, const gui::Response& r, const std::string& nome,
-                        gui::Rect interno);
-    void menu_do_grupo(gui::Ui& menu, const std::string& nome, std::size_t contagem);
-    void mover_para_grupo(gui::Ui& menu, const std::string& path,
-                          const std::optional<std::string>& grupo);
-    void enfileira_favoritos(favoritos::Op op);
 
     // ---- The search panel's pieces (ui_panels_search.cpp)
     void ajuda_da_busca(gui::Ui& ui);
@@ -693,8 +673,6 @@ struct App {
     // A note's code block for the shell: sent at once when it is one plain line, else held for
     // the send-to-terminal dialog.
     void enviar_bloco(gui::Context& ctx, std::string codigo, std::string linguagem);
-    // A paste that reached the terminal: written at once when it is one clean line.
-    void colar_no_terminal(std::string_view texto);
     void screenshot_step(gui::Context& ctx);
 
     // The scenario named by "--view".
@@ -810,13 +788,7 @@ struct App {
 private:
     bool terminal_mostrado() const;
     void tomar_painel_direito();
-    void devolver_painel_direito();
     bool terminal_na_tela() const;
-    void terminal_perde_foco_fora(gui::Context& ctx);
-    void terminal_tecla(gui::Context& ctx, gui::Event evento);
-    void terminal_ctrl_c(gui::Context& ctx, bool shift);
-    void terminal_vista(gui::Ui& ui, gui::Rect vista);
-    float barra_de_colagem(gui::Ui& ui, gui::Rect corpo);
     bool editor_menu_aberto() const;
     // The window's own chooser, drawn over everything, and the answer it gave in this frame.
     void ui_seletor_da_janela(gui::Context& ctx);
