@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+
+#include "gui/text/line_box.h"
 
 namespace editor {
 
@@ -141,46 +144,45 @@ gui::Rect char_rect(const gui::Galley& galley, std::size_t index) {
 
 namespace {
 
-gui::Vec2 center_of(gui::Rect rect) {
-    return {(rect.min.x + rect.max.x) / 2, (rect.min.y + rect.max.y) / 2};
-}
-
-gui::Rect united(gui::Rect a, gui::Rect b) {
-    return {{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y)},
-            {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y)}};
+// The x extent of the glyphs of characters [first, last), all of one row: the glyphs' own boxes,
+// not the carets around them, since the caret after the last glyph belongs to the room of what
+// follows, which a code box's padding must leave alone.
+std::pair<float, float> extent_of(const gui::RowRef& row, std::size_t first, std::size_t last) {
+    float left = std::numeric_limits<float>::infinity(), right = -left;
+    const std::span<const gui::Glyph> glyphs = row.row->glyphs;
+    for (const gui::Glyph& glyph : glyphs.subspan(first - row.char_start, last - first)) {
+        left = std::min(left, glyph.x);
+        right = std::max(right, glyph.x + glyph.advance);
+    }
+    return {left, right};
 }
 
 }  // namespace
 
-std::vector<gui::Shape> fundos_codigo(const gui::Galley& galley, gui::Vec2 origin,
+std::vector<gui::Shape> fundos_codigo(gui::Fonts& fonts, const gui::Galley& galley,
+                                      gui::Vec2 origin,
                                       std::span<const std::pair<std::size_t, std::size_t>> ranges,
                                       float size, gui::Color color) {
     const float height = std::round(size * theme::INLINE_CODE_SCALE * 1.35f);
     std::vector<gui::Shape> shapes;
-    const auto box = [&](gui::Rect row, float center_y) {
-        const gui::Vec2 center{(row.min.x + row.max.x) / 2 + origin.x, center_y + origin.y};
-        shapes.push_back(gui::FilledRect{
-            gui::Rect::from_center(center, {row.width() + 2 * CODE_PADDING, height}),
-            gui::Rounding::same(4), color});
-    };
-    // The glyphs' own boxes, not the carets around them: the caret after the last glyph belongs
-    // to the room of what follows, which the padding must leave alone.
     for (const auto& [start, end] : ranges) {
         if (start >= end) continue;
-        gui::Rect row = galley.char_rect(start);
-        float row_center = center_of(row).y;
-        for (std::size_t index = start + 1; index < end; ++index) {
-            const gui::Rect glyph = galley.char_rect(index);
-            const float glyph_center = center_of(glyph).y;
-            if (std::abs(glyph_center - row_center) < 2.0f) {
-                row = united(row, glyph);
-            } else {
-                box(row, row_center);
-                row = glyph;
-            }
-            row_center = glyph_center;
-        }
-        box(row, row_center);
+        const auto box_on = [&](const gui::Galley::Placed& placed, const gui::RowRef& row) {
+            const std::size_t first = std::max(start, row.char_start);
+            const std::size_t last = std::min(end, row.char_start + row.row->glyphs.size());
+            if (first >= last) return;
+            const auto [left, right] = extent_of(row, first, last);
+            // On the code's own line, which a row taller than its text (a callout's last one,
+            // its text at the top) does not centre.
+            const float middle = gui::text_middle(fonts, galley, placed, row,
+                                                  row.row->glyphs[first - row.char_start]);
+            const gui::Vec2 center{(left + right) / 2 + origin.x, middle + origin.y};
+            shapes.push_back(gui::FilledRect{
+                gui::Rect::from_center(center, {right - left + 2 * CODE_PADDING, height}),
+                gui::Rounding::same(4), color});
+        };
+        galley.for_each_row(galley.row_of_char(start).top(), galley.row_of_char(end - 1).bottom(),
+                            box_on);
     }
     return shapes;
 }

@@ -84,8 +84,10 @@ gui::Rect char_rect(const gui::Galley& galley, std::size_t index);
 inline constexpr float CODE_PADDING = 3;
 
 // Boxes behind inline code: one rounded box per row that each character range covers, at
-// `origin` (where the text's top-left corner is painted), CODE_PADDING wider on each side.
-std::vector<gui::Shape> fundos_codigo(const gui::Galley& galley, gui::Vec2 origin,
+// `origin` (where the text's top-left corner is painted), CODE_PADDING wider on each side,
+// centred on the code's own line of its row (`fonts` are those the text was laid out with).
+std::vector<gui::Shape> fundos_codigo(gui::Fonts& fonts, const gui::Galley& galley,
+                                      gui::Vec2 origin,
                                       std::span<const std::pair<std::size_t, std::size_t>> ranges,
                                       float size, gui::Color color);
 

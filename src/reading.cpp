@@ -133,8 +133,9 @@ std::optional<markdown::LinkKind> Texto::pinta(gui::Ui& ui, gui::Color fundo_cod
     gui::TextEngine& engine = gui::text_engine(ctx);
     const gui::Painter painter = ui.painter();
     if (!codigo.empty()) {
-        gui::paint_shapes(painter, engine,
-                          editor::fundos_codigo(*galley, posicao, codigo, tamanho, fundo_codigo));
+        gui::paint_shapes(
+            painter, engine,
+            editor::fundos_codigo(engine.fonts(), *galley, posicao, codigo, tamanho, fundo_codigo));
     }
     twemoji::pinta_marcas(painter, ctx, *galley, posicao.x, posicao.y, marcas, tamanho);
     engine.paint(painter, *galley, posicao, cor);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "gui/text/line_box.h"
 #include "gui/widgets/widgets_text.h"
 #include "platform/ascii.h"
 
@@ -544,8 +545,10 @@ void pinta_marcas(const gui::Painter& painter, gui::Context& ctx, const gui::Gal
     // what shows of them.
     const float reach = IMAGEM * tamanho;
     const gui::Rect clip = painter.clip_rect();
+    gui::Fonts& fonts = gui::text_engine(ctx).fonts();
     galley.for_each_row(
-        clip.min.y - y - reach, clip.max.y - y + reach, [&](const auto&, const gui::RowRef& row) {
+        clip.min.y - y - reach, clip.max.y - y + reach,
+        [&](const gui::Galley::Placed& placed, const gui::RowRef& row) {
             const std::uint64_t first = row.char_start;
             const std::uint64_t end = first + row.row->char_count();
             // A text cut with "…" shows none of the emoji the cut reached.
@@ -572,7 +575,12 @@ void pinta_marcas(const gui::Painter& painter, gui::Context& ctx, const gui::Gal
                     local < row.row->glyphs.size() ? row.row->glyphs[local].advance : 0;
                 const float half = (room > 0 ? room : IMAGEM * tamanho) / 2;
                 const float middle = room > 0 ? room / 2 : std::max(width, 0.0f) / 2;
-                const gui::Vec2 centre{x + start + middle, y + (row.top() + row.bottom()) / 2};
+                // On its text's line, which a row taller than its text may not centre.
+                const float line =
+                    local < row.row->glyphs.size()
+                        ? gui::text_middle(fonts, galley, placed, row, row.row->glyphs[local])
+                        : (row.top() + row.bottom()) / 2;
+                const gui::Vec2 centre{x + start + middle, y + line};
                 painter.image(*texture,
                               {centre - gui::Vec2{half, half}, centre + gui::Vec2{half, half}},
                               {{0, 0}, {1, 1}}, gui::Color::white());

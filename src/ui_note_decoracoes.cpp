@@ -255,7 +255,8 @@ private:
         // 3. Inline code.
         if (!deco.code_ranges.empty()) {
             std::ranges::move(
-                editor::fundos_codigo(galley_, origem_, deco.code_ranges, m_.f, palette.code_bg),
+                editor::fundos_codigo(gui::text_engine(ctx_).fonts(), galley_, origem_,
+                                      deco.code_ranges, m_.f, palette.code_bg),
                 std::back_inserter(atras));
         }
         // 4. A callout's icon and title.

@@ -132,6 +132,29 @@ TEST(TextLayout, VerticalAlignmentPlacesSmallTextInATallRow) {
     EXPECT_NEAR(centre - top, bottom - centre, 1.0f);
 }
 
+// Text aligned to the top of a tall row stands on one line there: a smaller font on it keeps the
+// place it has against the larger one in a centred row, and the larger one starts at the top.
+TEST(TextLayout, SmallerTextAlignedToTheTopIsCentredOnTheLineOfTheLargest) {
+    struct Placed {
+        float large_baseline, small_baseline;
+    };
+    auto place = [&](gui::VAlign align) {
+        TextFormat large = sized(28, 80.0f), small = sized(14, 80.0f);
+        large.valign = small.valign = align;
+        LayoutJob job;
+        job.append("Ab", 0.0f, large);
+        job.append("cd", 0.0f, small);
+        const auto galley = gui::layout(fonts(), job, 1.0f);
+        const auto& glyphs = galley->row(0).row->glyphs;
+        return Placed{glyphs[0].baseline, glyphs[2].baseline};
+    };
+    const Placed top = place(gui::VAlign::top), centred = place(gui::VAlign::center);
+    EXPECT_NEAR(top.small_baseline - top.large_baseline,
+                centred.small_baseline - centred.large_baseline, 1.0f);
+    const gui::FamilyMetrics metrics = fonts().metrics(FontFamily::proportional());
+    EXPECT_NEAR(top.large_baseline, metrics.ascent_em * 28, 1.0f);
+}
+
 TEST(TextLayout, SectionsAtSizeZeroPointOneTakeAlmostNoRoom) {
     TextFormat hidden = sized(0.1f, 21.0f);
     hidden.color = gui::Color::transparent();

@@ -96,6 +96,48 @@ TEST(TextShaping, ACombiningMarkIsDrawnOnItsLetterAndTakesNoCaret) {
     }
 }
 
+// What a row draws for its character `index`: its own glyph, or the ink of the cluster it heads.
+std::vector<std::uint32_t> drawn_for(const gui::Row& row, std::size_t index) {
+    const gui::Glyph& glyph = row.glyphs.at(index);
+    if (glyph.visible) return {glyph.glyph_index};
+    std::vector<std::uint32_t> ink;
+    for (const gui::Ink& piece : row.ink) {
+        if (piece.owner == index) ink.push_back(piece.glyph_index);
+    }
+    return ink;
+}
+
+// A face with one-colour emoji has no skin tones to give them: an emoji with a skin-tone modifier
+// is drawn as the emoji alone, one glyph in the emoji's room, the modifier taking neither room
+// nor caret. A modifier after no emoji is a swatch of its own.
+TEST(TextShaping, AnEmojiWithASkinToneIsOneGlyphWhereTheFaceCannotJoinThem) {
+    const char32_t thumbs = U'\U0001F44D';
+    for (const FontFamily& family : {FontFamily::proportional(), FontFamily::monospace()}) {
+        SCOPED_TRACE(family == FontFamily::monospace() ? "monospace" : "proportional");
+        const gui::GlyphSource& alone_thumbs = fonts().glyph(family, thumbs);
+        if (!alone_thumbs.covered) GTEST_SKIP() << "no face draws U+1F44D";
+        const auto laid = [&](const std::string& text) {
+            return gui::layout(
+                fonts(), LayoutJob::single_section(text, TextFormat::simple(FontId{SIZE, family})),
+                1.0f);
+        };
+        const auto galley = laid("x\U0001F44D\U0001F3FDy");
+        ASSERT_EQ(galley->char_count(), 4u);
+        EXPECT_EQ(caret_stops(*galley), (std::vector<bool>{true, true, false, true}));
+        const gui::Row& row = *galley->row(0).row;
+        EXPECT_EQ(drawn_for(row, 1), std::vector<std::uint32_t>{alone_thumbs.glyph});
+        EXPECT_TRUE(drawn_for(row, 2).empty());
+        EXPECT_NEAR(galley->caret_rect(3).min.x - galley->caret_rect(1).min.x,
+                    alone_thumbs.advance_em * SIZE, 0.01f);
+
+        const gui::GlyphSource& swatch = fonts().glyph(family, U'\U0001F3FD');
+        if (!swatch.covered) continue;
+        const auto lone = laid("x \U0001F3FD y");
+        EXPECT_EQ(drawn_for(*lone->row(0).row, 2), std::vector<std::uint32_t>{swatch.glyph});
+        EXPECT_GT(lone->caret_rect(3).min.x - lone->caret_rect(2).min.x, 1.0f);
+    }
+}
+
 TEST(TextShaping, DevanagariMovesByClustersWithItsSignsJoinedAndReordered) {
     if (!system_has(U'\u0928')) GTEST_SKIP() << "no installed face has Devanagari";
     // न म स ् त े: the virama and the vowel sign belong to the letters before them.

@@ -189,12 +189,13 @@ TEST(CodeBackgrounds, OneBoxPerRowOfEachRange) {
     gui::LayoutJob job = gui::LayoutJob::single_section(
         "um `codigo longo que quebra` fim",
         TextFormat::simple({14, gui::FontFamily::proportional()}), 120);
-    const gui::GalleyRef galley = gui::text_engine(h.context).layout(std::move(job));
+    gui::TextEngine& engine = gui::text_engine(h.context);
+    const gui::GalleyRef galley = engine.layout(std::move(job));
     ASSERT_GE(galley->row_count(), 2u);
 
     const std::pair<std::size_t, std::size_t> one_row[] = {{0, 2}};
     const std::vector<gui::Shape> single =
-        editor::fundos_codigo(*galley, {10, 20}, one_row, 14, Color::rgb(9, 9, 9));
+        editor::fundos_codigo(engine.fonts(), *galley, {10, 20}, one_row, 14, Color::rgb(9, 9, 9));
     ASSERT_EQ(single.size(), 1u);
     const auto& box = std::get<gui::FilledRect>(single[0]);
     const gui::Rect first = galley->caret_rect(0), last = galley->caret_rect(2);
@@ -207,7 +208,7 @@ TEST(CodeBackgrounds, OneBoxPerRowOfEachRange) {
 
     const std::pair<std::size_t, std::size_t> wrapped[] = {{3, 28}, {5, 5}, {9, 4}};
     const std::vector<gui::Shape> boxes =
-        editor::fundos_codigo(*galley, {}, wrapped, 14, Color::rgb(9, 9, 9));
+        editor::fundos_codigo(engine.fonts(), *galley, {}, wrapped, 14, Color::rgb(9, 9, 9));
     const std::size_t rows = galley->row_of_char(28).index - galley->row_of_char(3).index + 1;
     EXPECT_GE(rows, 2u);
     ASSERT_EQ(boxes.size(), rows);
@@ -217,7 +218,8 @@ TEST(CodeBackgrounds, OneBoxPerRowOfEachRange) {
     }
 
     const std::pair<std::size_t, std::size_t> empty[] = {{4, 4}};
-    EXPECT_TRUE(editor::fundos_codigo(*galley, {}, empty, 14, Color::rgb(9, 9, 9)).empty());
+    EXPECT_TRUE(
+        editor::fundos_codigo(engine.fonts(), *galley, {}, empty, 14, Color::rgb(9, 9, 9)).empty());
 }
 
 TEST(CalloutBox, ClosingPaintsAnOpenBoxOnce) {

@@ -3,12 +3,16 @@
 // centred in their rows; emoji taking the room of their images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "editor_format.h"
 #include "editor_live.h"
 #include "editor_tabela_layout.h"
+#include "gui/drawn_corners.h"
 #include "gui/harness.h"
 #include "gui/widgets/widgets_text.h"
 #include "markdown.h"
@@ -55,6 +59,8 @@ protected:
         });
         return galley;
     }
+
+    gui::Fonts& fonts() { return gui::text_engine(h.context).fonts(); }
 
     gui::testing::Harness h;
     editor_tabela::CachePlano cache;
@@ -105,7 +111,7 @@ TEST_F(FontMetrics, TheCodeBoxLeavesTheSpacesBesideTheSpanUncovered) {
         const auto& ranges = laid.decos.at(0).code_ranges;
         ASSERT_FALSE(ranges.empty());
         const std::vector<gui::Shape> boxes =
-            editor::fundos_codigo(*galley, {}, ranges, size, palette.code_bg);
+            editor::fundos_codigo(fonts(), *galley, {}, ranges, size, palette.code_bg);
         ASSERT_EQ(boxes.size(), ranges.size());
         for (std::size_t i = 0; i < ranges.size(); ++i) {
             const gui::Rect box = std::get<gui::FilledRect>(boxes[i]).rect;
@@ -210,6 +216,147 @@ TEST_F(FontMetrics, AHeadingsEmojiTakesTheRoomOfAnImageAtTheHeadingsSize) {
     ASSERT_GT(heading, size);
     EXPECT_NEAR(width(laid.marks[0]), twemoji::IMAGEM * heading, 0.01f);
     EXPECT_NEAR(width(laid.marks[1]), twemoji::IMAGEM * size, 0.01f);
+}
+
+// On rows taller than their text: the box behind inline code and the image of an emoji centre on
+// their text's own line, wherever a row is taller than its text and whatever its alignment.
+
+// The format character `index` was laid out in.
+const gui::TextFormat& format_of(const gui::Galley& galley, std::size_t index) {
+    const gui::RowRef row = galley.row_of_char(index);
+    const auto& placed = galley.paragraphs();
+    const auto paragraph =
+        std::ranges::upper_bound(placed, index, {}, &gui::Galley::Placed::char_start) - 1;
+    return galley.format(*paragraph, row.row->glyphs.at(index - row.char_start));
+}
+
+// The middle of the line of character `index`: its font's box, ascent over descent, around its
+// baseline.
+float line_middle(gui::Fonts& fonts, const gui::Galley& galley, std::size_t index) {
+    const gui::FontId& font = format_of(galley, index).font;
+    const gui::FamilyMetrics metrics = fonts.metrics(font.family);
+    return baseline_of(galley, index) - (metrics.ascent_em - metrics.descent_em()) / 2 * font.size;
+}
+
+// The vertical middle of the code box over character `index`.
+float code_box_middle(std::span<const gui::Shape> boxes, const gui::Galley& galley,
+                      std::size_t index) {
+    const float x = galley.char_rect(index).center().x;
+    for (const gui::Shape& shape : boxes) {
+        const gui::Rect box = std::get<gui::FilledRect>(shape).rect;
+        if (box.min.x <= x && x <= box.max.x && box.min.y <= galley.char_rect(index).max.y &&
+            box.max.y >= galley.char_rect(index).min.y) {
+            return box.center().y;
+        }
+    }
+    ADD_FAILURE() << "no code box over character " << index;
+    return 0;
+}
+
+// The rectangle of the image painted for `mark` over a text at the origin.
+gui::Rect emoji_image(gui::Context& ctx, const gui::Galley& galley, const twemoji::Marca& mark,
+                      float size) {
+    gui::DrawShared shared;
+    gui::DrawList list(shared);
+    list.reset({{0, 0}, {1600, 1600}});
+    const gui::Painter painter(&list.list(), {{0, 0}, {1600, 1600}});
+    twemoji::pinta_marcas(painter, ctx, galley, 0, 0, std::span(&mark, 1), size);
+    gui::Rect image = gui::Rect::nothing();
+    for (const gui::testing::Corner& corner : gui::testing::corners_of(list.list())) {
+        if (corner.texture == shared.white_texture()) continue;
+        image =
+            image.union_with({gui::from_im(corner.vertex.pos), gui::from_im(corner.vertex.pos)});
+    }
+    EXPECT_TRUE(image.is_positive()) << "no image painted";
+    return image;
+}
+
+// Each text holds, on one row, the word "antes", inline code "codigo" and the emoji U+1F389.
+struct OnItsLine {
+    const char* block;
+    std::string text;
+};
+const OnItsLine live_blocks[] = {
+    {"plain paragraph", "antes `codigo` e \U0001F389 depois"},
+    {"heading", "## antes `codigo` e \U0001F389\n\ncorpo"},
+    {"list item", "- antes `codigo` e \U0001F389\n- outro"},
+    {"task", "- [ ] antes `codigo` e \U0001F389\n- [x] feita"},
+    {"quote, last row", "> primeira\n> antes `codigo` e \U0001F389\n\nfora"},
+    {"callout header", "> [!note] antes `codigo` e \U0001F389\n> corpo\n\nfora"},
+    {"callout, middle row", "> [!note] Nota\n> antes `codigo` e \U0001F389\n> fim\n\nfora"},
+    {"callout, last row", "> [!note] Nota\n> antes `codigo` e \U0001F389\n\nfora"},
+    {"table cell", "| a | b |\n|---|---|\n| antes `codigo` \U0001F389 | y |\n"},
+};
+
+TEST_F(FontMetrics, CodeBoxesAndEmojiSitOnTheirTextsLineInTheLiveEditor) {
+    for (const float size : {16.0f, 24.0f}) {
+        for (const OnItsLine& c : live_blocks) {
+            SCOPED_TRACE(::testing::Message() << c.block << " at " << size);
+            const editor::LiveLayout laid = editor::live_job(palette, c.text, {.size = size});
+            const gui::GalleyRef galley = live(c.text, size);
+            const std::size_t antes = char_of(c.text, "antes");
+            const std::size_t codigo = char_of(c.text, "codigo");
+            const float middle = line_middle(fonts(), *galley, antes);
+            EXPECT_NEAR(baseline_of(*galley, codigo), baseline_of(*galley, antes), 1.0f);
+
+            std::vector<gui::Shape> boxes;
+            for (const editor::LineDeco& deco : laid.decos) {
+                std::ranges::move(
+                    editor::fundos_codigo(fonts(), *galley, {}, deco.code_ranges, size, {}),
+                    std::back_inserter(boxes));
+            }
+            EXPECT_NEAR(code_box_middle(boxes, *galley, codigo), middle, 1.0f) << "code box";
+
+            const std::size_t emoji = char_of(c.text, "\U0001F389");
+            const auto mark = std::ranges::find(laid.marks, emoji, &twemoji::Marca::inicio);
+            ASSERT_NE(mark, laid.marks.end());
+            h.frame([&](gui::Context& ctx) {
+                EXPECT_NEAR(emoji_image(ctx, *galley, *mark, size).center().y, middle, 1.0f)
+                    << "emoji";
+            });
+        }
+    }
+}
+
+TEST_F(FontMetrics, CodeBoxesAndEmojiSitOnTheirTextsLineInTheReadingView) {
+    const std::string source = "antes `codigo` e \U0001F389 depois";
+    const std::string shown = "antes codigo e \U0001F389 depois";
+    for (const float size : {16.0f, 24.0f}) {
+        struct Block {
+            const char* name;
+            reading::Texto texto;
+        };
+        std::vector<Block> blocks;
+        h.frame([&](gui::Context& ctx) {
+            const auto text_in = [&](const gui::FontId& font) {
+                return reading::layout(ctx, palette, source, font, palette.text, 800);
+            };
+            blocks.push_back({"paragraph", text_in({size, gui::FontFamily::proportional()})});
+            blocks.push_back({"heading", text_in(editor::heading_font(size, 2))});
+            const std::string table_text = "| a | b |\n|---|---|\n| " + source + " | y |\n";
+            const std::vector<markdown::Table> tables = markdown::tables(table_text);
+            blocks.push_back({"table cell",
+                              reading::mede_tabela(ctx, palette, tables.at(0), size).celula(1, 0)});
+        });
+        for (const Block& block : blocks) {
+            SCOPED_TRACE(::testing::Message() << block.name << " at " << size);
+            const reading::Texto& texto = block.texto;
+            ASSERT_EQ(texto.galley->text(), shown);
+            const float middle = line_middle(fonts(), *texto.galley, char_of(shown, "antes"));
+            const std::vector<gui::Shape> boxes =
+                editor::fundos_codigo(fonts(), *texto.galley, {}, texto.codigo, texto.tamanho, {});
+            EXPECT_NEAR(code_box_middle(boxes, *texto.galley, char_of(shown, "codigo")), middle,
+                        1.0f)
+                << "code box";
+            ASSERT_EQ(texto.marcas.size(), 1u);
+            h.frame([&](gui::Context& ctx) {
+                EXPECT_NEAR(
+                    emoji_image(ctx, *texto.galley, texto.marcas[0], texto.tamanho).center().y,
+                    middle, 1.0f)
+                    << "emoji";
+            });
+        }
+    }
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ bool is_ignorable(char32_t c) {
     return c >= 0x300 ? uc::is_default_ignorable(c) : c == 0xAD;
 }
 
+bool is_skin_tone(char32_t c) {
+    return c >= 0x1F3FB && c <= 0x1F3FF;
+}
+
 bool is_control(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0);
 }
@@ -120,6 +124,7 @@ struct Scratch {
     std::vector<hb_script_t> scripts;
     std::vector<std::uint32_t> starts;  // of the clusters of the run being placed
     std::vector<UnitGlyph> glyphs;      // of a run shaped whole
+    std::vector<UnitGlyph> toned;       // of a cluster, without the swatches of its skin tones
     struct Word {
         std::size_t first = 0, past = 0;  // characters of the paragraph
         ShapedWords::Word kept;
@@ -199,7 +204,9 @@ private:
             shaped.visible = source.visible;
             int& face = faces_.emplace_back(NOT_SHAPED);
             if (c == U'\t' || is_control(c)) continue;
-            const bool ignorable = is_ignorable(c);
+            // A skin tone goes with its emoji, so that the emoji's face joins them or the
+            // cluster leaves the tone out.
+            const bool ignorable = is_ignorable(c) || tones_an_emoji(i);
             const bool leans_back = ignorable || (c >= 0x300 && is_mark(c));
             if (leans_back && i > 0 && faces_[i - 1] != NOT_SHAPED &&
                 section_of_[i - 1] == section_of_[i] &&
@@ -210,6 +217,11 @@ private:
             }
         }
         bytes_.push_back(text_.size());
+    }
+
+    // Character `i` (already read) is a skin-tone modifier after an emoji.
+    bool tones_an_emoji(std::size_t i) const {
+        return i > 0 && is_skin_tone(values_[i]) && uc::is_emoji(values_[i - 1]);
     }
 
     void find_levels() {
@@ -343,9 +355,31 @@ private:
         shaped.visible = !is_ignorable(values_[index]);
     }
 
+    // The cluster's glyphs but those a face without skin-toned emoji gives the tones of its
+    // emoji on their own (a swatch, or the missing glyph's box): a tone shows on no one-colour
+    // glyph, and the emoji alone is what the sequence means. A face that joins an emoji and its
+    // tone into one glyph gives no glyph of the tone's own.
+    std::span<const UnitGlyph> without_tone_swatches(std::span<const UnitGlyph> glyphs,
+                                                     std::size_t first, std::size_t past,
+                                                     const ShapingFace& face) {
+        if (glyphs.size() < 2) return glyphs;
+        std::span<const UnitGlyph> kept = glyphs;
+        for (std::size_t i = first + 1; i < past; ++i) {
+            if (!tones_an_emoji(i)) continue;
+            hb_codepoint_t swatch = 0;  // the missing glyph where the face lacks the tone
+            hb_font_get_nominal_glyph(face.font, values_[i], &swatch);
+            std::vector<UnitGlyph>& toned = scratch_.toned;
+            if (kept.data() != toned.data()) toned.assign(kept.begin(), kept.end());
+            std::erase_if(toned, [&](const UnitGlyph& glyph) { return glyph.glyph == swatch; });
+            kept = toned;
+        }
+        return kept.empty() ? glyphs : kept;
+    }
+
     // Places the glyphs of one cluster, characters [first, past) of the text.
-    void place_cluster(std::span<const UnitGlyph> glyphs, std::size_t first, std::size_t past,
+    void place_cluster(std::span<const UnitGlyph> shaped, std::size_t first, std::size_t past,
                        const ShapingFace& face, std::uint16_t face_number) {
+        const std::span<const UnitGlyph> glyphs = without_tone_swatches(shaped, first, past, face);
         if (glyphs.size() == 1 && past - first == 1 && glyphs[0].x_offset == 0 &&
             glyphs[0].y_offset == 0) {
             place_alone(first, glyphs[0], face, face_number);

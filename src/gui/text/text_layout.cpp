@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gui/text/line_box.h"
 #include "gui/text/shape.h"
 #include "gui/text/text.h"
 #include "platform/bidi.h"
@@ -295,7 +296,12 @@ private:
         auto take_height = [&](std::uint32_t section) {
             height = std::max(height, resolved_[section].line_height);
         };
-        for (const Glyph& glyph : row.glyphs) take_height(glyph.section);
+        float top_line = 0.0f;  // the tallest font aligned to the top
+        for (const Glyph& glyph : row.glyphs) {
+            take_height(glyph.section);
+            const Resolved& r = resolved_[glyph.section];
+            if (r.valign == VAlign::top) top_line = std::max(top_line, r.font_height);
+        }
         if (row.ends_with_newline) take_height(newline_section_);
         if (row.glyphs.empty() && !row.ends_with_newline) take_height(0);
         row.top = paragraph_.height;
@@ -303,10 +309,8 @@ private:
         const float top_pixel = std::round(row.top * pixels_per_point_);
         for (Glyph& glyph : row.glyphs) {
             const Resolved& r = resolved_[glyph.section];
-            const float box_top = r.valign == VAlign::top      ? 0.0f
-                                  : r.valign == VAlign::center ? (height - r.font_height) * 0.5f
-                                                               : height - r.font_height;
-            const float baseline = box_top + r.ascent + glyph.baseline;
+            const float baseline =
+                font_box_top(r.valign, height, top_line, r.font_height) + r.ascent + glyph.baseline;
             // Baselines on whole pixels keep glyphs crisp at every scale.
             glyph.baseline = (std::round((row.top + baseline) * pixels_per_point_) - top_pixel) /
                              pixels_per_point_;
