@@ -814,8 +814,6 @@ private:
     void mostrar_pasta_na_arvore(const std::string& pasta);
     void alternadores_da_nota(gui::Ui& ui, const ui_chrome::Cabecalho& h, const Tab& tab);
     void barra_da_nota(gui::Ui& ui, const ui_chrome::Centro& c, const Tab& tab);
-    void terminal_abaixo(gui::Ui& ui, const ui_chrome::Regioes& regioes);
-    void separadores(gui::Ui& ui, const ui_chrome::Regioes& regioes);
     void abrir_cofre_inicial(const Partida& partida);
     void abrir_cofre_adiado(gui::Context& ctx);
     void abrir_cofre_de_exemplo();
@@ -824,7 +822,6 @@ private:
     void restaurar_abas(const config::Workspace& workspace, const vault::Vault& novo);
     void esquecer_estado_do_cofre();
     void lembrar_cofre(const std::filesystem::path& pasta);
-    void autosave();
     void substituir(std::string_view path, editor::FindState& find, bool all, std::string_view full,
                     std::string_view searched);
 };

@@ -87,6 +87,19 @@ void rescan_com_foco(App& app, gui::Context& ctx) {
     (void)app.vault->rescan();
 }
 
+// Counted from the frame that first saw a change: a note edited without pause is written every
+// 2 s, not 2 s after the last key.
+void autosave(App& app) {
+    if (app.descartar || !app.vault->has_pending()) {
+        app.autosave_desde.reset();
+        return;
+    }
+    if (!app.autosave_desde) app.autosave_desde = app.clock;
+    if (app.clock - *app.autosave_desde < AUTOSAVE) return;
+    app.autosave_desde.reset();
+    if (auto falha = app.vault->flush()) app.toast_por(std::move(*falha), TOAST_DE_FALHA);
+}
+
 }  // namespace
 
 void App::periodic(gui::Context& ctx) {
@@ -109,22 +122,9 @@ void App::periodic(gui::Context& ctx) {
     }
     // A window without a vault asks for nothing: without input it stays idle.
     if (!vault) return;
-    autosave();
+    autosave(*this);
     rescan_com_foco(*this, ctx);
     gui::request_duties_after(ctx, PROXIMA_VEZ);
-}
-
-// Counted from the frame that first saw a change: a note edited without pause is written every
-// 2 s, not 2 s after the last key.
-void App::autosave() {
-    if (descartar || !vault->has_pending()) {
-        autosave_desde.reset();
-        return;
-    }
-    if (!autosave_desde) autosave_desde = clock;
-    if (clock - *autosave_desde < AUTOSAVE) return;
-    autosave_desde.reset();
-    if (auto falha = vault->flush()) toast_por(std::move(*falha), TOAST_DE_FALHA);
 }
 
 // ---------------------------------------------------------------------------------------------
