@@ -1,5 +1,7 @@
 #include "app_canvas_views.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <utility>
 
@@ -51,12 +53,22 @@ void BoardTexts::sweep() {
     used_ = 0;
 }
 
+void BoardChanges::one_node(std::string_view id, Reach reach) {
+    if (reach_ == Reach::Nothing) {
+        node_.assign(id);
+        reach_ = reach;
+    } else if (reach_ != Reach::Document) {
+        reach_ = node_ == id ? std::max(reach_, reach) : Reach::Document;
+    }
+}
+
 void CanvasBoard::read(const vault::Doc& doc) {
     const Seen now{doc.gen, doc.stamp};
     if (!state.doc.is_null() && seen == now) return;
     if (state.doc.is_null() || state.source != doc.text) {
         state.read(doc.text);
         lists_stale = true;
+        node_spans.reset();
     }
     seen = now;
 }
@@ -66,18 +78,86 @@ const canvas_view::Lists& CanvasBoard::current_lists() {
         lists.refresh(state.doc);
         lists_stale = false;
         ++lists_version;
+        ++content_version;
     }
     return lists;
 }
 
+std::uint64_t CanvasBoard::version_of_others(const vault::Vault& vault) const {
+    const std::uint64_t now = vault.version();
+    return now == written_version ? others_version : now;
+}
+
+vault::Outcome CanvasBoard::hand_back(vault::Vault& vault, std::string_view path,
+                                      const BoardChanges& changes) {
+    if (const auto index = node_written_alone(changes)) {
+        return hand_back_node(vault, path, *index, changes.reach());
+    }
+    return hand_back(vault, path);
+}
+
+std::optional<std::size_t> CanvasBoard::node_written_alone(const BoardChanges& changes) const {
+    using Reach = BoardChanges::Reach;
+    if (changes.reach() != Reach::NodeGeometry && changes.reach() != Reach::Node) return {};
+    if (!node_spans || lists_stale || !state.doc.is_object()) return {};
+    // The lists stand for the nodes as the frame began, one card per element, and the frame
+    // changed members of one node only: its first card is the node it changed.
+    const auto card = lists.first_card.find(changes.node_id());
+    if (card == lists.first_card.end()) return {};
+    const auto nodes = state.doc.find("nodes");
+    if (nodes == state.doc.end() || !nodes->is_array()) return {};
+    const std::size_t index = card->second;
+    if (index >= nodes->size() || index >= node_spans->size() ||
+        canvas::s((*nodes)[index], "id") != changes.node_id()) {
+        return {};
+    }
+    return index;
+}
+
+vault::Outcome CanvasBoard::hand_back_node(vault::Vault& vault, std::string_view path,
+                                           std::size_t index, BoardChanges::Reach reach) {
+    const vault::Doc* doc = vault.doc(path);
+    if (doc == nullptr || !seen || seen->stamp != doc->stamp) return hand_back(vault, path);
+    const canvas::Json& node = state.doc["nodes"][index];
+    const std::string bytes = canvas::serialize_node(node);
+    canvas::ByteSpan& span = (*node_spans)[index];
+    const vault::Splice splice{
+        .stamp = doc->stamp, .start = span.start, .removed = span.size, .inserted = bytes};
+    state.source.replace(span.start, span.size, bytes);
+    const std::size_t old_size = span.size;
+    span.size = bytes.size();
+    for (std::size_t after = index + 1; after < node_spans->size(); ++after) {
+        canvas::ByteSpan& later = (*node_spans)[after];
+        later.start = later.start - old_size + bytes.size();
+    }
+    if (reach == BoardChanges::Reach::NodeGeometry) {
+        lists.cards[index].rect = canvas::node_rect(node);
+        ++lists_version;
+    } else {
+        lists_stale = true;
+    }
+    const std::uint64_t before = vault.version();
+    return handed(vault, path, before, vault.set_text(path, splice));
+}
+
 vault::Outcome CanvasBoard::hand_back(vault::Vault& vault, std::string_view path) {
-    std::string text = canvas::serialize(state.doc);
-    state.source = text;
+    canvas::Written written = canvas::serialize_with_nodes(state.doc);
+    state.source = written.text;
+    node_spans = std::move(written.nodes);
     lists_stale = true;
-    if (auto refused = vault.set_text(path, std::move(text))) {
+    const std::uint64_t before = vault.version();
+    return handed(vault, path, before, vault.set_text(path, std::move(written.text)));
+}
+
+vault::Outcome CanvasBoard::handed(vault::Vault& vault, std::string_view path, std::uint64_t before,
+                                   vault::Outcome refused) {
+    if (refused) {
         seen.reset();
+        node_spans.reset();
         return refused;
     }
+    if (before != written_version) others_version = before;
+    written_version = vault.version();
     const vault::Doc* written = vault.doc(path);
     seen = Seen{written->gen, written->stamp};
     return std::nullopt;

@@ -25,6 +25,30 @@ class Context;
 
 namespace app {
 
+// What a frame changed in a board's document, so that the write-back and the lists redo only
+// that: nothing, the place or size of one node, other members of one node, or more.
+class BoardChanges {
+public:
+    enum class Reach { Nothing, NodeGeometry, Node, Document };
+
+    // The "x", "y", "width" or "height" of the node `id`.
+    void node_geometry(std::string_view id) { one_node(id, Reach::NodeGeometry); }
+    // Other members of the node `id`.
+    void node(std::string_view id) { one_node(id, Reach::Node); }
+    void document() { reach_ = Reach::Document; }
+
+    Reach reach() const { return reach_; }
+    bool any() const { return reach_ != Reach::Nothing; }
+    // The node changed, while the reach is one node.
+    const std::string& node_id() const { return node_; }
+
+private:
+    void one_node(std::string_view id, Reach reach);
+
+    Reach reach_ = Reach::Nothing;
+    std::string node_;
+};
+
 struct CanvasBoard {
     canvas::CanvasState state;
     // The document's generation and stamp when `state.source` was last read from it or handed
@@ -38,16 +62,42 @@ struct CanvasBoard {
     // `state.doc` as the frames draw it, read again only after the document changed.
     canvas_view::Lists lists;
     bool lists_stale = true;
-    std::uint64_t lists_version = 0;  // moves at each reading of the lists
+    std::uint64_t lists_version = 0;  // moves at each change of the lists
+    // Moves at each reading of the lists: while it holds, they changed at most in the
+    // rectangle of the card `moving`, which a drag moves without reading them again.
+    std::uint64_t content_version = 0;
+    // The card a drag moved or resized in the last frame.
+    std::optional<std::string> moving;
+    // Where each node stands in `state.source`, while that is known: from the last whole
+    // writing, moved along by the writings of one node since.
+    std::optional<std::vector<canvas::ByteSpan>> node_spans;
+    // The vault's version after this board's last own writing, and what it stood at before this
+    // board's writings since anything else changed it.
+    std::uint64_t written_version = 0;
+    std::uint64_t others_version = 0;
 
     // Reads the document's text again when it is not the one last read or written; the
     // comparison itself runs only when the document's generation or stamp moved.
     void read(const vault::Doc& doc);
     // The lists as the document now stands, read again only when it changed.
     const canvas_view::Lists& current_lists();
-    // Hands the document back to the vault as the text of `path`. When the vault refuses, its
-    // message, and the next frame reads the vault's text again.
+    // Hands the document back to the vault as the text of `path`: a change of one node as the
+    // bytes of that node alone, where they stand, anything else as the whole text. When the
+    // vault refuses, its message, and the next frame reads the vault's text again.
+    vault::Outcome hand_back(vault::Vault& vault, std::string_view path,
+                             const BoardChanges& changes);
+    // The same for the whole text.
     vault::Outcome hand_back(vault::Vault& vault, std::string_view path);
+    // The vault's version as far as anything but this board's own writings moved it.
+    std::uint64_t version_of_others(const vault::Vault& vault) const;
+
+private:
+    // The index in "nodes" of the node a frame changed alone, while its bytes are known.
+    std::optional<std::size_t> node_written_alone(const BoardChanges& changes) const;
+    vault::Outcome hand_back_node(vault::Vault& vault, std::string_view path, std::size_t index,
+                                  BoardChanges::Reach reach);
+    vault::Outcome handed(vault::Vault& vault, std::string_view path, std::uint64_t before,
+                          vault::Outcome refused);
 };
 
 // The start of a note's body as file cards show it, kept by the note's stamp.
@@ -127,12 +177,22 @@ struct BoardLook {
     bool operator==(const BoardLook&) const = default;
 };
 
+// A piece of a board painted around the card a drag moves: the board's look, its lists as they
+// were last read (`lists_version` holding the board's `content_version`), and the moving card.
+struct PieceLook {
+    BoardLook board;
+    std::string moving;
+    bool operator==(const PieceLook&) const = default;
+};
+
 struct CanvasViews {
     std::map<std::string, CanvasBoard, std::less<>> boards;
     std::unordered_map<std::string, CardNote, vault::PathHash, std::equal_to<>> notes;
     std::optional<PickerFiles> picker;
     // The last board shown, as it was painted while it looks the same.
     gui::KeptDrawing<BoardLook> drawing;
+    // While a drag moves a card of it: the pieces between what the drag moves, in painting order.
+    std::vector<gui::KeptDrawing<PieceLook>> pieces;
     BoardTexts texts;
 };
 

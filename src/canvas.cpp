@@ -114,43 +114,67 @@ void write_integer(Integer value, std::string& out) {
     out.append(buffer.data(), end);
 }
 
+// The depth of the elements of the document's "nodes".
+constexpr std::size_t NODE_LEVEL = 2;
+
 void write_indent(std::size_t level, std::string& out) {
     out.append(2 * level, ' ');
+}
+
+void write_value(const Json& value, std::size_t level, std::string& out);
+
+// `write_element(element, out)` writes each element in its place.
+template <class WriteElement>
+void write_array(const Json& array, std::size_t level, std::string& out,
+                 WriteElement&& write_element) {
+    if (array.empty()) {
+        out += "[]";
+        return;
+    }
+    out += "[\n";
+    for (auto element = array.begin(); element != array.end(); ++element) {
+        if (element != array.begin()) out += ",\n";
+        write_indent(level + 1, out);
+        write_element(*element, out);
+    }
+    out += '\n';
+    write_indent(level, out);
+    out += ']';
+}
+
+// `write_member(key, value, out)` writes each member's value in its place.
+template <class WriteMember>
+void write_object(const Json& object, std::size_t level, std::string& out,
+                  WriteMember&& write_member) {
+    if (object.empty()) {
+        out += "{}";
+        return;
+    }
+    out += "{\n";
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        if (member != object.begin()) out += ",\n";
+        write_indent(level + 1, out);
+        write_string(member.key(), out);
+        out += ": ";
+        write_member(member.key(), *member, out);
+    }
+    out += '\n';
+    write_indent(level, out);
+    out += '}';
 }
 
 void write_value(const Json& value, std::size_t level, std::string& out) {
     switch (value.type()) {
         case Json::value_t::object:
-            if (value.empty()) {
-                out += "{}";
-                return;
-            }
-            out += "{\n";
-            for (auto member = value.begin(); member != value.end(); ++member) {
-                if (member != value.begin()) out += ",\n";
-                write_indent(level + 1, out);
-                write_string(member.key(), out);
-                out += ": ";
-                write_value(*member, level + 1, out);
-            }
-            out += '\n';
-            write_indent(level, out);
-            out += '}';
+            write_object(value, level, out,
+                         [&](const std::string&, const Json& member, std::string& o) {
+                             write_value(member, level + 1, o);
+                         });
             return;
         case Json::value_t::array:
-            if (value.empty()) {
-                out += "[]";
-                return;
-            }
-            out += "[\n";
-            for (auto element = value.begin(); element != value.end(); ++element) {
-                if (element != value.begin()) out += ",\n";
-                write_indent(level + 1, out);
-                write_value(*element, level + 1, out);
-            }
-            out += '\n';
-            write_indent(level, out);
-            out += ']';
+            write_array(value, level, out, [&](const Json& element, std::string& o) {
+                write_value(element, level + 1, o);
+            });
             return;
         case Json::value_t::string:
             write_string(value.get_ref<const std::string&>(), out);
@@ -191,6 +215,33 @@ bool same_integer(const Json& a, const Json& b) {
 std::string serialize(const Json& doc) {
     std::string out;
     write_value(doc, 0, out);
+    return out;
+}
+
+Written serialize_with_nodes(const Json& doc) {
+    Written written;
+    if (!doc.is_object()) {
+        written.text = serialize(doc);
+        return written;
+    }
+    std::string& out = written.text;
+    write_object(doc, 0, out, [&](const std::string& key, const Json& member, std::string& o) {
+        if (key != "nodes" || !member.is_array()) {
+            write_value(member, 1, o);
+            return;
+        }
+        write_array(member, 1, o, [&](const Json& node, std::string& into) {
+            const std::size_t start = into.size();
+            write_value(node, NODE_LEVEL, into);
+            written.nodes.push_back({start, into.size() - start});
+        });
+    });
+    return written;
+}
+
+std::string serialize_node(const Json& node) {
+    std::string out;
+    write_value(node, NODE_LEVEL, out);
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +79,25 @@ Parsed parse(std::string_view text);
 // "-1e999" so that it reads back the same. Strings escape only the quotation mark, the
 // backslash and control characters. No line feed at the end.
 std::string serialize(const Json& doc);
+
+// Where something stands in a text: its first byte and its size in bytes.
+struct ByteSpan {
+    std::size_t start = 0;
+    std::size_t size = 0;
+    constexpr bool operator==(const ByteSpan&) const = default;
+};
+
+// A document's text with where each element of its "nodes" stands in it, so that a change to
+// one node can rewrite that node's bytes alone.
+struct Written {
+    std::string text;
+    std::vector<ByteSpan> nodes;  // none when "nodes" is missing or not an array
+};
+// `serialize`, with the places of the nodes.
+Written serialize_with_nodes(const Json& doc);
+// An element of "nodes" as `serialize` writes it there: the document's text with a node's old
+// bytes replaced by these is the text of the document with that node changed.
+std::string serialize_node(const Json& node);
 
 // Deep equality in which an integer never equals a float (the library's own `==` finds 1 equal
 // to 1.0): integers compare by value, signed or unsigned alike, floats by `==`.

@@ -138,7 +138,9 @@ struct Frame {
     std::optional<gui::Vec2> pointer;
     std::optional<std::string> clicked_edge;
     bool node_clicked = false;
-    bool changed = false;
+    BoardChanges changes;
+    // The card a drag moves or resizes in this frame.
+    std::optional<std::string> moving;
 
     const cv::Lists& lists() const { return board.lists; }  // as the frame began
     gui::GalleyRef laid_out(std::string_view text, const gui::FontId& font,
@@ -316,7 +318,7 @@ void card_editor(Frame& f, const Card& card, const gui::Rect& r) {
     if (out.changed) {
         if (Json* node = f.state.node_mut(card.id)) {
             (*node)[group ? "label" : "text"] = text;
-            f.changed = true;
+            f.changes.node(card.id);
         }
     }
 }
@@ -354,13 +356,13 @@ void dragged(Frame& f, const Card& card, gui::Vec2 delta) {
         (*node)["x"] = x;
         (*node)["y"] = y;
     }
-    f.changed = true;
+    f.changes.node_geometry(card.id);
 }
 
 // A dragged card lands on whole units.
 void drag_stopped(Frame& f, const Card& card) {
     f.state.resizing = false;
-    f.changed = true;
+    f.changes.node_geometry(card.id);
     Json* node = f.state.node_mut(card.id);
     if (node == nullptr) return;
     for (const char* key : {"x", "y", "width", "height"}) {
@@ -414,7 +416,10 @@ void draw_card(Frame& f, const Card& card) {
         const auto origin = f.ctx.pointer().press_origin;
         f.state.resizing = origin && cv::in_grip(r, *origin);
     }
-    if (response.dragged && !editing) dragged(f, card, response.drag_delta);
+    if (response.dragged && !editing) {
+        dragged(f, card, response.drag_delta);
+        if (!response.drag_stopped) f.moving = card.id;
+    }
     if (response.drag_stopped) drag_stopped(f, card);
     if (selected) side_handles(f, card, r);
 }
@@ -438,7 +443,7 @@ void connect(Frame& f, const canvas::Connecting& from, canvas::Point q) {
                               {"fromSide", from.side},
                               {"toNode", to.id},
                               {"toSide", to_side}});
-        f.changed = true;
+        f.changes.document();
     }
 }
 
@@ -470,7 +475,7 @@ void apply_clicks(Frame& f) {
 
 std::string add_node(Frame& f, std::string_view type, canvas::Point centre, std::string_view key,
                      std::string_view value, canvas::Size size) {
-    f.changed = true;
+    f.changes.document();
     return f.state.add_node(type, centre, key, value, size);
 }
 
@@ -494,12 +499,12 @@ void keys(Frame& f) {
     if (f.state.selected &&
         (events.key_pressed(gui::Key::Delete) || events.key_pressed(gui::Key::Backspace))) {
         f.state.delete_selected();
-        f.changed = true;
+        f.changes.document();
     }
     if (events.consume_key(gui::CTRL_KEY, gui::Key::Z) && !f.state.undo.empty()) {
         f.state.doc = std::move(f.state.undo.back());
         f.state.undo.pop_back();
-        f.changed = true;
+        f.changes.document();
     }
 }
 
@@ -570,7 +575,7 @@ void use_tool(Frame& f, std::size_t index) {
         default:
             if (!f.state.selected) return;
             f.state.delete_selected();
-            f.changed = true;
+            f.changes.document();
             return;
     }
 }
@@ -590,7 +595,7 @@ void set_colour(Frame& f, std::string_view value) {
         } else {
             (*found)["color"] = value;
         }
-        f.changed = true;
+        f.changes.document();
     }
 }
 
@@ -670,12 +675,19 @@ void paint_grid(const Frame& f) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The board, painted or kept
 
+// Whether a file card shows this board's own text, which its writings change.
+bool shows_itself(const Frame& f) {
+    return std::ranges::any_of(f.lists().cards, [&](const Card& card) {
+        return card.kind == CardKind::File && card.payload == f.path;
+    });
+}
+
 BoardLook look_of(const Frame& f) {
     const theme::Palette& p = f.palette;
     return {
         .path = std::string(f.path),
         .lists_version = f.board.lists_version,
-        .vault_version = f.vault.version(),
+        .vault_version = shows_itself(f) ? f.vault.version() : f.board.version_of_others(f.vault),
         .entries_version = f.vault.entries_version(),
         .textures_version = f.textures_version,
         .glyphs_generation = gui::text_engine(f.ctx).glyphs_generation(),
@@ -687,25 +699,100 @@ BoardLook look_of(const Frame& f) {
         .colours = {p.accent, p.accent_text, p.text, p.text_muted, p.text_faint, p.bg, p.bg_side}};
 }
 
-// The grid, the arrows and the cards, painted, or while the board looks as it did, its kept
-// drawing placed; the cards' interactions run either way.
-void show_board(Frame& f, const BoardLook& look) {
-    using Mode = gui::KeptDrawing<BoardLook>::Mode;
-    gui::KeptDrawing<BoardLook>& drawing = f.views.drawing;
-    // An open editor goes among the cards, which paint over it.
-    if (f.state.editing) drawing.forget();
-    const Mode mode =
-        f.state.editing ? Mode::Live : drawing.begin(look, f.painter, f.ctx.draw_shared());
+void paint_arrows(Frame& f, std::size_t from, std::size_t to) {
+    const std::vector<cv::Arrow>& arrows = f.lists().arrows;
+    for (std::size_t i = from; i < to; ++i) draw_arrow(f, arrows[i]);
+}
+
+void paint_cards(Frame& f, std::size_t from, std::size_t to) {
+    const std::vector<Card>& cards = f.lists().cards;
+    for (std::size_t i = from; i < to; ++i) draw_card(f, cards[i]);
+}
+
+void paint_all(Frame& f) {
+    paint_grid(f);
+    paint_arrows(f, 0, f.lists().arrows.size());
+    paint_cards(f, 0, f.lists().cards.size());
+}
+
+// `paint` painted, or while `key` holds, the drawing it painted placed; the cards'
+// interactions run either way.
+template <class Key, class Paint>
+typename gui::KeptDrawing<Key>::Mode paint_kept(Frame& f, gui::KeptDrawing<Key>& drawing,
+                                                const Key& key, Paint&& paint) {
+    using Mode = typename gui::KeptDrawing<Key>::Mode;
     const gui::Painter live = f.painter;
+    const Mode mode = drawing.begin(key, live, f.ctx.draw_shared());
     f.painter = drawing.painter(live);
     f.paints = mode != Mode::Kept;
-    paint_grid(f);
-    for (const cv::Arrow& arrow : f.lists().arrows) draw_arrow(f, arrow);
-    for (const Card& card : f.lists().cards) draw_card(f, card);
+    paint();
     drawing.place(f.ctx, live);
     f.painter = live;
     f.paints = true;
-    if (mode != Mode::Kept) f.views.texts.sweep();
+    return mode;
+}
+
+void show_whole(Frame& f, const BoardLook& look) {
+    f.views.pieces.clear();
+    // An open editor goes among the cards, which paint over it.
+    if (f.state.editing) {
+        f.views.drawing.forget();
+        paint_all(f);
+        f.views.texts.sweep();
+        return;
+    }
+    const auto mode = paint_kept(f, f.views.drawing, look, [&] { paint_all(f); });
+    if (mode != gui::KeptDrawing<BoardLook>::Mode::Kept) f.views.texts.sweep();
+}
+
+bool meets(const cv::Arrow& arrow, const Card& card) {
+    return arrow.from == card.id || arrow.to == card.id;
+}
+
+// While a drag moves a card, only what the drag moves is painted again: the card, in its place
+// among the cards, and the arrows at it, each in its place among the arrows; each run of what
+// lies between them is a piece kept as drawn. A piece's texts stay laid out for the painting
+// after the drag.
+void show_around(Frame& f, const BoardLook& look, std::size_t moving) {
+    const Card& card = f.lists().cards[moving];
+    PieceLook key{look, card.id};
+    key.board.lists_version = f.board.content_version;
+    std::size_t piece = 0;
+    const auto kept = [&](auto&& paint) {
+        if (piece == f.views.pieces.size()) f.views.pieces.emplace_back();
+        paint_kept(f, f.views.pieces[piece++], key, paint);
+    };
+    const std::vector<cv::Arrow>& arrows = f.lists().arrows;
+    std::size_t from = 0;  // the first arrow not painted yet
+    for (std::size_t i = 0; i < arrows.size(); ++i) {
+        if (!meets(arrows[i], card)) continue;
+        kept([&] {
+            if (from == 0) paint_grid(f);
+            paint_arrows(f, from, i);
+        });
+        draw_arrow(f, arrows[i]);
+        from = i + 1;
+    }
+    kept([&] {
+        if (from == 0) paint_grid(f);
+        paint_arrows(f, from, arrows.size());
+        paint_cards(f, 0, moving);
+    });
+    draw_card(f, card);
+    kept([&] { paint_cards(f, moving + 1, f.lists().cards.size()); });
+    f.views.pieces.resize(piece);
+}
+
+// The grid, the arrows and the cards, painted, or while the board looks as it did, kept.
+void show_board(Frame& f, const BoardLook& look) {
+    const auto moving = f.board.moving && !f.state.editing
+                            ? f.lists().first_card.find(*f.board.moving)
+                            : f.lists().first_card.end();
+    if (moving == f.lists().first_card.end()) {
+        show_whole(f, look);
+    } else {
+        show_around(f, look, moving->second);
+    }
 }
 
 }  // namespace
@@ -761,8 +848,9 @@ void App::ui_canvas(gui::Ui& ui, gui::Rect rect, std::string_view path) {
     if (lists.cards.empty()) centred_message(ui, EMPTY_HINT, palette.text_faint, rect);
     // What a click or a key changed after the board was painted shows in the next frame.
     if (look_of(f) != look) ctx.request_repaint();
-    if (!f.changed) return;
-    if (auto refused = board.hand_back(*vault, path)) toast(std::move(*refused));
+    board.moving = std::move(f.moving);
+    if (!f.changes.any()) return;
+    if (auto refused = board.hand_back(*vault, path, f.changes)) toast(std::move(*refused));
     ctx.request_repaint();
 }
 

@@ -106,6 +106,30 @@ bool meets(const gui::Shape& shape, gui::Rect clip) {
     return clip.intersects(std::get<gui::FilledRect>(shape).rect);
 }
 
+// A wrapped cell's inline code, by characters of its text: what it lays out in the inline-code
+// face, which no other text of a cell takes.
+std::vector<std::pair<std::size_t, std::size_t>> codigo_da_celula(const gui::Galley& texto) {
+    const gui::FontFamily codigo = theme::mono_inline(1).family;
+    std::vector<std::pair<std::size_t, std::size_t>> trechos;
+    for (const gui::Galley::Placed& placed : texto.paragraphs()) {
+        std::size_t index = placed.char_start;
+        for (const gui::Row& row : placed.paragraph->rows) {
+            for (const gui::Glyph& glyph : row.glyphs) {
+                if (texto.format(placed, glyph).font.family == codigo) {
+                    if (!trechos.empty() && trechos.back().second == index) {
+                        ++trechos.back().second;
+                    } else {
+                        trechos.push_back({index, index + 1});
+                    }
+                }
+                ++index;
+            }
+            if (row.ends_with_newline) ++index;
+        }
+    }
+    return trechos;
+}
+
 class Pintor {
 public:
     Pintor(App& app, gui::Ui& ui, const gui::TextEditOutput& out, gui::Id id, float width)
@@ -123,7 +147,9 @@ public:
     std::vector<gui::Shape> atras;      // behind the text
     std::optional<std::size_t> tarefa;  // the first character of the clicked task's line
 
-    void linhas(const Decos& decos) {
+    // `em_grade`: the characters of grid tables, whose text is hidden under their cells'.
+    void linhas(const Decos& decos, std::span<const editor_tabela::Intervalo> em_grade) {
+        em_grade_ = em_grade;
         const gui::Rect clip = painter_.clip_rect();
         const std::size_t n = std::min(primeira_alem_do_fim(decos), decos.size());
         std::size_t i = primeira_visivel(decos, n, clip.min.y);
@@ -157,6 +183,19 @@ public:
                                             ctx_.input().pixels_per_point),
                 std::back_inserter(atras));
         }
+        // The code boxes of wrapped cells, behind the cells' texts.
+        gui::Fonts& fonts = gui::text_engine(ctx_).fonts();
+        for (const editor_tabela::TextoCelula& celula : enfeites.textos) {
+            if (!celula.texto) continue;
+            const gui::Vec2 at = origem_ + celula.posicao;
+            if (!clip.intersects(gui::Rect::from_size(at, gui::text_size(*celula.texto)))) continue;
+            const std::vector<std::pair<std::size_t, std::size_t>> codigo =
+                codigo_da_celula(*celula.texto);
+            if (codigo.empty()) continue;
+            std::ranges::move(
+                editor::fundos_codigo(fonts, *celula.texto, at, codigo, m_.f, palette.code_bg),
+                std::back_inserter(atras));
+        }
         for (gui::Shape& shape :
              editor_tabela::formas_dos_enfeites(enfeites, origem_, palette.text)) {
             if (meets(shape, clip)) atras.push_back(std::move(shape));
@@ -185,6 +224,12 @@ private:
     struct Linha {
         float y0 = 0, y1 = 0, m = 0;
     };
+
+    bool na_grade(std::size_t first_char) const {
+        return std::ranges::any_of(em_grade_, [&](const editor_tabela::Intervalo& grade) {
+            return grade.first <= first_char && first_char < grade.second;
+        });
+    }
 
     Linha linha_de(const LineDeco& deco) const { return linha_em(deco.start); }
     Linha linha_em(std::size_t first_char) const {
@@ -252,8 +297,8 @@ private:
             cabecalho_do_codigo(decos, i, linha);
             return;
         }
-        // 3. Inline code.
-        if (!deco.code_ranges.empty()) {
+        // 3. Inline code, but on a grid's hidden text: its cells show their own.
+        if (!deco.code_ranges.empty() && !na_grade(deco.start)) {
             std::ranges::move(
                 editor::fundos_codigo(gui::text_engine(ctx_).fonts(), galley_, origem_,
                                       deco.code_ranges, m_.f, palette.code_bg),
@@ -374,6 +419,7 @@ private:
     editor::Caixa caixa_;
     std::size_t primeiro_char_ = SIZE_MAX, ultimo_char_ = 0;
     std::pair<std::size_t, std::size_t> visiveis_;
+    std::span<const editor_tabela::Intervalo> em_grade_;
 };
 
 }  // namespace
@@ -383,7 +429,8 @@ std::optional<std::size_t> App::decora_corpo(gui::Ui& ui, gui::Underlay& fundo,
                                              float width) {
     if (!out.galley) return std::nullopt;
     Pintor pintor(*this, ui, out, id, width);
-    pintor.linhas(session->note->corpo_layout.decos());
+    pintor.linhas(session->note->corpo_layout.decos(),
+                  session->note->corpo_layout.enfeites().em_grade);
     pintor.tabelas(session->note->corpo_layout.grades(), session->note->corpo_layout.enfeites());
     const gui::Painter painter = ui.painter();
     gui::TextEngine& engine = gui::text_engine(ui.ctx());

@@ -203,7 +203,7 @@ TEST(LocalizarGitNoDisco, WithoutAUsableGitTheQueryGivesGitAbsent) {
     pastas.programa(pastas.cofre / "bin");
     Ajustes ajustes = Ajustes::do_processo();
     const Motivo ausente{.tipo = Motivo::Tipo::GitAusente};
-    for (const std::optional<std::string> path :
+    for (const std::optional<std::string>& path :
          {std::optional<std::string>(), std::optional<std::string>("bin:."),
           std::optional<std::string>((pastas.cofre / "bin").string())}) {
         ajustes.path = path;

@@ -174,6 +174,55 @@ TEST(CanvasSerialize, UnknownMembersSurviveAChangeAndKeysComeSorted) {
     EXPECT_EQ(canvas::serialize(back), written);
 }
 
+// Each node's bytes, rewritten alone where they stand, give the text of the changed document:
+// whatever the node's new length, whatever lies around it, non-objects and nested values
+// included.
+TEST(CanvasSerialize, ANodeRewrittenInPlaceGivesTheWholeText) {
+    const Json doc = Json::parse(R"({"a": [1, {"b": 2}], "edges": [{"id": "e"}],
+        "nodes": [{"id": "n0", "x": 100, "y": -20.5, "tags": ["um", {"dois": []}]}, 7,
+                  {"id": "n2", "text": "acentuação \"citada\"\n"}, {}, {"id": "n4", "x": 3}],
+        "zz": {}})");
+    const canvas::Written written = canvas::serialize_with_nodes(doc);
+    EXPECT_EQ(written.text, canvas::serialize(doc));
+    ASSERT_EQ(written.nodes.size(), doc["nodes"].size());
+    for (std::size_t i = 0; i < written.nodes.size(); ++i) {
+        const canvas::ByteSpan span = written.nodes[i];
+        EXPECT_EQ(written.text.substr(span.start, span.size),
+                  canvas::serialize_node(doc["nodes"][i]))
+            << i;
+    }
+    const std::vector<Json> changes = {Json(133),      Json(99.25),
+                                       Json(-1e30),    Json("texto"),
+                                       Json::object(), Json::parse(R"({"x": [1, [2, {}]]})")};
+    for (std::size_t i = 0; i < written.nodes.size(); ++i) {
+        for (const Json& change : changes) {
+            Json changed = doc;
+            Json& node = changed["nodes"][i];
+            if (node.is_object()) {
+                node["x"] = change;
+            } else {
+                node = change;
+            }
+            std::string text = written.text;
+            const canvas::ByteSpan span = written.nodes[i];
+            text.replace(span.start, span.size, canvas::serialize_node(node));
+            EXPECT_EQ(text, canvas::serialize(changed)) << i << " " << change.dump();
+        }
+    }
+}
+
+TEST(CanvasSerialize, NodesArePlacedOnlyInAnArrayOfNodes) {
+    const std::vector<std::string> texts = {R"({"nodes": {"id": "a"}})", R"({"nodes": []})",
+                                            R"({"edges": [{"id": "e"}]})", R"([{"id": "a"}])",
+                                            R"({"x": {"nodes": [{"id": "a"}]}})"};
+    for (const std::string& text : texts) {
+        const Json doc = Json::parse(text);
+        const canvas::Written written = canvas::serialize_with_nodes(doc);
+        EXPECT_EQ(written.text, canvas::serialize(doc)) << text;
+        EXPECT_TRUE(written.nodes.empty()) << text;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Equality
 

@@ -198,7 +198,9 @@ TEST(TemporaryName, KeepsWithinTheLimitAtACharacterBoundary) {
             const std::string_view kept =
                 std::string_view(temporary).substr(1, temporary.size() - 32);
             EXPECT_TRUE(name.starts_with(kept));
-            if (name.size() + 32 <= LIMIT) EXPECT_EQ(kept, name);
+            if (name.size() + 32 <= LIMIT) {
+                EXPECT_EQ(kept, name);
+            }
             EXPECT_TRUE(docstore::is_temporary_name(temporary));
         }
     }

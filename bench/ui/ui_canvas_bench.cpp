@@ -1,9 +1,10 @@
 // The canvas view over generated boards in a 1920 × 1080 fake window: the unchanged frame of a
 // fitted 1,000-card board (nothing read, compared, copied or written), and at 2,000 cards and
 // 3,000 arrows a frame with everything in view, one mostly culled, a wheel zoom, the densest
-// grid, a card being dragged (each frame writes the board back: serialising and the vault's
-// `set_text` are measured apart), a background click that tests every drawn arrow, and the
-// unchanged frame with a card selected and the note picker open over 350 notes.
+// grid, a card being dragged (each frame writes the moved node back: serialising and the
+// vault's `set_text` are measured apart, for the whole board and for one node), a background
+// click that tests every drawn arrow, and the unchanged frame with a card selected and the note
+// picker open over 350 notes.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -180,6 +181,48 @@ void BM_SetTextOfThe2000CardBoard(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetTextOfThe2000CardBoard)->Unit(benchmark::kMillisecond);
+
+// What a drag frame writes: the moved node alone, as it stands among the nodes.
+void BM_SerialiseOneNodeOfThe2000CardBoard(benchmark::State& state) {
+    const canvas::Json doc = canvas::parse(generated_canvas(2000, 3000)).doc;
+    const canvas::Json& node = doc["nodes"][1000];
+    for (auto _ : state) benchmark::DoNotOptimize(canvas::serialize_node(node));
+}
+BENCHMARK(BM_SerialiseOneNodeOfThe2000CardBoard)->Unit(benchmark::kMicrosecond);
+
+// The vault's side of a drag frame's write-back: one node's bytes replaced in the middle of the
+// text and the lines they touch analysed again.
+void BM_SetTextOfOneNodeOfThe2000CardBoard(benchmark::State& state) {
+    const Vault v(2000, 3000);
+    Board b(v.folder.vault());
+    if (!loaded(state, b)) return;
+    canvas::Json doc = canvas::parse(generated_canvas(2000, 3000)).doc;
+    const canvas::Written written = canvas::serialize_with_nodes(doc);
+    if (b.app.vault->set_text(PATH, written.text)) {
+        state.SkipWithError("the board was not taken");
+        return;
+    }
+    const canvas::ByteSpan span = written.nodes[1000];
+    canvas::Json& node = doc["nodes"][1000];
+    std::string bytes[2];
+    node["x"] = 100.5;
+    bytes[0] = canvas::serialize_node(node);
+    node["x"] = 101.5;
+    bytes[1] = canvas::serialize_node(node);
+    std::size_t size = span.size;
+    bool flip = false;
+    for (auto _ : state) {
+        const std::string& now = bytes[flip ? 1 : 0];
+        const vault::Splice splice{.stamp = b.app.vault->doc(PATH)->stamp,
+                                   .start = span.start,
+                                   .removed = size,
+                                   .inserted = now};
+        benchmark::DoNotOptimize(b.app.vault->set_text(PATH, splice));
+        size = now.size();
+        flip = !flip;
+    }
+}
+BENCHMARK(BM_SetTextOfOneNodeOfThe2000CardBoard)->Unit(benchmark::kMicrosecond);
 
 // A click on the board between cards, in every frame, with all 3,000 arrows in view.
 void BM_FrameWithABackgroundClick(benchmark::State& state) {

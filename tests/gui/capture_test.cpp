@@ -119,6 +119,38 @@ TEST(Capture, BorderlessWindowWithTitleBarAndShapes) {
     }
 }
 
+// A clip that starts or ends inside a pixel holds the pixels whose centres it holds, as the
+// shapes it clips are rasterised: a one-pixel line at the top of a clip at y 10.3 shows.
+TEST(Capture, AClipHoldsThePixelsWhoseCentresItHolds) {
+    auto window = NativeWindow::open({.size = {400, 300}, .below_others = true});
+    ASSERT_TRUE(window) << window.error();
+    NativeWindow& w = **window;
+    std::optional<Image> picture;
+    bool asked = false;
+    const Color ink = Color::rgb(0, 200, 0);
+    auto ui = [&](Context& ctx) {
+        Painter p = ctx.painter();
+        p.rect_filled(ctx.screen(), {}, Color::black());
+        const Painter clipped = p.with_clip({{20.6f, 10.3f}, {60.4f, 30.3f}});
+        clipped.rect_filled({{0, 10.3f}, {200, 11.3f}}, {}, ink);  // a line along its top
+        clipped.rect_filled({{0, 20}, {200, 40}}, {}, ink);
+        if (!asked) ctx.request_capture();
+        asked = true;
+        for (auto& shot : ctx.input().events.of_kind<event::Picture>()) picture = shot.image;
+    };
+    for (int i = 0; i < 4 && !picture; ++i) w.runner().frame(ui);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(w.shell().pixel_size(), (Vec2{400, 300})) << "a test at one pixel per point";
+    expect_near(at(*picture, 40, 10), ink, 2, "the line on the clip's first row");
+    expect_near(at(*picture, 40, 9), Color::black(), 2, "above the clip");
+    expect_near(at(*picture, 40, 29), ink, 2, "the clip's last row");
+    expect_near(at(*picture, 40, 30), Color::black(), 2, "below the clip");
+    expect_near(at(*picture, 21, 25), ink, 2, "the clip's first column");
+    expect_near(at(*picture, 20, 25), Color::black(), 2, "left of the clip");
+    expect_near(at(*picture, 59, 25), ink, 2, "the clip's last column");
+    expect_near(at(*picture, 60, 25), Color::black(), 2, "right of the clip");
+}
+
 TEST(Capture, DrawListBeyondSixteenBitIndicesIsDrawnWhole) {
     auto window = NativeWindow::open({.size = {300, 200}, .below_others = true});
     ASSERT_TRUE(window) << window.error();

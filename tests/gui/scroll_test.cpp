@@ -292,6 +292,38 @@ TEST(Scroll, AHorizontalAreaThatFitsLeavesTheWheelToTheAreaAround) {
     EXPECT_NEAR(outer.offset.y, 60, 0.5);
 }
 
+// In a page without bounds a horizontal area is as tall as its content was last frame: content
+// that comes or changes size asks for the frame that shows it, and then for nothing more.
+TEST(Scroll, AnAreaAsTallAsItsContentLastWasAsksForTheFrameThatShowsIt) {
+    Harness h;
+    ScrollOutput inner;
+    float content_height = 60;
+    auto frame = [&] {
+        h.frame([&](Context& ctx) {
+            show_area(ctx, area_id, {.position = {0, 0}, .size = Vec2{300, 500}}, [&](Ui& ui) {
+                ScrollArea{}.salt("page").show(ui, [&](Ui& page) {
+                    inner = ScrollArea::horizontal_only().salt("row").show(page, [&](Ui& row) {
+                        row.allocate_space({100, content_height});
+                    });
+                });
+            });
+        });
+    };
+    (void)h.context.repaint_requests()->take();
+    frame();
+    EXPECT_EQ(inner.viewport.height(), 0) << "nothing known of the content yet";
+    EXPECT_NE(h.context.repaint_requests()->take(), std::nullopt);
+    frame();
+    EXPECT_EQ(inner.viewport.height(), 60);
+    EXPECT_EQ(h.context.repaint_requests()->take(), std::nullopt);
+    content_height = 80;
+    frame();
+    EXPECT_NE(h.context.repaint_requests()->take(), std::nullopt);
+    frame();
+    EXPECT_EQ(inner.viewport.height(), 80);
+    EXPECT_EQ(h.context.repaint_requests()->take(), std::nullopt);
+}
+
 TEST(Scroll, BarsThatDoNotFloatTakeRoomFromTheContent) {
     Harness h;
     float room = 0;

@@ -173,7 +173,9 @@ TEST(TextShaping, ArabicInAPortugueseLineIsShownRightToLeftBetweenItsNeighbours)
         EXPECT_TRUE(glyphs[i].right_to_left) << i;
         EXPECT_GE(glyphs[i].x, glyphs[3].x + glyphs[3].advance - 0.01f) << i;
         EXPECT_LE(glyphs[i].x + glyphs[i].advance, glyphs[9].x + 0.01f) << i;
-        if (i > 4) EXPECT_LT(glyphs[i].x, glyphs[i - 1].x) << i;
+        if (i > 4) {
+            EXPECT_LT(glyphs[i].x, glyphs[i - 1].x) << i;
+        }
     }
     // The caret in front of its first letter stands at the word's right edge, the one after
     // its last at its left edge.
@@ -362,8 +364,12 @@ TEST(TextShaping, AnEllipsisCutsAMixedRowInTheTextsOrder) {
             if (i == 0 || i >= kept || glyphs[i].right_to_left != glyphs[i - 1].right_to_left) {
                 continue;
             }
-            if (glyphs[i].right_to_left) EXPECT_LT(glyphs[i].x, glyphs[i - 1].x) << i;
-            if (!glyphs[i].right_to_left) EXPECT_GT(glyphs[i].x, glyphs[i - 1].x) << i;
+            if (glyphs[i].right_to_left) {
+                EXPECT_LT(glyphs[i].x, glyphs[i - 1].x) << i;
+            }
+            if (!glyphs[i].right_to_left) {
+                EXPECT_GT(glyphs[i].x, glyphs[i - 1].x) << i;
+            }
         }
         for (std::size_t i = 0; i < kept && !full[i].right_to_left; ++i) {
             EXPECT_FLOAT_EQ(glyphs[i].x, full[i].x) << i;

@@ -995,6 +995,6 @@ TEST_P(LongNoteWithTables, LaidOutAroundEachEditEqualsAFreshLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LayouterWithTables, LongNoteWithTables, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Given" : "ReadHere"; });
+                         [](const auto& param) { return param.param ? "Given" : "ReadHere"; });
 
 }  // namespace

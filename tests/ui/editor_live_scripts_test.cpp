@@ -26,7 +26,9 @@ TEST(LiveScripts, HiddenMarkupAroundARightToLeftWordStaysAtItsEnds) {
     float word_left = glyphs[6].x, word_right = glyphs[6].x + glyphs[6].advance;
     for (std::size_t i = 6; i <= 10; ++i) {
         EXPECT_TRUE(glyphs[i].right_to_left) << i;
-        if (i > 6) EXPECT_LT(glyphs[i].x, glyphs[i - 1].x) << "read from the right";
+        if (i > 6) {
+            EXPECT_LT(glyphs[i].x, glyphs[i - 1].x) << "read from the right";
+        }
         word_left = std::min(word_left, glyphs[i].x);
         word_right = std::max(word_right, glyphs[i].x + glyphs[i].advance);
     }

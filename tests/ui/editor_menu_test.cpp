@@ -171,7 +171,9 @@ TEST(EditorMenuLines, DisabledLinesCarryTheirReasons) {
         if (l.estado == EstadoLinha::Separador) continue;
         const auto recusa = editor_ops::enabled(std::get<Op>(*l.acao), vazio);
         EXPECT_EQ(l.habilitada(), !recusa) << l.rotulo;
-        if (recusa) EXPECT_EQ(l.motivo, *recusa) << l.rotulo;
+        if (recusa) {
+            EXPECT_EQ(l.motivo, *recusa) << l.rotulo;
+        }
     }
 }
 
@@ -182,7 +184,9 @@ TEST(EditorMenuLines, ReadOnlyOffersCopyAndSelectAllOnly) {
         if (l.estado == EstadoLinha::Separador || l.submenu) continue;
         const bool leitura = l.rotulo == "Copiar" || l.rotulo == "Selecionar tudo";
         EXPECT_EQ(l.habilitada(), leitura) << l.rotulo;
-        if (!leitura) EXPECT_EQ(l.motivo, "Somente leitura: o texto não pode ser alterado.");
+        if (!leitura) {
+            EXPECT_EQ(l.motivo, "Somente leitura: o texto não pode ser alterado.");
+        }
     }
     for (Submenu s : {Submenu::Formatar, Submenu::Paragrafo, Submenu::Inserir}) {
         for (const Linha& l : submenu_linhas(s, c)) {

@@ -81,8 +81,8 @@ TEST_P(BaseCapture, TheColumnsMenuOpensUnderItsButtonOverTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DarkAndLight, BaseCapture, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("Dark") : std::string("Light");
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? std::string("Dark") : std::string("Light");
                          });
 
 }  // namespace

@@ -16,6 +16,7 @@
 namespace {
 
 using Mode = gui::KeptDrawing<app::BoardLook>::Mode;
+using PieceMode = gui::KeptDrawing<app::PieceLook>::Mode;
 
 constexpr std::string_view BOARD = R"({"nodes": [
   {"id": "a", "type": "text", "text": "um cartão com texto que quebra em linhas", "x": -300, "y": -200, "width": 120, "height": 90, "color": "2"},
@@ -97,6 +98,54 @@ TEST_F(KeptBoard, EachChangeOfHowTheBoardLooksPaintsItAgain) {
         change();
         expect_as_painted_afresh();
     }
+}
+
+// While a drag moves a card, what does not move is kept in pieces around it: each frame of the
+// drag draws what painting the board afresh draws, and the vault holds what writing the whole
+// document gives, although only the moved node's bytes are handed to it.
+TEST_F(KeptBoard, ADraggedCardIsPaintedAmongTheBoardKeptAroundIt) {
+    struct Case {
+        std::string name;
+        gui::Vec2 grab;
+        gui::Vec2 by;
+    };
+    const std::vector<Case> cases = {
+        {"the first card resized by its grip", screen(-185, -115), {40, 25.5f}},
+        {"the first card, an arrow leaving it", screen(-240, -155), {37.3f, 12.6f}},
+        {"a card between its two arrows", screen(-20, -140), {-55.5f, 80}},
+        {"the last card, over the group", screen(-40, 90), {120, -200}},
+        {"the group by its title strip", screen(150, 25), {30.25f, 30}},
+    };
+    auto& views = *app->session->canvas;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        shell.set_time(shell.now() + 1);
+        move(c.grab);
+        press(c.grab);
+        for (int step = 1; step <= 3; ++step) {
+            move(c.grab + c.by * (float(step) / 3));
+            for (int i = 0; i < 4; ++i) draw();  // still held: the pieces settle
+            ASSERT_FALSE(views.pieces.empty()) << "the board is kept in pieces";
+            for (const auto& piece : views.pieces) EXPECT_EQ(piece.mode(), PieceMode::Kept);
+            const std::vector<Corner> kept = drawn_corners();
+            for (auto& piece : views.pieces) piece.forget();
+            draw();
+            EXPECT_EQ(views.pieces.front().mode(), PieceMode::Live);
+            const std::vector<Corner> fresh = drawn_corners();
+            ASSERT_EQ(kept.size(), fresh.size());
+            EXPECT_TRUE(kept == fresh);
+            EXPECT_EQ(text(), canvas::serialize(state().doc));
+        }
+        release(c.grab + c.by);
+        draw();
+        EXPECT_TRUE(views.pieces.empty()) << "the board is whole again";
+        EXPECT_EQ(text(), canvas::serialize(state().doc));
+        expect_as_painted_afresh();
+    }
+    EXPECT_TRUE(doc()["nodes"][0]["width"].is_number_integer());
+    EXPECT_EQ(doc()["nodes"][0]["width"], 160) << "resized by 40";
+    EXPECT_EQ(doc()["nodes"][0]["x"], -300 + 37) << "then moved by 37.3";
 }
 
 TEST_F(KeptBoard, AnOpenEditorPaintsTheBoardEveryFrame) {

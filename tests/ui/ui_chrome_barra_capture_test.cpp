@@ -111,8 +111,8 @@ TEST_P(BarraCapture, TheOverflowMenuAtThreeSlotsListsTheHiddenButtonsInsideItsFr
 }
 
 INSTANTIATE_TEST_SUITE_P(DarkAndLight, BarraCapture, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("Dark") : std::string("Light");
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? std::string("Dark") : std::string("Light");
                          });
 
 }  // namespace

@@ -103,8 +103,9 @@ TEST(StatusGeometry, TheLastItemsGiveWayBeforeTheBoxReachesTheLeftPanel) {
         SCOPED_TRACE(c.limite);
         const std::size_t n = ui_chrome::itens_que_cabem(janela, itens, c.limite);
         EXPECT_EQ(n, c.cabem);
-        if (n > 1)
+        if (n > 1) {
             EXPECT_GE(ui_chrome::caixa_da_barra(janela, std::span(itens).first(n)).min.x, c.limite);
+        }
     }
 }
 

@@ -456,7 +456,9 @@ TEST(FiltraEnter, EnterEventsLeaveTheInputAndOnlyAFreshPressCounts) {
         int restantes = 0;
         events.for_each([&](gui::EventRef, const gui::Event& e) {
             ++restantes;
-            if (const auto* k = std::get_if<Key>(&e)) EXPECT_NE(k->key, gui::Key::Enter);
+            if (const auto* k = std::get_if<Key>(&e)) {
+                EXPECT_NE(k->key, gui::Key::Enter);
+            }
         });
         EXPECT_EQ(restantes, 2);
     }

@@ -518,7 +518,9 @@ protected:
         double_click(centro_da_aba(0));
         frame();  // runs the queued rename
         EXPECT_TRUE(a.rename_aba.has_value());
-        if (a.rename_aba) EXPECT_EQ(a.rename_aba->text, "a");
+        if (a.rename_aba) {
+            EXPECT_EQ(a.rename_aba->text, "a");
+        }
         frame();  // the field takes the keyboard, its text selected
         return a;
     }

@@ -2,12 +2,15 @@
 // the body drawn in an App over a vault (task boxes clicked beside them, the code buttons).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "../gui/harness.h"
 #include "app_fixture.h"
 #include "app_note_body.h"
 #include "codigo.h"
+#include "editor_format.h"
+#include "editor_tabela_layout.h"
 #include "gui/widgets/text_edit_state.h"
 #include "gui/widgets/widgets_text.h"
 #include "ui_note.h"
@@ -143,6 +146,47 @@ TEST_F(Decorations, CodeButtonsCopyAndSendTheBlock) {
     click({WIDTH - 36, m});
     draw();
     EXPECT_TRUE(app->actions.empty());
+}
+
+// The bounds of what the last frame filled in `color`; none when nothing was.
+std::optional<gui::Rect> filled_in(const gui::FrameOutput& out, gui::Color color) {
+    std::optional<gui::Rect> bounds;
+    for (const ImDrawList* list : out.draw_lists) {
+        for (const ImDrawVert& vertex : list->VtxBuffer) {
+            if (vertex.col != gui::to_im(color)) continue;
+            const gui::Rect point{gui::from_im(vertex.pos), gui::from_im(vertex.pos)};
+            bounds = bounds ? bounds->union_with(point) : point;
+        }
+    }
+    return bounds;
+}
+
+// A grid table's text is hidden under its wrapped cells, each laid out on its own: a code span
+// gets its box around the cell's own text, and none where the hidden text lies.
+TEST_F(Decorations, InlineCodeInAWrappedCellHasItsBoxAroundTheCellsText) {
+    const std::string longa =
+        "uma célula com texto bastante longo, que não cabe na largura da nota e por isso quebra "
+        "em várias linhas antes de chegar ao";
+    put("G.md", "| Item | Nota |\n|---|---|\n| " + longa + " `codigo` | b |\n\nfim\n");
+    start_in_vault();
+    open("G.md");
+    draw();
+    draw();
+    const auto& cells = app->session->note->corpo_layout.enfeites().textos;
+    const auto cell = std::ranges::find_if(cells, [](const editor_tabela::TextoCelula& c) {
+        return c.texto && c.texto->text().find("codigo") != std::string_view::npos;
+    });
+    ASSERT_NE(cell, cells.end()) << "the table is a grid of wrapped cells";
+    const std::string_view text = cell->texto->text();
+    const std::size_t first = editor::chars_to(text, text.find("codigo"));
+    const gui::Rect start = cell->texto->char_rect(first);
+    const gui::Rect end = cell->texto->char_rect(first + 5);
+    ASSERT_EQ(start.min.y, end.min.y) << "the code stands on one row";
+    const std::optional<gui::Rect> box = filled_in(runner.last_output(), app->palette.code_bg);
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->min.x, cell->posicao.x + start.min.x - editor::CODE_PADDING, 1.0f);
+    EXPECT_NEAR(box->max.x, cell->posicao.x + end.max.x + editor::CODE_PADDING, 1.0f);
+    EXPECT_NEAR(box->center().y, cell->posicao.y + start.center().y, 1.0f);
 }
 
 }  // namespace

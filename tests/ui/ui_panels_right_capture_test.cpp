@@ -37,7 +37,9 @@ void check(const Shot& shot, const std::string& name, bool muted) {
     const theme::Palette& p = shot.palette;
     const gui::Rect rows{{PANEL.min.x + 19, shot.top}, {PANEL.max.x - 9, 300}};
     EXPECT_GT(shot.pixels_near(rows, p.text, 30), 20) << name << ": label and names";
-    if (muted) EXPECT_GT(shot.pixels_near(rows, p.text_muted, 30), 20) << name << ": lines";
+    if (muted) {
+        EXPECT_GT(shot.pixels_near(rows, p.text_muted, 30), 20) << name << ": lines";
+    }
     EXPECT_EQ(shot.pixels_near({{PANEL.min.x, shot.top}, {PANEL.min.x + 18, 300}}, p.text, 30), 0)
         << name << ": nothing left of the names";
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace gui {
 
@@ -53,6 +54,24 @@ void premultiplied_to_straight(ImDrawList& list) {
         };
         v.col = channel(IM_COL32_R_SHIFT) | channel(IM_COL32_G_SHIFT) | channel(IM_COL32_B_SHIFT) |
                 (a << IM_COL32_A_SHIFT);
+    }
+}
+
+// The draw data's renderer makes each clip rectangle a scissor box by truncating its corners
+// and turning it upside down, which puts a clip that starts or ends inside a pixel one pixel
+// lower than the pixels it holds (a table's top line at the top of its clip vanished). Each
+// clip is set instead on the pixels whose centres it holds, as shapes are rasterised, with
+// margins that survive the truncations and that give the same pixels when set again (a kept
+// drawing's commands come back frame after frame).
+void clips_on_pixel_centres(ImDrawList& list, float ppp) {
+    for (ImDrawCmd& command : list.CmdBuffer) {
+        ImVec4& clip = command.ClipRect;
+        const float left = std::max(0.0f, std::round(clip.x * ppp));
+        const float top = std::max(0.0f, std::round(clip.y * ppp));
+        clip.x = (left + 0.25f) / ppp;
+        clip.z = (std::round(clip.z * ppp) + 0.375f) / ppp;
+        clip.y = (top - 0.375f) / ppp;
+        clip.w = (std::round(clip.w * ppp) - 0.25f) / ppp;
     }
 }
 
@@ -117,6 +136,7 @@ void GlRenderer::render(const FrameOutput& frame, Vec2 pixel_size, float ppp, Im
         list->_PopUnusedDrawCmd();
         if (list->CmdBuffer.Size == 0) continue;
         premultiplied_to_straight(*list);
+        clips_on_pixel_centres(*list, ppp);
         lists.push_back(list);
         data.TotalVtxCount += list->VtxBuffer.Size;
         data.TotalIdxCount += list->IdxBuffer.Size;

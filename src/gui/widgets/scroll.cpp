@@ -205,6 +205,12 @@ ScrollOutput show_area(const ScrollArea& options, Ui& ui, Id id, FunctionRef<voi
         const float max_offset = std::max(0.0f, along(content_size, a) - along(view_size, a));
         axis(state.offset, a) = std::clamp(along(state.offset, a), 0.0f, max_offset);
     }
+    // In room without bounds along an axis the view takes the size the content had last frame:
+    // content that changed size shows as it is only in the next frame, so ask for it (a table
+    // shown for the first time would otherwise stay zero high until some input came).
+    const bool follows_content = !std::isfinite(std::min(room.width(), options.max_width)) ||
+                                 !std::isfinite(std::min(room.height(), options.max_height));
+    if (follows_content && content_size != state.content_size) ctx.request_repaint();
     state.content_size = content_size;
     state.view_size = view_size;
     ui.advance_past(viewport);
