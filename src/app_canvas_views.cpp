@@ -25,6 +25,7 @@ gui::GalleyRef BoardTexts::laid_out(gui::Context& ctx, std::string_view text,
     const float pixels_per_point = ctx.input().pixels_per_point;
     if (generation != glyphs_generation_ || pixels_per_point != pixels_per_point_) {
         texts_.clear();
+        shapings_.clear();
         used_ = 0;
         glyphs_generation_ = generation;
         pixels_per_point_ = pixels_per_point;
@@ -38,13 +39,14 @@ gui::GalleyRef BoardTexts::laid_out(gui::Context& ctx, std::string_view text,
     }
     gui::LayoutJob job =
         gui::LayoutJob::single_section(std::string(text), gui::TextFormat::simple(font), width);
-    gui::GalleyRef galley = engine.layout_uncached(std::move(job));
+    gui::GalleyRef galley = shapings_.layout(engine.fonts(), std::move(job), pixels_per_point);
     texts_.emplace(Key{std::string(text), font, width}, Kept{galley, painting_});
     ++used_;
     return galley;
 }
 
 void BoardTexts::sweep() {
+    shapings_.sweep();
     if (used_ != texts_.size()) {
         std::erase_if(texts_,
                       [&](const auto& entry) { return entry.second.painting != painting_; });
@@ -86,6 +88,16 @@ const canvas_view::Lists& CanvasBoard::current_lists() {
 std::uint64_t CanvasBoard::version_of_others(const vault::Vault& vault) const {
     const std::uint64_t now = vault.version();
     return now == written_version ? others_version : now;
+}
+
+bool CanvasBoard::shows_file(std::string_view path) {
+    if (!shows_file_ || shows_file_->content_version != content_version) {
+        const bool shows = std::ranges::any_of(lists.cards, [&](const canvas_view::Card& card) {
+            return card.kind == canvas_view::CardKind::File && card.payload == path;
+        });
+        shows_file_ = ShowsFile{content_version, shows};
+    }
+    return shows_file_->shows;
 }
 
 vault::Outcome CanvasBoard::hand_back(vault::Vault& vault, std::string_view path,

@@ -16,6 +16,7 @@
 #include "canvas_view.h"
 #include "gui/core/font_id.h"
 #include "gui/core/kept_drawing.h"
+#include "gui/text/shaping_memory.h"
 #include "gui/text/text.h"
 #include "vault.h"
 
@@ -90,8 +91,17 @@ struct CanvasBoard {
     vault::Outcome hand_back(vault::Vault& vault, std::string_view path);
     // The vault's version as far as anything but this board's own writings moved it.
     std::uint64_t version_of_others(const vault::Vault& vault) const;
+    // Whether a file card of the lists shows `path`, the board's own file, whose text its
+    // writings change; worked out once for each reading of the lists.
+    bool shows_file(std::string_view path);
 
 private:
+    struct ShowsFile {
+        std::uint64_t content_version = 0;
+        bool shows = false;
+    };
+    std::optional<ShowsFile> shows_file_;
+
     // The index in "nodes" of the node a frame changed alone, while its bytes are known.
     std::optional<std::size_t> node_written_alone(const BoardChanges& changes) const;
     vault::Outcome hand_back_node(vault::Vault& vault, std::string_view path, std::size_t index,
@@ -114,7 +124,8 @@ struct PickerFiles {
 
 // The texts the boards paint, kept from one painting to the next: the window's layout cache lets
 // go of what a frame does not lay out, and a board kept as drawn lays out nothing, so the painting
-// after it (a click that selects, a pan) would lay every card out again.
+// after it (a click that selects, a pan) would lay every card out again. At another size (a zoom)
+// a text is laid out again from the shaping it keeps.
 class BoardTexts {
 public:
     // `text` in `font` wrapped at `width`, in one colour-free format.
@@ -152,6 +163,8 @@ private:
         std::uint64_t painting = 0;  // the last that laid it out
     };
     std::unordered_map<Key, Kept, Hash, Same> texts_;
+    // Their shaping, which a text keeps at every size: a zoom lays out only rows again.
+    gui::ShapingMemory shapings_;
     std::uint64_t painting_ = 0;
     std::size_t used_ = 0;  // by this painting
     // What the galleys were laid out for: other faces or pixels make them all stale.

@@ -59,41 +59,97 @@ std::vector<const markdown::Row*> linhas_em_ordem(const markdown::Table& table) 
     return rows;
 }
 
-void ajustes_da_tabela(std::string_view text, const markdown::Table& table, float size,
-                       std::optional<std::span<const float>> alturas, std::vector<Ajustado>& out) {
+namespace {
+
+// The adjustments of the row `i` of `rows` (the header first), as `ajustes_da_tabela` gives them.
+void row_adjustments(std::string_view text, const markdown::Table& table, std::size_t i, float size,
+                     std::optional<std::span<const float>> alturas, std::vector<Ajustado>& out) {
     const float h = line_height(size);
-    for (std::size_t i = 0; i < table.rows.size(); ++i) {
-        const markdown::Row& row = table.rows[i];
-        const auto [start, end] = row_range(text, row);
-        if (alturas) {
-            const float height = i < alturas->size() ? (*alturas)[i] : h + 10;
-            out.push_back({start, end, ajustes::Oculta{}});
-            out.push_back({start, end, ajustes::Altura{height}});
-            continue;
-        }
-        out.push_back({start, end, ajustes::Altura{h + 10}});
-        std::size_t gap = row.start;
-        for (const markdown::Cell& cell : row.cells) {
-            if (cell.start > gap) out.push_back({gap, cell.start, ajustes::Oculta{}});
-            gap = std::max(gap, cell.end);
-        }
-        if (row.end > gap) out.push_back({gap, row.end, ajustes::Oculta{}});
-        for (const markdown::Cell& cell : row.cells) {
-            const std::string_view raw = text.substr(cell.start, cell.end - cell.start);
-            for (std::size_t at = raw.find("\\|"); at != std::string_view::npos;
-                 at = raw.find("\\|", at + 2)) {
-                out.push_back({cell.start + at, cell.start + at + 1, ajustes::Oculta{}});
-            }
-        }
-        if (i == 0) {
-            for (const markdown::Cell& cell : row.cells) {
-                out.push_back({cell.start, cell.end, ajustes::Cabecalho{}});
-            }
+    const markdown::Row& row = table.rows[i];
+    const auto [start, end] = row_range(text, row);
+    if (alturas) {
+        const float height = i < alturas->size() ? (*alturas)[i] : h + 10;
+        out.push_back({start, end, ajustes::Oculta{}});
+        out.push_back({start, end, ajustes::Altura{height}});
+        return;
+    }
+    out.push_back({start, end, ajustes::Altura{h + 10}});
+    std::size_t gap = row.start;
+    for (const markdown::Cell& cell : row.cells) {
+        if (cell.start > gap) out.push_back({gap, cell.start, ajustes::Oculta{}});
+        gap = std::max(gap, cell.end);
+    }
+    if (row.end > gap) out.push_back({gap, row.end, ajustes::Oculta{}});
+    for (const markdown::Cell& cell : row.cells) {
+        const std::string_view raw = text.substr(cell.start, cell.end - cell.start);
+        for (std::size_t at = raw.find("\\|"); at != std::string_view::npos;
+             at = raw.find("\\|", at + 2)) {
+            out.push_back({cell.start + at, cell.start + at + 1, ajustes::Oculta{}});
         }
     }
+    if (i == 0) {
+        for (const markdown::Cell& cell : row.cells) {
+            out.push_back({cell.start, cell.end, ajustes::Cabecalho{}});
+        }
+    }
+}
+
+void separator_adjustments(std::string_view text, const markdown::Table& table,
+                           std::vector<Ajustado>& out) {
     const auto [start, end] = row_range(text, table.separator);
     out.push_back({start, end, ajustes::Oculta{}});
     out.push_back({start, end, ajustes::Altura{2.0f}});
+}
+
+// Those of `ajustes_da_tabela` (and the aligned plan's spaces) that start in [from, to), in its
+// order, counted from `from`. Only the rows that reach the range are visited: a piece of a long
+// table's lines costs its own rows, not the whole table's.
+void adjustments_between(std::string_view text, const markdown::Table& table, const Plano& plano,
+                         float size, std::size_t from, std::size_t to, std::vector<Ajustado>& out) {
+    if (!plano.cabe && !plano.quebra) return;
+    std::vector<Ajustado> made;
+    const auto keep = [&] {
+        for (Ajustado& a : made) {
+            if (a.inicio < from || a.inicio >= to) continue;
+            a.inicio -= from;
+            a.fim -= from;
+            out.push_back(std::move(a));
+        }
+        made.clear();
+    };
+    const std::optional<std::span<const float>> alturas =
+        plano.quebra ? std::optional<std::span<const float>>(plano.quebra->alturas) : std::nullopt;
+    // A row's adjustments start within its bytes, its end included.
+    const auto reaches = [&](const markdown::Row& row) {
+        return row.end >= from && row.start < to;
+    };
+    if (reaches(table.rows.front())) row_adjustments(text, table, 0, size, alturas, made);
+    const auto body =
+        std::partition_point(table.rows.begin() + 1, table.rows.end(),
+                             [&](const markdown::Row& row) { return row.end < from; });
+    for (auto row = body; row != table.rows.end() && row->start < to; ++row) {
+        row_adjustments(text, table, static_cast<std::size_t>(row - table.rows.begin()), size,
+                        alturas, made);
+    }
+    if (reaches(table.separator)) separator_adjustments(text, table, made);
+    keep();
+    if (!plano.cabe) return;
+    const auto space = std::partition_point(plano.espacos.begin(), plano.espacos.end(),
+                                            [&](const auto& e) { return e.first < from; });
+    for (auto e = space; e != plano.espacos.end() && e->first < to; ++e) {
+        made.push_back({e->first, e->first, ajustes::Espaco{e->second}});
+    }
+    keep();
+}
+
+}  // namespace
+
+void ajustes_da_tabela(std::string_view text, const markdown::Table& table, float size,
+                       std::optional<std::span<const float>> alturas, std::vector<Ajustado>& out) {
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        row_adjustments(text, table, i, size, alturas, out);
+    }
+    separator_adjustments(text, table, out);
 }
 
 namespace {
@@ -236,17 +292,36 @@ std::vector<float> boundaries(std::span<const float> widths) {
     return out;
 }
 
+// Character indices of one row's ascending bytes in a laid-out text, each counted on from the
+// last: a row of many cells is walked once, not once per cell.
+class CharsInRow {
+public:
+    CharsInRow(const gui::Galley& galley, std::size_t row_start)
+        : text_(galley.text()), byte_(row_start), index_(galley.char_of_byte(row_start)) {}
+    std::size_t at(std::size_t byte) {
+        byte = std::min(byte, text_.size());
+        index_ += unicode::char_of_byte(text_.substr(byte_, byte - byte_), byte - byte_);
+        byte_ = byte;
+        return index_;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t byte_, index_;
+};
+
 std::vector<Medida> measure(const gui::Galley& medida, const markdown::Table& table) {
     std::vector<Medida> out;
     const std::vector<const markdown::Row*> rows = linhas_em_ordem(table);
     for (std::size_t linha = 0; linha < rows.size(); ++linha) {
         if (rows[linha] == &table.separator) continue;
         const std::vector<markdown::Cell>& cells = rows[linha]->cells;
+        CharsInRow chars(medida, rows[linha]->start);
         for (std::size_t coluna = 0; coluna < cells.size(); ++coluna) {
             const markdown::Cell& cell = cells[coluna];
             if (cell.start >= cell.end) continue;
-            const float x = medida.caret_rect(char_of(medida, cell.start)).min.x;
-            const float end = medida.caret_rect(char_of(medida, cell.end)).min.x;
+            const float x = medida.caret_rect(chars.at(cell.start)).min.x;
+            const float end = medida.caret_rect(chars.at(cell.end)).min.x;
             out.push_back({linha, coluna, cell.start, x, std::max(end - x, 0.0f)});
         }
     }
@@ -930,26 +1005,10 @@ PedacoRestilizado restyle(const gui::JobPiece& piece, std::string_view text,
                           std::size_t last, const CachePlano& cache, float size,
                           std::vector<std::pair<std::uint64_t, std::size_t>> planos) {
     const std::size_t from = piece.start, to = piece.start + piece.size;
-    std::vector<Ajustado> all;
-    for (std::size_t t = first; t < last; ++t) {
-        const Plano& plano = cache.planos[t];
-        if (plano.cabe) {
-            ajustes_da_tabela(text, tables[t], size, std::nullopt, all);
-            for (const auto& [at, space] : plano.espacos) {
-                all.push_back({at, at, ajustes::Espaco{space}});
-            }
-        } else if (plano.quebra) {
-            ajustes_da_tabela(text, tables[t], size, std::span<const float>(plano.quebra->alturas),
-                              all);
-        }
-    }
     // Each adjustment lies within one line: those of the piece's lines, counted from it.
     std::vector<Ajustado> list;
-    for (Ajustado& a : all) {
-        if (a.inicio < from || a.inicio >= to) continue;
-        a.inicio -= from;
-        a.fim -= from;
-        list.push_back(std::move(a));
+    for (std::size_t t = first; t < last; ++t) {
+        adjustments_between(text, tables[t], cache.planos[t], size, from, to, list);
     }
     std::vector<std::size_t> points;
     add_points(list, points);

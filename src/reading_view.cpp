@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 
 #include "app.h"
@@ -571,6 +573,36 @@ private:
     std::optional<std::optional<float>> meio_acima_da_base_;
 };
 
+// The heights of the code blocks one call drew, by language and content: at one width and font
+// size a code block's height depends on those alone, so one below the view that shows what a
+// drawn one showed is stepped over by that height rather than drawn to be measured, and a note of
+// many alike blocks is measured in the time of a few.
+class AlturasDeCodigo {
+public:
+    std::optional<float> de(const Block& block) const {
+        const auto* code = std::get_if<Block::Code>(&block);
+        if (code == nullptr) return std::nullopt;
+        const auto found = alturas_.find({code->lang, code->content});
+        if (found == alturas_.end()) return std::nullopt;
+        return found->second;
+    }
+    void guarda(const Block& block, float altura) {
+        if (const auto* code = std::get_if<Block::Code>(&block)) {
+            alturas_.emplace(Chave{code->lang, code->content}, altura);
+        }
+    }
+
+private:
+    using Chave = std::pair<std::string_view, std::string_view>;  // into the call's blocks
+    struct Hash {
+        std::size_t operator()(const Chave& c) const {
+            const std::hash<std::string_view> h;
+            return h(c.first) * 31 + h(c.second);
+        }
+    };
+    std::unordered_map<Chave, float, Hash> alturas_;
+};
+
 }  // namespace
 
 // [SECTION] The call
@@ -630,6 +662,7 @@ void App::render_markdown(gui::Ui& ui, std::string_view path, std::string_view b
     std::optional<float> topo_do_alvo;
     if (sabidas && alvo) topo_do_alvo = origem.y + memo.topos[*alvo];
     bool mudou = false;
+    AlturasDeCodigo de_codigo;
     std::size_t i = primeiro;
     for (; i < n; ++i) {
         const float topo = ui.available_rect().min.y;
@@ -640,11 +673,19 @@ void App::render_markdown(gui::Ui& ui, std::string_view path, std::string_view b
             ui.add_space(lido.altura);
             continue;
         }
-        ui.with_id(regiao.with("bloco").with(i), [&](gui::Ui& bloco) { leitor.bloco(bloco, i); });
-        const float altura = ui.available_rect().min.y - topo;
+        const Block& block = memo.blocos.blocks()[i];
+        std::optional<float> altura = topo >= clip.max.y ? de_codigo.de(block) : std::nullopt;
+        if (altura) {
+            ui.add_space(*altura);
+        } else {
+            ui.with_id(regiao.with("bloco").with(i),
+                       [&](gui::Ui& bloco) { leitor.bloco(bloco, i); });
+            altura = ui.available_rect().min.y - topo;
+            de_codigo.guarda(block, *altura);
+        }
         const std::uint64_t chave = leitor.chave(i);
-        mudou = mudou || altura != lido.altura || chave != lido.chave;
-        lido.altura = altura;
+        mudou = mudou || *altura != lido.altura || chave != lido.chave;
+        lido.altura = *altura;
         lido.chave = chave;
     }
     if (sabidas) ui.add_space(memo.topos[n] - memo.topos[i]);

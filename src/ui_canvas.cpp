@@ -675,19 +675,13 @@ void paint_grid(const Frame& f) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The board, painted or kept
 
-// Whether a file card shows this board's own text, which its writings change.
-bool shows_itself(const Frame& f) {
-    return std::ranges::any_of(f.lists().cards, [&](const Card& card) {
-        return card.kind == CardKind::File && card.payload == f.path;
-    });
-}
-
 BoardLook look_of(const Frame& f) {
     const theme::Palette& p = f.palette;
     return {
         .path = std::string(f.path),
         .lists_version = f.board.lists_version,
-        .vault_version = shows_itself(f) ? f.vault.version() : f.board.version_of_others(f.vault),
+        .vault_version =
+            f.board.shows_file(f.path) ? f.vault.version() : f.board.version_of_others(f.vault),
         .entries_version = f.vault.entries_version(),
         .textures_version = f.textures_version,
         .glyphs_generation = gui::text_engine(f.ctx).glyphs_generation(),
@@ -770,7 +764,7 @@ void show_around(Frame& f, const BoardLook& look, std::size_t moving) {
             if (from == 0) paint_grid(f);
             paint_arrows(f, from, i);
         });
-        draw_arrow(f, arrows[i]);
+        paint_arrows(f, i, i + 1);
         from = i + 1;
     }
     kept([&] {
@@ -778,7 +772,7 @@ void show_around(Frame& f, const BoardLook& look, std::size_t moving) {
         paint_arrows(f, from, arrows.size());
         paint_cards(f, 0, moving);
     });
-    draw_card(f, card);
+    paint_cards(f, moving, moving + 1);
     kept([&] { paint_cards(f, moving + 1, f.lists().cards.size()); });
     f.views.pieces.resize(piece);
 }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <span>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "docstore.h"
@@ -437,6 +438,21 @@ const re2::RE2& tag_re() {
     return re(cell, pattern);
 }
 
+namespace {
+
+// A record is kept for as long as its document is loaded, for every document of the vault: the
+// room its vectors grew into while they were filled is given back.
+void release_spare_room(Meta& meta) {
+    meta.links.shrink_to_fit();
+    meta.headings.shrink_to_fit();
+    meta.props.shrink_to_fit();
+    for (auto& [key, value] : meta.props) {
+        if (auto* list = std::get_if<frontmatter::List>(&value)) list->items.shrink_to_fit();
+    }
+}
+
+}  // namespace
+
 Meta analyse(std::string_view note) {
     Meta meta;
     IntoMeta out{meta};
@@ -445,6 +461,7 @@ Meta analyse(std::string_view note) {
     LineScratch scratch;
     FencedLines fences;
     analyse_lines(parts.body, 0, parts.body.size(), 0, fences, out, scratch);
+    release_spare_room(meta);
     return meta;
 }
 

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "generated_vault.h"
 #include "one_file_vault.h"
@@ -50,16 +52,19 @@ void BM_ResidentMemoryOverDistinctNotes(benchmark::State& state) {
 BENCHMARK(BM_ResidentMemoryOverDistinctNotes)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The vault's share of resident memory: a window over the generated vault against one over an
-// empty vault opened first, with what the files hold for comparison.
+// empty vault, which it replaces, so that what any window holds (fonts, glyph atlas, textures)
+// counts on both sides as it would in two processes; with what the files hold for comparison.
 void BM_ResidentMemoryOfTheOpenVault(benchmark::State& state) {
     const BenchPreferences preferences("app");
     const bench_vault::TempFolder empty("app-memory-empty");
+    const std::filesystem::path& root = vault().root();
     for (auto _ : state) {
-        bench_vault::Headless without(empty.root());
-        for (int warm_up = 0; warm_up < 3; ++warm_up) without.app_frame();
+        std::optional<bench_vault::Headless> window;
+        window.emplace(empty.root());
+        for (int warm_up = 0; warm_up < 3; ++warm_up) window->app_frame();
         const double before = resident_mb();
-        bench_vault::Headless window(vault().root());
-        for (int warm_up = 0; warm_up < 3; ++warm_up) window.app_frame();
+        window.emplace(root);
+        for (int warm_up = 0; warm_up < 3; ++warm_up) window->app_frame();
         const double share = resident_mb() - before;
         const double bytes = double(vault().bytes()) / (1024.0 * 1024.0);
         state.counters["vault_share_mb"] = share;

@@ -2,11 +2,12 @@
 // a tag tree of 400,000 tags, 900,000 tabs restored from the workspace, a table of 300,000 rows
 // and one of 200,000 columns (in the editor and in the reading view), 20,000 joined family emoji,
 // 500,000 fence lines (and one block of 500,000 lines) in the reading view, and front matter of
-// 2,000, 16,000 and 200,000 properties. The first frame (opening, parsing, the first layout) is
-// reported apart as "first_ms", and the worst of the ten frames after it as "after_first_ms"; the
-// timed frames are the steady ones after those. Frames are either idle or each with a turn of the
-// wheel over the view (which brings new rows into it); each should cost what is in view rather than
-// what exists.
+// 2,000, 16,000 and 200,000 properties. Writing the vault's files is reported as "write_ms",
+// opening the vault as "open_ms", the first frame (parsing, the first layout) as "first_ms", and
+// the worst of the ten frames after it as "after_first_ms"; the timed frames are the steady ones
+// after those, a fixed number of them so that each case is set up once. Frames are either idle or
+// each with a turn of the wheel over the view (which brings new rows into it); each should cost
+// what is in view rather than what exists.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,25 +31,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+template <class F>
+double timed(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 // Files written under a vault folder of the benchmark's own, the preferences beside it.
 class HostileVault {
 public:
     HostileVault(std::string_view label,
                  const std::vector<std::pair<std::string, std::string>>& files)
         : folder_(label) {
-        fs::create_directories(folder_ / "cofre");
-        fs::create_directories(folder_ / "prefs");
-        setenv("APPDATA", (folder_ / "prefs").c_str(), 1);
-        for (const auto& [name, text] : files) {
-            const fs::path file = folder_ / "cofre" / fs::path(name);
-            fs::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary) << text;
-        }
+        write_ms_ = timed([&] {
+            fs::create_directories(folder_ / "cofre");
+            fs::create_directories(folder_ / "prefs");
+            setenv("APPDATA", (folder_ / "prefs").c_str(), 1);
+            for (const auto& [name, text] : files) {
+                const fs::path file = folder_ / "cofre" / fs::path(name);
+                fs::create_directories(file.parent_path());
+                std::ofstream(file, std::ios::binary) << text;
+            }
+        });
     }
     fs::path vault() const { return folder_ / "cofre"; }
+    double write_ms() const { return write_ms_; }
 
 private:
     bench_vault::TempFolder folder_;
+    double write_ms_ = 0;
 };
 
 enum class Mode { Live, Reading };
@@ -113,16 +126,17 @@ std::string properties(std::size_t count) {
 class Window {
 public:
     Window(const HostileVault& vault, std::string note, Mode mode,
-           const std::function<void(app::App&)>& setup = {})
-        : headless_(vault.vault()) {
-        app::App& a = headless_.app;
+           const std::function<void(app::App&)>& setup = {}) {
+        open_ms_ =
+            timed([&] { headless_ = std::make_unique<bench_vault::Headless>(vault.vault()); });
+        app::App& a = headless_->app;
         if (!note.empty()) {
             a.tabs = {app::Tab{
                 .view = app::FileView{std::move(note)}, .id = 7, .reading = mode == Mode::Reading}};
             a.active = 0;
         }
         if (setup) setup(a);
-        first_ms_ = timed([this] { headless_.app_frame(); });
+        first_ms_ = timed([this] { headless_->app_frame(); });
     }
     // The worst of the `count` frames after the first: what settles over a few frames (a width
     // found in the second, a cache filled in the third) counts as much as the steady frame.
@@ -134,25 +148,19 @@ public:
     // With `Motion::Scrolling` the wheel turns over `at` before the frame.
     void frame(Motion motion, gui::Vec2 at) {
         if (motion == Motion::Scrolling) {
-            headless_.shell.push(gui::event::PointerMoved{at});
-            headless_.shell.push(gui::event::Scroll{{0, 120}});
+            headless_->shell.push(gui::event::PointerMoved{at});
+            headless_->shell.push(gui::event::Scroll{{0, 120}});
         }
-        headless_.app_frame();
+        headless_->app_frame();
     }
+    double open_ms() const { return open_ms_; }
     double first_ms() const { return first_ms_; }
     double worst_ms() const { return worst_ms_; }
-    app::App& app() { return headless_.app; }
+    app::App& app() { return headless_->app; }
 
 private:
-    template <class F>
-    static double timed(F&& f) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    }
-
-    bench_vault::Headless headless_;
+    std::unique_ptr<bench_vault::Headless> headless_;
+    double open_ms_ = 0;
     double first_ms_ = 0;
     double worst_ms_ = 0;
 };
@@ -163,16 +171,19 @@ constexpr gui::Vec2 RIGHT_PANEL{900, 400};
 
 // The frames after the first: the worst of the ten that follow it ("after_first_ms"), then the
 // steady frame, which the benchmark times.
-void run(benchmark::State& state, Window& window, gui::Vec2 at = NOTE_AREA) {
+void run(benchmark::State& state, const HostileVault& vault, Window& window,
+         gui::Vec2 at = NOTE_AREA) {
     const auto motion = static_cast<Motion>(state.range(0));
     window.settle(motion, at, 10);
     for (auto _ : state) window.frame(motion, at);
+    state.counters["write_ms"] = vault.write_ms();
+    state.counters["open_ms"] = window.open_ms();
     state.counters["first_ms"] = window.first_ms();
     state.counters["after_first_ms"] = window.worst_ms();
 }
 
 void idle_and_scrolling(benchmark::internal::Benchmark* b) {
-    b->ArgName("scrolling")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+    b->ArgName("scrolling")->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 }
 
 void BM_TagTree(benchmark::State& state) {
@@ -188,7 +199,7 @@ void BM_TagTree(benchmark::State& state) {
         a.right_open = true;
         a.right_view = app::RightPanel::Tags;
     });
-    run(state, window, RIGHT_PANEL);
+    run(state, vault, window, RIGHT_PANEL);
 }
 BENCHMARK(BM_TagTree)->Apply(idle_and_scrolling);
 
@@ -202,7 +213,7 @@ void BM_RestoredTabs(benchmark::State& state) {
          {".vellumark/workspace.json", fmt::format("{{\"tabs\": [{}], \"active\": 0}}", tabs)}});
     Window window(vault, "", Mode::Live);
     state.SetLabel(fmt::format("{} tabs", window.app().tabs.size()));
-    run(state, window);
+    run(state, vault, window);
 }
 BENCHMARK(BM_RestoredTabs)->Apply(idle_and_scrolling);
 
@@ -211,7 +222,7 @@ using Maker = std::string (*)(std::size_t);
 void BM_NoteOfHostileSize(benchmark::State& state, Maker make, std::size_t size, Mode mode) {
     const HostileVault vault("hostile-note", {{"Nota.md", make(size)}});
     Window window(vault, "Nota.md", mode);
-    run(state, window);
+    run(state, vault, window);
 }
 BENCHMARK_CAPTURE(BM_NoteOfHostileSize, rows_300k_live, rows_table, 300'000, Mode::Live)
     ->Apply(idle_and_scrolling);

@@ -504,6 +504,31 @@ TEST(Memory, RecentMemoryDropsTheLeastLatelyAskedForButNoneOfThisFrame) {
     });
 }
 
+// A frame that makes more slots of a type than are kept keeps them all; the next frame drops the
+// surplus again at its first new slot, and a full frame of one type leaves the others' dropping.
+TEST(Memory, RecentMemoryDropsAgainAfterAFrameThatMadeMoreThanKept) {
+    Harness h;
+    const auto campo = [](int i) { return Id::make("campo", i); };
+    h.frame([](Context& ctx) {
+        ctx.recent_memory<float>(a_id, 1) = 1;
+        ctx.recent_memory<float>(b_id, 1) = 2;
+    });
+    h.frame([&](Context& ctx) {
+        for (int i = 0; i < 6; ++i) ctx.recent_memory<int>(campo(i), 2) = i;
+        ctx.recent_memory<float>(Id::make("c"), 1) = 3;
+        EXPECT_EQ(ctx.find_recent_memory<float>(a_id), nullptr);
+        EXPECT_EQ(ctx.find_recent_memory<float>(b_id), nullptr);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(*ctx.find_recent_memory<int>(campo(i)), i);
+    });
+    h.frame([&](Context& ctx) {
+        EXPECT_EQ(ctx.recent_memory<int>(campo(5), 2), 5);
+        ctx.recent_memory<int>(Id::make("d"), 2) = 9;
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(ctx.find_recent_memory<int>(campo(i)), nullptr);
+        EXPECT_EQ(*ctx.find_recent_memory<int>(campo(5)), 5);
+        EXPECT_EQ(*ctx.find_recent_memory<int>(Id::make("d")), 9);
+    });
+}
+
 TEST(Scroll, SmoothedScrollAddsUpToTheRawScrollAndCtrlWheelIsAZoom) {
     Harness h;
     h.shell.push(event::Scroll{{0, 100}});

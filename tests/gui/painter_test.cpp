@@ -57,6 +57,36 @@ TEST_F(PainterTest, ShapesCarryTheirClipRectangle) {
     EXPECT_EQ(last.ClipRect.w, 20);
 }
 
+// Rectangles wholly outside the clip, their fringe included, add no vertices; one whose fringe
+// alone reaches into the clip is painted as before.
+TEST_F(PainterTest, RectanglesOutsideTheClipAddNothingButAFringeReachingInIsPainted) {
+    const Painter clipped = painter().with_clip({{0, 100}, {400, 200}});
+    struct Case {
+        const char* what;
+        Rect rect;
+        bool painted;
+    };
+    const Case cases[] = {
+        {"far below", {{10, 5000}, {300, 5040}}, false},
+        {"above", {{10, 20}, {300, 90}}, false},
+        {"right of it", {{420, 120}, {500, 140}}, false},
+        {"its fringe alone inside", {{10, 60}, {300, 99.5f}}, true},
+        {"across its edge", {{10, 150}, {300, 260}}, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool stroke : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (stroke ? ", stroked" : ", filled"));
+            list.reset({{0, 0}, {400, 300}});
+            if (stroke) {
+                clipped.rect_stroke(c.rect, Rounding::same(4), {1, Color::white()});
+            } else {
+                clipped.rect_filled(c.rect, Rounding::same(4), Color::white());
+            }
+            EXPECT_EQ(list.list().VtxBuffer.Size > 0, c.painted);
+        }
+    }
+}
+
 TEST_F(PainterTest, PerCornerRoundingLeavesSquareCornersSharp) {
     painter().rect_filled({{0, 0}, {40, 40}}, {.nw = 10, .ne = 0, .sw = 0, .se = 10},
                           Color::white());

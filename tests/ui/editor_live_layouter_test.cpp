@@ -997,4 +997,82 @@ TEST_P(LongNoteWithTables, LaidOutAroundEachEditEqualsAFreshLayout) {
 INSTANTIATE_TEST_SUITE_P(LayouterWithTables, LongNoteWithTables, ::testing::Bool(),
                          [](const auto& param) { return param.param ? "Given" : "ReadHere"; });
 
+// Tables of many rows, each over several of the layouter's pieces: an aligned one whose cells
+// differ in width (with escaped pipes and bold), one of wide columns shown as a grid, and a header
+// with its separator alone at a piece's end. Restyled piece by piece, each piece from the rows
+// that reach it, the laid-out text and the drawing are those of the pure pipeline, as the caret
+// and the edits move through the tables.
+TEST(LayouterWithTables, TablesOverManyPiecesEqualAFreshLayout) {
+    gui::testing::Harness h, pure;
+    BodyLayouter layouter;
+    realce::Cache colouring;
+    editor_tabela::CachePlano plans;
+    const theme::Palette palette = theme::palette(true, 210);
+    std::string text = "Início.\n\n| nome | valor |\n|---|--:|\n";
+    for (int row = 0; row < 150; ++row) {
+        text += "| linha " + std::to_string(row) + (row % 7 == 0 ? " a\\|b" : "") + " | **" +
+                std::string(static_cast<std::size_t>(row % 5), 'x') + "** |\n";
+    }
+    text +=
+        "\nMeio.\n\n| uma coluna bem larga | outra coluna bem larga | mais uma bem larga |\n"
+        "|---|:-:|---|\n";
+    for (int row = 0; row < 140; ++row) {
+        text += "| a " + std::to_string(row) + " | b | `c` |\n";
+    }
+    text += "\n";
+    for (int line = 0; line < 60; ++line) text += "linha " + std::to_string(line) + "\n";
+    text += "| só | cabeçalho |\n|---|---|\nfim";
+    const float wrap = 300;
+    const auto at = [&](std::string_view piece) {
+        return editor::chars_to(text, text.find(piece));
+    };
+    struct Step {
+        const char* what;
+        std::function<std::size_t()> caret;  // after the step's edit, if any
+    };
+    const std::vector<Step> steps = {
+        {"no edit, the caret at the start", [&] { return std::size_t{0}; }},
+        {"the caret in the aligned table's middle", [&] { return at("linha 80 ") + 3; }},
+        {"typed in its cell",
+         [&] {
+             text.insert(text.find("linha 80 ") + 3, "yy");
+             return at("linyyha 80") + 5;
+         }},
+        {"a row's cell widened past its column",
+         [&] {
+             text.insert(text.find("linha 120 ") + 9, " bem mais comprida agora");
+             return at("Meio");
+         }},
+        {"the caret into the grid table", [&] { return at("| a 70 |") + 3; }},
+        {"the caret out to the end", [&] { return editor::chars_to(text, text.size()); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t caret = step.caret();
+        const Selection selection{caret, caret};
+        const auto tables =
+            std::make_shared<const std::vector<markdown::Table>>(markdown::tables(text));
+        ASSERT_EQ(tables->size(), 3u);
+        layouter.prepare(palette, 16, false, selection, {}, 0, colouring);
+        layouter.prepare_tables(tables, editor::hash_de(text), plans);
+        gui::GalleyRef galley;
+        h.frame([&](gui::Context& ctx) { galley = layouter.layout(ctx, text, wrap); });
+        ASSERT_GE(galley->pieces().size(), 5u);
+        gui::GalleyRef fresh;
+        pure.frame([&](gui::Context& ctx) {
+            const LiveLayout live =
+                editor::live_job(palette, text, {.size = 16, .selection = selection, .wrap = wrap});
+            editor_tabela::CachePlano none;
+            const editor_tabela::Resultado want =
+                editor_tabela::layout(ctx, palette, live.job, text, *tables, 16, wrap, none,
+                                      editor_tabela::Intervalo{caret, caret});
+            ASSERT_TRUE(same_job(galley->job(), want.galley->job()));
+            ASSERT_TRUE(same_drawing(layouter, want));
+            fresh = gui::layout(gui::text_engine(ctx).fonts(), want.galley->job(),
+                                ctx.input().pixels_per_point);
+        });
+        ASSERT_TRUE(same_galley(*galley, *fresh));
+    }
+}
+
 }  // namespace

@@ -645,6 +645,48 @@ TEST_F(ReadingView, ScrolledFarIntoALongNoteTheBoxUnderThePointerTicks) {
     EXPECT_EQ(std::ranges::count(text_of("Longa.md"), 'x'), 1);
 }
 
+// Code blocks below the view that show what a drawn one showed (its language and text) take its
+// height without being laid out; others are drawn to be measured. Every height is the one the
+// block gets drawn in view, at the top of a note of its own.
+TEST_F(ReadingView, AlikeCodeBlocksBelowTheViewTakeTheHeightOfOneDrawn) {
+    const std::string kinds[] = {"```\n```\n", "```sh\nls\n```\n", "```ps1\nGet-Date\n```\n",
+                                 "```\nduas\nlinhas\n```\n"};
+    std::string note = "# Título\n\n";
+    for (int i = 0; i < 120; ++i) {
+        note += i % 5 == 4 ? "```py\nx = " + std::to_string(i) + "\n```\n" : kinds[i % 4];
+        note += "\n";
+    }
+    put("N.md", note + "fim\n");
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        put("K" + std::to_string(k) + ".md", kinds[k]);
+    }
+    put("P.md", "```py\nx = 119\n```\n");
+    start_in_vault();
+    std::vector<float> alone;
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        draw("K" + std::to_string(k) + ".md");
+        alone.push_back(heights("K" + std::to_string(k) + ".md").at(0));
+    }
+    draw("P.md");
+    const float last_alone = heights("P.md").at(0);
+
+    draw("N.md");
+    const std::vector<float> drawn = heights("N.md");
+    ASSERT_EQ(drawn.size(), 122u);
+    ASSERT_GT(top("N.md", 102), 600.0f) << "block 102 lies below the view";
+    const reading::Leitura& memo = place("N.md");
+    EXPECT_EQ(memo.lidos[102].codigo, nullptr) << "an alike block is not laid out";
+    EXPECT_NE(memo.lidos[120].codigo, nullptr) << "a block unlike any drawn is";
+    for (int i = 0; i < 120; ++i) {
+        const float want = i % 5 == 4 ? (i == 119 ? last_alone : drawn[i + 1])
+                                      : alone[static_cast<std::size_t>(i % 4)];
+        EXPECT_FLOAT_EQ(drawn[static_cast<std::size_t>(i) + 1], want) << "block " << i + 1;
+    }
+    draw("N.md");
+    ASSERT_TRUE(place("N.md").sabidas_em.has_value());
+    EXPECT_EQ(heights("N.md"), drawn);
+}
+
 }  // namespace
 
 // After an edit of the note, from the reading view or the other pane, the view reads again only

@@ -148,6 +148,47 @@ TEST_F(KeptBoard, ADraggedCardIsPaintedAmongTheBoardKeptAroundIt) {
     EXPECT_EQ(doc()["nodes"][0]["x"], -300 + 37) << "then moved by 37.3";
 }
 
+// The node a drag writes alone is written where it stands in the text the vault now holds: a
+// text changed outside during the drag (a node grown before the dragged one) is read again and
+// the drag goes on over it.
+TEST_F(KeptBoard, ADragOverATextChangedOutsideWritesWhatTheDocumentHolds) {
+    const gui::Vec2 grab = screen(-40, 90);  // "e", the last card
+    shell.set_time(shell.now() + 1);
+    move(grab);
+    press(grab);
+    move(grab + gui::Vec2{10.5f, 0});
+    std::string changed(BOARD);
+    const std::string longer = "um cartão com texto bem mais longo do que era antes";
+    const std::string_view before = "um cartão com texto que quebra em linhas";
+    changed.replace(changed.find(before), before.size(), longer);
+    ASSERT_FALSE(app->vault->set_text(PATH, changed));
+    for (const gui::Vec2 by : {gui::Vec2{20.25f, 5}, gui::Vec2{30, 7.5f}, gui::Vec2{31, 7.5f}}) {
+        move(grab + by);
+        EXPECT_EQ(text(), canvas::serialize(state().doc));
+    }
+    release(grab + gui::Vec2{31, 7.5f});
+    EXPECT_EQ(text(), canvas::serialize(state().doc));
+    EXPECT_EQ(doc()["nodes"][0]["text"], longer);
+    EXPECT_EQ(doc()["nodes"][5]["x"], -70) << "-90 moved by the 20.5 that followed, rounded";
+}
+
+// A zoom lays the cards' texts out at the new size from the shaping they kept: each notch draws
+// what laying every text out afresh at that size draws.
+TEST_F(KeptBoard, AZoomDrawsWhatLayingTheTextsOutAfreshDraws) {
+    auto& views = *app->session->canvas;
+    for (const float factor : {1.1f, 1.1f, 1.25f, 1 / 1.1f, 0.8f, 0.5f, 0.9f, 3.0f}) {
+        SCOPED_TRACE(factor);
+        wheel_zoom(screen(30, -40), factor);
+        const std::vector<Corner> zoomed = drawn_corners();
+        views.texts = app::BoardTexts{};
+        views.drawing.forget();
+        draw();
+        const std::vector<Corner> fresh = drawn_corners();
+        ASSERT_EQ(zoomed.size(), fresh.size());
+        EXPECT_TRUE(zoomed == fresh);
+    }
+}
+
 TEST_F(KeptBoard, AnOpenEditorPaintsTheBoardEveryFrame) {
     click(screen(-240, -155));
     settle();

@@ -140,6 +140,8 @@ void Context::begin_frame(RawInput raw) {
 }
 
 void Context::drop_least_recent(std::type_index type, std::size_t kept) {
+    const auto all_of_frame = recent_all_of_frame_.find(type);
+    if (all_of_frame != recent_all_of_frame_.end() && all_of_frame->second == frame_number_) return;
     std::vector<std::pair<std::uint64_t, Id>> dated;
     for (const auto& [key, slot] : recent_memory_) {
         if (key.type == type) dated.emplace_back(slot.frame, key.id);
@@ -148,9 +150,17 @@ void Context::drop_least_recent(std::type_index type, std::size_t kept) {
     const auto oldest_end = dated.begin() + std::ptrdiff_t(dated.size() - kept);
     std::nth_element(dated.begin(), oldest_end, dated.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A slot of this frame among the oldest means every older one is among them too: what stays
+    // is this frame's alone.
+    bool kept_this_frames = false;
     for (auto at = dated.begin(); at != oldest_end; ++at) {
-        if (at->first != frame_number_) recent_memory_.erase({at->second, type});
+        if (at->first != frame_number_) {
+            recent_memory_.erase({at->second, type});
+        } else {
+            kept_this_frames = true;
+        }
     }
+    if (kept_this_frames) recent_all_of_frame_[type] = frame_number_;
 }
 
 FrameOutput Context::end_frame() {

@@ -434,6 +434,10 @@ private:
     void drop_least_recent(std::type_index type, std::size_t kept);
     std::unordered_map<MemoryKey, DatedSlot, MemoryKeyHash> frame_memory_;
     std::unordered_map<MemoryKey, DatedSlot, MemoryKeyHash> recent_memory_;
+    // The frame in which every slot of a type left was that frame's: until it ends, nothing of
+    // the type can be dropped, so a frame making many slots (a long note's code blocks) walks the
+    // memory once rather than once per slot.
+    std::unordered_map<std::type_index, std::uint64_t> recent_all_of_frame_;
     std::any payload_;
 };
 

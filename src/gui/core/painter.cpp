@@ -18,6 +18,13 @@ float clamp_radius(float r, Rect rect) {
     return std::clamp(r, 0.0f, std::min(rect.width(), rect.height()) / 2);
 }
 
+// A rectangle painted wholly outside the clip, its anti-aliased fringe too, shows nothing: a long
+// page's boxes far out of view cost no vertices.
+bool out_of(Rect clip, Rect rect) {
+    constexpr float FRINGE = 1.0f;
+    return !rect.expand(FRINGE).intersects(clip);
+}
+
 }  // namespace
 
 DrawShared::DrawShared()
@@ -88,7 +95,7 @@ void Painter::path_rounded_rect(Rect rect, Rounding rounding) const {
 }
 
 void Painter::rect_filled(Rect rect, Rounding rounding, Color fill) const {
-    if (fill.is_transparent() || !rect.is_positive()) return;
+    if (fill.is_transparent() || !rect.is_positive() || out_of(clip_, rect)) return;
     clipped([&] {
         if (rounding.is_zero()) {
             list_->AddRectFilled(to_im(rect.min), to_im(rect.max), to_im(fill));
@@ -100,7 +107,7 @@ void Painter::rect_filled(Rect rect, Rounding rounding, Color fill) const {
 }
 
 void Painter::rect_stroke(Rect rect, Rounding rounding, Stroke stroke) const {
-    if (!stroke.is_visible() || !rect.is_positive()) return;
+    if (!stroke.is_visible() || !rect.is_positive() || out_of(clip_, rect)) return;
     const float half = std::min(stroke.width, std::min(rect.width(), rect.height())) / 2;
     clipped([&] {
         path_rounded_rect(rect.shrink(half), rounding.shrink(half));

@@ -161,7 +161,7 @@ public:
           starts_(scratch_.starts),
           shaping_(shaping) {}
 
-    ShapedParagraph run() {
+    UnsizedParagraph run() {
         read_characters();
         find_levels();
         find_scripts();
@@ -182,6 +182,7 @@ private:
     // Characters without a face (line feeds, tabs, emoji room, boxes) are placed as the font
     // system gives them.
     void read_characters() {
+        result_.shaped.chars.reserve(text_.size());
         result_.chars.reserve(text_.size());
         faces_.clear();
         std::size_t section = 0;
@@ -196,9 +197,10 @@ private:
             at += decoded.length;
             const ShapeSection& owner = sections_[section];
             const GlyphSource& source = fonts_.glyph(owner.family, c);
-            ShapedChar& shaped = result_.chars.emplace_back();
-            shaped.advance = source.advance_em * owner.size;
-            shaped.shift_down = source.shift_down_em * owner.size;
+            result_.chars.push_back({.advance = source.advance_em,
+                                     .shift_down = source.shift_down_em,
+                                     .section = static_cast<std::uint32_t>(section)});
+            ShapedChar& shaped = result_.shaped.chars.emplace_back();
             shaped.glyph = source.glyph;
             shaped.face = source.face;
             shaped.visible = source.visible;
@@ -229,10 +231,10 @@ private:
         if (std::ranges::none_of(values_, may_run_right_to_left)) return;
         uc::BidiLevels found = uc::bidi_levels(values_);
         levels_ = std::move(found.levels);
-        result_.reads_right_to_left = found.right_to_left;
+        result_.shaped.reads_right_to_left = found.right_to_left;
         for (std::size_t i = 0; i < values_.size(); ++i) {
-            result_.chars[i].level = levels_[i];
-            if (levels_[i] & 1) result_.right_to_left = true;
+            result_.shaped.chars[i].level = levels_[i];
+            if (levels_[i] & 1) result_.shaped.right_to_left = true;
         }
     }
 
@@ -344,13 +346,13 @@ private:
     // A character drawn as one glyph of its own, where its advance puts it.
     void place_alone(std::size_t index, const UnitGlyph& glyph, const ShapingFace& face,
                      std::uint16_t face_number) {
-        const float size = sections_[section_of_[index]].size;
-        ShapedChar& shaped = result_.chars[index];
+        ShapedChar& shaped = result_.shaped.chars[index];
         shaped.face = face_number;
-        shaped.shift_down = face.shift_down_em * size;
         // Units to ems first, as the font system measures a character on its own, so that an
         // unkerned letter keeps its advance to the bit.
-        shaped.advance = static_cast<float>(glyph.x_advance) * face.em_per_unit * size;
+        result_.chars[index] = {.advance = static_cast<float>(glyph.x_advance) * face.em_per_unit,
+                                .shift_down = face.shift_down_em,
+                                .section = section_of_[index]};
         shaped.glyph = glyph.glyph;
         shaped.visible = !is_ignorable(values_[index]);
     }
@@ -385,30 +387,26 @@ private:
             place_alone(first, glyphs[0], face, face_number);
             return;
         }
-        const float size = sections_[section_of_[first]].size;
-        const float scale = face.em_per_unit * size;
+        const std::uint32_t section = section_of_[first];
         hb_position_t advance = 0;
         for (const UnitGlyph& glyph : glyphs) advance += glyph.x_advance;
-        const float shift = face.shift_down_em * size;
-        ShapedChar& head = result_.chars[first];
+        ShapedChar& head = result_.shaped.chars[first];
         head.face = face_number;
-        head.shift_down = shift;
         head.own_ink = false;
         head.visible = false;
         head.cluster_chars = static_cast<std::uint32_t>(past - first);
-        head.ink_first = static_cast<std::uint32_t>(result_.ink.size());
+        head.ink_first = static_cast<std::uint32_t>(result_.shaped.ink.size());
         head.ink_count = static_cast<std::uint32_t>(glyphs.size());
         hb_position_t at = 0;
         for (const UnitGlyph& glyph : glyphs) {
-            result_.ink.push_back({static_cast<float>(at + glyph.x_offset) * scale,
-                                   -static_cast<float>(glyph.y_offset) * scale, glyph.glyph,
-                                   face_number});
+            result_.shaped.ink.push_back({.glyph = glyph.glyph, .face = face_number});
+            result_.ink.push_back({static_cast<float>(at + glyph.x_offset),
+                                   -static_cast<float>(glyph.y_offset), face.em_per_unit, section});
             at += glyph.x_advance;
         }
         for (std::size_t i = first + 1; i < past; ++i) {
-            ShapedChar& c = result_.chars[i];
+            ShapedChar& c = result_.shaped.chars[i];
             c.face = face_number;
-            c.shift_down = shift;
             c.own_ink = false;
             c.visible = false;
             c.cluster_start = false;
@@ -421,12 +419,17 @@ private:
              byte = uc::next_grapheme(text_, byte)) {
             const auto found = std::ranges::lower_bound(bytes_, byte);
             if (*found != byte) continue;
-            result_.chars[static_cast<std::size_t>(found - bytes_.begin())].caret_stop = true;
+            result_.shaped.chars[static_cast<std::size_t>(found - bytes_.begin())].caret_stop =
+                true;
             ++stops;
         }
-        const float share = static_cast<float>(advance) * scale / static_cast<float>(stops);
         for (std::size_t i = first; i < past; ++i) {
-            result_.chars[i].advance = result_.chars[i].caret_stop ? share : 0.0f;
+            const bool takes_room = result_.shaped.chars[i].caret_stop;
+            result_.chars[i] = {.advance = takes_room ? static_cast<float>(advance) : 0.0f,
+                                .em_per_unit = face.em_per_unit,
+                                .stops = static_cast<std::uint32_t>(stops),
+                                .shift_down = face.shift_down_em,
+                                .section = section};
         }
     }
 
@@ -442,14 +445,62 @@ private:
     std::vector<hb_script_t>& scripts_;
     std::vector<std::uint32_t>& starts_;
     RunShaping shaping_;
-    ShapedParagraph result_;
+    UnsizedParagraph result_;
 };
 
 }  // namespace
 
 ShapedParagraph shape_paragraph(Fonts& fonts, std::string_view text,
                                 std::span<const ShapeSection> sections, RunShaping shaping) {
+    return sized(Shaper(fonts, text, sections, shaping).run(), sections);
+}
+
+UnsizedParagraph shape_unsized(Fonts& fonts, std::string_view text,
+                               std::span<const ShapeSection> sections, RunShaping shaping) {
     return Shaper(fonts, text, sections, shaping).run();
+}
+
+namespace {
+
+// Each value as one product with the size, or for a cluster as a share of the product of its
+// units with the scale of its face at the size, the only arithmetic that places a glyph.
+void size_places(ShapedParagraph& shaped, const UnsizedParagraph& paragraph,
+                 std::span<const ShapeSection> sections) {
+    for (std::size_t i = 0; i < shaped.chars.size(); ++i) {
+        const CharScale& scale = paragraph.chars[i];
+        const float size = sections[scale.section].size;
+        ShapedChar& c = shaped.chars[i];
+        c.advance = scale.stops == 0 ? scale.advance * size
+                                     : scale.advance * (scale.em_per_unit * size) /
+                                           static_cast<float>(scale.stops);
+        c.shift_down = scale.shift_down * size;
+    }
+    for (std::size_t i = 0; i < shaped.ink.size(); ++i) {
+        const InkScale& scale = paragraph.ink[i];
+        const float units_to_points = scale.em_per_unit * sections[scale.section].size;
+        shaped.ink[i].dx = scale.dx * units_to_points;
+        shaped.ink[i].dy = scale.dy * units_to_points;
+    }
+}
+
+}  // namespace
+
+ShapedParagraph sized(const UnsizedParagraph& paragraph, std::span<const ShapeSection> sections) {
+    ShapedParagraph shaped = paragraph.shaped;
+    size_places(shaped, paragraph, sections);
+    return shaped;
+}
+
+void sized_into(const UnsizedParagraph& paragraph, std::span<const ShapeSection> sections,
+                ShapedParagraph& out) {
+    out = paragraph.shaped;  // into the room `out` has
+    size_places(out, paragraph, sections);
+}
+
+ShapedParagraph sized(UnsizedParagraph&& paragraph, std::span<const ShapeSection> sections) {
+    ShapedParagraph shaped = std::move(paragraph.shaped);
+    size_places(shaped, paragraph, sections);
+    return shaped;
 }
 
 }  // namespace gui

@@ -56,6 +56,33 @@ struct ShapedParagraph {
     bool reads_right_to_left = false;  // its first letter is right to left: so is the paragraph
 };
 
+// How a character's room and drop follow the size of its section, in a shaping made before any
+// size.
+struct CharScale {
+    // With `stops` 0, ems: the advance is this × size. In a cluster the characters that take
+    // room share its advance in font units: this × (em_per_unit × size) / stops each.
+    float advance = 0.0f;
+    float em_per_unit = 0.0f;
+    std::uint32_t stops = 0;
+    float shift_down = 0.0f;    // ems
+    std::uint32_t section = 0;  // whose size it takes
+};
+
+// A cluster glyph's place in font units, from its cluster's left edge and the baseline.
+struct InkScale {
+    float dx = 0.0f, dy = 0.0f;
+    float em_per_unit = 0.0f;
+    std::uint32_t section = 0;
+};
+
+// A paragraph shaped before any size. Shaping places glyphs in font units, which the size only
+// scales, so one shaping serves every size a paragraph is laid out at.
+struct UnsizedParagraph {
+    ShapedParagraph shaped;  // but for the advances, drops and ink places, which are sized
+    std::vector<CharScale> chars;
+    std::vector<InkScale> ink;
+};
+
 // How runs go to HarfBuzz: cut into the words each face keeps (shaped_words.h) wherever that
 // places every glyph as shaping the run whole does, or whole, which is what the words are
 // measured against.
@@ -65,5 +92,17 @@ enum class RunShaping { ByWords, Whole };
 ShapedParagraph shape_paragraph(Fonts& fonts, std::string_view text,
                                 std::span<const ShapeSection> sections,
                                 RunShaping shaping = RunShaping::ByWords);
+
+// The same before any size: the sections' sizes play no part.
+UnsizedParagraph shape_unsized(Fonts& fonts, std::string_view text,
+                               std::span<const ShapeSection> sections,
+                               RunShaping shaping = RunShaping::ByWords);
+// A shaping at the sizes of `sections` (those it was made for, at any sizes): what
+// `shape_paragraph` gives for them, to the bit, since it is made so.
+ShapedParagraph sized(const UnsizedParagraph& paragraph, std::span<const ShapeSection> sections);
+ShapedParagraph sized(UnsizedParagraph&& paragraph, std::span<const ShapeSection> sections);
+// `sized` into `out`, whose room it reuses.
+void sized_into(const UnsizedParagraph& paragraph, std::span<const ShapeSection> sections,
+                ShapedParagraph& out);
 
 }  // namespace gui

@@ -6,6 +6,7 @@
 
 #include "gui/text/line_box.h"
 #include "gui/text/shape.h"
+#include "gui/text/shaping_memory.h"
 #include "gui/text/text.h"
 #include "platform/bidi.h"
 
@@ -154,17 +155,22 @@ namespace {
 
 class RowBreaker {
 public:
+    // `shape(text, sections)` gives the paragraph's shaping, which must outlive the breaker.
+    template <class Shape>
     RowBreaker(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
-               std::size_t max_rows, float pixels_per_point)
+               std::size_t max_rows, float pixels_per_point, Shape&& shape)
         : fonts_(fonts),
           source_(source),
           wrap_(wrap),
           max_rows_(std::max<std::size_t>(max_rows, 1)),
-          pixels_per_point_(pixels_per_point > 0.0f ? pixels_per_point : 1.0f) {
+          pixels_per_point_(pixels_per_point > 0.0f ? pixels_per_point : 1.0f),
+          scratch_(scratch()),
+          resolved_(scratch_.resolved),
+          leading_(scratch_.leading),
+          chars_(scratch_.chars),
+          carried_(scratch_.carried) {
         paragraph_.sections.reserve(source.section_count());
-        resolved_.reserve(source.section_count());
-        std::vector<ShapeSection> shaping;
-        shaping.reserve(source.section_count());
+        std::vector<ShapeSection>& shaping = scratch_.shaping;
         for (std::size_t i = 0; i < source.section_count(); ++i) {
             paragraph_.sections.push_back(source.section(i));
             resolved_.push_back(resolve(source.format(i)));
@@ -172,7 +178,7 @@ public:
             shaping.push_back(
                 {range.start, range.end, resolved_.back().family, resolved_.back().size});
         }
-        shaped_ = shape_paragraph(fonts, source.text, shaping);
+        shaped_ = &shape(source.text, std::span<const ShapeSection>(shaping));
         row_.glyphs.reserve(source.text.size());  // most paragraphs are one row
     }
 
@@ -199,7 +205,7 @@ public:
             at += decoded.length;
         }
         const bool last_row = more_text_after && paragraph_.rows.size() + 1 >= max_rows_;
-        if (last_row && shaped_.right_to_left && !row_.glyphs.empty()) {
+        if (last_row && shaped_->right_to_left && !row_.glyphs.empty()) {
             return finish_elided_mixed();
         }
         finish_row();
@@ -220,6 +226,13 @@ private:
         std::optional<float> room;
     };
 
+    // What a wrapped row carries over to the next.
+    struct Carried {
+        std::vector<Glyph> glyphs;
+        std::vector<float> leading;
+        std::vector<std::uint32_t> chars;
+    };
+
     Resolved resolve(const TextFormat& f) {
         Resolved r;
         r.family = fonts_.family_id(f.font.family);
@@ -238,7 +251,7 @@ private:
     bool add(char32_t c, float leading, std::uint32_t section, bool first_of_section,
              std::size_t index) {
         const Resolved& r = resolved_[section];
-        const ShapedChar& shaped = shaped_.chars[index];
+        const ShapedChar& shaped = shaped_->chars[index];
         const float advance = r.room ? (first_of_section ? *r.room : 0.0f) : shaped.advance;
         const bool whitespace = allows_break_after(c);
         if (!whitespace && shaped.cluster_start && !row_.glyphs.empty() &&
@@ -257,13 +270,22 @@ private:
         glyph.caret_stop = shaped.caret_stop;
         glyph.right_to_left = (shaped.level & 1) != 0;
         glyph.baseline = shaped.shift_down;  // until the row's height is known
-        row_.glyphs.push_back(glyph);
+        push_glyph(glyph);
         leading_.push_back(leading);
         chars_.push_back(static_cast<std::uint32_t>(index));
         // The letters of a cluster after its first take no room, nor any spacing.
         if (shaped.caret_stop) x_ = glyph.x + advance + r.spacing;
         if (whitespace) break_at_ = row_.glyphs.size();
         return true;
+    }
+
+    // A row after the first starts with room for as many glyphs as the row before it held, where
+    // growing from nothing would take a handful of allocations for each row.
+    void push_glyph(const Glyph& glyph) {
+        if (row_.glyphs.capacity() == 0 && !paragraph_.rows.empty()) {
+            row_.glyphs.reserve(paragraph_.rows.back().glyphs.size() + ROW_SLACK);
+        }
+        row_.glyphs.push_back(glyph);
     }
 
     // Ends the current row where the text may break (after the last space), or before the last
@@ -273,16 +295,19 @@ private:
         if (!wrap_.break_anywhere && break_at_ > 0 && break_at_ < row_.glyphs.size()) {
             keep = break_at_;
         }
-        std::vector<Glyph> carried(row_.glyphs.begin() + keep, row_.glyphs.end());
-        std::vector<float> carried_leading(leading_.begin() + keep, leading_.end());
-        std::vector<std::uint32_t> carried_chars(chars_.begin() + keep, chars_.end());
+        std::vector<Glyph>& carried = carried_.glyphs;
+        std::vector<float>& carried_leading = carried_.leading;
+        std::vector<std::uint32_t>& carried_chars = carried_.chars;
+        carried.assign(row_.glyphs.begin() + keep, row_.glyphs.end());
+        carried_leading.assign(leading_.begin() + keep, leading_.end());
+        carried_chars.assign(chars_.begin() + keep, chars_.end());
         row_.glyphs.resize(keep);
         chars_.resize(keep);
         finish_row();
         float shift = carried.empty() ? 0.0f : carried.front().x - carried_leading.front();
         for (std::size_t i = 0; i < carried.size(); ++i) {
             carried[i].x -= shift;
-            row_.glyphs.push_back(carried[i]);
+            push_glyph(carried[i]);
             leading_.push_back(carried_leading[i]);
             chars_.push_back(carried_chars[i]);
         }
@@ -315,7 +340,7 @@ private:
             glyph.baseline = (std::round((row.top + baseline) * pixels_per_point_) - top_pixel) /
                              pixels_per_point_;
         }
-        if (shaped_.right_to_left) order_visually();
+        if (shaped_->right_to_left) order_visually();
         place_ink();
         row.left = row.glyphs.empty() ? 0.0f : row.glyphs.front().x;
         row.right = row.glyphs.empty() ? 0.0f : row.glyphs.back().x + row.glyphs.back().advance;
@@ -325,7 +350,7 @@ private:
                 row.right = std::max(row.right, glyph.x + glyph.advance);
             }
         }
-        if (wrap_.align == RowAlign::by_direction && shaped_.reads_right_to_left &&
+        if (wrap_.align == RowAlign::by_direction && shaped_->reads_right_to_left &&
             std::isfinite(wrap_.max_width)) {
             align_right(row);
         }
@@ -355,8 +380,8 @@ private:
         std::vector<std::uint8_t> levels(row_.glyphs.size());
         bool any = false;
         for (std::size_t i = 0; i < levels.size(); ++i) {
-            levels[i] = chars_[i] == NO_CHARACTER ? (shaped_.reads_right_to_left ? 1 : 0)
-                                                  : shaped_.chars[chars_[i]].level;
+            levels[i] = chars_[i] == NO_CHARACTER ? (shaped_->reads_right_to_left ? 1 : 0)
+                                                  : shaped_->chars[chars_[i]].level;
             any = any || (levels[i] & 1) != 0;
         }
         if (!any) return;
@@ -377,14 +402,14 @@ private:
     void place_ink() {
         for (std::size_t i = 0; i < row_.glyphs.size(); ++i) {
             if (chars_[i] == NO_CHARACTER) continue;
-            const ShapedChar& head = shaped_.chars[chars_[i]];
+            const ShapedChar& head = shaped_->chars[chars_[i]];
             if (head.own_ink || !head.cluster_start) continue;
             const std::size_t past = std::min<std::size_t>(i + head.cluster_chars, chars_.size());
             float left = row_.glyphs[i].x;
             for (std::size_t k = i + 1; k < past; ++k) left = std::min(left, row_.glyphs[k].x);
             const float baseline = row_.glyphs[i].baseline;
             for (std::uint32_t k = 0; k < head.ink_count; ++k) {
-                const ClusterInk& ink = shaped_.ink[head.ink_first + k];
+                const ClusterInk& ink = shaped_->ink[head.ink_first + k];
                 row_.ink.push_back({left + ink.dx, baseline + ink.dy, ink.glyph,
                                     row_.glyphs[i].section, static_cast<std::uint32_t>(i),
                                     ink.face});
@@ -412,7 +437,7 @@ private:
             Glyph glyph = overflow_glyph(
                 source, section, advance,
                 row_.glyphs.empty() ? 0.0f : row_.glyphs.back().x + row_.glyphs.back().advance);
-            glyph.right_to_left = shaped_.reads_right_to_left;
+            glyph.right_to_left = shaped_->reads_right_to_left;
             glyph.baseline = source.shift_down_em * r.size;
             row_.glyphs.push_back(glyph);
             leading_.push_back(0.0f);
@@ -428,7 +453,7 @@ private:
     // The text goes on past the last allowed row: end that row with the overflow character,
     // dropping glyphs until it fits.
     Paragraph finish_elided() {
-        if (shaped_.right_to_left && !row_.glyphs.empty()) return finish_elided_mixed();
+        if (shaped_->right_to_left && !row_.glyphs.empty()) return finish_elided_mixed();
         if (!row_.glyphs.empty() || row_.ends_with_newline) finish_row();
         paragraph_.elided = true;
         Row& last = paragraph_.rows.back();
@@ -488,15 +513,40 @@ private:
     const TextWrapping& wrap_;
     std::size_t max_rows_;
     float pixels_per_point_;
+    // The working lists, kept from one paragraph to the next so that laying out many short
+    // texts is not one allocation after another; a breaker works on one paragraph at a time.
+    struct Scratch {
+        std::vector<Resolved> resolved;
+        std::vector<ShapeSection> shaping;
+        std::vector<float> leading;
+        std::vector<std::uint32_t> chars;
+        Carried carried;
+
+        Scratch& cleared() {
+            resolved.clear();
+            shaping.clear();
+            leading.clear();
+            chars.clear();
+            return *this;
+        }
+    };
+    static Scratch& scratch() {
+        thread_local Scratch kept;
+        return kept.cleared();
+    }
+
+    Scratch& scratch_;
     Paragraph paragraph_;
-    std::vector<Resolved> resolved_;  // one per section
-    ShapedParagraph shaped_;
+    std::vector<Resolved>& resolved_;  // one per section
+    const ShapedParagraph* shaped_ = nullptr;
     Row row_;
-    std::vector<float> leading_;        // leading space before each glyph of the current row
-    std::vector<std::uint32_t> chars_;  // each glyph's character in the paragraph
+    std::vector<float>& leading_;        // leading space before each glyph of the current row
+    std::vector<std::uint32_t>& chars_;  // each glyph's character in the paragraph
     // The overflow character's place in `chars_`: it is none of the paragraph's.
     static constexpr std::uint32_t NO_CHARACTER = UINT32_MAX;
     std::size_t break_at_ = 0;  // glyphs the row keeps when it breaks at its last space
+    Carried& carried_;
+    static constexpr std::size_t ROW_SLACK = 8;
     std::uint32_t newline_section_ = 0;
     float x_ = 0.0f;
 };
@@ -505,7 +555,12 @@ private:
 
 Paragraph layout_paragraph(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
                            std::size_t max_rows, bool more_text_after, float pixels_per_point) {
-    return RowBreaker(fonts, source, wrap, max_rows, pixels_per_point).run(more_text_after);
+    ShapedParagraph shaped;
+    const auto shape = [&](std::string_view text,
+                           std::span<const ShapeSection> sections) -> const ShapedParagraph& {
+        return shaped = shape_paragraph(fonts, text, sections);
+    };
+    return RowBreaker(fonts, source, wrap, max_rows, pixels_per_point, shape).run(more_text_after);
 }
 
 // [SECTION] Joining paragraphs
@@ -564,20 +619,45 @@ float one_row_width(Fonts& fonts, std::string_view text, const TextFormat& forma
     return x;
 }
 
-GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
+namespace {
+
+// The job's paragraphs, each shaped by `shape(text, sections)`, in one store of their own: room
+// for exactly the job's paragraphs, where a text of a few lines would fill a sliver of a store's
+// chunk.
+template <class Shape>
+GalleyRef layout_each(Fonts& fonts, LayoutJob job, float pixels_per_point, Shape&& shape) {
     auto shared = std::make_shared<const LayoutJob>(std::move(job));
     const Paragraphs paragraphs = split_paragraphs(*shared);
-    auto laid_out = std::make_shared<ParagraphStore>();
+    auto laid_out = std::make_shared<std::vector<Paragraph>>();
+    // Never grown past this, so that the paragraphs stay where they were placed.
+    laid_out->reserve(paragraphs.list.size());
     const std::shared_ptr<const void> owner = laid_out;
     PlacedParagraphs placed = place_paragraphs(
         *shared, paragraphs.list,
         [&](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
-            const Paragraph& kept = laid_out->keep(layout_paragraph(
-                fonts, source, shared->wrap, max_rows, more_text_after, pixels_per_point));
-            return OwnedParagraph{&kept, &owner};
+            laid_out->push_back(
+                RowBreaker(fonts, source, shared->wrap, max_rows, pixels_per_point, shape)
+                    .run(more_text_after));
+            return OwnedParagraph{&laid_out->back(), &owner};
         });
     return std::make_shared<const Galley>(std::move(shared), std::move(placed.placed),
                                           std::move(placed.owners));
+}
+
+}  // namespace
+
+GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
+    ShapedParagraph shaped;
+    return layout_each(fonts, std::move(job), pixels_per_point,
+                       [&](std::string_view text,
+                           std::span<const ShapeSection> sections) -> const ShapedParagraph& {
+                           return shaped = shape_paragraph(fonts, text, sections);
+                       });
+}
+
+GalleyRef layout_shaped_by(Fonts& fonts, LayoutJob job, float pixels_per_point,
+                           ShapeParagraphs shape) {
+    return layout_each(fonts, std::move(job), pixels_per_point, shape);
 }
 
 }  // namespace gui

@@ -1,0 +1,148 @@
+// A text laid out from a shaping kept since another size is the text laid out afresh at its own
+// size: every row, glyph and cluster ink to the bit, over scripts, marks, ligatures and emoji, at
+// the sizes a zoom passes through, wrapped, unwrapped and cut to a row limit, at one and two
+// pixels per point.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/text/shaping_memory.h"
+#include "gui/text/text.h"
+
+namespace {
+
+using gui::FontFamily;
+using gui::FontId;
+using gui::Fonts;
+using gui::Galley;
+using gui::LayoutJob;
+using gui::TextFormat;
+
+// A text in one format, or, with `code`, its second half monospaced at half the size.
+LayoutJob job_of(const std::string& text, float size, float width, std::size_t max_rows,
+                 bool code) {
+    LayoutJob job;
+    const TextFormat body = TextFormat::simple(FontId{size, FontFamily::proportional()});
+    if (!code) {
+        job = LayoutJob::single_section(text, body, width);
+    } else {
+        const std::size_t half = text.size() / 2;
+        const TextFormat mono = TextFormat::simple(FontId{size / 2, FontFamily::monospace()});
+        job.append(text.substr(0, half), 0, body);
+        job.append(text.substr(half), 0, mono);
+        job.wrap.max_width = width;
+    }
+    job.wrap.max_rows = max_rows;
+    return job;
+}
+
+void expect_same_rows(const gui::Row& a, const gui::Row& b) {
+    EXPECT_EQ(a.top, b.top);
+    EXPECT_EQ(a.bottom, b.bottom);
+    EXPECT_EQ(a.left, b.left);
+    EXPECT_EQ(a.right, b.right);
+    EXPECT_EQ(a.ends_with_newline, b.ends_with_newline);
+    EXPECT_EQ(a.right_to_left, b.right_to_left);
+    ASSERT_EQ(a.glyphs.size(), b.glyphs.size());
+    for (std::size_t g = 0; g < a.glyphs.size(); ++g) {
+        const gui::Glyph& x = a.glyphs[g];
+        const gui::Glyph& y = b.glyphs[g];
+        EXPECT_TRUE(x.chr == y.chr && x.x == y.x && x.advance == y.advance &&
+                    x.baseline == y.baseline && x.section == y.section &&
+                    x.glyph_index == y.glyph_index && x.face == y.face && x.visible == y.visible &&
+                    x.caret_stop == y.caret_stop && x.right_to_left == y.right_to_left)
+            << "glyph " << g;
+    }
+    ASSERT_EQ(a.ink.size(), b.ink.size());
+    for (std::size_t i = 0; i < a.ink.size(); ++i) {
+        const gui::Ink& x = a.ink[i];
+        const gui::Ink& y = b.ink[i];
+        EXPECT_TRUE(x.x == y.x && x.baseline == y.baseline && x.glyph_index == y.glyph_index &&
+                    x.section == y.section && x.owner == y.owner && x.face == y.face)
+            << "ink " << i;
+    }
+}
+
+void expect_same(const Galley& kept, const Galley& fresh) {
+    EXPECT_EQ(kept.rect(), fresh.rect());
+    EXPECT_EQ(kept.char_count(), fresh.char_count());
+    EXPECT_EQ(kept.elided(), fresh.elided());
+    ASSERT_EQ(kept.row_count(), fresh.row_count());
+    for (std::size_t r = 0; r < fresh.row_count(); ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        EXPECT_EQ(kept.row(r).top(), fresh.row(r).top());
+        expect_same_rows(*kept.row(r).row, *fresh.row(r).row);
+    }
+}
+
+TEST(ShapingMemory, LaysATextOutAsAFreshLayoutDoesAtEverySize) {
+    const std::vector<std::string> texts = {
+        "AVATAR Type WAVE, To Vo Ta Wa Yo LT. AV AV  AV\nação, café, pão e maçã; ÀÉÎÕÜ ñ ç ß",
+        "cafe\u0301 nai\u0308ve ma\u0303o \u0301 x \u0301\u0302y fi fl ffi office  flow",
+        "Japonês: 日本語のテキストです。 Chinês: 你好，世界！ Coreano: 안녕하세요, 세계.",
+        "Hindi: नमस्ते दुनिया, क्षत्रिय और हिन्दी कि.\nTailandês: สวัสดีชาวโลก Grego: Καλημέρα",
+        "Árabe: مرحبا بالعالم في النص. Hebraico: שלום עולם עולם\nمرحبا بالعالم في النص مرحبا",
+        "emoji: 🎉 👍🏽 👨‍👩‍👧 🇧🇷 e texto\n\n   espaços   \tno fim   ",
+    };
+    // Sizes a wheel zoom passes through, from the least a card's text takes.
+    const std::vector<float> sizes = {1.0f, 1.35f, 2.25f, 2.475f, 7.5f, 15.0f, 16.5f, 60.0f};
+    // Room in ems: a card's width, a narrow column, no wrapping.
+    const std::vector<float> widths = {16.0f, 3.5f, gui::UNLIMITED_WIDTH};
+    Fonts fonts;
+    for (const float pixels_per_point : {1.0f, 2.0f}) {
+        for (const std::size_t max_rows : {std::size_t{2}, SIZE_MAX}) {
+            for (const float width : widths) {
+                // One memory for the texts in one family and in two: the same characters in
+                // other sections are shaped apart.
+                gui::ShapingMemory memory;
+                for (const bool code : {false, true}) {
+                    for (const std::string& text : texts) {
+                        (void)memory.layout(fonts, job_of(text, 15, width * 15, max_rows, code),
+                                            pixels_per_point);
+                    }
+                }
+                const std::size_t shaped = memory.size();
+                for (const bool code : {false, true}) {
+                    for (const std::string& text : texts) {
+                        for (const float size : sizes) {
+                            SCOPED_TRACE(testing::Message()
+                                         << text << " at " << size << ", " << width << " em, "
+                                         << max_rows << " rows, " << pixels_per_point << " px/pt"
+                                         << (code ? ", with code" : ""));
+                            const LayoutJob job = job_of(text, size, width * size, max_rows, code);
+                            const gui::GalleyRef kept = memory.layout(fonts, job, pixels_per_point);
+                            const gui::GalleyRef fresh = gui::layout(fonts, job, pixels_per_point);
+                            expect_same(*kept, *fresh);
+                            if (HasFailure()) return;
+                        }
+                    }
+                }
+                EXPECT_EQ(memory.size(), shaped) << "every size took the kept shaping";
+            }
+        }
+    }
+}
+
+TEST(ShapingMemory, KeepsWhatTheLayoutsSinceTheLastSweepUsed) {
+    Fonts fonts;
+    gui::ShapingMemory memory;
+    const auto lay = [&](const std::string& text, float size) {
+        (void)memory.layout(fonts, job_of(text, size, gui::UNLIMITED_WIDTH, SIZE_MAX, false), 1);
+    };
+    lay("um\ndois", 15);
+    lay("três", 15);
+    EXPECT_EQ(memory.size(), 3u) << "a shaping for each paragraph";
+    memory.sweep();
+    lay("um\ndois", 7.5f);  // the same paragraphs at another size
+    EXPECT_EQ(memory.size(), 3u);
+    memory.sweep();
+    EXPECT_EQ(memory.size(), 2u) << "\"três\" was not laid out since";
+    lay("três", 15);
+    lay("três", 30);
+    EXPECT_EQ(memory.size(), 3u);
+    memory.sweep();
+    EXPECT_EQ(memory.size(), 1u);
+}
+
+}  // namespace
