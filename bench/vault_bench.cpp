@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "generated_vault.h"
+#include "mixed_note.h"
 #include "platform/fs.h"
 #include "search.h"
+#include "temp_folder.h"
 #include "vault.h"
 
 namespace {
@@ -182,6 +185,35 @@ void BM_SearchMemoAfterAnEdit(benchmark::State& state) {
     (void)opened.set_text(edited, original);
 }
 BENCHMARK(BM_SearchMemoAfterAnEdit)->Unit(benchmark::kMillisecond);
+
+// The kept hits while typing in the middle of one long note (1 or 4 MiB, argument in MiB) whose
+// every piece of 17 lines holds the word asked on two lines, followed by the vault's journal:
+// each iteration types a character or erases it. Counter "lines" is the note's lines.
+void BM_SearchMemoTypingInALongNote(benchmark::State& state) {
+    const bench_vault::TempFolder folder("search-typing");
+    const auto size = static_cast<std::size_t>(state.range(0)) * 1024 * 1024;
+    std::ofstream(folder / "Longa.md", std::ios::binary) << mixed_note(size - 4096);
+    vault::Vault opened = open_vault(folder.root());
+    search::Cache cache;
+    search::Memo memo;
+    const std::string_view query = "parágrafo";
+    (void)memo.update(opened, query, false, cache);
+    const std::size_t middle = opened.text("Longa.md")->size() / 2;
+    bool typed = false;
+    for (auto _ : state) {
+        typed = !typed;
+        const vault::Doc& doc = *opened.doc("Longa.md");
+        const vault::Splice splice{.stamp = doc.stamp,
+                                   .start = middle,
+                                   .removed = typed ? 0u : 1u,
+                                   .inserted = typed ? "x" : ""};
+        if (opened.set_text("Longa.md", splice)) fail("edit refused");
+        benchmark::DoNotOptimize(memo.update(opened, query, false, cache));
+    }
+    state.counters["lines"] =
+        static_cast<double>(std::ranges::count(*opened.text("Longa.md"), '\n'));
+}
+BENCHMARK(BM_SearchMemoTypingInALongNote)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // The names a quick switcher ranks: the notes' paths and names, their attachments and more.
 std::vector<std::string> forty_thousand_names() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -23,6 +24,7 @@
 // [SECTION] Fuzzy score: the scan and the query's form
 // [SECTION] Queries
 // [SECTION] Searching
+// [SECTION] Edited documents line by line
 // [SECTION] Kept hits
 // [SECTION] Fuzzy score
 
@@ -885,7 +887,322 @@ std::vector<Hit> search(const vault::Vault& vault, std::string_view query, bool 
     return search_candidates(candidates, groups, case_sensitive);
 }
 
+// [SECTION] Edited documents line by line
+
+namespace {
+
+// The line that begins at `start`, as `Lines` gives it.
+std::string_view line_from(std::string_view text, std::size_t start) {
+    const std::size_t feed = text.find('\n', start);
+    if (feed == NPOS) return text.substr(start);
+    const std::size_t end = feed > start && text[feed - 1] == '\r' ? feed - 1 : feed;
+    return text.substr(start, end - start);
+}
+
+// `line` in the search's case; in `buffer` when it had to be lower-cased. Case mapping looks at
+// no character across a line feed, so the lines of a lower-cased text are its lines lower-cased.
+std::string_view in_search_case(std::string_view line, bool case_sensitive, std::string& buffer) {
+    if (case_sensitive) return line;
+    if (ascii::is_ascii(line)) {
+        buffer.resize(line.size());
+        std::transform(line.begin(), line.end(), buffer.begin(),
+                       [](char c) { return ascii::to_lower(c); });
+    } else {
+        buffer = uc::to_lower(line);
+    }
+    return buffer;
+}
+
+std::uint32_t occurrences(const Needle& needle, std::string_view line) {
+    std::uint32_t count = 0;
+    needle.for_each_in(line, [&count](std::size_t) { ++count; });
+    return count;
+}
+
+// Replaces `v[first, last)` by `with`, moving the elements after only when the lengths differ.
+template <class T>
+void replace_range(std::vector<T>& v, std::size_t first, std::size_t last,
+                   const std::vector<T>& with) {
+    const std::size_t common = std::min(last - first, with.size());
+    std::copy_n(with.begin(), common, v.begin() + static_cast<std::ptrdiff_t>(first));
+    const auto end_of_common = v.begin() + static_cast<std::ptrdiff_t>(first + common);
+    if (with.size() > common) {
+        v.insert(end_of_common, with.begin() + static_cast<std::ptrdiff_t>(common), with.end());
+    } else {
+        v.erase(end_of_common, v.begin() + static_cast<std::ptrdiff_t>(last));
+    }
+}
+
+// One document's lines as a query sees them.
+struct Tally {
+    std::uint64_t gen = 0;
+    std::uint64_t stamp = 0;
+    std::size_t size = 0;             // of the text
+    std::vector<std::size_t> starts;  // where each line begins
+    // Each needle's occurrences on each line, and over the whole text.
+    std::vector<std::vector<std::uint32_t>> counts;
+    std::vector<std::size_t> totals;
+    std::vector<std::size_t> holding;  // each "line:" condition's lines holding all its words
+};
+
+// Lines read again, to take the place of those an edit touched.
+struct ReadLines {
+    std::vector<std::size_t> starts;
+    std::vector<std::vector<std::uint32_t>> counts;
+};
+
+// The line holding byte `byte` of a text whose lines begin at `starts` (not empty).
+std::size_t line_at(const std::vector<std::size_t>& starts, std::size_t byte) {
+    return static_cast<std::size_t>(std::ranges::upper_bound(starts, byte) - starts.begin()) - 1;
+}
+
+}  // namespace
+
+// The documents being edited, each with its `Tally` for the query asked, the last used kept
+// last; past `KEPT` the least recently used is let go. The query's needles are numbered in the
+// order of its groups and clauses.
+class Memo::Tallies {
+public:
+    static constexpr std::size_t KEPT = 4;
+
+    Tallies(std::string_view query, bool case_sensitive)
+        : groups_(parse(query, case_sensitive)),
+          prepared_(prepare(groups_)),
+          case_sensitive_(case_sensitive) {
+        follows_ = !groups_.empty();
+        for (const Conditions& conditions : prepared_) {
+            std::vector<Place>& places = places_.emplace_back();
+            for (const Condition& condition : conditions) {
+                Place place{.first = needles_.size(), .count = condition.needles.size()};
+                for (const Needle& needle : condition.needles) {
+                    needles_.push_back(&needle);
+                    follows_ = follows_ && stays_within_lines(needle.text());
+                }
+                if (condition.clause->term.kind == Kind::Line) {
+                    place.line = line_conditions_.size();
+                    line_conditions_.push_back(place);
+                }
+                places.push_back(place);
+            }
+        }
+        read_.counts.resize(needles_.size());
+    }
+
+    // A query whose every word stays within lines can follow a document line by line.
+    bool follows() const { return follows_; }
+
+    // The query's verdict on `doc`, as `test_document` gives it, from its kept lines brought up
+    // to date by `change` (made to the text they were kept for), or read anew.
+    std::optional<Hit> hit(std::string_view path, const vault::Doc& doc,
+                           const std::optional<platform::TextChange>& change) {
+        Tally& tally = tally_of(path);
+        const bool current =
+            tally.gen == doc.gen && tally.stamp == doc.stamp && tally.size == doc.text.size();
+        if (!current && !(tally.gen == doc.gen && change && follow(tally, doc, *change))) {
+            tally = Tally{.counts = std::vector<std::vector<std::uint32_t>>(needles_.size()),
+                          .totals = std::vector<std::size_t>(needles_.size()),
+                          .holding = std::vector<std::size_t>(line_conditions_.size())};
+            replace_lines(tally, doc.text, 0, 0, doc.text.size());
+        }
+        tally.gen = doc.gen;
+        tally.stamp = doc.stamp;
+        return hit_of(tally, path, doc);
+    }
+
+    void forget(std::string_view path) {
+        std::erase_if(kept_, [path](const auto& item) { return item.first == path; });
+    }
+
+private:
+    // Where a condition's needles are among the query's, and which "line:" condition it is.
+    struct Place {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        std::size_t line = NPOS;
+    };
+
+    Tally& tally_of(std::string_view path) {
+        auto found = std::ranges::find(kept_, path, &std::pair<std::string, Tally>::first);
+        if (found == kept_.end()) {
+            if (kept_.size() == KEPT) kept_.erase(kept_.begin());
+            kept_.emplace_back(std::string(path), Tally{});
+        } else {
+            std::rotate(found, found + 1, kept_.end());
+        }
+        return kept_.back().second;
+    }
+
+    // The lines `change` touched read again; false when it does not fit the text kept.
+    bool follow(Tally& tally, const vault::Doc& doc, const platform::TextChange& change) {
+        if (tally.stamp != change.before || doc.stamp != change.after || tally.starts.empty() ||
+            change.old_end() > tally.size ||
+            tally.size - change.removed + change.inserted != doc.text.size()) {
+            return false;
+        }
+        // From the start of the line of the first byte replaced to the end of the line of the
+        // last, its line feed included: the bytes around are the same before and after.
+        const std::size_t first = line_at(tally.starts, change.start);
+        const std::size_t last = line_at(tally.starts, change.old_end()) + 1;
+        const std::size_t old_to = last < tally.starts.size() ? tally.starts[last] : tally.size;
+        replace_lines(tally, doc.text, first, last, old_to - change.removed + change.inserted);
+        return true;
+    }
+
+    // Lines `[first, last)` of the tally, which ended at `old_to` in the text before, replaced by
+    // the lines of `text` from where line `first` begins to `new_to`; the lines after move.
+    void replace_lines(Tally& tally, std::string_view text, std::size_t first, std::size_t last,
+                       std::size_t new_to) {
+        const std::size_t from = first < tally.starts.size() ? tally.starts[first] : 0;
+        const std::size_t old_to = last < tally.starts.size() ? tally.starts[last] : tally.size;
+        for (std::size_t line = first; line < last; ++line) {
+            count_line(tally, tally.counts, line, Count::Out);
+        }
+        read(text, from, new_to);
+        for (std::size_t line = 0; line < read_.starts.size(); ++line) {
+            count_line(tally, read_.counts, line, Count::In);
+        }
+        replace_range(tally.starts, first, last, read_.starts);
+        for (std::size_t k = 0; k < needles_.size(); ++k) {
+            replace_range(tally.counts[k], first, last, read_.counts[k]);
+        }
+        for (std::size_t line = first + read_.starts.size(); line < tally.starts.size(); ++line) {
+            tally.starts[line] = tally.starts[line] - old_to + new_to;
+        }
+        tally.size = text.size();
+    }
+
+    enum class Count { In, Out };
+    // The counts of one line added to the tally's sums, or taken out of them.
+    void count_line(Tally& tally, const std::vector<std::vector<std::uint32_t>>& counts,
+                    std::size_t line, Count count) const {
+        const auto add = [count](std::size_t& sum, std::size_t amount) {
+            sum = count == Count::In ? sum + amount : sum - amount;
+        };
+        for (std::size_t k = 0; k < needles_.size(); ++k) add(tally.totals[k], counts[k][line]);
+        for (std::size_t c = 0; c < line_conditions_.size(); ++c) {
+            const Place& place = line_conditions_[c];
+            bool all = true;
+            for (std::size_t k = place.first; all && k < place.first + place.count; ++k) {
+                all = counts[k][line] > 0;
+            }
+            if (all) add(tally.holding[c], 1);
+        }
+    }
+
+    // The lines of `text[from, to)` into `read_`: `from` begins a line, and `to` ends one after
+    // its line feed or is the text's end.
+    void read(std::string_view text, std::size_t from, std::size_t to) {
+        read_.starts.clear();
+        for (auto& counts : read_.counts) counts.clear();
+        const std::string_view range = text.substr(0, to);
+        for (std::size_t at = from; at < to;) {
+            const std::string_view line = line_from(range, at);
+            const std::string_view searched = in_search_case(line, case_sensitive_, buffer_);
+            read_.starts.push_back(at);
+            for (std::size_t k = 0; k < needles_.size(); ++k) {
+                read_.counts[k].push_back(occurrences(*needles_[k], searched));
+            }
+            const std::size_t feed = range.find('\n', at);
+            at = feed == NPOS ? to : feed + 1;
+        }
+    }
+
+    // What the clauses other than those on the text compare against, as `fold_names` has it.
+    struct Names {
+        std::string_view name;  // as written
+        std::string lower_name;
+        std::string lower_path;
+        std::vector<std::string> lower_tags;
+    };
+
+    bool holds(const Tally& tally, const Condition& condition, const Place& place,
+               const Names& names) const {
+        const Term& term = condition.clause->term;
+        const Needle& needle = condition.needles.front();
+        switch (term.kind) {
+            case Kind::Word:
+                return tally.totals[place.first] > 0 ||
+                       needle.in(case_sensitive_ ? names.name : names.lower_name);
+            case Kind::File:
+                return needle.in(names.lower_name);
+            case Kind::Path:
+                return needle.in(names.lower_path);
+            case Kind::Tag:
+                return tag_holds(names.lower_tags, term.text);
+            case Kind::Line:
+                return tally.holding[place.line] > 0;
+        }
+        return false;
+    }
+
+    std::optional<Hit> hit_of(const Tally& tally, std::string_view path,
+                              const vault::Doc& doc) const {
+        Names names{.name = vault::file_name(path),
+                    .lower_name = uc::to_lower(vault::file_name(path)),
+                    .lower_path = uc::to_lower(path)};
+        for (const std::string& tag : doc.meta.tags) names.lower_tags.push_back(uc::to_lower(tag));
+        for (std::size_t g = 0; g < prepared_.size(); ++g) {
+            const Conditions& conditions = prepared_[g];
+            bool all = true;
+            for (std::size_t c = 0; all && c < conditions.size(); ++c) {
+                all = holds(tally, conditions[c], places_[g][c], names) !=
+                      conditions[c].clause->negated;
+            }
+            if (all) return hit_in_group(tally, path, doc.text, g);
+        }
+        return std::nullopt;
+    }
+
+    // The hit of the group that matched: its highlight words counted, the first lines holding
+    // any kept.
+    Hit hit_in_group(const Tally& tally, std::string_view path, std::string_view text,
+                     std::size_t group) const {
+        std::vector<std::size_t> highlighted;
+        for (std::size_t c = 0; c < prepared_[group].size(); ++c) {
+            const Clause& clause = *prepared_[group][c].clause;
+            if (clause.negated || clause.term.kind == Kind::File ||
+                clause.term.kind == Kind::Path) {
+                continue;
+            }
+            const Place& place = places_[group][c];
+            for (std::size_t k = place.first; k < place.first + place.count; ++k) {
+                highlighted.push_back(k);
+            }
+        }
+        Hit hit{.path = std::string(path)};
+        for (const std::size_t k : highlighted) hit.matches += tally.totals[k];
+        // Past the line that holds the last occurrence no line holds one.
+        std::size_t unseen = hit.matches;
+        for (std::size_t line = 0;
+             unseen > 0 && line < tally.starts.size() && hit.lines.size() < MAX_HIT_LINES; ++line) {
+            std::size_t here = 0;
+            for (const std::size_t k : highlighted) here += tally.counts[k][line];
+            if (here == 0) continue;
+            unseen -= here;
+            const std::string_view written = line_from(text, tally.starts[line]);
+            hit.lines.push_back({line, snippet_of(written, uc::is_valid_utf8(written))});
+        }
+        return hit;
+    }
+
+    std::vector<Group> groups_;
+    std::vector<Conditions> prepared_;  // over `groups_`
+    bool case_sensitive_ = false;
+    bool follows_ = false;
+    std::vector<const Needle*> needles_;
+    std::vector<std::vector<Place>> places_;  // by group and clause
+    std::vector<Place> line_conditions_;
+    std::vector<std::pair<std::string, Tally>> kept_;
+    ReadLines read_;
+    std::string buffer_;
+};
+
 // [SECTION] Kept hits
+
+Memo::Memo() = default;
+Memo::~Memo() = default;
+Memo::Memo(Memo&&) noexcept = default;
+Memo& Memo::operator=(Memo&&) noexcept = default;
 
 bool Memo::drop_gone(const vault::DocMap& docs) {
     return std::erase_if(outcomes_,
@@ -904,7 +1221,15 @@ void Memo::sort_order() {
 struct Memo::Moved {
     std::vector<Candidate> candidates;
     std::vector<Outcome*> outcomes;
+    bool hits_moved = false;  // some hit of a document followed by its lines changed
 };
+
+bool Memo::Outcome::take(std::optional<Hit> now) {
+    if (!now) return std::exchange(hit, nullptr) != nullptr;
+    if (hit && *hit == *now) return false;
+    hit = std::make_shared<const Hit>(std::move(*now));
+    return true;
+}
 
 bool Memo::asks(std::string_view query, bool case_sensitive) const {
     return asked_ && asked_->first == query && asked_->second == case_sensitive;
@@ -913,6 +1238,7 @@ bool Memo::asks(std::string_view query, bool case_sensitive) const {
 void Memo::ask(std::string_view query, bool case_sensitive) {
     if (asks(query, case_sensitive)) return;
     asked_ = {std::string(query), case_sensitive};
+    tallies_ = std::make_unique<Tallies>(query, case_sensitive);
     for (auto& [path, outcome] : outcomes_) outcome.gen = 0;
 }
 
@@ -946,6 +1272,36 @@ std::shared_ptr<const Memo::Hits> Memo::update(const vault::DocMap& docs, std::s
     return finish(docs, query, case_sensitive, cache, moved, order_moved);
 }
 
+namespace {
+
+// The documents edited in a run of the journal's entries, each with one change from its text
+// before the first of them to its text now; none when some entry about it carried no stretch or
+// the stretches do not follow on.
+using Edits = std::unordered_map<std::string_view, std::optional<platform::TextChange>>;
+
+Edits edits_in(std::span<const vault::Change> changes) {
+    Edits edits;
+    for (const vault::Change& change : changes) {
+        if (change.kind == vault::Change::Kind::Table) continue;
+        const auto known = edits.find(change.path);
+        if (known == edits.end()) {
+            if (change.edit && change.kind == vault::Change::Kind::Text) {
+                edits.emplace(change.path, change.edit);
+            }
+            continue;
+        }
+        std::optional<platform::TextChange>& joined = known->second;
+        if (change.edit && joined && joined->after == change.edit->before) {
+            joined = platform::then(*joined, *change.edit);
+        } else {
+            joined.reset();
+        }
+    }
+    return edits;
+}
+
+}  // namespace
+
 std::shared_ptr<const Memo::Hits> Memo::update(const vault::Vault& vault, std::string_view query,
                                                bool case_sensitive, Cache& cache) {
     const vault::Journal& journal = vault.journal();
@@ -958,7 +1314,26 @@ std::shared_ptr<const Memo::Hits> Memo::update(const vault::Vault& vault, std::s
         return hits;
     }
     cursor_ = journal.end();
+    const Edits edits = edits_in(*changes);
+    // A few documents edited since are tested by the lines the edits touched, when the memo knew
+    // their outcome before; many at once (a replacement over the vault) are tested whole.
+    const bool by_lines = tallies_->follows() && edits.size() <= Tallies::KEPT;
     Moved moved;
+    const auto follow_edit = [&](std::string_view path, const vault::Doc& doc) {
+        const auto edited = edits.find(path);
+        const auto known = outcomes_.find(path);
+        if (!by_lines || edited == edits.end() || known == outcomes_.end()) return false;
+        Outcome& outcome = known->second;
+        if (outcome.stamp == doc.stamp && outcome.gen == doc.gen) return true;
+        outcome.stamp = doc.stamp;
+        outcome.gen = doc.gen;
+        if (outcome.take(tallies_->hit(path, doc, edited->second))) moved.hits_moved = true;
+        // Its folded forms are of a text gone; a search of another query folds it again.
+        if (const auto folded = cache.folded_.find(path); folded != cache.folded_.end()) {
+            cache.folded_.erase(folded);
+        }
+        return true;
+    };
     bool order_moved = false;
     const vault::DocMap& docs = vault.docs();
     for (const vault::Change& change : *changes) {
@@ -967,8 +1342,10 @@ std::shared_ptr<const Memo::Hits> Memo::update(const vault::Vault& vault, std::s
         const auto doc = docs.find(change.path);
         if (doc == docs.end()) {
             order_moved = outcomes_.erase(change.path) > 0 || order_moved;
+            tallies_->forget(change.path);
             continue;
         }
+        if (follow_edit(doc->first, doc->second)) continue;
         order_moved = consider(doc->first, doc->second, cache, moved) || order_moved;
     }
     return finish(docs, query, case_sensitive, cache, moved, order_moved);
@@ -978,23 +1355,27 @@ std::shared_ptr<const Memo::Hits> Memo::finish(const vault::DocMap& docs, std::s
                                                bool case_sensitive, Cache& cache, Moved& moved,
                                                bool order_moved) {
     const std::vector<Group> groups = parse(query, case_sensitive);
+    std::atomic<bool> hits_moved{moved.hits_moved};
     if (!groups.empty() && !moved.candidates.empty()) {
         test_candidates(moved.candidates, groups, case_sensitive,
                         threads_for(moved.candidates.size()),
                         [&](std::size_t, std::size_t index, const Folded&, std::optional<Hit> hit) {
                             // The old hit goes on this thread too, unless a list still holds it.
-                            moved.outcomes[index]->hit =
-                                hit ? std::make_shared<const Hit>(std::move(*hit)) : nullptr;
+                            if (moved.outcomes[index]->take(std::move(hit))) hits_moved = true;
                         });
     } else {
-        for (Outcome* outcome : moved.outcomes) outcome->hit.reset();
+        for (Outcome* outcome : moved.outcomes) {
+            if (outcome->take(std::nullopt)) hits_moved = true;
+        }
     }
     if (cache.size() > docs.size()) cache.keep_only(docs);
     if (order_moved) sort_order();
+    if (listed_ && !order_moved && !hits_moved) return listed_;
     auto hits = std::make_shared<Hits>();
     for (const auto* item : order_) {
         if (item->second.hit) hits->push_back(item->second.hit);
     }
+    listed_ = hits;
     return hits;
 }
 

@@ -116,9 +116,17 @@ private:
 // vault changed only the documents that moved are tested again, and the others' hits are shared
 // with the previous list rather than copied. A new query or case flag tests every document
 // again; the table of outcomes and their order stay, changing only as documents come and go.
+//
+// A document the journal reports edited is kept line by line besides: each word's occurrences on
+// every line, so that the next edits re-read only the lines they touch.
 class Memo {
 public:
     using Hits = std::vector<std::shared_ptr<const Hit>>;
+
+    Memo();
+    ~Memo();
+    Memo(Memo&&) noexcept;
+    Memo& operator=(Memo&&) noexcept;
 
     // The same hits, in the same order, as `search(docs, query, case_sensitive, cache)`.
     std::shared_ptr<const Hits> update(const vault::DocMap& docs, std::string_view query,
@@ -135,6 +143,8 @@ private:
         std::uint64_t stamp = 0;
         std::uint64_t gen = 0;           // 0 until tested: no installed document has it
         std::shared_ptr<const Hit> hit;  // when it matched
+        // The hit of a new test, the one before kept when they are equal; true when it changed.
+        bool take(std::optional<Hit> now);
     };
     using Outcomes = std::unordered_map<std::string, Outcome, vault::PathHash, std::equal_to<>>;
     struct Moved;  // the documents to test again, each with its outcome
@@ -144,7 +154,7 @@ private:
     bool consider(std::string_view path, const vault::Doc& doc, Cache& cache, Moved& moved);
     // The outcomes of documents no longer loaded dropped; true when some were.
     bool drop_gone(const vault::DocMap& docs);
-    // Tests the moved documents and lists the hits.
+    // Tests the moved documents and lists the hits; the list before when none of them moved.
     std::shared_ptr<const Hits> finish(const vault::DocMap& docs, std::string_view query,
                                        bool case_sensitive, Cache& cache, Moved& moved,
                                        bool order_moved);
@@ -155,6 +165,9 @@ private:
     // Every outcome in the search's order: by its key, then by its path's bytes.
     std::vector<const Outcomes::value_type*> order_;
     std::optional<std::uint64_t> cursor_;  // the vault journal's end at the last update
+    std::shared_ptr<const Hits> listed_;   // the last list, given again while no hit moves
+    class Tallies;                         // the edited documents line by line
+    std::unique_ptr<Tallies> tallies_;     // for the query asked
 };
 
 // The documents matching `query`, sorted by their lower-cased vault paths (byte-wise), paths

@@ -7,10 +7,11 @@
 #include "side_trees.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <unordered_set>
 
-#include "editor.h"
 #include "gui/core/layout.h"
 #include "gui/widgets/widgets_text.h"
 #include "icons.h"
@@ -397,37 +398,50 @@ std::string plain(std::string_view text) {
 
 namespace {
 
-// Each heading's label and lower-cased text; an edit changes a few headings between those it
-// leaves before and after it, whose texts are taken over from the outline before instead of
-// being read again.
-void texts_of_headings(Outline& o, Outline* before) {
-    const std::size_t count = o.headings.size();
-    o.labels.resize(count);
-    o.lower.resize(count);
+// `v[first, last)` replaced by the elements of `with`, moved.
+template <class T>
+void splice(std::vector<T>& v, std::size_t first, std::size_t last, std::vector<T> with) {
+    const std::size_t common = std::min(last - first, with.size());
+    const auto at = [&v](std::size_t index) {
+        return v.begin() + static_cast<std::ptrdiff_t>(index);
+    };
+    std::move(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(common), at(first));
+    if (with.size() > common) {
+        v.insert(at(first + common),
+                 std::make_move_iterator(with.begin() + static_cast<std::ptrdiff_t>(common)),
+                 std::make_move_iterator(with.end()));
+    } else {
+        v.erase(at(first + common), at(last));
+    }
+}
+
+// The outline's headings made `now`, with each one's label, lower-cased text and room on one row
+// (`one_row`, NaN until measured). An edit changes a few headings between those it leaves before
+// and after it, whose texts and widths stay, moved with their headings, instead of being read and
+// measured again; the headings are copied over the old ones, reusing their storage.
+void follow_headings(Outline& o, const std::vector<vault::Heading>& now,
+                     std::vector<float>& one_row) {
+    const std::vector<vault::Heading>& old = o.headings;
+    if (one_row.size() != old.size())
+        one_row.assign(old.size(), std::numeric_limits<float>::quiet_NaN());
+    const std::size_t shorter = std::min(old.size(), now.size());
     std::size_t same_start = 0, same_end = 0;
-    if (before) {
-        const auto& old = before->headings;
-        const std::size_t shorter = std::min(old.size(), count);
-        while (same_start < shorter && old[same_start].text == o.headings[same_start].text) {
-            ++same_start;
-        }
-        while (same_end < shorter - same_start &&
-               old[old.size() - 1 - same_end].text == o.headings[count - 1 - same_end].text) {
-            ++same_end;
-        }
-        for (std::size_t i = 0; i < same_start; ++i) {
-            o.labels[i] = std::move(before->labels[i]);
-            o.lower[i] = std::move(before->lower[i]);
-        }
-        for (std::size_t i = 1; i <= same_end; ++i) {
-            o.labels[count - i] = std::move(before->labels[old.size() - i]);
-            o.lower[count - i] = std::move(before->lower[old.size() - i]);
-        }
+    while (same_start < shorter && old[same_start].text == now[same_start].text) ++same_start;
+    while (same_end < shorter - same_start &&
+           old[old.size() - 1 - same_end].text == now[now.size() - 1 - same_end].text) {
+        ++same_end;
     }
-    for (std::size_t i = same_start; i < count - same_end; ++i) {
-        o.labels[i] = plain(o.headings[i].text);
-        o.lower[i] = uc::to_lower(o.headings[i].text);
+    std::vector<std::string> labels, lower;
+    for (std::size_t i = same_start; i < now.size() - same_end; ++i) {
+        labels.push_back(plain(now[i].text));
+        lower.push_back(uc::to_lower(now[i].text));
     }
+    const std::size_t old_end = old.size() - same_end;
+    splice(one_row, same_start, old_end,
+           std::vector<float>(labels.size(), std::numeric_limits<float>::quiet_NaN()));
+    splice(o.labels, same_start, old_end, std::move(labels));
+    splice(o.lower, same_start, old_end, std::move(lower));
+    o.headings = now;
 }
 
 }  // namespace
@@ -439,24 +453,27 @@ const Outline* OutlineView::outline(const vault::Vault& v, std::string_view note
         outline_->gen == doc->gen) {
         return &*outline_;
     }
-    Outline o{.path = std::string(note),
-              .stamp = doc->stamp,
-              .gen = doc->gen,
-              .serial = ++serials_,
-              .headings = doc->meta.headings};
+    if (!outline_ || outline_->path != note) {
+        outline_ = Outline{.path = std::string(note)};
+        one_row_.clear();
+    }
+    Outline& o = *outline_;
+    o.stamp = doc->stamp;
+    o.gen = doc->gen;
+    o.serial = ++serials_;
+    follow_headings(o, doc->meta.headings, one_row_);
     std::vector<unsigned> levels;
     levels.reserve(o.headings.size());
     for (const vault::Heading& h : o.headings) levels.push_back(h.level);
     o.parents = heading_parents(levels);
     o.has_children.assign(o.headings.size(), false);
+    o.depths.clear();
     o.depths.reserve(o.headings.size());
     for (std::size_t i = 0; i < o.headings.size(); ++i) {
         const std::optional<std::size_t> p = o.parents[i];
         o.depths.push_back(p ? o.depths[*p] + 1 : 0);
         if (p) o.has_children[*p] = true;
     }
-    texts_of_headings(o, outline_ && outline_->path == note ? &*outline_ : nullptr);
-    outline_ = std::move(o);
     return &*outline_;
 }
 
@@ -487,21 +504,56 @@ const OutlineView::Shown& OutlineView::shown(gui::Context& ctx, const Outline& o
             }
         }
     }
+    // Widths kept for another outline than the one shown are measured again.
+    if (one_row_.size() != n || !outline_ || outline_->serial != o.serial) {
+        one_row_.assign(n, std::numeric_limits<float>::quiet_NaN());
+    }
     for (std::size_t i = 0; i < n; ++i) {
         if (!keep[i]) continue;
+        if (std::isnan(one_row_[i])) one_row_[i] = Heights::one_row(ctx, o.labels[i]);
         shown_.rows.push_back(i);
-        shown_.tops.push_back(shown_.tops.back() +
-                              heights_.of(ctx, o.labels[i], o.depths[i], false, width));
+        shown_.tops.push_back(shown_.tops.back() + heights_.of(ctx, o.labels[i], one_row_[i],
+                                                               o.depths[i], false, width));
     }
     return shown_;
 }
 
-std::size_t OutlineView::caret_line(std::string_view text, std::uint64_t stamp, std::size_t caret) {
+namespace {
+
+// Marks this far apart: after an edit the caret's line is read from the last one before it.
+constexpr std::size_t MARK_STEP = 16 * 1024;
+
+}  // namespace
+
+std::size_t OutlineView::caret_line(std::string_view text, std::uint64_t stamp, std::size_t caret,
+                                    const ChangeSince& since) {
     const CaretKey key{stamp, caret};
     if (caret_key_ == key) return caret_line_;
-    const std::size_t byte = editor::byte_of(text, caret);
     caret_key_ = key;
-    caret_line_ = static_cast<std::size_t>(std::count(text.begin(), text.begin() + byte, '\n'));
+    if (marks_stamp_ != stamp || marks_.empty()) {
+        // The text before the change is the same, and so are the counts before each mark there.
+        const std::optional<platform::TextChange> change =
+            since && !marks_.empty() ? since(marks_stamp_) : std::nullopt;
+        const std::size_t kept_to = change ? change->start : 0;
+        std::erase_if(marks_, [kept_to](const Mark& mark) { return mark.byte > kept_to; });
+        if (marks_.empty()) marks_.push_back({});
+        marks_stamp_ = stamp;
+    }
+    // Character `caret` begins at the first byte that is no continuation byte once `caret` such
+    // bytes are behind, as `editor::byte_of` counts them.
+    const auto from = std::ranges::upper_bound(marks_, caret, std::less<>(), &Mark::chars) - 1;
+    const bool marking = from == marks_.end() - 1;
+    Mark at = *from;
+    for (; at.byte < text.size(); ++at.byte) {
+        if (marking && at.byte == marks_.back().byte + MARK_STEP) marks_.push_back(at);
+        const auto byte = static_cast<unsigned char>(text[at.byte]);
+        if ((byte & 0xC0) != 0x80) {
+            if (at.chars == caret) break;
+            ++at.chars;
+        }
+        if (byte == '\n') ++at.feeds;
+    }
+    caret_line_ = at.feeds;
     return caret_line_;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,6 +22,7 @@
 #include "gui/core/context.h"
 #include "gui/core/id.h"
 #include "icons.h"
+#include "platform/text_change.h"
 #include "theme.h"
 #include "vault.h"
 
@@ -256,12 +258,20 @@ public:
                        const std::vector<std::size_t>& folds, float width);
     // What the last frame showed.
     const Shown& last_shown() const { return shown_; }
-    // The number of line feeds before character `caret` of `text` (`stamp` its hash).
-    std::size_t caret_line(std::string_view text, std::uint64_t stamp, std::size_t caret);
+    // How the text changed since the text of an earlier stamp, when that is known.
+    using ChangeSince = std::function<std::optional<platform::TextChange>(std::uint64_t)>;
+    // The number of line feeds before character `caret` of `text` (`stamp` its hash). What was
+    // counted before the place `since` reports changed stays, so after an edit only the text
+    // from there to the caret is read.
+    std::size_t caret_line(std::string_view text, std::uint64_t stamp, std::size_t caret,
+                           const ChangeSince& since = {});
 
 private:
     std::optional<Outline> outline_;
     std::uint64_t serials_ = 0;
+    // Each heading's room on one row (`Heights::one_row`), NaN until measured; an edit keeps
+    // those of the headings it leaves alone.
+    std::vector<float> one_row_;
     struct ShownKey {
         std::uint64_t outline = 0;
         std::string filter;
@@ -279,6 +289,13 @@ private:
     };
     std::optional<CaretKey> caret_key_;
     std::size_t caret_line_ = 0;
+    // Places in the text of `marks_stamp_`, in order, with the characters and line feeds before
+    // each.
+    struct Mark {
+        std::size_t byte = 0, chars = 0, feeds = 0;
+    };
+    std::vector<Mark> marks_;
+    std::uint64_t marks_stamp_ = 0;
 };
 
 // The index of the heading the outline marks: the last at or above the caret's line when the

@@ -223,9 +223,10 @@ std::optional<std::size_t> App::outline_caret_line(std::string_view note) {
                                         session->note->editor.last_caret->other};
     const auto& clicked = session->panels->trees.outline_clicked;
     if (clicked && clicked->note == note && clicked->caret == now) return std::nullopt;
-    return session->panels->trees_memo.outline.caret_line(session->note->editor.buffer(),
-                                                          session->note->editor.buffer_hash(),
-                                                          session->note->editor.last_caret->caret);
+    const editor::EditorState& editor = session->note->editor;
+    return session->panels->trees_memo.outline.caret_line(
+        editor.buffer(), editor.buffer_hash(), editor.last_caret->caret,
+        [&editor](std::uint64_t stamp) { return editor.change_since(stamp); });
 }
 
 std::size_t App::outline_current(const side_trees::Outline& o) {

@@ -454,3 +454,90 @@ TEST(OutlineMemo, AfterEachEditTheOutlineEqualsAFreshOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows' tops after every edit equal those of a view that never saw the note, at a width
+// where every label stays on one row and at one where the long ones wrap: the widths measured
+// for the headings an edit left alone are taken over from the right headings.
+TEST(OutlineMemo, AfterEachEditTheRowsEqualAFreshViewsAtEveryWidth) {
+    TempDir dir;
+    const std::string long_heading = "## Um título longo que não cabe numa linha estreita";
+    dir.write("n.md", "# Um\ntexto\n" + long_heading + "\n### Três\n");
+    vault::Vault v = *vault::Vault::open(dir.path());
+    gui::testing::Harness h;
+    side_trees::OutlineView view;
+    const auto rows = [&](side_trees::OutlineView& of, float width) {
+        side_trees::OutlineView::Shown shown;
+        h.frame([&](gui::Context& ctx) {
+            const side_trees::Outline* o = of.outline(v, "n.md");
+            if (o) shown = of.shown(ctx, *o, "", {}, width);
+        });
+        return shown;
+    };
+    rows(view, 300);
+    const std::string edits[] = {
+        "# Um\ntexto\n## Curto\n" + long_heading + "\n### Três\n",
+        "# Um\n" + long_heading + "\n## Curto\n### Três\n",
+        "# Um\n" + long_heading + " e mais\n## Curto\n### Três\n",
+        "# Um\n## Curto\n### Três\n" + long_heading + "\n",
+        long_heading + "\n" + long_heading + "\n",
+        "sem títulos\n",
+        "# Um\n" + long_heading + "\n",
+    };
+    for (const std::string& text : edits) {
+        ASSERT_FALSE(v.set_text("n.md", text));
+        for (const float width : {300.0f, 120.0f}) {
+            side_trees::OutlineView fresh;
+            const side_trees::OutlineView::Shown kept = rows(view, width);
+            const side_trees::OutlineView::Shown made = rows(fresh, width);
+            EXPECT_EQ(kept.rows, made.rows) << text << " at " << width;
+            EXPECT_EQ(kept.tops, made.tops) << text << " at " << width;
+        }
+    }
+}
+
+// After each edit the caret's line equals a count over the whole text, whether the caret is
+// before the edit, on it, or far after it (past the places kept from before), and when the
+// change since the last text is not known.
+TEST(OutlineMemo, TheCaretLineAfterAnEditEqualsACountOverTheText) {
+    std::string text;
+    for (int i = 0; text.size() < 100 * 1024; ++i) text += "linha ção " + std::to_string(i) + "\n";
+    std::vector<std::string> texts{text};
+    const auto since = [&texts](std::uint64_t stamp) -> std::optional<platform::TextChange> {
+        // The stamps are the texts' numbers; the last but one is the only one known.
+        if (stamp + 2 != texts.size()) return std::nullopt;
+        return platform::change_between(texts[stamp], texts.back(), stamp, texts.size() - 1);
+    };
+    struct Step {
+        std::size_t start, removed;
+        std::string inserted;
+        std::size_t caret;  // a character
+        bool known = true;
+    };
+    const Step steps[] = {
+        {60'000, 0, "x", 99'000},   // marks kept up to the edit, the rest counted on
+        {60'000, 0, "\n", 60'001},  // a line split at the caret
+        {60'000, 1, "", 60'000},    // and joined again
+        {50'000, 4'000, "", 10},    // the caret before the edit
+        {10, 0, "\n\n\n", 90'000},  // lines added before every place kept
+        {0, 30'000, "ÇÃO\n", 5},    // the start cut away
+        {1'000, 0, "novo\n", 70'000, false},
+        {60'000, 0, "fim\n", 999'999},  // the caret past the text's end
+    };
+    side_trees::OutlineView view;
+    EXPECT_EQ(view.caret_line(text, 0, 80'000, since),
+              side_trees::OutlineView().caret_line(text, 0, 80'000));
+    for (const Step& step : steps) {
+        texts.push_back(texts.back());
+        texts.back().replace(step.start, step.removed, step.inserted);
+        const std::uint64_t stamp = texts.size() - 1;
+        const std::size_t line =
+            view.caret_line(texts.back(), stamp, step.caret,
+                            step.known ? since : side_trees::OutlineView::ChangeSince());
+        EXPECT_EQ(line, side_trees::OutlineView().caret_line(texts.back(), stamp, step.caret))
+            << step.start << " " << step.inserted << " caret " << step.caret;
+    }
+}
+
+}  // namespace
