@@ -43,6 +43,74 @@ splash::Splash splash_inicial(const Partida& partida) {
     return {.fixed = cenario_splash, .done = partida.screenshot && !cenario_splash};
 }
 
+// The scenarios' fixtures and the sample vault go into the capture root, so it is made
+// whatever vault the window opens.
+void preparar_captura(App& app) {
+    // A capture shows the state a scenario builds; git's answers would differ from machine to
+    // machine.
+    app.margem.desligado = true;
+    const fs::path raiz = raiz_da_captura();
+    if (preparar_raiz(raiz)) app.captura.raiz = raiz;
+}
+
+void tratar_fechamento(App& app, gui::Context& ctx) {
+    if (!ctx.close_requested()) return;
+    if (app.avulso) {
+        // Decided here alone: unsaved changes hold the window and ask in its close dialog.
+        const bool aberto = std::holds_alternative<ui_avulso::Aberto>(*app.avulso);
+        if (aberto && app.fechar_autorizado) return;
+        if (app.vault && app.vault->has_pending()) {
+            ctx.cancel_close();
+            if (aberto) app.dialogo_fechar = true;
+        }
+        return;
+    }
+    // The launcher, once it is shown (with its part), closes without asking about a terminal.
+    // A running terminal typed into holds the close until the user confirms ending it.
+    if (app.terminal_em_uso()) {
+        ctx.cancel_close();
+        app.set_modal(
+            modais::TerminalRunning{std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
+        return;
+    }
+    if (auto problemas = app.try_close()) {
+        ctx.cancel_close();
+        app.set_modal(modais::SaveFailed{std::move(*problemas)});
+    }
+}
+
+void abrir_pasta_solta(App& app, const fs::path& pasta) {
+    std::erase_if(app.arrasto.soltas,
+                  [&](double quando) { return app.clock - quando >= JANELA_DE_SOLTURAS; });
+    if (app.arrasto.soltas.size() >= MAX_SOLTURAS) {
+        app.toast(
+            "Muitas janelas abertas em pouco tempo. Aguarde alguns segundos e solte a pasta de "
+            "novo.");
+        return;
+    }
+    if (!app.executavel) {
+        app.toast("Não foi possível localizar o executável para abrir a pasta em outra janela.");
+        return;
+    }
+    app.arrasto.soltas.push_back(app.clock);
+    const launch::Janela janela = launch::Janela::cofre(pasta);
+    for (std::string& aviso :
+         launch::abrir_com(*app.executavel, {&janela, 1}, app.iniciar_processo)) {
+        app.toast(std::move(aviso));
+    }
+}
+
+void sobreposicoes(App& app, gui::Context& ctx) {
+    app.ui_confirma_integracao(ctx);
+    app.ui_modals(ctx);
+    app.ui_cor_pasta(ctx);
+    app.ui_previa_favorito(ctx);
+    app.ui_toasts(ctx);
+    app.window_resize(ctx);
+    if (app.arrasto.arrastando)
+        ui_launcher::desenhar_arrasto(ctx, app.palette, app.arrasto.caminho);
+}
+
 }  // namespace
 
 App::App(gui::Context& ctx, const Partida& partida) : modo_captura(partida.screenshot.has_value()) {
@@ -69,23 +137,13 @@ App::App(gui::Context& ctx, const Partida& partida) : modo_captura(partida.scree
                        .source = config.settings.source_mode});
     if (abertas.aviso) toast(*abertas.aviso);
 
-    if (modo_captura) preparar_captura();
+    if (modo_captura) preparar_captura(*this);
     if (partida.abertura == AberturaDoCofre::AposOPrimeiroQuadro) {
         cofre_adiado = CofreAdiado{.partida = partida};
     } else {
         abrir_cofre_inicial(partida);
     }
     if (partida.view) show_view_arg(*partida.view);
-}
-
-// The scenarios' fixtures and the sample vault go into the capture root, so it is made
-// whatever vault the window opens.
-void App::preparar_captura() {
-    // A capture shows the state a scenario builds; git's answers would differ from machine to
-    // machine.
-    margem.desligado = true;
-    const fs::path raiz = raiz_da_captura();
-    if (preparar_raiz(raiz)) captura.raiz = raiz;
 }
 
 void App::toast(std::string texto) {
@@ -163,7 +221,7 @@ void App::frame(gui::Context& ctx) {
     abrir_cofre_adiado(ctx);
     aplicar_aparencia(ctx);
     resolver_cores();
-    tratar_fechamento(ctx);
+    tratar_fechamento(*this, ctx);
     if (!splash_step(ctx)) return;
     // The stand-alone window takes no drops and has no terminal.
     if (avulso) {
@@ -180,7 +238,7 @@ void App::frame(gui::Context& ctx) {
     // Above all and first to read the keys, which it leaves to nothing under it.
     ui_seletor_da_janela(ctx);
     corpo(ctx);
-    sobreposicoes(ctx);
+    sobreposicoes(*this, ctx);
     fechar_menu_sem_nota(ctx);
     run_actions(ctx);
     periodic(ctx);
@@ -212,32 +270,6 @@ void App::resolver_cores() {
     if (titulos != palette.titulos) palette.titulos = titulos;
 }
 
-void App::tratar_fechamento(gui::Context& ctx) {
-    if (!ctx.close_requested()) return;
-    if (avulso) {
-        // Decided here alone: unsaved changes hold the window and ask in its close dialog.
-        const bool aberto = std::holds_alternative<ui_avulso::Aberto>(*avulso);
-        if (aberto && fechar_autorizado) return;
-        if (vault && vault->has_pending()) {
-            ctx.cancel_close();
-            if (aberto) dialogo_fechar = true;
-        }
-        return;
-    }
-    // The launcher, once it is shown (with its part), closes without asking about a terminal.
-    // A running terminal typed into holds the close until the user confirms ending it.
-    if (terminal_em_uso()) {
-        ctx.cancel_close();
-        set_modal(
-            modais::TerminalRunning{std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
-        return;
-    }
-    if (auto problemas = try_close()) {
-        ctx.cancel_close();
-        set_modal(modais::SaveFailed{std::move(*problemas)});
-    }
-}
-
 void App::tratar_arrasto(gui::Context& ctx) {
     std::vector<fs::path> soltos;
     gui::Events& events = ctx.input().events;
@@ -267,30 +299,10 @@ void App::tratar_arrasto(gui::Context& ctx) {
                 toast(std::move(veredito.mensagem));
             } else if constexpr (std::is_same_v<V, launcher::solturas::Abrir>) {
                 for (std::string& aviso : veredito.avisos) toast(std::move(aviso));
-                abrir_pasta_solta(veredito.pasta);
+                abrir_pasta_solta(*this, veredito.pasta);
             }
         },
         soltura);
-}
-
-void App::abrir_pasta_solta(const fs::path& pasta) {
-    std::erase_if(arrasto.soltas,
-                  [&](double quando) { return clock - quando >= JANELA_DE_SOLTURAS; });
-    if (arrasto.soltas.size() >= MAX_SOLTURAS) {
-        toast(
-            "Muitas janelas abertas em pouco tempo. Aguarde alguns segundos e solte a pasta de "
-            "novo.");
-        return;
-    }
-    if (!executavel) {
-        toast("Não foi possível localizar o executável para abrir a pasta em outra janela.");
-        return;
-    }
-    arrasto.soltas.push_back(clock);
-    const launch::Janela janela = launch::Janela::cofre(pasta);
-    for (std::string& aviso : launch::abrir_com(*executavel, {&janela, 1}, iniciar_processo)) {
-        toast(std::move(aviso));
-    }
 }
 
 void App::corpo(gui::Context& ctx) {
@@ -314,16 +326,6 @@ void App::corpo(gui::Context& ctx) {
                            ui_starter(ui);
                        }
                    });
-}
-
-void App::sobreposicoes(gui::Context& ctx) {
-    ui_confirma_integracao(ctx);
-    ui_modals(ctx);
-    ui_cor_pasta(ctx);
-    ui_previa_favorito(ctx);
-    ui_toasts(ctx);
-    window_resize(ctx);
-    if (arrasto.arrastando) ui_launcher::desenhar_arrasto(ctx, palette, arrasto.caminho);
 }
 
 }  // namespace app

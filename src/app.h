@@ -248,6 +248,8 @@ struct App {
     void duties(gui::Context& ctx);
     // Nothing when everything was saved, else every problem's message, joined by a space.
     std::optional<std::string> try_close();
+    // Closes the window unless something could not be saved, which the save dialog then lists.
+    void tentar_fechar(gui::Context& ctx);
     void save_state();
     config::Workspace workspace_state() const;
 
@@ -311,8 +313,6 @@ struct App {
                        const std::optional<std::string>& grupo);
     // Among the overlays: the menu of `favorito_menu_aberto` held open by a scenario.
     void ui_previa_favorito(gui::Context& ctx);
-    // The favourites as this frame began, shared with what draws them, and the list's rows.
-    const ui_panels::ListaFavoritos& lista_de_favoritos();
 
     // ---- Editor and views (ui_note_tab.cpp)
     // The source-mode margin (ui_note_margem.cpp): line counts, opening snapshots, change marks.
@@ -401,11 +401,6 @@ struct App {
     // A right click on the shown text, or Shift+F10, opens the menu.
     void corpo_abre_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
                          const gui::TextEditOutput& out);
-    // The menu's selection context (kept) and selected text (`copia` holds it when the body has
-    // not read it yet) for the selection `sel`.
-    struct SelecaoDoMenu;
-    SelecaoDoMenu selecao_do_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
-                                  std::pair<std::size_t, std::size_t> sel, std::string& copia);
     // The open menu drawn at the end of the body's frame, and its result.
     void corpo_menu(gui::Ui& ui, const ui_note::EntradaDoCorpo& e);
     // What the menu yielded for the note: nothing; closed (the body gets the focus back); or an
@@ -527,19 +522,6 @@ struct App {
     // before the modal host so that it takes Escape first.
     void ui_confirma_integracao(gui::Context& ctx);
 
-    // ---- The favourites panel's pieces (ui_panels_favoritos.cpp)
-    void linha_da_lista(gui::Ui& ui, const favoritos::Favoritos& favs,
-                        const ui_panels::LinhaFavorito& linha);
-    void clique_no_favorito(const std::string& path, bool existe, bool pasta);
-    void queda_no_favorito(gui::Ui& ui, const gui::Response& r, const std::string& path,
-                           const std::optional<std::string>& grupo);
-    void queda_no_grupo(gui::Ui& ui, const gui::Response& r, const std::string& nome,
-                        gui::Rect interno);
-    void menu_do_grupo(gui::Ui& menu, const std::string& nome, std::size_t contagem);
-    void mover_para_grupo(gui::Ui& menu, const std::string& path,
-                          const std::optional<std::string>& grupo);
-    void enfileira_favoritos(favoritos::Op op);
-
     // ---- The search panel's pieces (ui_panels_search.cpp)
     void ajuda_da_busca(gui::Ui& ui);
     // The results for the current query, searched again only when their key moved.
@@ -579,13 +561,11 @@ struct App {
     // ---- Steps of the frame, in order (the empty ones belong to later parts of the window)
     void aplicar_aparencia(gui::Context& ctx);
     void resolver_cores();
-    void tratar_fechamento(gui::Context& ctx);
     // Draws the splash while it lasts; false when it drew and the frame ends here.
     bool splash_step(gui::Context& ctx);
     // Dropped folders open in new windows; the drag-over state for the overlay.
     void tratar_arrasto(gui::Context& ctx);
     void corpo(gui::Context& ctx);
-    void sobreposicoes(gui::Context& ctx);
     // The editor's menu closes when no note view drew it in this frame (its tab was closed or
     // now shows another view): nothing else would close it, and it holds the shortcuts back.
     void fechar_menu_sem_nota(gui::Context& ctx);
@@ -668,9 +648,6 @@ struct App {
     // its content from where the toolbar leaves it down to 30 points above the window's bottom.
     void ui_left_panel(gui::Ui& ui, gui::Rect painel);
     void ui_right_panel(gui::Ui& ui, gui::Rect painel);
-    // The favourites' header, the free area that takes a favourite dropped on no row, and the
-    // list's scroll area.
-    void ui_favoritos(gui::Ui& ui, gui::Rect painel);
     void ui_center(gui::Ui& ui, gui::Rect area);
     // [Status bar] (ui_chrome_status.cpp) Drawn last, over whatever lies under the box.
     void ui_status_bar(gui::Ui& ui, const ui_chrome::Regioes& regioes);
@@ -687,6 +664,7 @@ struct App {
     void terminal_iniciar(gui::Context& ctx);
     // Ends and drops the session, with whatever waited for confirmation.
     void terminal_encerrar_sessao();
+    void alternar_terminal(gui::Context& ctx);
     void run_terminal(gui::Context& ctx, const ui_terminal::AcaoTerminal& acao);
     // The frame's upkeep: a requested start, the right panel, the focus, the session's news.
     void terminal_quadro(gui::Context& ctx);
@@ -695,8 +673,6 @@ struct App {
     // A note's code block for the shell: sent at once when it is one plain line, else held for
     // the send-to-terminal dialog.
     void enviar_bloco(gui::Context& ctx, std::string codigo, std::string linguagem);
-    // A paste that reached the terminal: written at once when it is one clean line.
-    void colar_no_terminal(std::string_view texto);
     void screenshot_step(gui::Context& ctx);
 
     // The scenario named by "--view".
@@ -810,42 +786,13 @@ struct App {
     std::optional<EscolhaDePasta> escolha_pendente;
 
 private:
-    void executar_cmd(gui::Context& ctx, Cmd cmd);
-    void pesquisar_selecao();
-    void mostrar_direita(RightPanel view);
-    void fechar_janela(gui::Context& ctx);
-    void alternar_terminal(gui::Context& ctx);
-    void ler_digitos(gui::Events& events);
-    void excluir_selecao(gui::Context& ctx, gui::Events& events);
     bool terminal_mostrado() const;
     void tomar_painel_direito();
-    void devolver_painel_direito();
     bool terminal_na_tela() const;
-    void terminal_perde_foco_fora(gui::Context& ctx);
-    void terminal_tecla(gui::Context& ctx, gui::Event evento);
-    void terminal_ctrl_c(gui::Context& ctx, bool shift);
-    void terminal_vista(gui::Ui& ui, gui::Rect vista);
-    float barra_de_colagem(gui::Ui& ui, gui::Rect corpo);
     bool editor_menu_aberto() const;
-    bool cor_personalizada_aberta() const;
-    bool renomeando_aba() const;
-    bool renomeando_arvore() const;
-    void executar_acao(gui::Context& ctx, Action action);
-    void abrir_na_linha(const std::string& path, std::uint64_t line);
-    void fechar_outras_abas(std::size_t index);
-    void tentar_fechar(gui::Context& ctx);
-    std::string texto_da_nota_diaria(const config::Settings& s, std::string_view path);
-    void abrir_no_fragmento(const std::string& path, std::optional<std::string_view> fragment,
-                            bool new_tab);
-    void nova_pasta(const std::optional<std::string>& parent);
-    void escolher_cofre(gui::Context& ctx, std::string titulo);
-    // A chosen folder put to the use it was asked for; nothing for a cancelled chooser.
-    void usar_pasta(gui::Context& ctx, EscolhaDePasta uso, platform::ChooserAnswer pasta);
     // The window's own chooser, drawn over everything, and the answer it gave in this frame.
     void ui_seletor_da_janela(gui::Context& ctx);
     std::vector<seletor_proprio::Lugar> lugares_do_seletor() const;
-    void criar_cofre_de_exemplo();
-    void comecar_renomear(const std::string& path);
 
     void botoes_da_esquerda(gui::Ui& ui, const ui_chrome::Regioes& regioes);
     void botoes_da_direita(gui::Ui& ui, const ui_chrome::Regioes& regioes,
@@ -867,16 +814,6 @@ private:
     void mostrar_pasta_na_arvore(const std::string& pasta);
     void alternadores_da_nota(gui::Ui& ui, const ui_chrome::Cabecalho& h, const Tab& tab);
     void barra_da_nota(gui::Ui& ui, const ui_chrome::Centro& c, const Tab& tab);
-    void faixa_inferior(gui::Ui& ui, gui::Rect painel);
-    void terminal_abaixo(gui::Ui& ui, const ui_chrome::Regioes& regioes);
-    void separadores(gui::Ui& ui, const ui_chrome::Regioes& regioes);
-    void cofres_recentes(gui::Ui& ui);
-    void linha_do_cofre(gui::Ui& ui, const std::string& caminho);
-    void remover_cofre_da_lista(const std::string& caminho);
-    void abrir_cofre_recente(const std::string& caminho);
-    void barra_do_launcher(gui::Ui& ui, std::vector<Action>& pedidas);
-    void abrir_pasta_solta(const std::filesystem::path& pasta);
-    void preparar_captura();
     void abrir_cofre_inicial(const Partida& partida);
     void abrir_cofre_adiado(gui::Context& ctx);
     void abrir_cofre_de_exemplo();
@@ -885,24 +822,8 @@ private:
     void restaurar_abas(const config::Workspace& workspace, const vault::Vault& novo);
     void esquecer_estado_do_cofre();
     void lembrar_cofre(const std::filesystem::path& pasta);
-    void autosave();
-    void rescan_com_foco(gui::Context& ctx);
-    void barra_do_avulso(gui::Ui& ui, bool sujo, std::vector<ui_avulso::AcaoAvulso>& pedidas);
-    void seletor_de_modo(gui::Ui& ui, gui::Rect linha, std::vector<ui_avulso::AcaoAvulso>& pedidas);
-    void barra_do_avulso_na_linha(gui::Ui& ui, gui::Rect linha, std::string_view nome);
-    void barra_de_status_do_avulso(gui::Ui& ui, gui::Rect barra,
-                                   const ui_avulso::Situacao& situacao,
-                                   std::vector<ui_avulso::AcaoAvulso>& pedidas);
     void substituir(std::string_view path, editor::FindState& find, bool all, std::string_view full,
                     std::string_view searched);
-    ui_chrome::EstadoDosBotoes contexto_do_texto(gui::Context& ctx, std::uint64_t tab,
-                                                 std::string_view path, bool source);
-    void escolher_na_barra(gui::Context& ctx, editor_menu::Acao acao);
-    // The open toolbar menu, and whether a press outside or a chosen row closes it.
-    ui_chrome::DesfechoDoMenu menu_da_barra(gui::Ui& ui, std::span<const ui_chrome::Botao> botoes,
-                                            ui_chrome::VagasDaBarra vagas, float x0, float meio,
-                                            ui_chrome::MenuDaBarra menu,
-                                            const ui_chrome::EstadoDosBotoes& estado, bool abrindo);
 };
 
 }  // namespace app

@@ -227,6 +227,328 @@ bool roda_sem_cofre(Cmd cmd) {
            cmd == Cmd::OpenOtherVault || cmd == Cmd::CloseWindow;
 }
 
+void pesquisar_selecao(App& app) {
+    app.left_open = true;
+    app.left_view = LeftPanel::Search;
+    app.session->search->search_focus_request = true;
+    if (const std::optional<std::string> selected = app.session->note->editor.selected_text()) {
+        app.session->search->search_query =
+            selected->find(' ') == std::string::npos ? *selected : "\"" + *selected + "\"";
+    }
+}
+
+void mostrar_direita(App& app, RightPanel view) {
+    app.right_open = true;
+    app.right_view = view;
+}
+
+void fechar_janela(App& app, gui::Context& ctx) {
+    if (app.avulso) {
+        const bool aberto = std::holds_alternative<ui_avulso::Aberto>(*app.avulso);
+        if (aberto && app.vault && app.vault->has_pending()) {
+            app.dialogo_fechar = true;
+        } else {
+            ctx.send(gui::command::Close{});
+        }
+        return;
+    }
+    if (app.terminal_em_uso()) {
+        app.set_modal(
+            modais::TerminalRunning{std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
+        return;
+    }
+    app.tentar_fechar(ctx);
+}
+
+void executar_cmd(App& app, gui::Context& ctx, Cmd cmd) {
+    Tab* tab = app.active < app.tabs.size() ? &app.tabs[app.active] : nullptr;
+    const std::optional<std::string> file = app.current_file();
+    const std::optional<std::string> note = app.current_note();
+    switch (cmd) {
+        case Cmd::CreateNote:
+            app.create_and_open(app.new_note_dir(), "md", "", true);
+            break;
+        case Cmd::CreateFolder:
+            app.actions.push_back(acoes::NewFolder{});
+            break;
+        case Cmd::CreateCanvas:
+            app.actions.push_back(acoes::NewCanvas{});
+            break;
+        case Cmd::CreateBase:
+            app.actions.push_back(acoes::NewBase{});
+            break;
+        case Cmd::QuickSwitcher:
+            app.set_modal(modais::Switcher{});
+            break;
+        case Cmd::CommandPalette:
+            app.set_modal(modais::CommandPicker{});
+            break;
+        case Cmd::SearchAll:
+            pesquisar_selecao(app);
+            break;
+        case Cmd::Find:
+            if (note) app.session->note->editor.open_find(editor::FindBar::Find);
+            break;
+        case Cmd::FindNext:
+            if (note) app.session->note->editor.find_step(+1);
+            break;
+        case Cmd::FindPrevious:
+            if (note) app.session->note->editor.find_step(-1);
+            break;
+        case Cmd::FindReplace:
+            if (note) {
+                app.session->note->editor.open_find(editor::FindBar::Replace);
+                if (tab) tab->reading = false;
+            }
+            break;
+        case Cmd::GraphView:
+            app.open_view(Graph{}, true);
+            break;
+        case Cmd::LocalGraph:
+            if (note) {
+                app.open_view(Graph{*note}, true);
+            } else {
+                app.toast("Abra uma nota para ver o grafo local.");
+            }
+            break;
+        case Cmd::DailyNote:
+            app.daily_note();
+            break;
+        case Cmd::InsertTemplate:
+            if (app.templates().empty()) {
+                app.toast("Nenhum modelo. Crie notas na pasta de modelos (veja Configurações).");
+            } else {
+                app.set_modal(modais::TemplatePicker{});
+            }
+            break;
+        case Cmd::InsertDate:
+            app.enfileira_op(
+                Op::InsertText{format_date(app.config.settings.date_format, app.relogio)});
+            break;
+        case Cmd::InsertTime:
+            app.enfileira_op(
+                Op::InsertText{format_date(app.config.settings.time_format, app.relogio)});
+            break;
+        case Cmd::ToggleReading:
+            if (tab) tab->reading = !tab->reading;
+            break;
+        case Cmd::ToggleSource:
+            if (tab) {
+                tab->source = tab->reading || !tab->source;
+                tab->reading = false;
+            }
+            break;
+        case Cmd::ToggleToolbar:
+            app.config.settings.show_toolbar = !app.config.settings.show_toolbar;
+            break;
+        case Cmd::NewTab:
+            app.push_tab(NewTabPage{});
+            break;
+        case Cmd::ReopenClosedTab:
+            if (!app.closed_tabs.empty()) {
+                View view = std::move(app.closed_tabs.back());
+                app.closed_tabs.pop_back();
+                app.push_tab(std::move(view));
+            }
+            break;
+        case Cmd::Back:
+            app.history(true);
+            break;
+        case Cmd::Forward:
+            app.history(false);
+            break;
+        case Cmd::ToggleCollapseAll:
+            app.toggle_collapse_all();
+            break;
+        case Cmd::CloseActiveTab:
+            if (tab && tab->pinned) {
+                tab->pinned = false;
+            } else if (tab) {
+                app.close_tab(app.active);
+            }
+            break;
+        case Cmd::NextTab:
+            if (!app.tabs.empty()) app.active = (app.active + 1) % app.tabs.size();
+            break;
+        case Cmd::PreviousTab:
+            if (!app.tabs.empty())
+                app.active = (app.active + app.tabs.size() - 1) % app.tabs.size();
+            break;
+        case Cmd::TogglePin:
+            if (tab) tab->pinned = !tab->pinned;
+            break;
+        case Cmd::ToggleSideNote:
+            app.session->side_note = app.session->side_note ? std::nullopt : note;
+            break;
+        case Cmd::ToggleLeftPanel:
+            app.left_open = !app.left_open;
+            break;
+        case Cmd::ToggleRightPanel:
+            app.right_open = !app.right_open;
+            break;
+        case Cmd::RenameFile: {
+            const bool selecao_existe =
+                app.session->tree->tree_selection && app.vault &&
+                app.vault->entries().contains(*app.session->tree->tree_selection);
+            if (selecao_existe) {
+                app.actions.push_back(acoes::StartRename{*app.session->tree->tree_selection});
+            } else if (file) {
+                app.actions.push_back(acoes::StartRename{*file});
+            }
+            break;
+        }
+        case Cmd::MoveFile:
+            if (file) app.actions.push_back(acoes::Move{*file});
+            break;
+        case Cmd::DuplicateFile:
+            if (file) app.actions.push_back(acoes::Duplicate{*file});
+            break;
+        case Cmd::DeleteFile:
+            if (file) app.actions.push_back(acoes::Delete{*file});
+            break;
+        case Cmd::BookmarkFile:
+            if (file) app.toggle_bookmark(*file);
+            break;
+        case Cmd::RevealInTree:
+            if (file) {
+                app.left_open = true;
+                app.left_view = LeftPanel::Files;
+                app.reveal_in_tree(*file);
+            }
+            break;
+        case Cmd::AddProperty:
+            if (note) {
+                app.session->note->editor.new_property = std::string();
+                app.session->note->editor.focus_new_property = true;
+                if (tab) tab->reading = false;
+            }
+            break;
+        case Cmd::RandomNote:
+            if (const auto sorteada = app.nota_aleatoria()) app.open(*sorteada, false);
+            break;
+        case Cmd::ShowBacklinks:
+            mostrar_direita(app, RightPanel::Backlinks);
+            break;
+        case Cmd::ShowOutgoingLinks:
+            mostrar_direita(app, RightPanel::OutgoingLinks);
+            break;
+        case Cmd::ShowTags:
+            mostrar_direita(app, RightPanel::Tags);
+            break;
+        case Cmd::ShowProperties:
+            mostrar_direita(app, RightPanel::Properties);
+            break;
+        case Cmd::ShowOutline:
+            mostrar_direita(app, RightPanel::Outline);
+            break;
+        case Cmd::ShowFavourites:
+            app.left_open = true;
+            app.left_view = LeftPanel::Favourites;
+            break;
+        case Cmd::ToggleTheme:
+            app.config.settings.dark = !app.config.settings.dark;
+            break;
+        case Cmd::OpenOtherVault:
+            app.set_modal(modais::Vaults{});
+            break;
+        case Cmd::CopyPath:
+            if (file) app.actions.push_back(acoes::CopyText{*file});
+            break;
+        case Cmd::ShowInFileManager:
+            if (file) app.actions.push_back(acoes::RevealInSystem{*file});
+            break;
+        case Cmd::FormatBold:
+            app.enfileira_op(Op::Bold{});
+            break;
+        case Cmd::FormatItalic:
+            app.enfileira_op(Op::Italic{});
+            break;
+        case Cmd::FormatStrike:
+            app.enfileira_op(Op::Strike{});
+            break;
+        case Cmd::FormatHighlight:
+            app.enfileira_op(Op::Highlight{});
+            break;
+        case Cmd::FormatCode:
+            app.enfileira_op(Op::InlineCode{});
+            break;
+        case Cmd::InsertLink:
+            if (auto alvo = app.alvo_editavel(); !alvo) {
+                app.toast(std::move(alvo.error()));
+            } else {
+                const auto [a, b] = app.sel_do_editor(app.session->note->editor.rebuilds, ctx,
+                                                      alvo->tab, alvo->note);
+                app.abrir_dialogo(editor_menu::Dialogo::Link, std::move(*alvo), a, b);
+            }
+            break;
+        case Cmd::InsertWikiLink:
+            app.enfileira_op(Op::Wikilink{});
+            break;
+        case Cmd::ToggleTask:
+            app.enfileira_op(Op::TaskList{});
+            break;
+        case Cmd::ToggleComment:
+            app.enfileira_op(Op::Comment{});
+            break;
+        case Cmd::DeleteParagraph:
+            app.enfileira_op(Op::DeleteLine{});
+            break;
+        case Cmd::OpenSettings:
+            app.set_modal(modais::SettingsWindow{0});
+            break;
+        case Cmd::OpenHelp:
+            app.set_modal(modais::Help{});
+            break;
+        case Cmd::CloseWindow:
+            fechar_janela(app, ctx);
+            break;
+        case Cmd::ToggleTerminal:
+            app.alternar_terminal(ctx);
+            break;
+    }
+}
+
+// Ctrl and a digit of the main row: tabs 1 to 8, or the last when there are fewer; 9 the last.
+void ler_digitos(App& app, gui::Events& events) {
+    events.for_each([&](gui::EventRef ref, const gui::Event& event) {
+        const auto* press = std::get_if<gui::event::Key>(&event);
+        if (!press || press->keypad || app.tabs.empty()) return;
+        const int digito = static_cast<int>(press->key) - static_cast<int>(Key::Num0);
+        if (digito < 1 || digito > 9 || !casa(CTRL, press->key, *press)) return;
+        events.consume(ref);
+        const std::size_t ultimo = app.tabs.size() - 1;
+        app.active = digito == 9 ? ultimo : std::min<std::size_t>(digito - 1, ultimo);
+    });
+}
+
+// Delete on the file tree's selection asks to delete it, unless a text field wants the keys or
+// a canvas in front uses Delete itself.
+void excluir_selecao(App& app, gui::Context& ctx, gui::Events& events) {
+    if (!app.session->tree->tree_selection || ctx.wants_keyboard_input() ||
+        !app.canvas_has_no_selection())
+        return;
+    bool apertado = false;
+    events.for_each([&](gui::EventRef ref, const gui::Event& event) {
+        const auto* press = std::get_if<gui::event::Key>(&event);
+        if (!press || !press->pressed || press->key != Key::Delete) return;
+        events.consume(ref);
+        apertado = true;
+    });
+    if (apertado) app.set_modal(modais::ConfirmDelete{*app.session->tree->tree_selection});
+}
+
+bool cor_personalizada_aberta(const FolderColourPanel& cores) {
+    return cores.cor_dialogo.has_value();
+}
+
+bool renomeando_aba(const App& app) {
+    return app.rename_aba.has_value();
+}
+
+bool renomeando_arvore(const TreePanel& arvore) {
+    return arvore.rename.has_value();
+}
+
 }  // namespace
 
 void App::run_cmd(gui::Context& ctx, Cmd cmd) {
@@ -242,266 +564,7 @@ void App::run_cmd(gui::Context& ctx, Cmd cmd) {
         toast(std::string(RECURSO_DESLIGADO));
         return;
     }
-    executar_cmd(ctx, cmd);
-}
-
-void App::executar_cmd(gui::Context& ctx, Cmd cmd) {
-    Tab* tab = active < tabs.size() ? &tabs[active] : nullptr;
-    const std::optional<std::string> file = current_file();
-    const std::optional<std::string> note = current_note();
-    switch (cmd) {
-        case Cmd::CreateNote:
-            create_and_open(new_note_dir(), "md", "", true);
-            break;
-        case Cmd::CreateFolder:
-            actions.push_back(acoes::NewFolder{});
-            break;
-        case Cmd::CreateCanvas:
-            actions.push_back(acoes::NewCanvas{});
-            break;
-        case Cmd::CreateBase:
-            actions.push_back(acoes::NewBase{});
-            break;
-        case Cmd::QuickSwitcher:
-            set_modal(modais::Switcher{});
-            break;
-        case Cmd::CommandPalette:
-            set_modal(modais::CommandPicker{});
-            break;
-        case Cmd::SearchAll:
-            pesquisar_selecao();
-            break;
-        case Cmd::Find:
-            if (note) session->note->editor.open_find(editor::FindBar::Find);
-            break;
-        case Cmd::FindNext:
-            if (note) session->note->editor.find_step(+1);
-            break;
-        case Cmd::FindPrevious:
-            if (note) session->note->editor.find_step(-1);
-            break;
-        case Cmd::FindReplace:
-            if (note) {
-                session->note->editor.open_find(editor::FindBar::Replace);
-                if (tab) tab->reading = false;
-            }
-            break;
-        case Cmd::GraphView:
-            open_view(Graph{}, true);
-            break;
-        case Cmd::LocalGraph:
-            if (note) {
-                open_view(Graph{*note}, true);
-            } else {
-                toast("Abra uma nota para ver o grafo local.");
-            }
-            break;
-        case Cmd::DailyNote:
-            daily_note();
-            break;
-        case Cmd::InsertTemplate:
-            if (templates().empty()) {
-                toast("Nenhum modelo. Crie notas na pasta de modelos (veja Configurações).");
-            } else {
-                set_modal(modais::TemplatePicker{});
-            }
-            break;
-        case Cmd::InsertDate:
-            enfileira_op(Op::InsertText{format_date(config.settings.date_format, relogio)});
-            break;
-        case Cmd::InsertTime:
-            enfileira_op(Op::InsertText{format_date(config.settings.time_format, relogio)});
-            break;
-        case Cmd::ToggleReading:
-            if (tab) tab->reading = !tab->reading;
-            break;
-        case Cmd::ToggleSource:
-            if (tab) {
-                tab->source = tab->reading || !tab->source;
-                tab->reading = false;
-            }
-            break;
-        case Cmd::ToggleToolbar:
-            config.settings.show_toolbar = !config.settings.show_toolbar;
-            break;
-        case Cmd::NewTab:
-            push_tab(NewTabPage{});
-            break;
-        case Cmd::ReopenClosedTab:
-            if (!closed_tabs.empty()) {
-                View view = std::move(closed_tabs.back());
-                closed_tabs.pop_back();
-                push_tab(std::move(view));
-            }
-            break;
-        case Cmd::Back:
-            history(true);
-            break;
-        case Cmd::Forward:
-            history(false);
-            break;
-        case Cmd::ToggleCollapseAll:
-            toggle_collapse_all();
-            break;
-        case Cmd::CloseActiveTab:
-            if (tab && tab->pinned) {
-                tab->pinned = false;
-            } else if (tab) {
-                close_tab(active);
-            }
-            break;
-        case Cmd::NextTab:
-            if (!tabs.empty()) active = (active + 1) % tabs.size();
-            break;
-        case Cmd::PreviousTab:
-            if (!tabs.empty()) active = (active + tabs.size() - 1) % tabs.size();
-            break;
-        case Cmd::TogglePin:
-            if (tab) tab->pinned = !tab->pinned;
-            break;
-        case Cmd::ToggleSideNote:
-            session->side_note = session->side_note ? std::nullopt : note;
-            break;
-        case Cmd::ToggleLeftPanel:
-            left_open = !left_open;
-            break;
-        case Cmd::ToggleRightPanel:
-            right_open = !right_open;
-            break;
-        case Cmd::RenameFile: {
-            const bool selecao_existe = session->tree->tree_selection && vault &&
-                                        vault->entries().contains(*session->tree->tree_selection);
-            if (selecao_existe) {
-                actions.push_back(acoes::StartRename{*session->tree->tree_selection});
-            } else if (file) {
-                actions.push_back(acoes::StartRename{*file});
-            }
-            break;
-        }
-        case Cmd::MoveFile:
-            if (file) actions.push_back(acoes::Move{*file});
-            break;
-        case Cmd::DuplicateFile:
-            if (file) actions.push_back(acoes::Duplicate{*file});
-            break;
-        case Cmd::DeleteFile:
-            if (file) actions.push_back(acoes::Delete{*file});
-            break;
-        case Cmd::BookmarkFile:
-            if (file) toggle_bookmark(*file);
-            break;
-        case Cmd::RevealInTree:
-            if (file) {
-                left_open = true;
-                left_view = LeftPanel::Files;
-                reveal_in_tree(*file);
-            }
-            break;
-        case Cmd::AddProperty:
-            if (note) {
-                session->note->editor.new_property = std::string();
-                session->note->editor.focus_new_property = true;
-                if (tab) tab->reading = false;
-            }
-            break;
-        case Cmd::RandomNote:
-            if (const auto sorteada = nota_aleatoria()) open(*sorteada, false);
-            break;
-        case Cmd::ShowBacklinks:
-            mostrar_direita(RightPanel::Backlinks);
-            break;
-        case Cmd::ShowOutgoingLinks:
-            mostrar_direita(RightPanel::OutgoingLinks);
-            break;
-        case Cmd::ShowTags:
-            mostrar_direita(RightPanel::Tags);
-            break;
-        case Cmd::ShowProperties:
-            mostrar_direita(RightPanel::Properties);
-            break;
-        case Cmd::ShowOutline:
-            mostrar_direita(RightPanel::Outline);
-            break;
-        case Cmd::ShowFavourites:
-            left_open = true;
-            left_view = LeftPanel::Favourites;
-            break;
-        case Cmd::ToggleTheme:
-            config.settings.dark = !config.settings.dark;
-            break;
-        case Cmd::OpenOtherVault:
-            set_modal(modais::Vaults{});
-            break;
-        case Cmd::CopyPath:
-            if (file) actions.push_back(acoes::CopyText{*file});
-            break;
-        case Cmd::ShowInFileManager:
-            if (file) actions.push_back(acoes::RevealInSystem{*file});
-            break;
-        case Cmd::FormatBold:
-            enfileira_op(Op::Bold{});
-            break;
-        case Cmd::FormatItalic:
-            enfileira_op(Op::Italic{});
-            break;
-        case Cmd::FormatStrike:
-            enfileira_op(Op::Strike{});
-            break;
-        case Cmd::FormatHighlight:
-            enfileira_op(Op::Highlight{});
-            break;
-        case Cmd::FormatCode:
-            enfileira_op(Op::InlineCode{});
-            break;
-        case Cmd::InsertLink:
-            if (auto alvo = alvo_editavel(); !alvo) {
-                toast(std::move(alvo.error()));
-            } else {
-                const auto [a, b] =
-                    sel_do_editor(session->note->editor.rebuilds, ctx, alvo->tab, alvo->note);
-                abrir_dialogo(editor_menu::Dialogo::Link, std::move(*alvo), a, b);
-            }
-            break;
-        case Cmd::InsertWikiLink:
-            enfileira_op(Op::Wikilink{});
-            break;
-        case Cmd::ToggleTask:
-            enfileira_op(Op::TaskList{});
-            break;
-        case Cmd::ToggleComment:
-            enfileira_op(Op::Comment{});
-            break;
-        case Cmd::DeleteParagraph:
-            enfileira_op(Op::DeleteLine{});
-            break;
-        case Cmd::OpenSettings:
-            set_modal(modais::SettingsWindow{0});
-            break;
-        case Cmd::OpenHelp:
-            set_modal(modais::Help{});
-            break;
-        case Cmd::CloseWindow:
-            fechar_janela(ctx);
-            break;
-        case Cmd::ToggleTerminal:
-            alternar_terminal(ctx);
-            break;
-    }
-}
-
-void App::pesquisar_selecao() {
-    left_open = true;
-    left_view = LeftPanel::Search;
-    session->search->search_focus_request = true;
-    if (const std::optional<std::string> selected = session->note->editor.selected_text()) {
-        session->search->search_query =
-            selected->find(' ') == std::string::npos ? *selected : "\"" + *selected + "\"";
-    }
-}
-
-void App::mostrar_direita(RightPanel view) {
-    right_open = true;
-    right_view = view;
+    executar_cmd(*this, ctx, cmd);
 }
 
 std::optional<std::string> App::nota_aleatoria() const {
@@ -512,30 +575,12 @@ std::optional<std::string> App::nota_aleatoria() const {
     return notes[(nanos / 100) % notes.size()];
 }
 
-void App::fechar_janela(gui::Context& ctx) {
-    if (avulso) {
-        const bool aberto = std::holds_alternative<ui_avulso::Aberto>(*avulso);
-        if (aberto && vault && vault->has_pending()) {
-            dialogo_fechar = true;
-        } else {
-            ctx.send(gui::command::Close{});
-        }
-        return;
-    }
-    if (terminal_em_uso()) {
-        set_modal(
-            modais::TerminalRunning{std::make_unique<Action>(acoes::Command{Cmd::CloseWindow})});
-        return;
-    }
-    tentar_fechar(ctx);
-}
-
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Shortcuts
 
 void App::shortcuts(gui::Context& ctx) {
     const bool bloqueado = modal.has_value() || editor_menu_aberto() ||
-                           cor_personalizada_aberta() || renomeando_aba() ||
+                           cor_personalizada_aberta(*session->colours) || renomeando_aba(*this) ||
                            seletor_da_janela->aberto();
     if (bloqueado) {
         terminal.focado = false;
@@ -573,8 +618,8 @@ void App::shortcuts(gui::Context& ctx) {
     for (const Atalho& atalho : ATALHOS) {
         if (!campo_de_linha || !edita_a_nota(atalho.cmd)) ler(atalho.mods, atalho.key, atalho.cmd);
     }
-    ler_digitos(events);
-    if (!renomeando_arvore() && !campo_de_linha) ler(NONE, Key::F2, Cmd::RenameFile);
+    ler_digitos(*this, events);
+    if (!renomeando_arvore(*session->tree) && !campo_de_linha) ler(NONE, Key::F2, Cmd::RenameFile);
     if (avulso) {
         for (Cmd cmd : lidos) {
             if (cmd == Cmd::CloseActiveTab) cmd = Cmd::CloseWindow;
@@ -583,36 +628,8 @@ void App::shortcuts(gui::Context& ctx) {
         }
         return;
     }
-    excluir_selecao(ctx, events);
+    excluir_selecao(*this, ctx, events);
     for (Cmd cmd : lidos) run_cmd(ctx, cmd);
-}
-
-// Ctrl and a digit of the main row: tabs 1 to 8, or the last when there are fewer; 9 the last.
-void App::ler_digitos(gui::Events& events) {
-    events.for_each([&](gui::EventRef ref, const gui::Event& event) {
-        const auto* press = std::get_if<gui::event::Key>(&event);
-        if (!press || press->keypad || tabs.empty()) return;
-        const int digito = static_cast<int>(press->key) - static_cast<int>(Key::Num0);
-        if (digito < 1 || digito > 9 || !casa(CTRL, press->key, *press)) return;
-        events.consume(ref);
-        const std::size_t ultimo = tabs.size() - 1;
-        active = digito == 9 ? ultimo : std::min<std::size_t>(digito - 1, ultimo);
-    });
-}
-
-// Delete on the file tree's selection asks to delete it, unless a text field wants the keys or
-// a canvas in front uses Delete itself.
-void App::excluir_selecao(gui::Context& ctx, gui::Events& events) {
-    if (!session->tree->tree_selection || ctx.wants_keyboard_input() || !canvas_has_no_selection())
-        return;
-    bool apertado = false;
-    events.for_each([&](gui::EventRef ref, const gui::Event& event) {
-        const auto* press = std::get_if<gui::event::Key>(&event);
-        if (!press || !press->pressed || press->key != Key::Delete) return;
-        events.consume(ref);
-        apertado = true;
-    });
-    if (apertado) set_modal(modais::ConfirmDelete{*session->tree->tree_selection});
 }
 
 bool App::canvas_has_no_selection() const {
@@ -622,15 +639,6 @@ bool App::canvas_has_no_selection() const {
 
 bool App::editor_menu_aberto() const {
     return session->note->editor.menu.has_value();
-}
-bool App::cor_personalizada_aberta() const {
-    return session->colours->cor_dialogo.has_value();
-}
-bool App::renomeando_aba() const {
-    return rename_aba.has_value();
-}
-bool App::renomeando_arvore() const {
-    return session->tree->rename.has_value();
 }
 
 }  // namespace app

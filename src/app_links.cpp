@@ -22,6 +22,23 @@ std::string App::new_note_dir() const {
     return file ? std::string(vault::parent(*file)) : std::string();
 }
 
+namespace {
+
+// The note opened and, when the fragment names one of its lines, brought to that line.
+void abrir_no_fragmento(App& app, const std::string& path, std::optional<std::string_view> fragment,
+                        bool new_tab) {
+    app.open(path, new_tab);
+    if (!fragment || !app.vault || app.active >= app.tabs.size()) return;
+    const vault::Doc* doc = app.vault->doc(path);
+    const std::optional<std::size_t> linha =
+        doc ? linha_do_fragmento(doc->text, doc->meta, *fragment) : std::nullopt;
+    if (linha)
+        app.session->note->editor.jump_line =
+            editor::JumpLine{*linha, app.tabs[app.active].id, path};
+}
+
+}  // namespace
+
 void App::open_link(std::string_view target, std::string_view from, bool new_tab) {
     const std::size_t cerquilha = target.find('#');
     const std::string_view name = platform::unicode::trim(target.substr(0, cerquilha));
@@ -30,7 +47,7 @@ void App::open_link(std::string_view target, std::string_view from, bool new_tab
                                             : std::optional(target.substr(cerquilha + 1));
     if (!vault) return;
     if (std::optional<std::string> path = vault->resolve(name, from)) {
-        abrir_no_fragmento(*path, fragment, new_tab);
+        abrir_no_fragmento(*this, *path, fragment, new_tab);
         return;
     }
     const auto path = caminho_do_link(name, new_note_dir());
@@ -42,18 +59,7 @@ void App::open_link(std::string_view target, std::string_view from, bool new_tab
         toast(*falha);
         return;
     }
-    abrir_no_fragmento(*path, fragment, new_tab);
-}
-
-// The note opened and, when the fragment names one of its lines, brought to that line.
-void App::abrir_no_fragmento(const std::string& path, std::optional<std::string_view> fragment,
-                             bool new_tab) {
-    open(path, new_tab);
-    if (!fragment || !vault || active >= tabs.size()) return;
-    const vault::Doc* doc = vault->doc(path);
-    const std::optional<std::size_t> linha =
-        doc ? linha_do_fragmento(doc->text, doc->meta, *fragment) : std::nullopt;
-    if (linha) session->note->editor.jump_line = editor::JumpLine{*linha, tabs[active].id, path};
+    abrir_no_fragmento(*this, *path, fragment, new_tab);
 }
 
 void App::create_and_open(std::string_view folder, std::string_view extension,

@@ -65,6 +65,43 @@ void App::duties(gui::Context& ctx) {
     if (visto(*this) != antes) ctx.request_repaint();
 }
 
+namespace {
+
+// A rescan walks the whole vault folder, so it comes only to a focused window: at once on a
+// focus gain, then every 3 s (15 s above 5,000 entries).
+void rescan_com_foco(App& app, gui::Context& ctx) {
+    if (!ctx.input().focused) {
+        app.focado = false;
+        return;
+    }
+    if (!app.focado) {
+        app.ultima_verificacao = -std::numeric_limits<double>::infinity();
+        // A commit made in another program meanwhile: the change marks ask git again.
+        ++app.margem.geracao;
+    }
+    app.focado = true;
+    const double intervalo =
+        app.vault->entries().size() > ENTRADAS_DE_COFRE_GRANDE ? RESCAN_GRANDE : RESCAN;
+    if (app.clock - app.ultima_verificacao <= intervalo) return;
+    app.ultima_verificacao = app.clock;
+    (void)app.vault->rescan();
+}
+
+// Counted from the frame that first saw a change: a note edited without pause is written every
+// 2 s, not 2 s after the last key.
+void autosave(App& app) {
+    if (app.descartar || !app.vault->has_pending()) {
+        app.autosave_desde.reset();
+        return;
+    }
+    if (!app.autosave_desde) app.autosave_desde = app.clock;
+    if (app.clock - *app.autosave_desde < AUTOSAVE) return;
+    app.autosave_desde.reset();
+    if (auto falha = app.vault->flush()) app.toast_por(std::move(*falha), TOAST_DE_FALHA);
+}
+
+}  // namespace
+
 void App::periodic(gui::Context& ctx) {
     if (!cores.pendentes.empty() && clock >= cores.tentar_em) tentar_cores_pendentes();
     if (!favoritos.pendentes.empty() && clock >= favoritos.tentar_em) {
@@ -85,42 +122,9 @@ void App::periodic(gui::Context& ctx) {
     }
     // A window without a vault asks for nothing: without input it stays idle.
     if (!vault) return;
-    autosave();
-    rescan_com_foco(ctx);
+    autosave(*this);
+    rescan_com_foco(*this, ctx);
     gui::request_duties_after(ctx, PROXIMA_VEZ);
-}
-
-// Counted from the frame that first saw a change: a note edited without pause is written every
-// 2 s, not 2 s after the last key.
-void App::autosave() {
-    if (descartar || !vault->has_pending()) {
-        autosave_desde.reset();
-        return;
-    }
-    if (!autosave_desde) autosave_desde = clock;
-    if (clock - *autosave_desde < AUTOSAVE) return;
-    autosave_desde.reset();
-    if (auto falha = vault->flush()) toast_por(std::move(*falha), TOAST_DE_FALHA);
-}
-
-// A rescan walks the whole vault folder, so it comes only to a focused window: at once on a
-// focus gain, then every 3 s (15 s above 5,000 entries).
-void App::rescan_com_foco(gui::Context& ctx) {
-    if (!ctx.input().focused) {
-        focado = false;
-        return;
-    }
-    if (!focado) {
-        ultima_verificacao = -std::numeric_limits<double>::infinity();
-        // A commit made in another program meanwhile: the change marks ask git again.
-        ++margem.geracao;
-    }
-    focado = true;
-    const double intervalo =
-        vault->entries().size() > ENTRADAS_DE_COFRE_GRANDE ? RESCAN_GRANDE : RESCAN;
-    if (clock - ultima_verificacao <= intervalo) return;
-    ultima_verificacao = clock;
-    (void)vault->rescan();
 }
 
 // ---------------------------------------------------------------------------------------------

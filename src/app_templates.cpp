@@ -73,6 +73,19 @@ bool sobe(std::string_view path) {
     }
 }
 
+// A new daily note's text: its template filled, or nothing.
+std::string texto_da_nota_diaria(App& app, const config::Settings& s, std::string_view path) {
+    const std::string_view modelo = platform::unicode::trim(s.daily_template);
+    if (modelo.empty()) return {};
+    const std::optional<std::string> encontrado = app.vault->resolve(modelo, "");
+    if (!encontrado) {
+        app.toast("Modelo da nota diária não encontrado.");
+        return {};
+    }
+    return apply_template(app.vault->text(*encontrado).value_or(""), vault::stem(path),
+                          s.date_format, s.time_format, app.relogio);
+}
+
 }  // namespace
 
 void App::daily_note() {
@@ -85,26 +98,14 @@ void App::daily_note() {
     }
     if (!vault) return;
     if (!vault->entries().contains(path)) {
-        if (const vault::Outcome falha = vault->create_file(path, texto_da_nota_diaria(s, path))) {
+        if (const vault::Outcome falha =
+                vault->create_file(path, texto_da_nota_diaria(*this, s, path))) {
             toast(*falha);
             return;
         }
     }
     open(path, false);
     reveal_in_tree(path);
-}
-
-// A new daily note's text: its template filled, or nothing.
-std::string App::texto_da_nota_diaria(const config::Settings& s, std::string_view path) {
-    const std::string_view modelo = platform::unicode::trim(s.daily_template);
-    if (modelo.empty()) return {};
-    const std::optional<std::string> encontrado = vault->resolve(modelo, "");
-    if (!encontrado) {
-        toast("Modelo da nota diária não encontrado.");
-        return {};
-    }
-    return apply_template(vault->text(*encontrado).value_or(""), vault::stem(path), s.date_format,
-                          s.time_format, relogio);
 }
 
 void App::insert_template(std::string_view path) {

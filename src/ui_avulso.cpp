@@ -339,44 +339,32 @@ gui::GalleyRef texto_quebrado(gui::Context& ctx, std::string_view texto, float t
         std::max(largura, 1.0f)));
 }
 
-}  // namespace
-
-void App::ui_avulso(gui::Ui& ui) {
-    const std::optional<ui_avulso::Situacao> situacao = situacao_avulso();
-    std::vector<ui_avulso::AcaoAvulso> pedidas;
-    barra_do_avulso(ui, situacao && situacao->sujo, pedidas);
-    if (situacao) {
-        ui_avulso_aberto(ui, *situacao, pedidas);
-    } else {
-        ui_avulso_sem_arquivo(ui, pedidas);
-    }
-    for (ui_avulso::AcaoAvulso& acao : pedidas) actions.push_back(acoes::StandAlone{acao});
-}
-
-void App::barra_do_avulso(gui::Ui& ui, bool sujo, std::vector<ui_avulso::AcaoAvulso>& pedidas) {
+void barra_do_avulso(App& app, gui::Ui& ui, bool sujo,
+                     std::vector<ui_avulso::AcaoAvulso>& pedidas) {
     gui::Context& ctx = ui.ctx();
     const gui::Painter painter = ui.painter();
     const gui::Rect janela = ui.max_rect();
     const gui::Rect barra{janela.min, {janela.max.x, janela.min.y + ui_avulso::ALTURA_DO_TITULO}};
-    painter.rect_filled(barra, {}, palette.bg_title);
+    painter.rect_filled(barra, {}, app.palette.bg_title);
     ui_chrome::drag_area(ui, barra);
     const float meio = barra.center().y;
 
     float x = barra.min.x + 14;
-    if (brand.logo) {
-        const float largura = brand::logo_size(*brand.logo, 20);
-        brand::paint(painter, *brand.logo, {{x, meio - 10}, {x + largura, meio + 10}}, 1.0f);
+    if (app.brand.logo) {
+        const float largura = brand::logo_size(*app.brand.logo, 20);
+        brand::paint(painter, *app.brand.logo, {{x, meio - 10}, {x + largura, meio + 10}}, 1.0f);
         x += largura + 10;
     }
-    const auto* aberto = std::get_if<ui_avulso::Aberto>(&*avulso);
-    const fs::path caminho = std::visit([](const auto& estado) { return estado.caminho; }, *avulso);
+    const auto* aberto = std::get_if<ui_avulso::Aberto>(&*app.avulso);
+    const fs::path caminho =
+        std::visit([](const auto& estado) { return estado.caminho; }, *app.avulso);
     const std::string nome = aberto ? aberto->nome : ui_avulso::nome_do_caminho(caminho);
     const float largura_maxima = std::max(60.0f, barra.width() - (x - barra.min.x) - 220);
     constexpr float TAMANHO_DO_TITULO = 13;
     const twemoji::Nome titulo =
-        twemoji::nome(ctx, nome, theme::semi(TAMANHO_DO_TITULO), palette.text, largura_maxima);
+        twemoji::nome(ctx, nome, theme::semi(TAMANHO_DO_TITULO), app.palette.text, largura_maxima);
     twemoji::pinta_nome(painter, ctx, titulo, {gui::Align::Min, gui::Align::Center}, {x, meio},
-                        palette.text, TAMANHO_DO_TITULO);
+                        app.palette.text, TAMANHO_DO_TITULO);
     const gui::Vec2 tamanho = titulo.galley->rect().size();
     const gui::Rect lugar_do_titulo = gui::Rect::from_size({x, meio - tamanho.y / 2}, tamanho);
     const gui::Response sobre =
@@ -385,14 +373,97 @@ void App::barra_do_avulso(gui::Ui& ui, bool sujo, std::vector<ui_avulso::AcaoAvu
         ui, sobre,
         gui::WidgetText(launch::visivel(platform::unicode::decode_lossy(caminho.string()))));
     if (sujo) {
-        ui_chrome::texto(ui, "• Não salvo", gui::FontId{12}, palette.highlight_bg,
+        ui_chrome::texto(ui, "• Não salvo", gui::FontId{12}, app.palette.highlight_bg,
                          {lugar_do_titulo.max.x + 10, meio}, {0, 0.5f});
     }
 
-    if (ui_chrome::window_buttons(ui, barra, "avulso-janela",
-                                  {palette.hover_tint, palette.text, palette.danger, palette.bg})) {
+    if (ui_chrome::window_buttons(
+            ui, barra, "avulso-janela",
+            {app.palette.hover_tint, app.palette.text, app.palette.danger, app.palette.bg})) {
         pedidas.push_back(ui_avulso::acoes::PedirFechar{});
     }
+}
+
+// The formatting toolbar from 12 after the row's left edge to 8 before the mode toggle, on the
+// row's centre line less 2.
+void barra_do_avulso_na_linha(App& app, gui::Ui& ui, gui::Rect linha, std::string_view nome) {
+    if (app.active >= app.tabs.size()) return;
+    const auto botoes = ui_chrome::botoes_da_barra();
+    const ui_chrome::VagasDaBarra vagas = ui_chrome::dividir_vagas(
+        ui_avulso::vagas_da_barra(linha.min.x, linha.max.x), botoes.size());
+    if (vagas.botoes == 0 && !vagas.transborda) return;
+    const Tab& tab = app.tabs[app.active];
+    app.ui_barra_formatacao(ui, botoes, vagas, linha.min.x + 12, linha.center().y - 2, tab.id, nome,
+                            tab.source);
+}
+
+void seletor_de_modo(App& app, gui::Ui& ui, gui::Rect linha,
+                     std::vector<ui_avulso::AcaoAvulso>& pedidas) {
+    const gui::Painter painter = ui.painter();
+    const Tab* aba = app.active < app.tabs.size() ? &app.tabs[app.active] : nullptr;
+    const ui_avulso::ModoNota atual = ui_avulso::modo_de(aba && aba->reading, aba && aba->source);
+    float x = linha.max.x - ui_avulso::LARGURA_DO_SELETOR;
+    for (std::size_t i = 0; i < std::size(ui_avulso::SEGMENTOS); ++i) {
+        const ui_avulso::Segmento& segmento = ui_avulso::SEGMENTOS[i];
+        const gui::Rect caixa =
+            gui::Rect::from_size({x, linha.min.y + 6}, {segmento.largura - 4, ALTURA_DO_SEGMENTO});
+        x += segmento.largura;
+        const gui::Response r =
+            ui.interact(caixa, gui::Id::make("avulso-modo", i), gui::Sense::clickable());
+        const bool corrente = segmento.modo == atual;
+        const gui::Color fundo = corrente    ? app.palette.active_tint
+                                 : r.hovered ? app.palette.hover_fill
+                                             : app.palette.hover_tint;
+        painter.rect_filled(caixa, gui::Rounding::same(6), fundo);
+        ui_chrome::texto(ui, segmento.rotulo, theme::semi(12),
+                         corrente ? app.palette.text : app.palette.text_muted, caixa.center(),
+                         {0.5f, 0.5f});
+        if (r.has_focus) {
+            painter.rect_stroke(caixa.expand(3), gui::Rounding::same(7), {2, app.palette.text});
+        }
+        if (r.clicked) pedidas.push_back(ui_avulso::acoes::Modo{segmento.modo});
+    }
+}
+
+void barra_de_status_do_avulso(const theme::Palette& paleta, gui::Ui& ui, gui::Rect barra,
+                               const ui_avulso::Situacao& situacao,
+                               std::vector<ui_avulso::AcaoAvulso>& pedidas) {
+    ui.painter().rect_filled(barra, {}, paleta.bg_side);
+    const float meio = barra.center().y;
+    ui_chrome::texto(ui, ui_avulso::codificacao(situacao), gui::FontId{12}, paleta.text_muted,
+                     {barra.min.x + 14, meio}, {0, 0.5f});
+    const auto [estado, cor] = [&]() -> std::pair<std::string_view, gui::Color> {
+        switch (ui_avulso::estado_de(situacao)) {
+            case ui_avulso::Estado::SomenteLeitura:
+                return {"Somente leitura", paleta.text_muted};
+            case ui_avulso::Estado::NaoSalvo:
+                return {"Não salvo", paleta.highlight_bg};
+            case ui_avulso::Estado::TudoSalvo:
+                break;
+        }
+        return {"Tudo salvo", paleta.success};
+    }();
+    ui_chrome::texto(ui, estado, gui::FontId{12}, cor, {barra.max.x - 110, meio}, {1, 0.5f});
+    const gui::Rect caixa = gui::Rect::from_size({barra.max.x - 96, meio - 12}, {82, 24});
+    gui::Ui lugar = ui.child_at(caixa, gui::Layout::top_down());
+    if (situacao.ilegivel) lugar.disable();
+    if (gui::button(lugar, "Salvar", {.min_size = caixa.size()}).clicked) {
+        pedidas.push_back(ui_avulso::acoes::Salvar{});
+    }
+}
+
+}  // namespace
+
+void App::ui_avulso(gui::Ui& ui) {
+    const std::optional<ui_avulso::Situacao> situacao = situacao_avulso();
+    std::vector<ui_avulso::AcaoAvulso> pedidas;
+    barra_do_avulso(*this, ui, situacao && situacao->sujo, pedidas);
+    if (situacao) {
+        ui_avulso_aberto(ui, *situacao, pedidas);
+    } else {
+        ui_avulso_sem_arquivo(ui, pedidas);
+    }
+    for (ui_avulso::AcaoAvulso& acao : pedidas) actions.push_back(acoes::StandAlone{acao});
 }
 
 void App::ui_avulso_aberto(gui::Ui& ui, const ui_avulso::Situacao& situacao,
@@ -404,8 +475,8 @@ void App::ui_avulso_aberto(gui::Ui& ui, const ui_avulso::Situacao& situacao,
     const float topo_da_linha = janela.min.y + ui_avulso::ALTURA_DO_TITULO;
     const gui::Rect linha{{x0, topo_da_linha}, {x1, topo_da_linha + ui_avulso::ALTURA_DA_LINHA}};
     painter.rect_filled(linha, {}, palette.bg);
-    seletor_de_modo(ui, linha, pedidas);
-    barra_do_avulso_na_linha(ui, linha, situacao.nome);
+    seletor_de_modo(*this, ui, linha, pedidas);
+    barra_do_avulso_na_linha(*this, ui, linha, situacao.nome);
 
     float y = linha.max.y;
     if (const std::optional<ui_avulso::Faixa> faixa = ui_avulso::faixa_de(situacao)) {
@@ -428,77 +499,9 @@ void App::ui_avulso_aberto(gui::Ui& ui, const ui_avulso::Situacao& situacao,
                          gui::FontId{14}, palette.text_muted, nota.center(), {0.5f, 0.5f});
     }
 
-    barra_de_status_do_avulso(ui, {{x0, base}, janela.max}, situacao, pedidas);
+    barra_de_status_do_avulso(palette, ui, {{x0, base}, janela.max}, situacao, pedidas);
     if (situacao.dialogo) {
         ui_avulso::ui_dialogo_fechar(ctx, situacao.nome, situacao.aviso, palette, pedidas);
-    }
-}
-
-// The formatting toolbar from 12 after the row's left edge to 8 before the mode toggle, on the
-// row's centre line less 2.
-void App::barra_do_avulso_na_linha(gui::Ui& ui, gui::Rect linha, std::string_view nome) {
-    if (active >= tabs.size()) return;
-    const auto botoes = ui_chrome::botoes_da_barra();
-    const ui_chrome::VagasDaBarra vagas = ui_chrome::dividir_vagas(
-        ui_avulso::vagas_da_barra(linha.min.x, linha.max.x), botoes.size());
-    if (vagas.botoes == 0 && !vagas.transborda) return;
-    const Tab& tab = tabs[active];
-    ui_barra_formatacao(ui, botoes, vagas, linha.min.x + 12, linha.center().y - 2, tab.id, nome,
-                        tab.source);
-}
-
-void App::seletor_de_modo(gui::Ui& ui, gui::Rect linha,
-                          std::vector<ui_avulso::AcaoAvulso>& pedidas) {
-    const gui::Painter painter = ui.painter();
-    const Tab* aba = active < tabs.size() ? &tabs[active] : nullptr;
-    const ui_avulso::ModoNota atual = ui_avulso::modo_de(aba && aba->reading, aba && aba->source);
-    float x = linha.max.x - ui_avulso::LARGURA_DO_SELETOR;
-    for (std::size_t i = 0; i < std::size(ui_avulso::SEGMENTOS); ++i) {
-        const ui_avulso::Segmento& segmento = ui_avulso::SEGMENTOS[i];
-        const gui::Rect caixa =
-            gui::Rect::from_size({x, linha.min.y + 6}, {segmento.largura - 4, ALTURA_DO_SEGMENTO});
-        x += segmento.largura;
-        const gui::Response r =
-            ui.interact(caixa, gui::Id::make("avulso-modo", i), gui::Sense::clickable());
-        const bool corrente = segmento.modo == atual;
-        const gui::Color fundo = corrente    ? palette.active_tint
-                                 : r.hovered ? palette.hover_fill
-                                             : palette.hover_tint;
-        painter.rect_filled(caixa, gui::Rounding::same(6), fundo);
-        ui_chrome::texto(ui, segmento.rotulo, theme::semi(12),
-                         corrente ? palette.text : palette.text_muted, caixa.center(),
-                         {0.5f, 0.5f});
-        if (r.has_focus) {
-            painter.rect_stroke(caixa.expand(3), gui::Rounding::same(7), {2, palette.text});
-        }
-        if (r.clicked) pedidas.push_back(ui_avulso::acoes::Modo{segmento.modo});
-    }
-}
-
-void App::barra_de_status_do_avulso(gui::Ui& ui, gui::Rect barra,
-                                    const ui_avulso::Situacao& situacao,
-                                    std::vector<ui_avulso::AcaoAvulso>& pedidas) {
-    ui.painter().rect_filled(barra, {}, palette.bg_side);
-    const float meio = barra.center().y;
-    ui_chrome::texto(ui, ui_avulso::codificacao(situacao), gui::FontId{12}, palette.text_muted,
-                     {barra.min.x + 14, meio}, {0, 0.5f});
-    const auto [estado, cor] = [&]() -> std::pair<std::string_view, gui::Color> {
-        switch (ui_avulso::estado_de(situacao)) {
-            case ui_avulso::Estado::SomenteLeitura:
-                return {"Somente leitura", palette.text_muted};
-            case ui_avulso::Estado::NaoSalvo:
-                return {"Não salvo", palette.highlight_bg};
-            case ui_avulso::Estado::TudoSalvo:
-                break;
-        }
-        return {"Tudo salvo", palette.success};
-    }();
-    ui_chrome::texto(ui, estado, gui::FontId{12}, cor, {barra.max.x - 110, meio}, {1, 0.5f});
-    const gui::Rect caixa = gui::Rect::from_size({barra.max.x - 96, meio - 12}, {82, 24});
-    gui::Ui lugar = ui.child_at(caixa, gui::Layout::top_down());
-    if (situacao.ilegivel) lugar.disable();
-    if (gui::button(lugar, "Salvar", {.min_size = caixa.size()}).clicked) {
-        pedidas.push_back(ui_avulso::acoes::Salvar{});
     }
 }
 

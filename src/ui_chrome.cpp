@@ -214,6 +214,77 @@ void App::window_resize(gui::Context& ctx) {
     if (ctx.pointer().primary_pressed()) ctx.send(gui::command::StartResize{*direcao});
 }
 
+namespace {
+
+void remover_cofre_da_lista(App& app, const std::string& caminho) {
+    std::erase(app.config.vaults, caminho);
+    // Saved at once (never in the screenshot mode); a failure is retried by the periodic work.
+    app.salvar_preferencias();
+}
+
+void abrir_cofre_recente(App& app, const std::string& caminho) {
+    constexpr bool REGRAS_WINDOWS = false;
+    auto classificado = launch::classificar(caminho, REGRAS_WINDOWS, launcher::DiscoReal());
+    if (!classificado) {
+        app.toast_por(std::move(classificado.error()), DURACAO_TOAST);
+        return;
+    }
+    app.actions.push_back(acoes::OpenVault{std::move(classificado->caminho)});
+}
+
+void linha_do_cofre(App& app, gui::Ui& ui, const std::string& caminho) {
+    gui::Context& ctx = ui.ctx();
+    const gui::Response linha =
+        ui.allocate_response({ui.available_width(), LINHA}, gui::Sense::clickable(),
+                             gui::Id::make("vault-row", caminho));
+    const gui::Rect r = linha.rect;
+    if (linha.hovered) ui.painter().rect_filled(r, gui::Rounding::same(6), app.palette.hover_tint);
+    {
+        gui::Ui textos = ui.child_at({r.min, {r.max.x - 28, r.max.y}}, gui::Layout::top_down());
+        ui_chrome::texto(textos, nome_do_cofre(caminho), gui::FontId{14}, app.palette.text,
+                         {r.min.x + 8, r.min.y + 13}, {0, 0.5f});
+        ui_chrome::texto(textos, launch::visivel(caminho), gui::FontId{11}, app.palette.text_faint,
+                         {r.min.x + 8, r.min.y + 31}, {0, 0.5f});
+    }
+    const gui::Response menu = ui_chrome::icon_button(ui, app.palette, {r.max.x - 12, r.center().y},
+                                                      icons::Icon::DotsVertical, "Opções do cofre",
+                                                      {"vault-menu", caminho}, false);
+    const gui::Id popup = gui::Id::make("vault-menu-popup", caminho);
+    if (menu.clicked) gui::toggle_popup(ctx, popup);
+    bool remover = false;
+    gui::popup_for(ui, popup, menu, {.close = gui::PopupClose::OnAnyClick, .min_width = 160},
+                   [&](gui::Ui& dentro) {
+                       if (gui::menu_item(dentro, "Remover da lista").clicked) remover = true;
+                   });
+    gui::context_menu(ui, linha, [&](gui::Ui& dentro) {
+        if (!gui::menu_item(dentro, "Remover da lista").clicked) return;
+        remover = true;
+        gui::close_popup(ctx);
+    });
+    if (remover) {
+        remover_cofre_da_lista(app, caminho);
+    } else if (linha.clicked) {
+        abrir_cofre_recente(app, caminho);
+    }
+}
+
+void cofres_recentes(App& app, gui::Ui& ui) {
+    gui::label(ui, gui::WidgetText("Cofres recentes")
+                       .with_font(theme::semi(13))
+                       .with_color(app.palette.text_muted));
+    ui.add_space(6);
+    if (app.config.vaults.empty()) {
+        gui::label(
+            ui, gui::WidgetText("Nenhum cofre aberto ainda.").with_color(app.palette.text_faint));
+        return;
+    }
+    // A copy: a removal shows from the next frame on.
+    const std::vector<std::string> cofres = app.config.vaults;
+    for (const std::string& caminho : cofres) linha_do_cofre(app, ui, caminho);
+}
+
+}  // namespace
+
 void App::ui_starter(gui::Ui& ui) {
     const gui::Rect janela = ui.max_rect();
     const float x0 = janela.min.x, y0 = janela.min.y, x1 = janela.max.x, y1 = janela.max.y;
@@ -226,7 +297,7 @@ void App::ui_starter(gui::Ui& ui) {
     gui::Ui dentro = ui.child_at(coluna.shrink(14), gui::Layout::top_down());
     gui::ScrollArea{
         .id_salt = gui::Id::make("starter-recentes"), .shrink_width = false, .shrink_height = false}
-        .show(dentro, [&](gui::Ui& lista) { cofres_recentes(lista); });
+        .show(dentro, [&](gui::Ui& lista) { cofres_recentes(*this, lista); });
 
     const float cx = (xc + x1) / 2;
     const float h = y1 - (y0 + FAIXA);
@@ -270,73 +341,6 @@ void App::ui_starter(gui::Ui& ui) {
             ui.painter().line_segment({l, yk + 54}, {l + w, yk + 54}, {1, palette.border});
         }
     }
-}
-
-void App::cofres_recentes(gui::Ui& ui) {
-    gui::label(ui, gui::WidgetText("Cofres recentes")
-                       .with_font(theme::semi(13))
-                       .with_color(palette.text_muted));
-    ui.add_space(6);
-    if (config.vaults.empty()) {
-        gui::label(ui,
-                   gui::WidgetText("Nenhum cofre aberto ainda.").with_color(palette.text_faint));
-        return;
-    }
-    // A copy: a removal shows from the next frame on.
-    const std::vector<std::string> cofres = config.vaults;
-    for (const std::string& caminho : cofres) linha_do_cofre(ui, caminho);
-}
-
-void App::linha_do_cofre(gui::Ui& ui, const std::string& caminho) {
-    gui::Context& ctx = ui.ctx();
-    const gui::Response linha =
-        ui.allocate_response({ui.available_width(), LINHA}, gui::Sense::clickable(),
-                             gui::Id::make("vault-row", caminho));
-    const gui::Rect r = linha.rect;
-    if (linha.hovered) ui.painter().rect_filled(r, gui::Rounding::same(6), palette.hover_tint);
-    {
-        gui::Ui textos = ui.child_at({r.min, {r.max.x - 28, r.max.y}}, gui::Layout::top_down());
-        ui_chrome::texto(textos, nome_do_cofre(caminho), gui::FontId{14}, palette.text,
-                         {r.min.x + 8, r.min.y + 13}, {0, 0.5f});
-        ui_chrome::texto(textos, launch::visivel(caminho), gui::FontId{11}, palette.text_faint,
-                         {r.min.x + 8, r.min.y + 31}, {0, 0.5f});
-    }
-    const gui::Response menu =
-        ui_chrome::icon_button(ui, palette, {r.max.x - 12, r.center().y}, icons::Icon::DotsVertical,
-                               "Opções do cofre", {"vault-menu", caminho}, false);
-    const gui::Id popup = gui::Id::make("vault-menu-popup", caminho);
-    if (menu.clicked) gui::toggle_popup(ctx, popup);
-    bool remover = false;
-    gui::popup_for(ui, popup, menu, {.close = gui::PopupClose::OnAnyClick, .min_width = 160},
-                   [&](gui::Ui& dentro) {
-                       if (gui::menu_item(dentro, "Remover da lista").clicked) remover = true;
-                   });
-    gui::context_menu(ui, linha, [&](gui::Ui& dentro) {
-        if (!gui::menu_item(dentro, "Remover da lista").clicked) return;
-        remover = true;
-        gui::close_popup(ctx);
-    });
-    if (remover) {
-        remover_cofre_da_lista(caminho);
-    } else if (linha.clicked) {
-        abrir_cofre_recente(caminho);
-    }
-}
-
-void App::remover_cofre_da_lista(const std::string& caminho) {
-    std::erase(config.vaults, caminho);
-    // Saved at once (never in the screenshot mode); a failure is retried by the periodic work.
-    salvar_preferencias();
-}
-
-void App::abrir_cofre_recente(const std::string& caminho) {
-    constexpr bool REGRAS_WINDOWS = false;
-    auto classificado = launch::classificar(caminho, REGRAS_WINDOWS, launcher::DiscoReal());
-    if (!classificado) {
-        toast_por(std::move(classificado.error()), DURACAO_TOAST);
-        return;
-    }
-    actions.push_back(acoes::OpenVault{std::move(classificado->caminho)});
 }
 
 }  // namespace app

@@ -246,28 +246,18 @@ gui::MenuLook aparencia_de_menu(const theme::Palette& cores, float largura, floa
     return look;
 }
 
-}  // namespace
-
-ui_chrome::EstadoDosBotoes App::contexto_barra(gui::Context& ctx, std::uint64_t tab,
-                                               std::string_view path, bool source) {
-    const ui_chrome::EstadoDosBotoes texto = contexto_do_texto(ctx, tab, path, source);
-    if (modal) return ui_chrome::BARRA_COM_DIALOGO;
-    if (active < tabs.size() && tabs[active].reading) return ui_chrome::BARRA_LENDO;
-    if (editor_menu_aberto()) return ui_chrome::BARRA_COM_MENU;
-    return texto;
-}
-
-ui_chrome::EstadoDosBotoes App::contexto_do_texto(gui::Context& ctx, std::uint64_t tab,
-                                                  std::string_view path, bool source) {
-    const vault::Doc* doc = vault ? vault->doc(path) : nullptr;
+ui_chrome::EstadoDosBotoes contexto_do_texto(App& app, gui::Context& ctx, std::uint64_t tab,
+                                             std::string_view path, bool source) {
+    const vault::Doc* doc = app.vault ? app.vault->doc(path) : nullptr;
     if (!doc || doc->not_utf8) return editor_ops::context("", 0, 0, true, source);
-    const bool do_buffer = session->note->editor.note && session->note->editor.note->path == path &&
-                           session->note->editor.note->whole == source &&
-                           session->note->editor.tab == tab;
+    const bool do_buffer =
+        app.session->note->editor.note && app.session->note->editor.note->path == path &&
+        app.session->note->editor.note->whole == source && app.session->note->editor.tab == tab;
     if (!do_buffer) return ui_chrome::BARRA_CARREGANDO;
-    const auto [inicio, fim] = sel_do_editor(session->note->editor.rebuilds, ctx, tab, path);
+    const auto [inicio, fim] =
+        app.sel_do_editor(app.session->note->editor.rebuilds, ctx, tab, path);
     // The stamp is the one the buffer keeps: a long note is never hashed here.
-    const std::uint64_t stamp = session->note->editor.buffer_hash();
+    const std::uint64_t stamp = app.session->note->editor.buffer_hash();
     ui_chrome::CacheCtx& cache = ctx.memory<ui_chrome::CacheCtx>(ui_chrome::ID_CACHE_CTX);
     const bool guardado = cache.calculos > 0 && cache.nota == path && cache.aba == tab &&
                           cache.stamp == stamp && cache.inicio == inicio && cache.fim == fim &&
@@ -279,17 +269,17 @@ ui_chrome::EstadoDosBotoes App::contexto_do_texto(gui::Context& ctx, std::uint64
     if (cache.blocos_de != de) {
         const std::optional<platform::TextChange> change =
             cache.blocos_de && cache.blocos_de->second == source
-                ? session->note->editor.change_since(cache.blocos_de->first)
+                ? app.session->note->editor.change_since(cache.blocos_de->first)
                 : std::nullopt;
         if (change) {
-            cache.blocos.read_again(session->note->editor.buffer(), *change);
+            cache.blocos.read_again(app.session->note->editor.buffer(), *change);
         } else {
-            cache.blocos.read(session->note->editor.buffer(), source);
+            cache.blocos.read(app.session->note->editor.buffer(), source);
         }
         cache.blocos_de = de;
     }
-    cache.contexto = cache.blocos.context(session->note->editor.buffer(), *tabelas_da_nota(),
-                                          inicio, fim, false);
+    cache.contexto = cache.blocos.context(app.session->note->editor.buffer(),
+                                          *app.tabelas_da_nota(), inicio, fim, false);
     cache.nota = path;
     cache.aba = tab;
     cache.stamp = stamp;
@@ -300,11 +290,12 @@ ui_chrome::EstadoDosBotoes App::contexto_do_texto(gui::Context& ctx, std::uint64
     return cache.contexto;
 }
 
-ui_chrome::DesfechoDoMenu App::menu_da_barra(gui::Ui& ui, std::span<const ui_chrome::Botao> botoes,
-                                             ui_chrome::VagasDaBarra vagas, float x0, float meio,
-                                             MenuDaBarra menu,
-                                             const ui_chrome::EstadoDosBotoes& estado,
-                                             bool abrindo) {
+// The open toolbar menu, and whether a press outside or a chosen row closes it.
+ui_chrome::DesfechoDoMenu menu_da_barra(const theme::Palette& paleta, gui::Ui& ui,
+                                        std::span<const ui_chrome::Botao> botoes,
+                                        ui_chrome::VagasDaBarra vagas, float x0, float meio,
+                                        MenuDaBarra menu, const ui_chrome::EstadoDosBotoes& estado,
+                                        bool abrindo) {
     gui::Context& ctx = ui.ctx();
     if (gui::take_press_outside_menu(ctx, ID_MENU_DA_BARRA, abrindo)) return {.fechado = true};
     const std::vector<ui_chrome::ItemBarra> itens =
@@ -316,10 +307,10 @@ ui_chrome::DesfechoDoMenu App::menu_da_barra(gui::Ui& ui, std::span<const ui_chr
                           .reason = item.motivo.value_or(std::string_view()),
                           .enabled = !item.motivo});
     }
-    const gui::MenuLook aparencia =
-        aparencia_de_menu(palette, LARGURA_DO_MENU, MARGEM_DO_MENU, RAIO_DO_MENU);
+    const gui::MenuLook visual =
+        aparencia_de_menu(paleta, LARGURA_DO_MENU, MARGEM_DO_MENU, RAIO_DO_MENU);
     const gui::Rect tela = ctx.screen();
-    const gui::Vec2 tamanho = gui::cap_menu_size(tela, gui::menu_size(aparencia, linhas));
+    const gui::Vec2 tamanho = gui::cap_menu_size(tela, gui::menu_size(visual, linhas));
     const float ancora_x =
         menu == MenuDaBarra::Titulos
             ? x0 + VAGA * float(ui_chrome::BOTAO_DOS_TITULOS)
@@ -329,14 +320,13 @@ ui_chrome::DesfechoDoMenu App::menu_da_barra(gui::Ui& ui, std::span<const ui_chr
     const gui::Id camada = ID_MENU_DA_BARRA.with("camada");
     gui::menu_catch_layer(ui, camada);
     ui_chrome::DesfechoDoMenu fim;
-    gui::menu_popup(ui, ID_MENU_DA_BARRA, gui::Rect::from_size(canto, tamanho), aparencia,
+    gui::menu_popup(ui, ID_MENU_DA_BARRA, gui::Rect::from_size(canto, tamanho), visual,
                     {.above = camada, .scroll = true}, [&](gui::Ui& dentro) {
                         gui::menu_column(
-                            dentro, aparencia, linhas, {},
+                            dentro, visual, linhas, {},
                             [&](const gui::Painter& painter, const gui::MenuIcon& icone) {
-                                const gui::Color cor = itens[icone.line].motivo
-                                                           ? palette.text_faint
-                                                           : palette.text_muted;
+                                const gui::Color cor = itens[icone.line].motivo ? paleta.text_faint
+                                                                                : paleta.text_muted;
                                 icons::paint(painter, icone.center.x, icone.center.y, icone.size,
                                              itens[icone.line].icon, cor);
                             },
@@ -345,6 +335,30 @@ ui_chrome::DesfechoDoMenu App::menu_da_barra(gui::Ui& ui, std::span<const ui_chr
                             });
                     });
     return fim;
+}
+
+void escolher_na_barra(App& app, gui::Context& ctx, editor_menu::Acao acao) {
+    std::expected<editor::Alvo, std::string> alvo = app.alvo_editavel();
+    if (!alvo) {
+        app.toast(std::move(alvo.error()));
+        return;
+    }
+    const std::pair<std::size_t, std::size_t> sel =
+        app.sel_do_editor(app.session->note->editor.rebuilds, ctx, alvo->tab, alvo->note);
+    app.actions.push_back(acoes::Editor{
+        editor::Pedido{.selection = sel, .alvo = std::move(*alvo), .acao = std::move(acao)}});
+    app.session->note->editor.focus_editor = true;
+}
+
+}  // namespace
+
+ui_chrome::EstadoDosBotoes App::contexto_barra(gui::Context& ctx, std::uint64_t tab,
+                                               std::string_view path, bool source) {
+    const ui_chrome::EstadoDosBotoes texto = contexto_do_texto(*this, ctx, tab, path, source);
+    if (modal) return ui_chrome::BARRA_COM_DIALOGO;
+    if (active < tabs.size() && tabs[active].reading) return ui_chrome::BARRA_LENDO;
+    if (editor_menu_aberto()) return ui_chrome::BARRA_COM_MENU;
+    return texto;
 }
 
 void App::ui_barra_formatacao(gui::Ui& ui, std::span<const ui_chrome::Botao> botoes,
@@ -431,7 +445,7 @@ void App::ui_barra_formatacao(gui::Ui& ui, std::span<const ui_chrome::Botao> bot
     if (menu != MenuDaBarra::Nenhum) {
         const bool abrindo = aberto_no_quadro == ctx.frame_number();
         ui_chrome::DesfechoDoMenu desfecho =
-            menu_da_barra(ui, botoes, vagas, x0, meio, menu, estado, abrindo);
+            menu_da_barra(palette, ui, botoes, vagas, x0, meio, menu, estado, abrindo);
         if (desfecho.fechado) fechar();
         if (desfecho.acao) escolhida = std::move(desfecho.acao);
     }
@@ -440,20 +454,7 @@ void App::ui_barra_formatacao(gui::Ui& ui, std::span<const ui_chrome::Botao> bot
     guardado.aba = tab;
     guardado.menu = menu;
     guardado.aberto_no_quadro = aberto_no_quadro;
-    if (escolhida) escolher_na_barra(ctx, std::move(*escolhida));
-}
-
-void App::escolher_na_barra(gui::Context& ctx, editor_menu::Acao acao) {
-    std::expected<editor::Alvo, std::string> alvo = alvo_editavel();
-    if (!alvo) {
-        toast(std::move(alvo.error()));
-        return;
-    }
-    const std::pair<std::size_t, std::size_t> sel =
-        sel_do_editor(session->note->editor.rebuilds, ctx, alvo->tab, alvo->note);
-    actions.push_back(acoes::Editor{
-        editor::Pedido{.selection = sel, .alvo = std::move(*alvo), .acao = std::move(acao)}});
-    session->note->editor.focus_editor = true;
+    if (escolhida) escolher_na_barra(*this, ctx, std::move(*escolhida));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -482,8 +483,8 @@ void App::menu_do_arquivo(gui::Ui& ui, std::string_view path, bool nota, gui::Re
             itens.push_back(&item);
         }
     }
-    const gui::MenuLook aparencia = aparencia_de_menu(paleta, LARGURA_DO_MENU_ARQUIVO,
-                                                      MARGEM_DO_MENU_ARQUIVO, RAIO_DO_MENU_ARQUIVO);
+    const gui::MenuLook visual = aparencia_de_menu(paleta, LARGURA_DO_MENU_ARQUIVO,
+                                                   MARGEM_DO_MENU_ARQUIVO, RAIO_DO_MENU_ARQUIVO);
     const gui::Rect tela = ctx.screen();
     const gui::Vec2 tamanho = gui::cap_menu_size(
         tela, {LARGURA_DO_MENU_ARQUIVO, ui_chrome::altura_do_menu_arquivo(grupos)});
@@ -493,10 +494,10 @@ void App::menu_do_arquivo(gui::Ui& ui, std::string_view path, bool nota, gui::Re
     const gui::Id camada = id.with("camada");
     gui::menu_catch_layer(ui, camada);
     const ui_chrome::ItemArquivo* escolhido = nullptr;
-    gui::menu_popup(ui, id, gui::Rect::from_size(canto, tamanho), aparencia,
+    gui::menu_popup(ui, id, gui::Rect::from_size(canto, tamanho), visual,
                     {.above = camada, .scroll = true}, [&](gui::Ui& dentro) {
                         gui::menu_column(
-                            dentro, aparencia, linhas, {},
+                            dentro, visual, linhas, {},
                             [&](const gui::Painter& painter, const gui::MenuIcon& icone) {
                                 const ui_chrome::ItemArquivo& item = *itens[icone.line];
                                 icons::paint(painter, icone.center.x, icone.center.y, icone.size,

@@ -179,6 +179,86 @@ ui_chrome::Paineis App::paineis() const {
             .terminal_altura = terminal.altura};
 }
 
+namespace {
+
+// The line over the strip, the vault button, help and settings.
+void faixa_inferior(App& app, gui::Ui& ui, gui::Rect painel) {
+    const float x0 = painel.min.x, x1 = painel.max.x, B = painel.max.y;
+    const float S = B - FAIXA_INFERIOR, c = (S + B) / 2;
+    const gui::Painter painter = ui.painter();
+    linha(painter, {x0, S + 0.5f}, {x1, S + 0.5f}, app.palette.border);
+
+    const gui::Rect botao{{x0 + 12, S + 6}, {std::max(x1 - 74, x0 + 12), B - 6}};
+    const gui::Response r =
+        ui.interact(botao, gui::Id::make("vault-button"), gui::Sense::clickable());
+    if (r.hovered) painter.rect_filled(botao, gui::Rounding::same(6), app.palette.hover_tint);
+    icons::paint(painter, x0 + 24, c, 15, icons::Icon::ChevronsOutAlt, app.palette.text_muted);
+    if (app.vault) {
+        gui::TextEngine& engine = gui::text_engine(ui.ctx());
+        const auto galley = engine.layout(gui::LayoutJob::single_section(
+            app.vault->name(), gui::TextFormat::simple(theme::semi(13))));
+        const float altura = galley->rect().height();
+        engine.paint(painter.with_clip(botao), *galley, {x0 + 40, c - altura / 2},
+                     app.palette.text);
+    }
+    gui::tooltip_on_hover(ui, r, "Trocar de cofre");
+    if (r.clicked) app.set_modal(modais::Vaults{});
+
+    if (ui_chrome::icon_button(ui, app.palette, {x1 - 52, c}, icons::Icon::QuestionCircle,
+                               "Ajuda (F1)", {"help"}, false)
+            .clicked) {
+        app.actions.push_back(acoes::Command{Cmd::OpenHelp});
+    }
+    if (ui_chrome::icon_button(ui, app.palette, {x1 - 22, c}, icons::Icon::Gear,
+                               "Configurações (Ctrl+,)", {"settings"}, false)
+            .clicked) {
+        app.actions.push_back(acoes::Command{Cmd::OpenSettings});
+    }
+}
+
+// The strip that resizes the terminal below the centre, its line and the terminal's body.
+void terminal_abaixo(App& app, gui::Ui& ui, const ui_chrome::Regioes& g) {
+    const float x0 = g.terminal_abaixo.min.x, x1 = g.terminal_abaixo.max.x;
+    const float t = g.terminal_abaixo.min.y, D = g.conteudo_base;
+    const gui::Rect faixa{{x0, t - 3}, {x1, t + 3}};
+    const gui::Response r =
+        ui.interact(faixa, gui::Id::make("terminal-strip"), gui::Sense::draggable());
+    if (r.hovered || r.dragged) ui.ctx().set_cursor(gui::CursorShape::ResizeVertical);
+    linha(ui.painter(), {x0, t}, {x1, t}, app.palette.border);
+    if (r.dragged && r.interact_pointer_pos) {
+        app.terminal.altura = ui_chrome::altura_terminal_arrastada(g, r.interact_pointer_pos->y);
+    }
+    app.ui_terminal_corpo(ui, {{x0, std::min(t + 1, D)}, {x1, D}}, true);
+}
+
+void separadores(App& app, gui::Ui& ui, const ui_chrome::Regioes& g) {
+    const gui::Painter painter = ui.painter();
+    const float L = g.janela.min.x, R = g.janela.max.x;
+    const float Y = g.conteudo_topo, B = g.janela.max.y;
+    const float r = g.ribbon_largura, l = g.esquerda_largura, p = g.direita_largura;
+    if (r > 0) linha(painter, {L + r - 0.5f, Y}, {L + r - 0.5f, B}, app.palette.border);
+    if (app.left_open) {
+        const float x = L + r + l;
+        linha(painter, {x - 0.5f, Y}, {x - 0.5f, B}, app.palette.border);
+        if (const auto px = ui_chrome::splitter(ui, x, Y, B, "split-left")) {
+            app.left_width = ui_chrome::largura_esquerda_arrastada(g, *px);
+        }
+    }
+    if (app.right_open) {
+        const float x = R - p;
+        linha(painter, {x + 0.5f, Y}, {x + 0.5f, B}, app.palette.border);
+        if (const auto px = ui_chrome::splitter(ui, x, Y, B, "split-right")) {
+            if (g.terminal_na_direita) {
+                app.terminal.largura = ui_chrome::largura_terminal_arrastada(g, *px);
+            } else {
+                app.right_width = ui_chrome::largura_direita_arrastada(g, *px);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void App::ui_workspace(gui::Ui& ui) {
     const ui_chrome::Regioes g = ui_chrome::regioes(ui.max_rect(), paineis());
     const gui::Painter painter = ui.painter();
@@ -190,7 +270,7 @@ void App::ui_workspace(gui::Ui& ui) {
     if (left_open) {
         painter.rect_filled(g.esquerda, {}, palette.bg_side);
         ui_left_panel(ui, g.esquerda);
-        faixa_inferior(ui, g.esquerda);
+        faixa_inferior(*this, ui, g.esquerda);
     }
     if (right_open) {
         painter.rect_filled(g.direita, {}, palette.bg_side);
@@ -210,86 +290,11 @@ void App::ui_workspace(gui::Ui& ui) {
         }
     }
     ui_center(ui, g.centro);
-    if (g.terminal_altura > 0) terminal_abaixo(ui, g);
+    if (g.terminal_altura > 0) terminal_abaixo(*this, ui, g);
     ui_titlebar(ui, g);
     ui_chrome::window_controls(ui, palette, g.janela);
-    separadores(ui, g);
+    separadores(*this, ui, g);
     if (config.settings.show_status_bar) ui_status_bar(ui, g);
-}
-
-// The line over the strip, the vault button, help and settings.
-void App::faixa_inferior(gui::Ui& ui, gui::Rect painel) {
-    const float x0 = painel.min.x, x1 = painel.max.x, B = painel.max.y;
-    const float S = B - FAIXA_INFERIOR, c = (S + B) / 2;
-    const gui::Painter painter = ui.painter();
-    linha(painter, {x0, S + 0.5f}, {x1, S + 0.5f}, palette.border);
-
-    const gui::Rect botao{{x0 + 12, S + 6}, {std::max(x1 - 74, x0 + 12), B - 6}};
-    const gui::Response r =
-        ui.interact(botao, gui::Id::make("vault-button"), gui::Sense::clickable());
-    if (r.hovered) painter.rect_filled(botao, gui::Rounding::same(6), palette.hover_tint);
-    icons::paint(painter, x0 + 24, c, 15, icons::Icon::ChevronsOutAlt, palette.text_muted);
-    if (vault) {
-        gui::TextEngine& engine = gui::text_engine(ui.ctx());
-        const auto galley = engine.layout(gui::LayoutJob::single_section(
-            vault->name(), gui::TextFormat::simple(theme::semi(13))));
-        const float altura = galley->rect().height();
-        engine.paint(painter.with_clip(botao), *galley, {x0 + 40, c - altura / 2}, palette.text);
-    }
-    gui::tooltip_on_hover(ui, r, "Trocar de cofre");
-    if (r.clicked) set_modal(modais::Vaults{});
-
-    if (ui_chrome::icon_button(ui, palette, {x1 - 52, c}, icons::Icon::QuestionCircle, "Ajuda (F1)",
-                               {"help"}, false)
-            .clicked) {
-        actions.push_back(acoes::Command{Cmd::OpenHelp});
-    }
-    if (ui_chrome::icon_button(ui, palette, {x1 - 22, c}, icons::Icon::Gear,
-                               "Configurações (Ctrl+,)", {"settings"}, false)
-            .clicked) {
-        actions.push_back(acoes::Command{Cmd::OpenSettings});
-    }
-}
-
-// The strip that resizes the terminal below the centre, its line and the terminal's body.
-void App::terminal_abaixo(gui::Ui& ui, const ui_chrome::Regioes& g) {
-    const float x0 = g.terminal_abaixo.min.x, x1 = g.terminal_abaixo.max.x;
-    const float t = g.terminal_abaixo.min.y, D = g.conteudo_base;
-    const gui::Rect faixa{{x0, t - 3}, {x1, t + 3}};
-    const gui::Response r =
-        ui.interact(faixa, gui::Id::make("terminal-strip"), gui::Sense::draggable());
-    if (r.hovered || r.dragged) ui.ctx().set_cursor(gui::CursorShape::ResizeVertical);
-    linha(ui.painter(), {x0, t}, {x1, t}, palette.border);
-    if (r.dragged && r.interact_pointer_pos) {
-        terminal.altura = ui_chrome::altura_terminal_arrastada(g, r.interact_pointer_pos->y);
-    }
-    ui_terminal_corpo(ui, {{x0, std::min(t + 1, D)}, {x1, D}}, true);
-}
-
-void App::separadores(gui::Ui& ui, const ui_chrome::Regioes& g) {
-    const gui::Painter painter = ui.painter();
-    const float L = g.janela.min.x, R = g.janela.max.x;
-    const float Y = g.conteudo_topo, B = g.janela.max.y;
-    const float r = g.ribbon_largura, l = g.esquerda_largura, p = g.direita_largura;
-    if (r > 0) linha(painter, {L + r - 0.5f, Y}, {L + r - 0.5f, B}, palette.border);
-    if (left_open) {
-        const float x = L + r + l;
-        linha(painter, {x - 0.5f, Y}, {x - 0.5f, B}, palette.border);
-        if (const auto px = ui_chrome::splitter(ui, x, Y, B, "split-left")) {
-            left_width = ui_chrome::largura_esquerda_arrastada(g, *px);
-        }
-    }
-    if (right_open) {
-        const float x = R - p;
-        linha(painter, {x + 0.5f, Y}, {x + 0.5f, B}, palette.border);
-        if (const auto px = ui_chrome::splitter(ui, x, Y, B, "split-right")) {
-            if (g.terminal_na_direita) {
-                terminal.largura = ui_chrome::largura_terminal_arrastada(g, *px);
-            } else {
-                right_width = ui_chrome::largura_direita_arrastada(g, *px);
-            }
-        }
-    }
 }
 
 void App::ui_toasts(gui::Context& ctx) {

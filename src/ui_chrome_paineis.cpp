@@ -37,6 +37,47 @@ gui::Rect caixa(float esquerda, float topo, float direita, float base) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The left panel
 
+namespace {
+
+// The favourites' header, the free area that takes a favourite dropped on no row, and the
+// list's scroll area.
+void ui_favoritos(App& app, gui::Ui& ui, gui::Rect painel) {
+    const float x0 = painel.min.x, x1 = painel.max.x, Y = painel.min.y;
+    const float S = painel.max.y - ui_chrome::FAIXA_DO_PAINEL;
+    ui_chrome::texto(ui, TITULO_FAVORITOS, theme::semi(12), app.palette.text_faint,
+                     {x0 + 19, Y + 21}, {0, 0.5f});
+    if (ui_chrome::icon_button(ui, app.palette, {x1 - 52, Y + 21}, icons::Icon::FolderPlus,
+                               "Novo grupo", {"fav-novo-grupo"}, false)
+            .clicked) {
+        // Replaces a rename in progress: at most one group name is typed at a time.
+        app.session->favourites->edicao_grupo = EdicaoGrupo{
+            .text = ui_chrome::nome_do_grupo_novo(app.favoritos.mostrados.grupos), .focus = true};
+    }
+    if (ui_chrome::icon_button(ui, app.palette, {x1 - 22, Y + 21}, icons::Icon::Bookmark,
+                               "Favoritar ou desfavoritar o arquivo atual", {"bookmark-current"},
+                               false)
+            .clicked) {
+        app.actions.push_back(acoes::Command{Cmd::BookmarkFile});
+    }
+
+    // Under the rows: a favourite released where no row lies joins the end of the loose list.
+    const gui::Rect area = caixa(x0, Y + TOPO_DA_LISTA, x1, S);
+    const gui::Response livre = ui.interact(area, ID_FAVORITOS_LIVRE, gui::Sense::clickable());
+    if (const auto solto = ui.ctx().dropped_payload_on_top<ui_panels::ArrastoFavorito>(livre)) {
+        if (const auto* item = std::get_if<ui_panels::ArrastoFavorito::Item>(&solto->arrastado)) {
+            app.actions.push_back(acoes::Favourites{favoritos::Op{
+                favoritos::Op::Mover{item->caminho, {favoritos::Destino::Soltos{}}}}});
+        }
+    }
+
+    gui::Ui lista = ui.child_at(area, gui::Layout::top_down());
+    lista.style_mut().spacing.item_spacing.y = 0;
+    gui::ScrollArea{.id_salt = ID_FAVORITOS_ROLAGEM, .shrink_width = false, .shrink_height = false}
+        .show(lista, [&](gui::Ui& dentro) { app.ui_bookmarks(dentro, area); });
+}
+
+}  // namespace
+
 void App::ui_left_panel(gui::Ui& ui, gui::Rect painel) {
     switch (left_view) {
         case LeftPanel::Files:
@@ -46,48 +87,13 @@ void App::ui_left_panel(gui::Ui& ui, gui::Rect painel) {
             ui_search(ui, painel);
             break;
         case LeftPanel::Favourites:
-            ui_favoritos(ui, painel);
+            ui_favoritos(*this, ui, painel);
             break;
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The favourites
-
-void App::ui_favoritos(gui::Ui& ui, gui::Rect painel) {
-    const float x0 = painel.min.x, x1 = painel.max.x, Y = painel.min.y;
-    const float S = painel.max.y - ui_chrome::FAIXA_DO_PAINEL;
-    ui_chrome::texto(ui, TITULO_FAVORITOS, theme::semi(12), palette.text_faint, {x0 + 19, Y + 21},
-                     {0, 0.5f});
-    if (ui_chrome::icon_button(ui, palette, {x1 - 52, Y + 21}, icons::Icon::FolderPlus,
-                               "Novo grupo", {"fav-novo-grupo"}, false)
-            .clicked) {
-        // Replaces a rename in progress: at most one group name is typed at a time.
-        session->favourites->edicao_grupo = EdicaoGrupo{
-            .text = ui_chrome::nome_do_grupo_novo(favoritos.mostrados.grupos), .focus = true};
-    }
-    if (ui_chrome::icon_button(ui, palette, {x1 - 22, Y + 21}, icons::Icon::Bookmark,
-                               "Favoritar ou desfavoritar o arquivo atual", {"bookmark-current"},
-                               false)
-            .clicked) {
-        actions.push_back(acoes::Command{Cmd::BookmarkFile});
-    }
-
-    // Under the rows: a favourite released where no row lies joins the end of the loose list.
-    const gui::Rect area = caixa(x0, Y + TOPO_DA_LISTA, x1, S);
-    const gui::Response livre = ui.interact(area, ID_FAVORITOS_LIVRE, gui::Sense::clickable());
-    if (const auto solto = ui.ctx().dropped_payload_on_top<ui_panels::ArrastoFavorito>(livre)) {
-        if (const auto* item = std::get_if<ui_panels::ArrastoFavorito::Item>(&solto->arrastado)) {
-            actions.push_back(acoes::Favourites{favoritos::Op{
-                favoritos::Op::Mover{item->caminho, {favoritos::Destino::Soltos{}}}}});
-        }
-    }
-
-    gui::Ui lista = ui.child_at(area, gui::Layout::top_down());
-    lista.style_mut().spacing.item_spacing.y = 0;
-    gui::ScrollArea{.id_salt = ID_FAVORITOS_ROLAGEM, .shrink_width = false, .shrink_height = false}
-        .show(lista, [&](gui::Ui& dentro) { ui_bookmarks(dentro, area); });
-}
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The right panel

@@ -153,6 +153,44 @@ bool escape_sozinho(gui::Events& events) {
     return visto;
 }
 
+void barra_do_launcher(App& app, gui::Ui& ui, std::vector<Action>& pedidas) {
+    gui::Context& ctx = ui.ctx();
+    const gui::Rect janela = ui.max_rect();
+    const float x0 = janela.min.x, y0 = janela.min.y, x1 = janela.max.x;
+    const gui::Rect barra{{x0, y0}, {x1, y0 + FAIXA}};
+    ui.painter().rect_filled(barra, {}, app.palette.bg_title);
+    ui_chrome::drag_area(ui, barra);
+    const float meio = barra.center().y;
+    float x = x0 + 14;
+    if (app.brand.logo) {
+        const float largura = brand::logo_size(*app.brand.logo, 20);
+        brand::paint(ui.painter(), *app.brand.logo, {{x, meio - 10}, {x + largura, meio + 10}},
+                     1.0f);
+        x += largura + 10;
+    }
+    ui_chrome::texto(ui, "Abrir como cofre", theme::semi(14), app.palette.text, {x, meio},
+                     {0, 0.5f});
+
+    constexpr float DESLOCAMENTOS[] = {66, 22};
+    for (std::size_t i = 0; i < std::size(DESLOCAMENTOS); ++i) {
+        const gui::Vec2 centro{x1 - DESLOCAMENTOS[i], meio};
+        const gui::Rect caixa = gui::Rect::from_center(centro, {44, FAIXA});
+        const gui::Response r =
+            ui.interact(caixa, gui::Id::make("launcher-janela", i), gui::Sense::clickable());
+        if (r.hovered)
+            ui.painter().rect_filled(caixa, {},
+                                     i == 0 ? app.palette.hover_tint : app.palette.danger);
+        icons::paint(ui.painter(), centro.x, centro.y, 17,
+                     i == 0 ? icons::Icon::Minus : icons::Icon::Cross, app.palette.text);
+        if (!r.clicked) continue;
+        if (i == 0) {
+            ctx.send(gui::command::Minimize{});
+        } else {
+            pedidas.push_back(acoes::TryCloseWindow{});
+        }
+    }
+}
+
 }  // namespace
 
 void App::ui_launcher(gui::Ui& ui) {
@@ -162,7 +200,7 @@ void App::ui_launcher(gui::Ui& ui) {
     const float x0 = janela.min.x, y0 = janela.min.y, x1 = janela.max.x, y1 = janela.max.y;
     std::vector<Action> pedidas;
 
-    barra_do_launcher(ui, pedidas);
+    barra_do_launcher(*this, ui, pedidas);
 
     l.atualizar(launcher::DiscoReal());
     gui::Events& events = ctx.input().events;
@@ -229,41 +267,6 @@ void App::ui_launcher(gui::Ui& ui) {
         pedidas.push_back(acoes::ConfirmLauncher{});
     }
     for (Action& acao : pedidas) actions.push_back(std::move(acao));
-}
-
-void App::barra_do_launcher(gui::Ui& ui, std::vector<Action>& pedidas) {
-    gui::Context& ctx = ui.ctx();
-    const gui::Rect janela = ui.max_rect();
-    const float x0 = janela.min.x, y0 = janela.min.y, x1 = janela.max.x;
-    const gui::Rect barra{{x0, y0}, {x1, y0 + FAIXA}};
-    ui.painter().rect_filled(barra, {}, palette.bg_title);
-    ui_chrome::drag_area(ui, barra);
-    const float meio = barra.center().y;
-    float x = x0 + 14;
-    if (brand.logo) {
-        const float largura = brand::logo_size(*brand.logo, 20);
-        brand::paint(ui.painter(), *brand.logo, {{x, meio - 10}, {x + largura, meio + 10}}, 1.0f);
-        x += largura + 10;
-    }
-    ui_chrome::texto(ui, "Abrir como cofre", theme::semi(14), palette.text, {x, meio}, {0, 0.5f});
-
-    constexpr float DESLOCAMENTOS[] = {66, 22};
-    for (std::size_t i = 0; i < std::size(DESLOCAMENTOS); ++i) {
-        const gui::Vec2 centro{x1 - DESLOCAMENTOS[i], meio};
-        const gui::Rect caixa = gui::Rect::from_center(centro, {44, FAIXA});
-        const gui::Response r =
-            ui.interact(caixa, gui::Id::make("launcher-janela", i), gui::Sense::clickable());
-        if (r.hovered)
-            ui.painter().rect_filled(caixa, {}, i == 0 ? palette.hover_tint : palette.danger);
-        icons::paint(ui.painter(), centro.x, centro.y, 17,
-                     i == 0 ? icons::Icon::Minus : icons::Icon::Cross, palette.text);
-        if (!r.clicked) continue;
-        if (i == 0) {
-            ctx.send(gui::command::Minimize{});
-        } else {
-            pedidas.push_back(acoes::TryCloseWindow{});
-        }
-    }
 }
 
 }  // namespace app

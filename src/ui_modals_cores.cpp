@@ -159,21 +159,21 @@ void App::ui_cores_codigo(gui::Ui& ui) {
     ui.add_space(8);
     escolhe_variante(ui, copia, escuro, vista);
 
-    const realce::Cores cores = realce::resolve(modelo, escuro, s.realce_ajustes);
+    const realce::Cores cores_do_codigo = realce::resolve(modelo, escuro, s.realce_ajustes);
     ui.add_space(6);
     previa(ui, escuro, s.accent_hue, [&](gui::Ui& dentro) {
-        gui::LayoutJob job =
-            realce::constroi(ui_modals::AMOSTRA_DE_CODIGO, cores, TAMANHO_DA_AMOSTRA, {}, 0);
+        gui::LayoutJob job = realce::constroi(ui_modals::AMOSTRA_DE_CODIGO, cores_do_codigo,
+                                              TAMANHO_DA_AMOSTRA, {}, 0);
         job.wrap.max_width = dentro.available_width();
         const gui::GalleyRef amostra = gui::text_engine(dentro.ctx()).layout(std::move(job));
         const gui::Rect lugar =
             dentro.allocate_response(gui::text_size(*amostra), gui::Sense::hover()).rect;
-        gui::paint_galley(dentro, *amostra, lugar.min, para_gui(cores.texto));
+        gui::paint_galley(dentro, *amostra, lugar.min, para_gui(cores_do_codigo.texto));
     });
 
     escolhe_elemento(ui, ui_modals::PAPEIS, vista);
     const ui_modals::Elemento& papel = ui_modals::PAPEIS[vista.elemento];
-    const realce::Color atual = cores.campo(papel.chave).value_or(CINZA);
+    const realce::Color atual = cores_do_codigo.campo(papel.chave).value_or(CINZA);
     if (const auto nova = escolhe_cor(ui, atual)) {
         ui_modals::ajusta_codigo(s.realce_ajustes, modelo, escuro, papel.chave, *nova);
         adiar_preferencias(ui_modals::ATRASO_DA_GRAVACAO);
@@ -228,22 +228,22 @@ void App::ui_cores_titulos(gui::Ui& ui) {
     ui.add_space(4);
     escolhe_variante(ui, copia, escuro, vista);
 
-    const titulos::Cores cores = titulos::resolve(escuro, s.cores_titulos);
+    const titulos::Cores cores_dos_titulos = titulos::resolve(escuro, s.cores_titulos);
     ui.add_space(6);
     previa(ui, escuro, s.accent_hue, [&](gui::Ui& dentro) {
         gui::label(dentro, gui::WidgetText("Título da nota")
                                .with_font(theme::bold(PROPORCAO_DO_TITULO * s.font_size))
-                               .with_color(para_gui(cores.titulo)));
+                               .with_color(para_gui(cores_dos_titulos.titulo)));
         for (int nivel = 1; nivel <= 6; ++nivel) {
             gui::label(dentro, gui::WidgetText(fmt::format("Título {}", nivel))
                                    .with_font(editor::heading_font(s.font_size, nivel))
-                                   .with_color(para_gui(cores.nivel(nivel))));
+                                   .with_color(para_gui(cores_dos_titulos.nivel(nivel))));
         }
     });
 
     escolhe_elemento(ui, ui_modals::ELEMENTOS_DOS_TITULOS, vista);
     const ui_modals::Elemento& elemento = ui_modals::ELEMENTOS_DOS_TITULOS[vista.elemento];
-    const realce::Color atual = cores.campo(elemento.chave).value_or(CINZA);
+    const realce::Color atual = cores_dos_titulos.campo(elemento.chave).value_or(CINZA);
     if (const auto nova = escolhe_cor(ui, atual)) {
         titulos::ajusta(s.cores_titulos, escuro, elemento.chave, *nova);
         adiar_preferencias(ui_modals::ATRASO_DA_GRAVACAO);

@@ -23,34 +23,14 @@ std::pair<std::size_t, std::size_t> selecao(const std::optional<gui::TextEditSta
     return {state->cursor->start(), state->cursor->end()};
 }
 
-}  // namespace
-
 // What the menu needs of the selection: its context, kept while the buffer and the selection
 // stay, and its text, which the body has read already unless the caret moved since.
-struct App::SelecaoDoMenu {
+struct SelecaoDoMenu {
     const editor_ops::Context& contexto;
     std::string_view texto;
 };
 
-App::SelecaoDoMenu App::selecao_do_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
-                                        std::pair<std::size_t, std::size_t> sel,
-                                        std::string& copia) {
-    const std::string& buffer = session->note->editor.buffer();
-    const std::optional<std::uint64_t> lidos =
-        session->note->editor.menu_contexto.stamp_dos_blocos();
-    const editor_ops::Context& c = session->note->editor.menu_contexto.de(
-        buffer, session->note->editor.buffer_hash(), sel.first, sel.second, false, e.source,
-        lidos ? session->note->editor.change_since(*lidos) : std::nullopt, tabelas_da_nota().get());
-    const auto* visto = ctx.find_memory<ui_note::CaretVisto>(ui_note::caret_id(e.id));
-    if (visto && visto->stamp == session->note->editor.buffer_hash() &&
-        visto->range.start() == sel.first && visto->range.end() == sel.second) {
-        return {c, session->note->editor.selection_text};
-    }
-    const std::size_t a = editor::byte_of(buffer, sel.first);
-    const std::size_t b = editor::byte_of(buffer, sel.second);
-    copia = buffer.substr(a, b - a);
-    return {c, copia};
-}
+}  // namespace
 
 void App::corpo_pedidos(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
                         std::optional<gui::TextEditState>& state) {
@@ -101,6 +81,32 @@ void App::corpo_pedidos(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
     ctx.request_focus(e.id);
 }
 
+namespace {
+
+// The menu's selection context (kept) and selected text (`copia` holds it when the body has
+// not read it yet) for the selection `sel`.
+SelecaoDoMenu selecao_do_menu(App& app, gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
+                              std::pair<std::size_t, std::size_t> sel, std::string& copia) {
+    const std::string& buffer = app.session->note->editor.buffer();
+    const std::optional<std::uint64_t> lidos =
+        app.session->note->editor.menu_contexto.stamp_dos_blocos();
+    const editor_ops::Context& c = app.session->note->editor.menu_contexto.de(
+        buffer, app.session->note->editor.buffer_hash(), sel.first, sel.second, false, e.source,
+        lidos ? app.session->note->editor.change_since(*lidos) : std::nullopt,
+        app.tabelas_da_nota().get());
+    const auto* visto = ctx.find_memory<ui_note::CaretVisto>(ui_note::caret_id(e.id));
+    if (visto && visto->stamp == app.session->note->editor.buffer_hash() &&
+        visto->range.start() == sel.first && visto->range.end() == sel.second) {
+        return {c, app.session->note->editor.selection_text};
+    }
+    const std::size_t a = editor::byte_of(buffer, sel.first);
+    const std::size_t b = editor::byte_of(buffer, sel.second);
+    copia = buffer.substr(a, b - a);
+    return {c, copia};
+}
+
+}  // namespace
+
 void App::corpo_teclas_do_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo& e,
                                const std::optional<gui::TextEditState>& state) {
     if (!session->note->editor.menu) return;
@@ -109,7 +115,7 @@ void App::corpo_teclas_do_menu(gui::Context& ctx, const ui_note::EntradaDoCorpo&
     editor_menu::Saida saida;
     std::string copia;
     for (editor_menu::Codigo codigo : codigos) {
-        const SelecaoDoMenu s = selecao_do_menu(ctx, e, sel, copia);
+        const SelecaoDoMenu s = selecao_do_menu(*this, ctx, e, sel, copia);
         saida = editor_menu::tecla(*session->note->editor.menu, s.contexto, s.texto, codigo);
         if (!saida.is<editor_menu::Saida::Nada>()) break;
     }
@@ -158,7 +164,7 @@ void App::corpo_menu(gui::Ui& ui, const ui_note::EntradaDoCorpo& e) {
     session->note->editor.menu.reset();
     const std::pair<std::size_t, std::size_t> sel = selecao(gui::TextEditState::load(ctx, e.id));
     std::string copia;
-    const SelecaoDoMenu s = selecao_do_menu(ctx, e, sel, copia);
+    const SelecaoDoMenu s = selecao_do_menu(*this, ctx, e, sel, copia);
     const editor_menu::Saida saida =
         editor_menu::desenhar(ui, palette, menu, s.contexto, s.texto, clock);
     if (saida.is<editor_menu::Saida::Nada>()) {

@@ -158,24 +158,177 @@ folder_colors::Cor cor_de(gui::Color c) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The list
 
-const ui_panels::ListaFavoritos& App::lista_de_favoritos() {
-    ui_panels::ListaFavoritos& lista = session->favourites->ui_favoritos_lista;
+namespace {
+
+// The pointer lies over `linha` where the list is seen.
+bool sobre(const gui::Ui& ui, gui::Rect linha) {
+    const std::optional<gui::Vec2> p = ui.ctx().pointer().hover;
+    return p && linha.contains(*p) && ui.clip_rect().contains(*p);
+}
+
+// The favourites as this frame began, shared with what draws them, and the list's rows.
+const ui_panels::ListaFavoritos& lista_de_favoritos(App& app) {
+    ui_panels::ListaFavoritos& lista = app.session->favourites->ui_favoritos_lista;
     const bool campo =
-        session->favourites->edicao_grupo && !session->favourites->edicao_grupo->atual;
-    if (lista.versao != favoritos.versao) {
-        lista.favs = std::make_shared<const favoritos::Favoritos>(favoritos.mostrados);
+        app.session->favourites->edicao_grupo && !app.session->favourites->edicao_grupo->atual;
+    if (lista.versao != app.favoritos.versao) {
+        lista.favs = std::make_shared<const favoritos::Favoritos>(app.favoritos.mostrados);
     } else if (lista.campo == campo) {
         return lista;
     }
-    lista.versao = favoritos.versao;
+    lista.versao = app.favoritos.versao;
     lista.campo = campo;
     lista.linhas = std::make_shared<const std::vector<LinhaFavorito>>(
         ui_panels::linhas_dos_favoritos(*lista.favs, campo));
     return lista;
 }
 
+void linha_da_lista(App& app, gui::Ui& ui, const favoritos::Favoritos& favs,
+                    const LinhaFavorito& linha) {
+    switch (linha.tipo) {
+        case LinhaFavorito::Item:
+            if (linha.grupo == LinhaFavorito::SOLTOS) {
+                app.fav_item(ui, favs.soltos[linha.item], std::nullopt, 0);
+            } else {
+                const favoritos::Grupo& g = favs.grupos[linha.grupo];
+                app.fav_item(ui, g.itens[linha.item], g.nome, RECUO_NO_GRUPO);
+            }
+            return;
+        case LinhaFavorito::Grupo: {
+            const favoritos::Grupo& g = favs.grupos[linha.grupo];
+            app.fav_grupo(ui, g.nome, g.recolhido, g.itens.size());
+            return;
+        }
+        case LinhaFavorito::Vazio: {
+            const gui::Rect r = ui.allocate_space({ui.available_width(), ALTURA_FAVORITO});
+            ui_chrome::texto(ui, "Grupo vazio", proporcional(TAMANHO_DETALHE),
+                             app.palette.text_faint, {r.min.x + 33, r.center().y}, {0, 0.5f});
+            return;
+        }
+        case LinhaFavorito::Campo:
+            app.fav_campo_grupo(ui, std::nullopt);
+            return;
+    }
+}
+
+void clique_no_favorito(App& app, const std::string& path, bool existe, bool pasta) {
+    if (!existe) {
+        app.toast_por(std::string(FAVORITO_SUMIDO), DURACAO_AVISO);
+    } else if (pasta) {
+        app.left_view = LeftPanel::Files;
+        app.session->tree->expanded.insert(path);
+        app.reveal_in_tree(path);
+    } else {
+        app.actions.push_back(acoes::Open{path, false});
+    }
+}
+
+void enfileira_favoritos(App& app, favoritos::Op op) {
+    app.actions.push_back(acoes::Favourites{std::move(op)});
+}
+
+void queda_no_favorito(App& app, gui::Ui& ui, const gui::Response& r, const std::string& path,
+                       const std::optional<std::string>& grupo) {
+    using ui_panels::ArrastoFavorito;
+    gui::Context& ctx = ui.ctx();
+    const ArrastoFavorito* arrastado = ctx.drag_payload<ArrastoFavorito>();
+    const auto* item =
+        arrastado ? std::get_if<ArrastoFavorito::Item>(&arrastado->arrastado) : nullptr;
+    if (item == nullptr || item->caminho == path) return;
+    const bool antes = ui_panels::pointer_acima(ui, r.rect);
+    if (sobre(ui, r.rect)) ui_panels::linha_de_queda(ui, r.rect, antes, app.palette.accent);
+    if (!ctx.dropped_payload_on_top<ArrastoFavorito>(r)) return;
+    enfileira_favoritos(
+        app,
+        {favoritos::Op::Mover{item->caminho, ui_panels::destino_da_queda(
+                                                 *app.session->favourites->ui_favoritos_lista.favs,
+                                                 path, grupo, antes)}});
+}
+
+void queda_no_grupo(App& app, gui::Ui& ui, const gui::Response& r, const std::string& nome,
+                    gui::Rect interno) {
+    using ui_panels::ArrastoFavorito;
+    gui::Context& ctx = ui.ctx();
+    const ArrastoFavorito* arrastado = ctx.drag_payload<ArrastoFavorito>();
+    if (arrastado == nullptr) return;
+    const auto* grupo = std::get_if<ArrastoFavorito::Grupo>(&arrastado->arrastado);
+    if (grupo && grupo->nome == nome) return;
+    const bool antes = ui_panels::pointer_acima(ui, r.rect);
+    if (sobre(ui, r.rect)) {
+        if (grupo) {
+            ui_panels::linha_de_queda(ui, r.rect, antes, app.palette.accent);
+        } else {
+            ui.painter().rect_stroke(interno, gui::Rounding::same(6), {1.5f, app.palette.accent});
+        }
+    }
+    if (!ctx.dropped_payload_on_top<ArrastoFavorito>(r)) return;
+    if (grupo) {
+        if (auto op = ui_panels::queda_de_grupo(*app.session->favourites->ui_favoritos_lista.favs,
+                                                grupo->nome, nome, antes)) {
+            enfileira_favoritos(app, std::move(*op));
+        }
+        return;
+    }
+    const auto& item = std::get<ArrastoFavorito::Item>(arrastado->arrastado);
+    enfileira_favoritos(
+        app, {favoritos::Op::Mover{item.caminho, {favoritos::Destino::Grupo{nome, std::nullopt}}}});
+}
+
+void mover_para_grupo(App& app, gui::Ui& menu, const std::string& path,
+                      const std::optional<std::string>& grupo) {
+    const favoritos::Favoritos& favs = *app.session->favourites->ui_favoritos_lista.favs;
+    const std::vector<std::optional<std::string>> destinos =
+        ui_panels::destinos_do_menu(favs, grupo);
+    if (destinos.empty()) {
+        menu.scope([&](gui::Ui& desligada) {
+            desligada.disable();
+            gui::menu_item(desligada, "Nenhum grupo ainda");
+        });
+        return;
+    }
+    for (const std::optional<std::string>& destino : destinos) {
+        if (!gui::menu_item(menu, destino ? std::string_view(*destino) : "Soltos").clicked) {
+            continue;
+        }
+        favoritos::Destino para =
+            destino ? favoritos::Destino{favoritos::Destino::Grupo{*destino, std::nullopt}}
+                    : favoritos::Destino{favoritos::Destino::Soltos{}};
+        enfileira_favoritos(app, {favoritos::Op::Mover{path, std::move(para)}});
+        gui::close_popup(menu.ctx());
+    }
+}
+
+void menu_do_grupo(App& app, gui::Ui& menu, const std::string& nome, std::size_t contagem) {
+    gui::Context& ctx = menu.ctx();
+    if (gui::menu_item(menu, "Renomear").clicked) {
+        app.session->favourites->edicao_grupo =
+            EdicaoGrupo{.text = nome, .atual = nome, .focus = true};
+        gui::close_popup(ctx);
+    }
+    if (gui::menu_item(menu, "Mover para cima").clicked) {
+        enfileira_favoritos(app, {favoritos::Op::SubirGrupo{nome}});
+        gui::close_popup(ctx);
+    }
+    if (gui::menu_item(menu, "Mover para baixo").clicked) {
+        enfileira_favoritos(app, {favoritos::Op::DescerGrupo{nome}});
+        gui::close_popup(ctx);
+    }
+    gui::separator(menu, 6);
+    if (gui::menu_item(menu, gui::WidgetText("Excluir grupo").with_color(app.palette.danger))
+            .clicked) {
+        if (contagem == 0) {
+            enfileira_favoritos(app, {favoritos::Op::ExcluirGrupo{nome}});
+        } else {
+            app.set_modal(modais::DeleteGroup{nome});
+        }
+        gui::close_popup(ctx);
+    }
+}
+
+}  // namespace
+
 void App::ui_bookmarks(gui::Ui& ui, gui::Rect area) {
-    const ui_panels::ListaFavoritos& lista = lista_de_favoritos();
+    const ui_panels::ListaFavoritos& lista = lista_de_favoritos(*this);
     // Held for the frame: what a row does (a menu's "Renomear") may make the list anew.
     const std::shared_ptr<const favoritos::Favoritos> favs = lista.favs;
     const std::shared_ptr<const std::vector<LinhaFavorito>> guardadas = lista.linhas;
@@ -197,40 +350,12 @@ void App::ui_bookmarks(gui::Ui& ui, gui::Rect area) {
             visivel.is_positive() ? indice(visivel.min.y, std::floor) : linhas.size();
         const std::size_t ate = std::max(de, indice(visivel.max.y, std::ceil));
         if (de > 0) corpo.allocate_space({largura, ALTURA_FAVORITO * static_cast<float>(de)});
-        for (std::size_t i = de; i < ate; ++i) linha_da_lista(corpo, *favs, linhas[i]);
+        for (std::size_t i = de; i < ate; ++i) linha_da_lista(*this, corpo, *favs, linhas[i]);
         if (ate < linhas.size()) {
             corpo.allocate_space(
                 {largura, ALTURA_FAVORITO * static_cast<float>(linhas.size() - ate)});
         }
     });
-}
-
-void App::linha_da_lista(gui::Ui& ui, const favoritos::Favoritos& favs,
-                         const LinhaFavorito& linha) {
-    switch (linha.tipo) {
-        case LinhaFavorito::Item:
-            if (linha.grupo == LinhaFavorito::SOLTOS) {
-                fav_item(ui, favs.soltos[linha.item], std::nullopt, 0);
-            } else {
-                const favoritos::Grupo& g = favs.grupos[linha.grupo];
-                fav_item(ui, g.itens[linha.item], g.nome, RECUO_NO_GRUPO);
-            }
-            return;
-        case LinhaFavorito::Grupo: {
-            const favoritos::Grupo& g = favs.grupos[linha.grupo];
-            fav_grupo(ui, g.nome, g.recolhido, g.itens.size());
-            return;
-        }
-        case LinhaFavorito::Vazio: {
-            const gui::Rect r = ui.allocate_space({ui.available_width(), ALTURA_FAVORITO});
-            ui_chrome::texto(ui, "Grupo vazio", proporcional(TAMANHO_DETALHE), palette.text_faint,
-                             {r.min.x + 33, r.center().y}, {0, 0.5f});
-            return;
-        }
-        case LinhaFavorito::Campo:
-            fav_campo_grupo(ui, std::nullopt);
-            return;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -276,51 +401,13 @@ void App::fav_item(gui::Ui& ui, const std::string& path, const std::optional<std
                          {R - 17, M}, {1, 0.5f});
     }
 
-    if (r.clicked) clique_no_favorito(path, existe, pasta);
+    if (r.clicked) clique_no_favorito(*this, path, existe, pasta);
     if (r.drag_started) {
         ui.ctx().set_drag_payload(
             ui_panels::ArrastoFavorito{ui_panels::ArrastoFavorito::Item{path}});
     }
-    queda_no_favorito(ui, r, path, grupo);
+    queda_no_favorito(*this, ui, r, path, grupo);
     gui::context_menu(ui, r, [&](gui::Ui& menu) { menu_favorito(menu, path, grupo); });
-}
-
-void App::clique_no_favorito(const std::string& path, bool existe, bool pasta) {
-    if (!existe) {
-        toast_por(std::string(FAVORITO_SUMIDO), DURACAO_AVISO);
-    } else if (pasta) {
-        left_view = LeftPanel::Files;
-        session->tree->expanded.insert(path);
-        reveal_in_tree(path);
-    } else {
-        actions.push_back(acoes::Open{path, false});
-    }
-}
-
-namespace {
-
-// The pointer lies over `linha` where the list is seen.
-bool sobre(const gui::Ui& ui, gui::Rect linha) {
-    const std::optional<gui::Vec2> p = ui.ctx().pointer().hover;
-    return p && linha.contains(*p) && ui.clip_rect().contains(*p);
-}
-
-}  // namespace
-
-void App::queda_no_favorito(gui::Ui& ui, const gui::Response& r, const std::string& path,
-                            const std::optional<std::string>& grupo) {
-    using ui_panels::ArrastoFavorito;
-    gui::Context& ctx = ui.ctx();
-    const ArrastoFavorito* arrastado = ctx.drag_payload<ArrastoFavorito>();
-    const auto* item =
-        arrastado ? std::get_if<ArrastoFavorito::Item>(&arrastado->arrastado) : nullptr;
-    if (item == nullptr || item->caminho == path) return;
-    const bool antes = ui_panels::pointer_acima(ui, r.rect);
-    if (sobre(ui, r.rect)) ui_panels::linha_de_queda(ui, r.rect, antes, palette.accent);
-    if (!ctx.dropped_payload_on_top<ArrastoFavorito>(r)) return;
-    enfileira_favoritos({favoritos::Op::Mover{
-        item->caminho, ui_panels::destino_da_queda(*session->favourites->ui_favoritos_lista.favs,
-                                                   path, grupo, antes)}});
 }
 
 void App::fav_grupo(gui::Ui& ui, const std::string& nome, bool recolhido, std::size_t contagem) {
@@ -344,44 +431,15 @@ void App::fav_grupo(gui::Ui& ui, const std::string& nome, bool recolhido, std::s
                    std::max(R - 69 - inicio, 10.0f), interno, M);
         ui_chrome::texto(ui, fmt::format("{}", contagem), proporcional(TAMANHO_DETALHE),
                          palette.text_faint, {R - 17, M}, {1, 0.5f});
-        if (r.clicked) enfileira_favoritos({favoritos::Op::RecolherGrupo{nome, !recolhido}});
+        if (r.clicked) enfileira_favoritos(*this, {favoritos::Op::RecolherGrupo{nome, !recolhido}});
     }
 
     if (r.drag_started) {
         ui.ctx().set_drag_payload(
             ui_panels::ArrastoFavorito{ui_panels::ArrastoFavorito::Grupo{nome}});
     }
-    queda_no_grupo(ui, r, nome, interno);
-    gui::context_menu(ui, r, [&](gui::Ui& menu) { menu_do_grupo(menu, nome, contagem); });
-}
-
-void App::queda_no_grupo(gui::Ui& ui, const gui::Response& r, const std::string& nome,
-                         gui::Rect interno) {
-    using ui_panels::ArrastoFavorito;
-    gui::Context& ctx = ui.ctx();
-    const ArrastoFavorito* arrastado = ctx.drag_payload<ArrastoFavorito>();
-    if (arrastado == nullptr) return;
-    const auto* grupo = std::get_if<ArrastoFavorito::Grupo>(&arrastado->arrastado);
-    if (grupo && grupo->nome == nome) return;
-    const bool antes = ui_panels::pointer_acima(ui, r.rect);
-    if (sobre(ui, r.rect)) {
-        if (grupo) {
-            ui_panels::linha_de_queda(ui, r.rect, antes, palette.accent);
-        } else {
-            ui.painter().rect_stroke(interno, gui::Rounding::same(6), {1.5f, palette.accent});
-        }
-    }
-    if (!ctx.dropped_payload_on_top<ArrastoFavorito>(r)) return;
-    if (grupo) {
-        if (auto op = ui_panels::queda_de_grupo(*session->favourites->ui_favoritos_lista.favs,
-                                                grupo->nome, nome, antes)) {
-            enfileira_favoritos(std::move(*op));
-        }
-        return;
-    }
-    const auto& item = std::get<ArrastoFavorito::Item>(arrastado->arrastado);
-    enfileira_favoritos(
-        {favoritos::Op::Mover{item.caminho, {favoritos::Destino::Grupo{nome, std::nullopt}}}});
+    queda_no_grupo(*this, ui, r, nome, interno);
+    gui::context_menu(ui, r, [&](gui::Ui& menu) { menu_do_grupo(*this, menu, nome, contagem); });
 }
 
 void App::fav_campo_grupo(gui::Ui& ui, std::optional<gui::Rect> linha) {
@@ -413,15 +471,11 @@ void App::fav_campo_grupo(gui::Ui& ui, std::optional<gui::Rect> linha) {
         return;
     }
     if (!edicao.atual) {
-        enfileira_favoritos({favoritos::Op::CriarGrupo{std::move(*nome)}});
+        enfileira_favoritos(*this, {favoritos::Op::CriarGrupo{std::move(*nome)}});
     } else if (*nome != *edicao.atual) {
-        enfileira_favoritos({favoritos::Op::RenomearGrupo{*edicao.atual, std::move(*nome)}});
+        enfileira_favoritos(*this, {favoritos::Op::RenomearGrupo{*edicao.atual, std::move(*nome)}});
     }
     session->favourites->edicao_grupo.reset();
-}
-
-void App::enfileira_favoritos(favoritos::Op op) {
-    actions.push_back(acoes::Favourites{std::move(op)});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -431,71 +485,22 @@ void App::menu_favorito(gui::Ui& menu, const std::string& path,
                         const std::optional<std::string>& grupo) {
     const auto linha = [&](std::string_view rotulo, favoritos::Op op) {
         if (!gui::menu_item(menu, rotulo).clicked) return;
-        enfileira_favoritos(std::move(op));
+        enfileira_favoritos(*this, std::move(op));
         gui::close_popup(menu.ctx());
     };
     linha("Mover para cima", {favoritos::Op::Subir{path}});
     linha("Mover para baixo", {favoritos::Op::Descer{path}});
     gui::submenu(menu, "Mover para grupo",
-                 [&](gui::Ui& destinos) { mover_para_grupo(destinos, path, grupo); });
+                 [&](gui::Ui& destinos) { mover_para_grupo(*this, destinos, path, grupo); });
     gui::separator(menu, 6);
     linha("Remover dos favoritos", {favoritos::Op::Remover{path}});
-}
-
-void App::mover_para_grupo(gui::Ui& menu, const std::string& path,
-                           const std::optional<std::string>& grupo) {
-    const favoritos::Favoritos& favs = *session->favourites->ui_favoritos_lista.favs;
-    const std::vector<std::optional<std::string>> destinos =
-        ui_panels::destinos_do_menu(favs, grupo);
-    if (destinos.empty()) {
-        menu.scope([&](gui::Ui& desligada) {
-            desligada.disable();
-            gui::menu_item(desligada, "Nenhum grupo ainda");
-        });
-        return;
-    }
-    for (const std::optional<std::string>& destino : destinos) {
-        if (!gui::menu_item(menu, destino ? std::string_view(*destino) : "Soltos").clicked) {
-            continue;
-        }
-        favoritos::Destino para =
-            destino ? favoritos::Destino{favoritos::Destino::Grupo{*destino, std::nullopt}}
-                    : favoritos::Destino{favoritos::Destino::Soltos{}};
-        enfileira_favoritos({favoritos::Op::Mover{path, std::move(para)}});
-        gui::close_popup(menu.ctx());
-    }
-}
-
-void App::menu_do_grupo(gui::Ui& menu, const std::string& nome, std::size_t contagem) {
-    gui::Context& ctx = menu.ctx();
-    if (gui::menu_item(menu, "Renomear").clicked) {
-        session->favourites->edicao_grupo = EdicaoGrupo{.text = nome, .atual = nome, .focus = true};
-        gui::close_popup(ctx);
-    }
-    if (gui::menu_item(menu, "Mover para cima").clicked) {
-        enfileira_favoritos({favoritos::Op::SubirGrupo{nome}});
-        gui::close_popup(ctx);
-    }
-    if (gui::menu_item(menu, "Mover para baixo").clicked) {
-        enfileira_favoritos({favoritos::Op::DescerGrupo{nome}});
-        gui::close_popup(ctx);
-    }
-    gui::separator(menu, 6);
-    if (gui::menu_item(menu, gui::WidgetText("Excluir grupo").with_color(palette.danger)).clicked) {
-        if (contagem == 0) {
-            enfileira_favoritos({favoritos::Op::ExcluirGrupo{nome}});
-        } else {
-            set_modal(modais::DeleteGroup{nome});
-        }
-        gui::close_popup(ctx);
-    }
 }
 
 void App::ui_previa_favorito(gui::Context& ctx) {
     if (!session->favourites->favorito_menu_aberto) return;
     const std::string path = *session->favourites->favorito_menu_aberto;
     const std::optional<std::string> grupo{GRUPO_DA_PREVIA};
-    (void)lista_de_favoritos();  // what its "Mover para grupo" offers
+    (void)lista_de_favoritos(*this);  // what its "Mover para grupo" offers
     gui::show_area(ctx, ID_PREVIA, {.order = gui::Order::Foreground, .position = POSICAO_PREVIA},
                    [&](gui::Ui& ui) {
                        gui::Frame::popup(ui.style()).show(ui, [&](gui::Ui& menu) {

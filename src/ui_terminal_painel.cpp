@@ -108,14 +108,6 @@ void App::tomar_painel_direito() {
     right_view = RightPanel::TerminalDock;
 }
 
-void App::devolver_painel_direito() {
-    const auto [aberto, vista] =
-        terminal.painel_salvo.value_or(std::pair(false, RightPanel::Backlinks));
-    right_open = aberto;
-    right_view = vista;
-    terminal.painel_salvo.reset();
-}
-
 // Shows and focuses the terminal, only focuses it when it shows without the keyboard, and hides
 // it when it has the keyboard.
 void App::alternar_terminal(gui::Context& ctx) {
@@ -129,6 +121,133 @@ void App::alternar_terminal(gui::Context& ctx) {
     if (!t.sessao) terminal_iniciar(ctx);
     t.pedir_foco = true;
 }
+
+namespace {
+
+void devolver_painel_direito(App& app) {
+    const auto [aberto, vista] =
+        app.terminal.painel_salvo.value_or(std::pair(false, RightPanel::Backlinks));
+    app.right_open = aberto;
+    app.right_view = vista;
+    app.terminal.painel_salvo.reset();
+}
+
+// A press anywhere but on the view, its header included, gives the keyboard back.
+void terminal_perde_foco_fora(ui_terminal::Terminal& t, gui::Context& ctx) {
+    if (!t.focado) return;
+    bool apertou = false;
+    ctx.input().events.for_each([&](gui::EventRef, const gui::Event& e) {
+        const auto* botao = std::get_if<gui::event::PointerButton>(&e);
+        if (botao && botao->pressed) apertou = true;
+    });
+    if (!apertou) return;
+    const std::optional<gui::Vec2> ponteiro = ctx.pointer().hover;
+    if (!t.area || !ponteiro || !t.area->contains(*ponteiro)) t.focado = false;
+}
+
+// The held paste's question, its buttons and its text; gives the bar's top.
+float barra_de_colagem(App& app, gui::Ui& ui, gui::Rect corpo) {
+    const ui_terminal::Terminal& t = app.terminal;
+    const float b = corpo.height();
+    const float altura = std::min(std::clamp(0.6f * b, 150.0f, 260.0f), b);
+    const gui::Rect barra{{corpo.min.x, corpo.max.y - altura}, corpo.max};
+    ui.painter().rect_filled(barra, {}, app.palette.bg_side);
+    ui.painter().line_segment(barra.min, {barra.max.x, barra.min.y}, {1, app.palette.border});
+    const gui::Rect dentro{{barra.min.x + 12, barra.min.y + 8},
+                           {barra.max.x - 12, barra.max.y - 8}};
+    if (dentro.width() <= 0 || dentro.height() <= 0) return barra.min.y;
+    gui::Ui conteudo = ui.child_at(dentro, gui::Layout::top_down());
+    conteudo.set_clip_rect(dentro.intersect(ui.clip_rect()));
+    const std::size_t linhas = ui_modals::linhas_do_envio(*t.colagem);
+    const std::string pergunta =
+        fmt::format("Colar {} {} no terminal? Cada quebra de linha vira Enter e executa o comando.",
+                    linhas, linhas == 1 ? "linha" : "linhas");
+    gui::label(conteudo, gui::WidgetText(pergunta).with_size(12.5f).with_color(app.palette.text),
+               {.wrap = true});
+    if (t.colagem_alterada) {
+        gui::label(conteudo,
+                   gui::WidgetText("Caracteres invisíveis ou de controle foram removidos e "
+                                   "quebras especiais viraram quebra de linha. Confira o texto "
+                                   "abaixo.")
+                       .with_size(12)
+                       .with_color(app.palette.danger),
+                   {.wrap = true});
+    }
+    conteudo.horizontal([&](gui::Ui& linha) {
+        if (gui::button(linha, "Colar").clicked) {
+            app.actions.push_back(acoes::TerminalPanel{acao::ColarConfirmar{}});
+        }
+        if (gui::button(linha, "Cancelar").clicked) {
+            app.actions.push_back(acoes::TerminalPanel{acao::ColarCancelar{}});
+        }
+    });
+    conteudo.add_space(4);
+    gui::Frame{.inner_margin = gui::Margin::same(6),
+               .fill = app.palette.code_bg,
+               .rounding = gui::Rounding::same(4)}
+        .show(conteudo, [&](gui::Ui& moldura) {
+            gui::ScrollArea{.shrink_width = false}
+                .salt("term-colagem")
+                .show(moldura, [&](gui::Ui& u) {
+                    gui::label(u,
+                               gui::WidgetText(*t.colagem)
+                                   .with_font(gui::FontId{12, gui::FontFamily::monospace()})
+                                   .with_color(app.palette.text),
+                               {.wrap = true});
+                });
+        });
+    return barra.min.y;
+}
+
+// The paste bar covers the view's bottom rather than shortening it: the shell keeps its size
+// while the bar asks, so its screen stays as it left it (a shell resized redraws its screen, and
+// lines it had cleared come back from the history).
+void terminal_vista(App& app, gui::Ui& ui, gui::Rect corpo) {
+    ui_terminal::Terminal& t = app.terminal;
+    terminal::Sessao& sessao = *t.sessao;
+    const float fundo = t.colagem ? barra_de_colagem(app, ui, corpo) : corpo.max.y;
+    const gui::Rect vista{{corpo.min.x + 8, corpo.min.y + 4}, {corpo.max.x - 8, corpo.max.y - 4}};
+    const gui::Rect visivel{vista.min, {vista.max.x, fundo - 4}};
+    if (visivel.width() < 8 || visivel.height() < 8) return;
+
+    const gui::FontId fonte{std::clamp(app.config.settings.terminal_fonte, 9.0f, 24.0f),
+                            gui::FontFamily::monospace()};
+    gui::Fonts& fontes = gui::text_engine(ui.ctx()).fonts();
+    const gui::Vec2 celula{fontes.glyph(fonte.family, U'M').advance_em * fonte.size,
+                           fontes.row_height(fonte)};
+    const std::array<float, 4> tamanho{vista.width(), vista.height(), celula.x, celula.y};
+    if (t.tamanho_enviado != tamanho) {
+        sessao.redimensionar(vista.size(), celula);
+        t.tamanho_enviado = tamanho;
+    }
+    const bool foco_pedido = std::exchange(t.pedir_foco, false);
+
+    gui::Events& events = ui.ctx().input().events;
+    for (gui::Event& e : std::exchange(t.eventos, {})) events.append(std::move(e));
+    const gui::Response area =
+        ui.interact(visivel, gui::Id::make("terminal-vista"), gui::Sense::click_and_drag());
+    if (foco_pedido || area.clicked) t.focado = true;
+    t.area = visivel;
+    gui::Context& ctx = ui.ctx();
+    gui::term::view(
+        ui, area, *sessao.backend(),
+        {.focused = t.focado,
+         .font = fonte,
+         .palette = paleta_do_terminal(app.palette),
+         .bindings = gui::term::with_bindings(gui::term::default_bindings(), terminal::atalhos()),
+         .emoji = [&ctx](std::string_view emoji) { return twemoji::textura(ctx, emoji); }});
+    // Keys meant for the shell reach no widget drawn after it; without the keyboard the view
+    // leaves them to the note, which the right panel is drawn before.
+    if (!t.focado) return;
+    events.for_each([&](gui::EventRef ref, const gui::Event& e) {
+        if (std::holds_alternative<gui::event::Key>(e) ||
+            std::holds_alternative<gui::event::Text>(e)) {
+            events.consume(ref);
+        }
+    });
+}
+
+}  // namespace
 
 void App::run_terminal(gui::Context& ctx, const ui_terminal::AcaoTerminal& pedido) {
     ui_terminal::Terminal& t = terminal;
@@ -151,13 +270,13 @@ void App::run_terminal(gui::Context& ctx, const ui_terminal::AcaoTerminal& pedid
                 terminal_encerrar_sessao();
             } else if constexpr (std::is_same_v<A, acao::Esconder>) {
                 t.focado = t.pedir_foco = t.visivel = false;
-                if (right_view == RightPanel::TerminalDock) devolver_painel_direito();
+                if (right_view == RightPanel::TerminalDock) devolver_painel_direito(*this);
             } else if constexpr (std::is_same_v<A, acao::Posicao>) {
                 t.posicao = a.posicao;
                 if (a.posicao == PosicaoTerminal::Direita && t.visivel) tomar_painel_direito();
                 if (a.posicao == PosicaoTerminal::Embaixo &&
                     right_view == RightPanel::TerminalDock) {
-                    devolver_painel_direito();
+                    devolver_painel_direito(*this);
                 }
                 t.pedir_foco = t.visivel;
             } else if constexpr (std::is_same_v<A, acao::ColarConfirmar>) {
@@ -194,27 +313,13 @@ void App::terminal_quadro(gui::Context& ctx) {
     ui_terminal::Terminal& t = terminal;
     if (std::exchange(t.iniciar_pendente, false) && t.visivel && !t.sessao) terminal_iniciar(ctx);
     const bool na_direita = t.visivel && t.posicao == PosicaoTerminal::Direita;
-    if (right_view == RightPanel::TerminalDock && !na_direita) devolver_painel_direito();
+    if (right_view == RightPanel::TerminalDock && !na_direita) devolver_painel_direito(*this);
     if (!terminal_na_tela()) t.focado = false;
-    terminal_perde_foco_fora(ctx);
+    terminal_perde_foco_fora(terminal, ctx);
     if (!t.sessao) return;
     const bool terminou = !t.sessao->drenar().empty();
     for (std::string& aviso : t.sessao->tomar_avisos()) toast(std::move(aviso));
     if (terminou) toast(std::string(TERMINOU));
-}
-
-// A press anywhere but on the view, its header included, gives the keyboard back.
-void App::terminal_perde_foco_fora(gui::Context& ctx) {
-    ui_terminal::Terminal& t = terminal;
-    if (!t.focado) return;
-    bool apertou = false;
-    ctx.input().events.for_each([&](gui::EventRef, const gui::Event& e) {
-        const auto* botao = std::get_if<gui::event::PointerButton>(&e);
-        if (botao && botao->pressed) apertou = true;
-    });
-    if (!apertou) return;
-    const std::optional<gui::Vec2> ponteiro = ctx.pointer().hover;
-    if (!t.area || !ponteiro || !t.area->contains(*ponteiro)) t.focado = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -257,7 +362,7 @@ void App::ui_terminal_corpo(gui::Ui& ui, gui::Rect r, bool) {
         terminal_aviso_com_botao(ui, corpo, "O terminal não está em execução.", "Iniciar",
                                  acao::Abrir{});
     } else if (terminal_roda()) {
-        terminal_vista(ui, corpo);
+        terminal_vista(*this, ui, corpo);
     } else {
         terminal_aviso_com_botao(ui, corpo, "O processo do shell terminou.", "Reiniciar",
                                  acao::Reiniciar{});
@@ -274,108 +379,6 @@ void App::terminal_aviso_com_botao(gui::Ui& ui, gui::Rect corpo, std::string_vie
     if (gui::button(lugar, gui::WidgetText(rotulo), {.min_size = caixa.size()}).clicked) {
         actions.push_back(acoes::TerminalPanel{std::move(pedido)});
     }
-}
-
-// The held paste's question, its buttons and its text; gives the bar's top.
-float App::barra_de_colagem(gui::Ui& ui, gui::Rect corpo) {
-    const ui_terminal::Terminal& t = terminal;
-    const float b = corpo.height();
-    const float altura = std::min(std::clamp(0.6f * b, 150.0f, 260.0f), b);
-    const gui::Rect barra{{corpo.min.x, corpo.max.y - altura}, corpo.max};
-    ui.painter().rect_filled(barra, {}, palette.bg_side);
-    ui.painter().line_segment(barra.min, {barra.max.x, barra.min.y}, {1, palette.border});
-    const gui::Rect dentro{{barra.min.x + 12, barra.min.y + 8},
-                           {barra.max.x - 12, barra.max.y - 8}};
-    if (dentro.width() <= 0 || dentro.height() <= 0) return barra.min.y;
-    gui::Ui conteudo = ui.child_at(dentro, gui::Layout::top_down());
-    conteudo.set_clip_rect(dentro.intersect(ui.clip_rect()));
-    const std::size_t linhas = ui_modals::linhas_do_envio(*t.colagem);
-    const std::string pergunta =
-        fmt::format("Colar {} {} no terminal? Cada quebra de linha vira Enter e executa o comando.",
-                    linhas, linhas == 1 ? "linha" : "linhas");
-    gui::label(conteudo, gui::WidgetText(pergunta).with_size(12.5f).with_color(palette.text),
-               {.wrap = true});
-    if (t.colagem_alterada) {
-        gui::label(conteudo,
-                   gui::WidgetText("Caracteres invisíveis ou de controle foram removidos e "
-                                   "quebras especiais viraram quebra de linha. Confira o texto "
-                                   "abaixo.")
-                       .with_size(12)
-                       .with_color(palette.danger),
-                   {.wrap = true});
-    }
-    conteudo.horizontal([&](gui::Ui& linha) {
-        if (gui::button(linha, "Colar").clicked) {
-            actions.push_back(acoes::TerminalPanel{acao::ColarConfirmar{}});
-        }
-        if (gui::button(linha, "Cancelar").clicked) {
-            actions.push_back(acoes::TerminalPanel{acao::ColarCancelar{}});
-        }
-    });
-    conteudo.add_space(4);
-    gui::Frame{.inner_margin = gui::Margin::same(6),
-               .fill = palette.code_bg,
-               .rounding = gui::Rounding::same(4)}
-        .show(conteudo, [&](gui::Ui& moldura) {
-            gui::ScrollArea{.shrink_width = false}
-                .salt("term-colagem")
-                .show(moldura, [&](gui::Ui& u) {
-                    gui::label(u,
-                               gui::WidgetText(*t.colagem)
-                                   .with_font(gui::FontId{12, gui::FontFamily::monospace()})
-                                   .with_color(palette.text),
-                               {.wrap = true});
-                });
-        });
-    return barra.min.y;
-}
-
-// The paste bar covers the view's bottom rather than shortening it: the shell keeps its size
-// while the bar asks, so its screen stays as it left it (a shell resized redraws its screen, and
-// lines it had cleared come back from the history).
-void App::terminal_vista(gui::Ui& ui, gui::Rect corpo) {
-    ui_terminal::Terminal& t = terminal;
-    terminal::Sessao& sessao = *t.sessao;
-    const float fundo = t.colagem ? barra_de_colagem(ui, corpo) : corpo.max.y;
-    const gui::Rect vista{{corpo.min.x + 8, corpo.min.y + 4}, {corpo.max.x - 8, corpo.max.y - 4}};
-    const gui::Rect visivel{vista.min, {vista.max.x, fundo - 4}};
-    if (visivel.width() < 8 || visivel.height() < 8) return;
-
-    const gui::FontId fonte{std::clamp(config.settings.terminal_fonte, 9.0f, 24.0f),
-                            gui::FontFamily::monospace()};
-    gui::Fonts& fontes = gui::text_engine(ui.ctx()).fonts();
-    const gui::Vec2 celula{fontes.glyph(fonte.family, U'M').advance_em * fonte.size,
-                           fontes.row_height(fonte)};
-    const std::array<float, 4> tamanho{vista.width(), vista.height(), celula.x, celula.y};
-    if (t.tamanho_enviado != tamanho) {
-        sessao.redimensionar(vista.size(), celula);
-        t.tamanho_enviado = tamanho;
-    }
-    const bool foco_pedido = std::exchange(t.pedir_foco, false);
-
-    gui::Events& events = ui.ctx().input().events;
-    for (gui::Event& e : std::exchange(t.eventos, {})) events.append(std::move(e));
-    const gui::Response area =
-        ui.interact(visivel, gui::Id::make("terminal-vista"), gui::Sense::click_and_drag());
-    if (foco_pedido || area.clicked) t.focado = true;
-    t.area = visivel;
-    gui::Context& ctx = ui.ctx();
-    gui::term::view(
-        ui, area, *sessao.backend(),
-        {.focused = t.focado,
-         .font = fonte,
-         .palette = paleta_do_terminal(palette),
-         .bindings = gui::term::with_bindings(gui::term::default_bindings(), terminal::atalhos()),
-         .emoji = [&ctx](std::string_view emoji) { return twemoji::textura(ctx, emoji); }});
-    // Keys meant for the shell reach no widget drawn after it; without the keyboard the view
-    // leaves them to the note, which the right panel is drawn before.
-    if (!t.focado) return;
-    events.for_each([&](gui::EventRef ref, const gui::Event& e) {
-        if (std::holds_alternative<gui::event::Key>(e) ||
-            std::holds_alternative<gui::event::Text>(e)) {
-            events.consume(ref);
-        }
-    });
 }
 
 }  // namespace app

@@ -35,44 +35,11 @@ std::string_view nome_da_familia(ui_terminal::Familia familia) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Keys
 
-void App::terminal_teclas(gui::Context& ctx) {
-    if (avulso || !terminal.focado || !terminal_na_tela()) return;
-    gui::Events& events = ctx.input().events;
-    std::vector<gui::Event> tomados;
-    events.for_each([&](gui::EventRef ref, const gui::Event& e) {
-        if (!vai_ao_terminal(e)) return;
-        events.consume(ref);
-        tomados.push_back(e);
-    });
-    for (gui::Event& e : tomados) terminal_tecla(ctx, std::move(e));
-}
-
-void App::terminal_tecla(gui::Context& ctx, gui::Event e) {
-    ui_terminal::Terminal& t = terminal;
-    if (std::holds_alternative<gui::event::Copy>(e) || std::holds_alternative<gui::event::Cut>(e)) {
-        return;
-    }
-    if (const auto* colagem = std::get_if<gui::event::Paste>(&e)) {
-        colar_no_terminal(colagem->text);
-        return;
-    }
-    if (const auto* tecla = std::get_if<gui::event::Key>(&e);
-        tecla && de_copia_ou_colagem(*tecla)) {
-        if (!tecla->pressed) return;
-        if (tecla->key == gui::Key::C) {
-            terminal_ctrl_c(ctx, tecla->modifiers.shift);
-        } else if (tecla->modifiers.shift) {
-            ctx.send(gui::command::RequestPaste{});
-        }
-        return;
-    }
-    t.eventos.push_back(std::move(e));
-    t.usado = true;
-}
+namespace {
 
 // Copies the view's selection; without one it interrupts the shell, unless Shift is held.
-void App::terminal_ctrl_c(gui::Context& ctx, bool shift) {
-    gui::term::Backend* backend = terminal.sessao ? terminal.sessao->backend() : nullptr;
+void terminal_ctrl_c(ui_terminal::Terminal& t, gui::Context& ctx, bool shift) {
+    gui::term::Backend* backend = t.sessao ? t.sessao->backend() : nullptr;
     if (backend) {
         std::string selecao = backend->selected_text();
         if (!selecao.empty()) {
@@ -82,18 +49,20 @@ void App::terminal_ctrl_c(gui::Context& ctx, bool shift) {
     }
     if (shift) return;
     if (backend) backend->write("\x03");
-    terminal.usado = true;
+    t.usado = true;
 }
 
-void App::colar_no_terminal(std::string_view recebido) {
-    ui_terminal::Terminal& t = terminal;
+// A paste that reached the terminal: written at once when it is one clean line.
+void colar_no_terminal(App& app, std::string_view recebido) {
+    ui_terminal::Terminal& t = app.terminal;
     if (ui_terminal::passa_do_limite(recebido)) {
-        toast(std::string(LONGO_DEMAIS));
+        app.toast(std::string(LONGO_DEMAIS));
         return;
     }
     ui_terminal::Saneado saneado = ui_terminal::sanear_para_shell(recebido);
     if (saneado.texto.empty()) {
-        if (saneado.alterado) toast("A colagem só tinha caracteres de controle; nada foi enviado.");
+        if (saneado.alterado)
+            app.toast("A colagem só tinha caracteres de controle; nada foi enviado.");
         return;
     }
     if (!saneado.alterado && !ui_terminal::e_multilinha(saneado.texto)) {
@@ -106,6 +75,43 @@ void App::colar_no_terminal(std::string_view recebido) {
     }
     t.colagem = std::move(saneado.texto);
     t.colagem_alterada = saneado.alterado;
+}
+
+void terminal_tecla(App& app, gui::Context& ctx, gui::Event e) {
+    ui_terminal::Terminal& t = app.terminal;
+    if (std::holds_alternative<gui::event::Copy>(e) || std::holds_alternative<gui::event::Cut>(e)) {
+        return;
+    }
+    if (const auto* colagem = std::get_if<gui::event::Paste>(&e)) {
+        colar_no_terminal(app, colagem->text);
+        return;
+    }
+    if (const auto* tecla = std::get_if<gui::event::Key>(&e);
+        tecla && de_copia_ou_colagem(*tecla)) {
+        if (!tecla->pressed) return;
+        if (tecla->key == gui::Key::C) {
+            terminal_ctrl_c(app.terminal, ctx, tecla->modifiers.shift);
+        } else if (tecla->modifiers.shift) {
+            ctx.send(gui::command::RequestPaste{});
+        }
+        return;
+    }
+    t.eventos.push_back(std::move(e));
+    t.usado = true;
+}
+
+}  // namespace
+
+void App::terminal_teclas(gui::Context& ctx) {
+    if (avulso || !terminal.focado || !terminal_na_tela()) return;
+    gui::Events& events = ctx.input().events;
+    std::vector<gui::Event> tomados;
+    events.for_each([&](gui::EventRef ref, const gui::Event& e) {
+        if (!vai_ao_terminal(e)) return;
+        events.consume(ref);
+        tomados.push_back(e);
+    });
+    for (gui::Event& e : tomados) terminal_tecla(*this, ctx, std::move(e));
 }
 
 // ---------------------------------------------------------------------------------------------
