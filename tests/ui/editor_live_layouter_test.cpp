@@ -875,6 +875,29 @@ namespace {
 // the layouter reads each edited text's tables itself, from its reading of the text before.
 class LongNoteWithTables : public ::testing::TestWithParam<bool> {};
 
+// What the layouter laid out and drew equals a fresh run of the pure pipeline over the same text,
+// tables and selection: the job, the drawing, and the galley laid out anew from that job.
+void expect_a_fresh_run(gui::testing::Harness& pure, const BodyLayouter& layouter,
+                        const gui::Galley& galley, const theme::Palette& palette,
+                        std::string_view text, const std::vector<markdown::Table>& tables,
+                        const Selection& selection, float wrap, std::size_t caret) {
+    gui::GalleyRef fresh;
+    pure.frame([&](gui::Context& ctx) {
+        const LiveLayout live =
+            editor::live_job(palette, text, {.size = 16, .selection = selection, .wrap = wrap});
+        editor_tabela::CachePlano none;
+        const editor_tabela::Resultado want =
+            editor_tabela::layout(ctx, palette, live.job, text, tables, 16, wrap, none,
+                                  editor_tabela::Intervalo{caret, caret});
+        ASSERT_TRUE(same_job(galley.job(), want.galley->job()));
+        ASSERT_TRUE(same_drawing(layouter, want));
+        fresh = gui::layout(gui::text_engine(ctx).fonts(), want.galley->job(),
+                            ctx.input().pixels_per_point);
+    });
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(same_galley(galley, *fresh));
+}
+
 TEST_P(LongNoteWithTables, LaidOutAroundEachEditEqualsAFreshLayout) {
     const bool given = GetParam();
     gui::testing::Harness h, pure;
@@ -976,20 +999,7 @@ TEST_P(LongNoteWithTables, LaidOutAroundEachEditEqualsAFreshLayout) {
             ASSERT_NE(read, nullptr);
             ASSERT_EQ(*read, *tables);
         }
-        gui::GalleyRef fresh;
-        pure.frame([&](gui::Context& ctx) {
-            const LiveLayout live =
-                editor::live_job(palette, text, {.size = 16, .selection = selection, .wrap = wrap});
-            editor_tabela::CachePlano none;
-            const editor_tabela::Resultado want =
-                editor_tabela::layout(ctx, palette, live.job, text, *tables, 16, wrap, none,
-                                      editor_tabela::Intervalo{caret, caret});
-            ASSERT_TRUE(same_job(galley->job(), want.galley->job()));
-            ASSERT_TRUE(same_drawing(layouter, want));
-            fresh = gui::layout(gui::text_engine(ctx).fonts(), want.galley->job(),
-                                ctx.input().pixels_per_point);
-        });
-        ASSERT_TRUE(same_galley(*galley, *fresh));
+        expect_a_fresh_run(pure, layouter, *galley, palette, text, *tables, selection, wrap, caret);
     }
     EXPECT_EQ(told, told_first + steps.size());
 }
@@ -1058,20 +1068,7 @@ TEST(LayouterWithTables, TablesOverManyPiecesEqualAFreshLayout) {
         gui::GalleyRef galley;
         h.frame([&](gui::Context& ctx) { galley = layouter.layout(ctx, text, wrap); });
         ASSERT_GE(galley->pieces().size(), 5u);
-        gui::GalleyRef fresh;
-        pure.frame([&](gui::Context& ctx) {
-            const LiveLayout live =
-                editor::live_job(palette, text, {.size = 16, .selection = selection, .wrap = wrap});
-            editor_tabela::CachePlano none;
-            const editor_tabela::Resultado want =
-                editor_tabela::layout(ctx, palette, live.job, text, *tables, 16, wrap, none,
-                                      editor_tabela::Intervalo{caret, caret});
-            ASSERT_TRUE(same_job(galley->job(), want.galley->job()));
-            ASSERT_TRUE(same_drawing(layouter, want));
-            fresh = gui::layout(gui::text_engine(ctx).fonts(), want.galley->job(),
-                                ctx.input().pixels_per_point);
-        });
-        ASSERT_TRUE(same_galley(*galley, *fresh));
+        expect_a_fresh_run(pure, layouter, *galley, palette, text, *tables, selection, wrap, caret);
     }
 }
 
