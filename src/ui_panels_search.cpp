@@ -108,8 +108,15 @@ void App::ajuda_da_busca(gui::Ui& ui) {
 const ui_panels::Cache::Busca& App::busca_atual() {
     std::optional<ui_panels::Cache::Busca>& busca = session->panels->panel_cache.busca;
     const std::uint64_t versao = vault->version();
-    if (!busca || busca->query != session->search->search_query ||
-        busca->case_sensitive != search_case_sensitive || busca->version != versao) {
+    const bool nova_consulta = !busca || busca->query != session->search->search_query ||
+                               busca->case_sensitive != search_case_sensitive;
+    if (nova_consulta) {
+        // A new query replaces every hit: with no list of this panel still holding them, the
+        // memo lets the old ones go on its threads.
+        busca.reset();
+        session->panels->panel_cache.linhas.reset();
+    }
+    if (!busca || busca->version != versao) {
         std::shared_ptr<const search::Memo::Hits> hits = session->panels->panel_cache.memo.update(
             *vault, session->search->search_query, search_case_sensitive,
             session->panels->panel_cache.dobras);
