@@ -52,7 +52,7 @@ TEST_F(CanvasFixture, BoardTextsAreWhatLayingThemOutAfreshGivesAtEachSizeAndWidt
     const std::vector<std::vector<Ask>> paintings = {
         {{SAME, 15, 180}, {SAME, 15, 130}, {SAME, 15, 180}, {OTHER, 15, 100}},
         {{SAME, 16.5f, 198}, {SAME, 16.5f, 143}, {OTHER, 16.5f, 110}},  // a zoom
-        {{SAME, 16.5f, 198}, {OTHER, 8, 60}},                          // the cut card gone
+        {{SAME, 16.5f, 198}, {OTHER, 8, 60}},                           // the cut card gone
         {{OTHER, 8, 60}, {SAME, 2.25f, 27}, {SAME, 2.25f, 20}, {SAME, 60, 720}},
         {{SAME, 60, 720}},
         {{OTHER, 15, 100}, {OTHER, 15, gui::UNLIMITED_WIDTH}},
@@ -62,7 +62,8 @@ TEST_F(CanvasFixture, BoardTextsAreWhatLayingThemOutAfreshGivesAtEachSizeAndWidt
     for (std::size_t p = 0; p < paintings.size(); ++p) {
         std::vector<const gui::Galley*> laid;
         for (const Ask& ask : paintings[p]) {
-            laid.push_back(&texts.laid_out(context, ask.text, gui::FontId{ask.size, {}}, ask.width));
+            laid.push_back(
+                &texts.laid_out(context, ask.text, gui::FontId{ask.size, {}}, ask.width));
         }
         // Only once the painting asked for all of them: none was laid out again in another's
         // place.
