@@ -990,7 +990,7 @@ bool BodyLayouter::memo_holds(std::string_view text, float wrap, float pixels_pe
     return memo.size == params_.size && memo.wrap == wrap &&
            memo.pixels_per_point == pixels_per_point && memo.current == params_.current &&
            memo.matches == matches && memo.palette == *palette_ &&
-           same_text.value_or(galley_->text() == text) && memo.open_lines == open_lines() &&
+           (same_text ? *same_text : galley_->text() == text) && memo.open_lines == open_lines() &&
            memo.tables == (tables_ ? tables_->size() : 0);
 }
 

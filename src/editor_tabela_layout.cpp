@@ -134,10 +134,12 @@ void adjustments_between(std::string_view text, const markdown::Table& table, co
     if (reaches(table.separator)) separator_adjustments(text, table, made);
     keep();
     if (!plano.cabe) return;
-    const auto space = std::partition_point(plano.espacos.begin(), plano.espacos.end(),
-                                            [&](const auto& e) { return e.first < from; });
-    for (auto e = space; e != plano.espacos.end() && e->first < to; ++e) {
-        made.push_back({e->first, e->first, ajustes::Espaco{e->second}});
+    const auto space =
+        std::partition_point(plano.espacos.begin(), plano.espacos.end(),
+                             [&](const auto& e) { return table.start + e.first < from; });
+    for (auto e = space; e != plano.espacos.end() && table.start + e->first < to; ++e) {
+        const std::size_t byte = table.start + e->first;
+        made.push_back({byte, byte, ajustes::Espaco{e->second}});
     }
     keep();
 }
@@ -446,7 +448,7 @@ Plano planeja(const gui::Galley& medida, gui::Context& ctx, const theme::Palette
             const float desired =
                 aligned_x(align_of_column(table, m.coluna), start, widths[m.coluna], m.largura);
             const float shift = desired - m.x;
-            plano.espacos.emplace_back(m.inicio,
+            plano.espacos.emplace_back(m.inicio - table.start,
                                        m.linha == previous_row ? shift - previous : shift);
             previous = shift;
             previous_row = m.linha;
@@ -580,9 +582,7 @@ Plano plan_alone(gui::Context& ctx, const theme::Palette& palette, const CachePl
     ajustes_da_tabela(measuring.text, own, size, std::nullopt, list);
     aplica(measuring, list);
     const gui::GalleyRef medida = gui::text_engine(ctx).layout(std::move(measuring));
-    Plano plano = planeja(*medida, ctx, palette, own, size, wrap, origin.caret);
-    for (auto& [at, space] : plano.espacos) at += table.start;
-    return plano;
+    return planeja(*medida, ctx, palette, own, size, wrap, origin.caret);
 }
 
 // What the live job and its text share with those the cache's origins were made from: the
@@ -645,8 +645,7 @@ void plans(gui::Context& ctx, const theme::Palette& palette,
         }
         if (found < cache.origens.size()) {
             CachePlano::Origem& origin = cache.origens[found];
-            Plano& plano = planos.emplace_back(std::move(cache.planos[found]));
-            for (auto& [at, space] : plano.espacos) at = at - origin.inicio + bytes.first;
+            planos.push_back(std::move(cache.planos[found]));
             origin.inicio = bytes.first;
             origens.push_back(std::move(origin));
             kept = found + 1;
@@ -862,7 +861,8 @@ Resultado layout_sobre(gui::Context& ctx, const theme::Palette& palette, gui::La
         if (plano.cabe) {
             ajustes_da_tabela(text, tables[t], size, std::nullopt, list);
             for (const auto& [at, space] : plano.espacos) {
-                list.push_back({at, at, ajustes::Espaco{space}});
+                const std::size_t byte = tables[t].start + at;
+                list.push_back({byte, byte, ajustes::Espaco{space}});
             }
         } else if (plano.quebra) {
             ajustes_da_tabela(text, tables[t], size, std::span<const float>(plano.quebra->alturas),
@@ -975,8 +975,7 @@ void plans_in_pieces(gui::Context& ctx, const theme::Palette& palette, const gui
         }
         if (found < cache.origens.size()) {
             CachePlano::Origem& origin = cache.origens[found];
-            Plano& plano = planos.emplace_back(std::move(cache.planos[found]));
-            for (auto& [at, space] : plano.espacos) at = at - origin.inicio + bytes.first;
+            planos.push_back(std::move(cache.planos[found]));
             origin.inicio = bytes.first;
             origens.push_back(std::move(origin));
             versoes.push_back(found < cache.versoes.size() ? cache.versoes[found]

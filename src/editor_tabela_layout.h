@@ -84,7 +84,7 @@ struct Quebra {
 
 struct Plano {
     std::vector<float> colunas;  // column boundaries: 0, then the running sums of the widths
-    std::vector<std::pair<std::size_t, float>> espacos;  // aligned: extra space before a cell
+    std::vector<std::pair<std::size_t, float>> espacos;  // aligned: before a cell, from table start
     std::optional<Quebra> quebra;                        // a grid of wrapped cells
     bool cabe = false;                                   // shown aligned
     bool larga_demais = false;                           // too many columns: plain text
@@ -206,7 +206,7 @@ struct CachePlano {
         std::string bytes;
         std::vector<gui::LayoutSection> sections;  // from the table's start
         bool caret = false;
-        std::size_t inicio = 0;  // where the table was: its plan's spaces move with it
+        std::size_t inicio = 0;  // where the table was
     };
     std::vector<Origem> origens;
     // What the last restyled job was made with, for telling the engine what the next one shares
