@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gui/core/round.h"
 #include "gui/text/line_box.h"
 #include "gui/text/shape.h"
 #include "gui/text/shaping_memory.h"
@@ -370,13 +371,13 @@ private:
         if (row.glyphs.empty() && !row.ends_with_newline) take_height(0);
         row.top = paragraph_.height;
         row.bottom = row.top + height;
-        const float top_pixel = std::round(row.top * pixels_per_point_);
+        const float top_pixel = round_to_whole(row.top * pixels_per_point_);
         for (Glyph& glyph : row.glyphs) {
             const Resolved& r = resolved_[glyph.section];
             const float baseline =
                 font_box_top(r.valign, height, top_line, r.font_height) + r.ascent + glyph.baseline;
             // Baselines on whole pixels keep glyphs crisp at every scale.
-            glyph.baseline = (std::round((row.top + baseline) * pixels_per_point_) - top_pixel) /
+            glyph.baseline = (round_to_whole((row.top + baseline) * pixels_per_point_) - top_pixel) /
                              pixels_per_point_;
         }
         if (shaped_->right_to_left) order_visually();
