@@ -189,7 +189,7 @@ private:
     std::size_t sizes_ = 0;  // sizes kept of all texts
     Uses texts_used_, sizes_used_;
     Uses last_texts_used_, last_sizes_used_;  // by the painting before
-    gui::LayoutJob job_;          // the job of the text being laid out, its room kept
+    gui::LayoutJob job_;                      // the job of the text being laid out, its room kept
     // What the galleys were laid out for: other faces or pixels make them all stale.
     std::uint64_t glyphs_generation_ = 0;
     float pixels_per_point_ = 0;
