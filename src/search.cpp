@@ -939,6 +939,41 @@ std::vector<Group> parse(std::string_view query, bool case_sensitive) {
 
 // [SECTION] Searching
 
+namespace {
+
+std::uint64_t next_edition() {
+    static std::atomic<std::uint64_t> editions = 0;
+    return ++editions;
+}
+
+}  // namespace
+
+Cache::Cache() : edition_(next_edition()) {}
+
+Cache::Cache(const Cache& other) : folded_(other.folded_), edition_(next_edition()) {}
+
+Cache::Cache(Cache&& other) noexcept
+    : folded_(std::move(other.folded_)), edition_(std::exchange(other.edition_, next_edition())) {
+    other.folded_.clear();
+}
+
+Cache& Cache::operator=(const Cache& other) {
+    if (this != &other) {
+        folded_ = other.folded_;
+        edition_ = next_edition();
+    }
+    return *this;
+}
+
+Cache& Cache::operator=(Cache&& other) noexcept {
+    if (this != &other) {
+        folded_ = std::move(other.folded_);
+        other.folded_.clear();
+        edition_ = std::exchange(other.edition_, next_edition());
+    }
+    return *this;
+}
+
 Folded& Cache::entry(std::string_view path, const vault::Doc& doc) {
     auto found = folded_.find(path);
     const bool fresh = found == folded_.end();
@@ -955,7 +990,16 @@ const Folded& Cache::of(std::string_view path, const vault::Doc& doc, bool need_
 }
 
 void Cache::keep_only(const vault::DocMap& docs) {
-    std::erase_if(folded_, [&docs](const auto& item) { return !docs.contains(item.first); });
+    if (std::erase_if(folded_, [&docs](const auto& item) { return !docs.contains(item.first); })) {
+        edition_ = next_edition();
+    }
+}
+
+void Cache::forget(std::string_view path) {
+    if (const auto found = folded_.find(path); found != folded_.end()) {
+        folded_.erase(found);
+        edition_ = next_edition();
+    }
 }
 
 std::vector<Hit> search(const vault::DocMap& docs, std::string_view query, bool case_sensitive,
@@ -1331,6 +1375,31 @@ bool Memo::Outcome::take(std::optional<Hit> now) {
     return true;
 }
 
+namespace {
+
+// The hits of the outcomes in `order`, gathered in parts on the workers: every outcome is a node
+// of its own in the memory, and visiting ten thousand of them one after another takes longer than
+// handing out the parts.
+template <class Item>
+std::shared_ptr<const Memo::Hits> hits_in_order(const std::vector<const Item*>& order) {
+    const Split split(order.size());
+    std::vector<Memo::Hits> parts(split.parts);
+    split.run([&](std::size_t part) {
+        const std::size_t end = split.begin(part + 1, order.size());
+        for (std::size_t index = split.begin(part, order.size()); index < end; ++index) {
+            if (const auto& hit = order[index]->second.hit) parts[part].push_back(hit);
+        }
+    });
+    std::size_t total = 0;
+    for (const Memo::Hits& part : parts) total += part.size();
+    auto hits = std::make_shared<Memo::Hits>();
+    hits->reserve(total);
+    for (Memo::Hits& part : parts) std::move(part.begin(), part.end(), std::back_inserter(*hits));
+    return hits;
+}
+
+}  // namespace
+
 bool Memo::asks(std::string_view query, bool case_sensitive) const {
     return asked_ && asked_->first == query && asked_->second == case_sensitive;
 }
@@ -1355,6 +1424,7 @@ bool Memo::consider(std::string_view path, const vault::Doc& doc, Cache& cache, 
     outcome.stamp = doc.stamp;
     outcome.gen = doc.gen;
     outcome.asked = asked_number_;
+    outcome.folded = &folded;
     moved.candidates.push_back({path, &doc, &folded});
     moved.outcomes.push_back(&outcome);
     return fresh;
@@ -1371,7 +1441,11 @@ std::shared_ptr<const Memo::Hits> Memo::update(const vault::DocMap& docs, std::s
     }
     // Every loaded document has its outcome now: any beyond them belong to documents gone.
     if (outcomes_.size() > docs.size()) order_moved = drop_gone(docs) || order_moved;
-    return finish(docs, query, case_sensitive, cache, moved, order_moved);
+    auto hits = finish(docs, query, case_sensitive, cache, moved, order_moved);
+    // Each outcome now knows its entry or none, and the cache dropped only entries of documents
+    // gone, whose outcomes went with them.
+    edition_ = cache.edition_;
+    return hits;
 }
 
 namespace {
@@ -1432,9 +1506,10 @@ std::shared_ptr<const Memo::Hits> Memo::update(const vault::Vault& vault, std::s
         outcome.asked = asked_number_;
         if (outcome.take(tallies_->hit(path, doc, edited->second))) moved.hits_moved = true;
         // Its folded forms are of a text gone; a search of another query folds it again.
-        if (const auto folded = cache.folded_.find(path); folded != cache.folded_.end()) {
-            cache.folded_.erase(folded);
-        }
+        const bool placed = edition_ == cache.edition_;
+        cache.forget(path);
+        outcome.folded = nullptr;
+        if (placed) edition_ = cache.edition_;
         return true;
     };
     bool order_moved = false;
@@ -1461,6 +1536,9 @@ std::vector<std::pair<std::string_view, const vault::Doc*>> Memo::retest_known(
     const Tester tester(groups, case_sensitive);
     // The threads take the map's buckets in parts, each document in exactly one, and only read
     // the tables: a document's outcome and folded forms are written by its own thread alone.
+    // The outcomes know their entries in the cache while its edition is the one they were made
+    // in; else each is looked up when its document is tested.
+    const bool placed = edition_ == cache.edition_;
     const std::size_t buckets = docs.bucket_count();
     const Split split(docs.size());
     std::vector<std::vector<std::pair<std::string_view, const vault::Doc*>>> fresh(split.parts);
@@ -1471,19 +1549,28 @@ std::vector<std::pair<std::string_view, const vault::Doc*>> Memo::retest_known(
             for (auto item = docs.begin(bucket); item != docs.end(bucket); ++item) {
                 const auto& [path, doc] = *item;
                 const auto known = outcomes_.find(path);
-                const auto folded = cache.folded_.find(path);
-                if (known == outcomes_.end() || folded == cache.folded_.end()) {
+                if (known == outcomes_.end()) {
                     fresh[part].emplace_back(path, &doc);
                     continue;
                 }
                 Outcome& outcome = known->second;
+                if (!placed) outcome.folded = nullptr;
                 if (outcome.is_current(doc, asked_number_)) continue;
-                if (!is_current(folded->second, doc)) fold_names(folded->second, path, doc);
+                if (!outcome.folded) {
+                    const auto found = cache.folded_.find(path);
+                    if (found == cache.folded_.end()) {
+                        fresh[part].emplace_back(path, &doc);
+                        continue;
+                    }
+                    outcome.folded = &found->second;
+                }
+                Folded& folded = *outcome.folded;
+                if (!is_current(folded, doc)) fold_names(folded, path, doc);
                 outcome.stamp = doc.stamp;
                 outcome.gen = doc.gen;
                 outcome.asked = asked_number_;
                 // The old hit goes on this thread too, unless a list still holds it.
-                if (outcome.take(tester(path, doc, folded->second))) hits_moved = true;
+                if (outcome.take(tester(path, doc, folded))) hits_moved = true;
             }
         }
     });
@@ -1513,12 +1600,8 @@ std::shared_ptr<const Memo::Hits> Memo::finish(const vault::DocMap& docs, std::s
     if (cache.size() > docs.size()) cache.keep_only(docs);
     if (order_moved) sort_order();
     if (listed_ && !order_moved && !hits_moved) return listed_;
-    auto hits = std::make_shared<Hits>();
-    for (const auto* item : order_) {
-        if (item->second.hit) hits->push_back(item->second.hit);
-    }
-    listed_ = hits;
-    return hits;
+    listed_ = hits_in_order(order_);
+    return listed_;
 }
 
 // [SECTION] Fuzzy score

@@ -95,6 +95,14 @@ struct Folded {
 // moved is folded again; documents no longer loaded are dropped at the next search.
 class Cache {
 public:
+    Cache();
+    // A copy, or a cache moved from, is another set of entries: it has an edition of its own.
+    Cache(const Cache& other);
+    Cache(Cache&& other) noexcept;
+    Cache& operator=(const Cache& other);
+    Cache& operator=(Cache&& other) noexcept;
+    ~Cache() = default;
+
     // The forms of `doc`, loaded under `path`; with `need_text` also its lower-cased text.
     const Folded& of(std::string_view path, const vault::Doc& doc, bool need_text);
     // Drops the forms of every path not loaded in `docs`.
@@ -107,8 +115,14 @@ private:
     friend class Memo;
     // The entry of `doc` with its names and tags folded, its text not yet.
     Folded& entry(std::string_view path, const vault::Doc& doc);
+    // Drops the entry of `path`.
+    void forget(std::string_view path);
 
     std::unordered_map<std::string, Folded, vault::PathHash, std::equal_to<>> folded_;
+    // Numbers, from one sequence for the whole process, the entries as they stand: it moves on
+    // whenever an entry is dropped, so that whoever keeps the places of entries knows them
+    // still good while it has not moved.
+    std::uint64_t edition_;
 };
 
 // The hits of one query kept from search to search: each loaded document's outcome by its
@@ -144,6 +158,7 @@ private:
         std::uint64_t gen = 0;
         std::uint64_t asked = 0;         // the query it was tested for, by `asked_number_`
         std::shared_ptr<const Hit> hit;  // when it matched
+        Folded* folded = nullptr;        // the document's entry in the cache, see `edition_`
         bool is_current(const vault::Doc& doc, std::uint64_t query) const {
             return asked == query && stamp == doc.stamp && gen == doc.gen;
         }
@@ -173,6 +188,8 @@ private:
     std::optional<std::pair<std::string, bool>> asked_;  // the query and case flag
     // Counts the queries asked, so that a new one dates every outcome at once: 0 is none.
     std::uint64_t asked_number_ = 0;
+    // The cache's edition while every outcome's `folded` is its document's entry in it, or none.
+    std::optional<std::uint64_t> edition_;
     Outcomes outcomes_;
     // Every outcome in the search's order: by its key, then by its path's bytes.
     std::vector<const Outcomes::value_type*> order_;

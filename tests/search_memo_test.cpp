@@ -227,3 +227,33 @@ TEST_F(SearchMemoEdits, AListNoEditChangedIsTheListBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The memo keeps where each document's entry lies in the cache it was given: a cache emptied,
+// replaced, copied or moved from, or another cache altogether, must not be read through those
+// places.
+TEST_F(SearchMemo, ACacheReplacedOrSwappedIsLookedUpAgain) {
+    put("a.md", "uma etapa\n");
+    put("b.md", "outra etapa e nada\n");
+    put("c/d.md", "nada\n");
+    vault::Vault vault = open();
+    check(vault, "etapa", false, "opened");
+    cache = search::Cache();
+    check(vault, "nada", false, "a new cache moved in");
+    EXPECT_EQ(cache.size(), vault.docs().size()) << "the new cache holds the forms tested";
+    search::Cache other = cache;
+    EXPECT_EQ(values(*memo.update(vault.docs(), "uma", false, other)),
+              search::search(vault, "uma", false))
+        << "a copy";
+    search::Cache moved = std::move(cache);
+    check(vault, "etapa -nada", false, "the cache moved from");
+    EXPECT_EQ(cache.size(), vault.docs().size()) << "the cache moved from is filled again";
+    EXPECT_EQ(values(*memo.update(vault.docs(), "etapa", false, moved)),
+              search::search(vault, "etapa", false))
+        << "the cache moved to";
+    ASSERT_FALSE(vault.set_text("a.md", "sem nada\n"));
+    check(vault, "nada", false, "an edit, then the cache moved from");
+}
+
+}  // namespace
