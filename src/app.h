@@ -184,8 +184,6 @@ struct App {
     // [Tree menus] (app_tabs.cpp, drawn by `explorer::`) Among the overlays, the custom colour
     // dialog with the colour menu a scenario holds open.
     void ui_cor_pasta(gui::Context& ctx);
-    // What the tree's menus read and change, for this frame.
-    TreeMenus tree_menus(const FrameContext& frame);
 
     // [Search] (ui_panels_search.cpp) The left panel's search in `painel`, whose bottom 43
     // points are the frame's strip.
@@ -407,8 +405,6 @@ struct App {
     // action queued as an editor request with the selection, then closed.
     void menu_resultado(const editor_menu::Saida& saida, std::uint64_t tab, std::string_view path,
                         bool source, std::size_t a, std::size_t b);
-    // Above the unsaved text of a note whose file is gone: why it is read-only, and the way out.
-    void aviso_pendente(gui::Ui& ui, std::string_view path);
     // A file that cannot be edited (ui_note_preview.cpp): the start of its text read-only and
     // selectable, with the editor's menu; select all and copy act on the whole text.
     void ui_preview(gui::Ui& ui, std::uint64_t tab, std::string_view path, std::string_view text,
@@ -430,8 +426,6 @@ struct App {
     bool ui_side_pane(gui::Ui& ui, gui::Rect area);
     // History arrows, the breadcrumb or the note's mode toggles, and "Mais opções".
     void ui_view_header(gui::Ui& ui, const ui_chrome::Centro& centro);
-    // The active tab's view over the body rectangle.
-    void ui_tab_body(gui::Ui& ui, gui::Rect corpo);
     void ui_new_tab(gui::Ui& ui, gui::Rect corpo);
     // An image, a text document read-only, or the way to the system's file manager.
     void ui_other_file(gui::Ui& ui, gui::Rect corpo, std::string_view path);
@@ -522,41 +516,15 @@ struct App {
     // before the modal host so that it takes Escape first.
     void ui_confirma_integracao(gui::Context& ctx);
 
-    // ---- The search panel's pieces (ui_panels_search.cpp)
-    void ajuda_da_busca(gui::Ui& ui);
-    // The results for the current query, searched again only when their key moved.
-    const ui_panels::Cache::Busca& busca_atual();
-    const ui_panels::Cache::Linhas& linhas_da_busca(gui::Context& ctx,
-                                                    const ui_panels::Cache::Busca& busca,
-                                                    float largura);
-    void resultados_da_busca(gui::Ui& ui);
-    void linha_de_arquivo(gui::Ui& ui, const search::Hit& hit);
-    void linha_de_trecho(gui::Ui& ui, const search::Hit& hit, std::size_t trecho);
-
     // ---- The right panel's views (ui_panels_right.cpp)
-    std::shared_ptr<const std::vector<vault::Mention>> cached_mentions(std::string_view note);
-    const ui_panels::Cache::VistaInversa& vista_inversa(gui::Ui& ui,
-                                                        const std::optional<std::string>& note);
-    void ui_backlinks(gui::Ui& ui, const std::optional<std::string>& note);
-    void linha_inversa(gui::Ui& ui, const ui_panels::Cache::VistaInversa& vista,
-                       const ui_panels::Cache::LinhaInversa& linha,
-                       const std::optional<std::string>& note);
-    const ui_panels::Cache::Saidas& saidas_da_nota(const std::optional<std::string>& note);
-    void ui_outgoing(gui::Ui& ui, const std::optional<std::string>& note);
     const std::map<std::string, std::size_t, std::less<>>& contagem_de_propriedades();
-    void ui_all_properties(gui::Ui& ui);
 
     // ---- The tag tree and the outline (side_trees_panels.cpp)
     float tree_body_top() const;
     void panel_tags(gui::Ui& ui);
-    void collapse_every_tag();
     void panel_outline(gui::Ui& ui, const std::optional<std::string>& note);
-    // The caret's body line when the outline follows it in `note`; none when it does not.
-    std::optional<std::size_t> outline_caret_line(std::string_view note);
     // The index of the heading the outline marks as current.
     std::size_t outline_current(const side_trees::Outline& o);
-    // Remembers the clicked heading and asks the note's views to bring its line into view.
-    void click_heading(const std::string& note, std::size_t line);
 
     // ---- Steps of the frame, in order (the empty ones belong to later parts of the window)
     void aplicar_aparencia(gui::Context& ctx);
@@ -794,36 +762,9 @@ private:
     void ui_seletor_da_janela(gui::Context& ctx);
     std::vector<seletor_proprio::Lugar> lugares_do_seletor() const;
 
-    void botoes_da_esquerda(gui::Ui& ui, const ui_chrome::Regioes& regioes);
-    void botoes_da_direita(gui::Ui& ui, const ui_chrome::Regioes& regioes,
-                           const ui_chrome::BarraDeTitulo& barra);
-    void lista_de_abas(gui::Ui& ui);
-    void faixa_de_abas(gui::Ui& ui, const ui_chrome::Regioes& regioes,
-                       const ui_chrome::BarraDeTitulo& barra);
-    // One tab of the strip; where it lands when its drag ended away from its place.
-    std::optional<std::size_t> aba(gui::Ui& ui, const ui_chrome::Regioes& regioes,
-                                   const ui_chrome::BarraDeTitulo& barra, std::size_t i);
-    void titulo_da_aba(gui::Ui& ui, std::size_t i, gui::Rect clip, gui::Vec2 inicio,
-                       gui::Color cor);
-    void menu_da_aba(gui::Ui& ui, const gui::Response& aba, std::size_t i);
-    void mover_aba(std::size_t de, std::size_t para);
-    bool seta_do_historico(gui::Ui& ui, gui::Rect caixa, icons::Icon icon, std::string_view tooltip,
-                           bool ligada, std::string_view id);
-    void trilha(gui::Ui& ui, const ui_chrome::Cabecalho& h, float cy,
-                std::span<const std::string_view> segmentos, bool pastas);
-    void mostrar_pasta_na_arvore(const std::string& pasta);
-    void alternadores_da_nota(gui::Ui& ui, const ui_chrome::Cabecalho& h, const Tab& tab);
-    void barra_da_nota(gui::Ui& ui, const ui_chrome::Centro& c, const Tab& tab);
     void abrir_cofre_inicial(const Partida& partida);
     void abrir_cofre_adiado(gui::Context& ctx);
-    void abrir_cofre_de_exemplo();
-    void restaurar_workspace(const config::Workspace& workspace, const vault::Vault& novo);
-    void restaurar_terminal(const config::Workspace& workspace);
-    void restaurar_abas(const config::Workspace& workspace, const vault::Vault& novo);
     void esquecer_estado_do_cofre();
-    void lembrar_cofre(const std::filesystem::path& pasta);
-    void substituir(std::string_view path, editor::FindState& find, bool all, std::string_view full,
-                    std::string_view searched);
 };
 
 }  // namespace app

@@ -9,50 +9,86 @@
 
 namespace app {
 
-std::size_t BoardTexts::Hash::of(std::string_view text, const gui::FontId& font, float width) {
+std::size_t BoardTexts::Hash::of(std::string_view text, const gui::FontFamily& family) {
     std::size_t h = std::hash<std::string_view>{}(text);
     const auto mix = [&](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-    mix(std::hash<float>{}(font.size));
-    mix(static_cast<std::size_t>(font.family.kind) << 32 | font.family.name_id);
-    mix(std::hash<float>{}(width));
+    mix(static_cast<std::size_t>(family.kind) << 32 | family.name_id);
     return h;
 }
 
-gui::GalleyRef BoardTexts::laid_out(gui::Context& ctx, std::string_view text,
-                                    const gui::FontId& font, float width) {
+const gui::Galley& BoardTexts::laid_out(gui::Context& ctx, std::string_view text,
+                                        const gui::FontId& font, float width) {
     gui::TextEngine& engine = gui::text_engine(ctx);
     const std::uint64_t generation = engine.glyphs_generation();
     const float pixels_per_point = ctx.input().pixels_per_point;
     if (generation != glyphs_generation_ || pixels_per_point != pixels_per_point_) {
         texts_.clear();
-        shapings_.clear();
-        used_ = 0;
+        used_ = sizes_ = used_sizes_ = 0;
         glyphs_generation_ = generation;
         pixels_per_point_ = pixels_per_point;
     }
-    if (auto found = texts_.find(Probe{text, font, width}); found != texts_.end()) {
-        if (found->second.painting != painting_) {
-            found->second.painting = painting_;
-            ++used_;
-        }
-        return found->second.galley;
+    auto found = texts_.find(Probe{text, font.family});
+    if (found == texts_.end()) {
+        found =
+            texts_.emplace(Key{std::string(text), font.family}, Kept{.painting = painting_}).first;
+        ++used_;
+    } else if (found->second.painting != painting_) {
+        found->second.painting = painting_;
+        ++used_;
     }
-    gui::LayoutJob job =
-        gui::LayoutJob::single_section(std::string(text), gui::TextFormat::simple(font), width);
-    gui::GalleyRef galley = shapings_.layout(engine.fonts(), std::move(job), pixels_per_point);
-    texts_.emplace(Key{std::string(text), font, width}, Kept{galley, painting_});
-    ++used_;
-    return galley;
+    Kept& kept = found->second;
+    bool lay_out = false;
+    Sized& sized = sized_for(kept, font.size, width, lay_out);
+    if (!lay_out) return sized.text.galley();
+    job_.text.assign(text);
+    job_.sections.resize(1);
+    job_.sections[0] = {0.0f, {0, text.size()}, gui::TextFormat::simple(font)};
+    job_.wrap = gui::TextWrapping{.max_width = width};
+    return sized.text.layout(engine.fonts(), job_, pixels_per_point);
+}
+
+BoardTexts::Sized& BoardTexts::sized_for(Kept& kept, float size, float width, bool& lay_out) {
+    Sized* spare = nullptr;
+    for (const std::unique_ptr<Sized>& sized : kept.sized) {
+        if (sized->size == size && sized->width == width) {
+            if (sized->painting != painting_) {
+                sized->painting = painting_;
+                ++used_sizes_;
+            }
+            return *sized;
+        }
+        if (sized->painting != painting_ && spare == nullptr) spare = sized.get();
+    }
+    if (spare == nullptr) {
+        spare = kept.sized.emplace_back(std::make_unique<Sized>()).get();
+        ++sizes_;
+    }
+    spare->size = size;
+    spare->width = width;
+    spare->painting = painting_;
+    ++used_sizes_;
+    lay_out = true;
+    return *spare;
 }
 
 void BoardTexts::sweep() {
-    shapings_.sweep();
-    if (used_ != texts_.size()) {
-        std::erase_if(texts_,
-                      [&](const auto& entry) { return entry.second.painting != painting_; });
+    if (used_ != texts_.size() || used_sizes_ != sizes_) {
+        for (auto entry = texts_.begin(); entry != texts_.end();) {
+            Kept& kept = entry->second;
+            if (kept.painting != painting_) {
+                sizes_ -= kept.sized.size();
+                entry = texts_.erase(entry);
+                continue;
+            }
+            sizes_ -= std::erase_if(kept.sized, [&](const std::unique_ptr<Sized>& sized) {
+                return sized->painting != painting_;
+            });
+            ++entry;
+        }
     }
     ++painting_;
     used_ = 0;
+    used_sizes_ = 0;
 }
 
 void BoardChanges::one_node(std::string_view id, Reach reach) {

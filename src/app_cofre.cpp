@@ -5,8 +5,8 @@
 //
 // Index
 //   [SECTION] Start-up       the vault the window opens with
-//   [SECTION] Switching      securing the old vault, opening the new one
 //   [SECTION] The workspace  tabs, panels and terminal as the new vault left them
+//   [SECTION] Switching      securing the old vault, opening the new one
 //   [SECTION] Per-vault state  everything of the old vault forgotten by replacing its session
 #include <algorithm>
 
@@ -32,11 +32,29 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Start-up
 
+namespace {
+
+// The screenshot mode's sample vault, written under the capture folder, opened on one note.
+void abrir_cofre_de_exemplo(App& app) {
+    if (!app.captura.raiz) return;
+    const fs::path pasta = *app.captura.raiz / "cofre-de-exemplo";
+    // A sample that cannot be written leaves the window without a vault and without a message.
+    if (!demo::create(pasta)) return;
+    if (auto falha = app.tentar_abrir_cofre(pasta)) {
+        app.toast(std::move(*falha));
+        return;
+    }
+    app.session->tree->expanded.insert("Projetos");
+    app.open("Projetos/Plano.md", false);
+}
+
+}  // namespace
+
 void App::abrir_cofre_inicial(const Partida& partida) {
     if (partida.vault) {
         if (auto falha = tentar_abrir_cofre(*partida.vault)) toast(std::move(*falha));
     } else if (modo_captura) {
-        abrir_cofre_de_exemplo();
+        abrir_cofre_de_exemplo(*this);
     } else if (partida.reabrir_ultimo) {
         if (auto ultimo = cofre_a_reabrir(config, launcher::DiscoReal())) open_vault(*ultimo);
     }
@@ -56,18 +74,71 @@ void App::abrir_cofre_adiado(gui::Context& ctx) {
     abrir_cofre_inicial(partida);
 }
 
-void App::abrir_cofre_de_exemplo() {
-    if (!captura.raiz) return;
-    const fs::path pasta = *captura.raiz / "cofre-de-exemplo";
-    // A sample that cannot be written leaves the window without a vault and without a message.
-    if (!demo::create(pasta)) return;
-    if (auto falha = tentar_abrir_cofre(pasta)) {
-        toast(std::move(*falha));
-        return;
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The workspace
+
+namespace {
+
+constexpr float PAINEL_MIN = 200, kPainelMax = 600;
+constexpr float TERMINAL_LARGURA_MIN = 240, kTerminalLarguraMax = 900;
+constexpr float TERMINAL_ALTURA_MIN = 120, kTerminalAlturaMax = 900;
+
+void restaurar_terminal(App& app, const config::Workspace& workspace) {
+    using ui_terminal::PosicaoTerminal;
+    const std::string& posicao = workspace.terminal_posicao;
+    const bool embaixo =
+        posicao == "embaixo" ||
+        (posicao != "direita" && app.config.settings.terminal_posicao == "embaixo");
+    // The transient state of the panel goes; what the terminal found on this computer stays.
+    ui_terminal::Terminal novo;
+    novo.shells_encontrados = std::move(app.terminal.shells_encontrados);
+    novo.shell_de_login = std::move(app.terminal.shell_de_login);
+    novo.visivel = workspace.terminal_aberto;
+    novo.posicao = embaixo ? PosicaoTerminal::Embaixo : PosicaoTerminal::Direita;
+    novo.largura =
+        std::clamp(workspace.terminal_largura, TERMINAL_LARGURA_MIN, kTerminalLarguraMax);
+    novo.altura = std::clamp(workspace.terminal_altura, TERMINAL_ALTURA_MIN, kTerminalAlturaMax);
+    app.terminal = std::move(novo);
+    if (!app.terminal.visivel || embaixo) return;
+    // The terminal takes the right panel over, remembering how it was.
+    if (!(app.right_open && app.right_view == RightPanel::TerminalDock)) {
+        app.terminal.painel_salvo = std::pair(app.right_open, app.right_view);
     }
-    session->tree->expanded.insert("Projetos");
-    open("Projetos/Plano.md", false);
+    app.right_open = true;
+    app.right_view = RightPanel::TerminalDock;
 }
+
+// A tab whose file is gone, and a folder, come back as the new-tab page in their place.
+void restaurar_abas(App& app, const config::Workspace& workspace, const vault::Vault& novo) {
+    app.tabs.clear();
+    app.closed_tabs.clear();
+    for (std::size_t i = 0; i < workspace.tabs.size(); ++i) {
+        const std::string& entrada = workspace.tabs[i];
+        View view = NewTabPage{};
+        if (entrada == GRAFO_NO_WORKSPACE) {
+            view = Graph{};
+        } else if (!entrada.empty() && novo.exists(entrada) && !novo.is_dir(entrada)) {
+            view = FileView{entrada};
+        }
+        app.push_tab(std::move(view));
+        if (i < workspace.reading.size()) app.tabs.back().reading = workspace.reading[i];
+    }
+    if (app.tabs.empty()) app.push_tab(NewTabPage{});
+    app.active = std::min<std::size_t>(workspace.active, app.tabs.size() - 1);
+}
+
+void restaurar_workspace(App& app, const config::Workspace& workspace, const vault::Vault& novo) {
+    app.recent = workspace.recent;
+    app.session->tree->tree_sort = ui_panels::ordem_do_workspace(workspace.sort);
+    app.left_open = workspace.left_open;
+    app.right_open = workspace.right_open;
+    app.left_width = std::clamp(workspace.left_width, PAINEL_MIN, kPainelMax);
+    app.right_width = std::clamp(workspace.right_width, PAINEL_MIN, kPainelMax);
+    restaurar_terminal(app, workspace);
+    restaurar_abas(app, workspace, novo);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Switching
@@ -91,6 +162,19 @@ void App::confirmar_launcher(gui::Context& ctx) {
     ctx.send(gui::command::SetMinInnerSize{{640, 400}});
     ctx.send(gui::command::SetInnerSize{{1024, 800}});
 }
+
+namespace {
+
+// The vault goes to the front of the known vaults, once, and becomes the last one.
+void lembrar_cofre(App& app, const fs::path& pasta) {
+    const std::string texto = pasta.string();
+    std::erase(app.config.vaults, texto);
+    app.config.vaults.insert(app.config.vaults.begin(), texto);
+    app.config.last_vault = texto;
+    app.salvar_preferencias();
+}
+
+}  // namespace
 
 std::optional<std::string> App::tentar_abrir_cofre(fs::path pasta) {
     if (!platform::unicode::is_valid_utf8(pasta.native())) {
@@ -134,7 +218,7 @@ std::optional<std::string> App::tentar_abrir_cofre(fs::path pasta) {
                               .legado = std::move(favs.legado)};
     rename_aba.reset();
 
-    restaurar_workspace(workspace, *aberto);
+    restaurar_workspace(*this, workspace, *aberto);
 
     folder_colors::Carga carga_cores = folder_colors::carregar(pasta);
     if (carga_cores.aviso) toast(std::move(*carga_cores.aviso));
@@ -149,82 +233,8 @@ std::optional<std::string> App::tentar_abrir_cofre(fs::path pasta) {
 
     terminal_encerrar_sessao();
     vault = std::move(*aberto);
-    if (!modo_captura) lembrar_cofre(pasta);
+    if (!modo_captura) lembrar_cofre(*this, pasta);
     return std::nullopt;
-}
-
-// The vault goes to the front of the known vaults, once, and becomes the last one.
-void App::lembrar_cofre(const fs::path& pasta) {
-    const std::string texto = pasta.string();
-    std::erase(config.vaults, texto);
-    config.vaults.insert(config.vaults.begin(), texto);
-    config.last_vault = texto;
-    salvar_preferencias();
-}
-
-// ---------------------------------------------------------------------------------------------
-// [SECTION] The workspace
-
-namespace {
-
-constexpr float PAINEL_MIN = 200, kPainelMax = 600;
-constexpr float TERMINAL_LARGURA_MIN = 240, kTerminalLarguraMax = 900;
-constexpr float TERMINAL_ALTURA_MIN = 120, kTerminalAlturaMax = 900;
-
-}  // namespace
-
-void App::restaurar_workspace(const config::Workspace& workspace, const vault::Vault& novo) {
-    recent = workspace.recent;
-    session->tree->tree_sort = ui_panels::ordem_do_workspace(workspace.sort);
-    left_open = workspace.left_open;
-    right_open = workspace.right_open;
-    left_width = std::clamp(workspace.left_width, PAINEL_MIN, kPainelMax);
-    right_width = std::clamp(workspace.right_width, PAINEL_MIN, kPainelMax);
-    restaurar_terminal(workspace);
-    restaurar_abas(workspace, novo);
-}
-
-void App::restaurar_terminal(const config::Workspace& workspace) {
-    using ui_terminal::PosicaoTerminal;
-    const std::string& posicao = workspace.terminal_posicao;
-    const bool embaixo = posicao == "embaixo" ||
-                         (posicao != "direita" && config.settings.terminal_posicao == "embaixo");
-    // The transient state of the panel goes; what the terminal found on this computer stays.
-    ui_terminal::Terminal novo;
-    novo.shells_encontrados = std::move(terminal.shells_encontrados);
-    novo.shell_de_login = std::move(terminal.shell_de_login);
-    novo.visivel = workspace.terminal_aberto;
-    novo.posicao = embaixo ? PosicaoTerminal::Embaixo : PosicaoTerminal::Direita;
-    novo.largura =
-        std::clamp(workspace.terminal_largura, TERMINAL_LARGURA_MIN, kTerminalLarguraMax);
-    novo.altura = std::clamp(workspace.terminal_altura, TERMINAL_ALTURA_MIN, kTerminalAlturaMax);
-    terminal = std::move(novo);
-    if (!terminal.visivel || embaixo) return;
-    // The terminal takes the right panel over, remembering how it was.
-    if (!(right_open && right_view == RightPanel::TerminalDock)) {
-        terminal.painel_salvo = std::pair(right_open, right_view);
-    }
-    right_open = true;
-    right_view = RightPanel::TerminalDock;
-}
-
-// A tab whose file is gone, and a folder, come back as the new-tab page in their place.
-void App::restaurar_abas(const config::Workspace& workspace, const vault::Vault& novo) {
-    tabs.clear();
-    closed_tabs.clear();
-    for (std::size_t i = 0; i < workspace.tabs.size(); ++i) {
-        const std::string& entrada = workspace.tabs[i];
-        View view = NewTabPage{};
-        if (entrada == GRAFO_NO_WORKSPACE) {
-            view = Graph{};
-        } else if (!entrada.empty() && novo.exists(entrada) && !novo.is_dir(entrada)) {
-            view = FileView{entrada};
-        }
-        push_tab(std::move(view));
-        if (i < workspace.reading.size()) tabs.back().reading = workspace.reading[i];
-    }
-    if (tabs.empty()) push_tab(NewTabPage{});
-    active = std::min<std::size_t>(workspace.active, tabs.size() - 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -181,12 +181,17 @@ void App::toggle_collapse_all() {
     session->tree->toggle_collapse_all(vault ? &vault->entries() : nullptr);
 }
 
-TreeMenus App::tree_menus(const FrameContext& frame) {
-    return {frame, *session->tree, favoritos.mostrados, cores.mostradas};
+namespace {
+
+// What the tree's menus read and change, for this frame.
+TreeMenus tree_menus(App& app, const FrameContext& frame) {
+    return {frame, *app.session->tree, app.favoritos.mostrados, app.cores.mostradas};
 }
 
+}  // namespace
+
 void App::ui_explorer(gui::Ui& ui, gui::Rect painel) {
-    explorer::show(ui, tree_menus(frame_context()), auto_reveal, current_file(), painel);
+    explorer::show(ui, tree_menus(*this, frame_context()), auto_reveal, current_file(), painel);
 }
 
 void App::drop_into(std::string_view dragged, std::string_view target) {
@@ -194,7 +199,7 @@ void App::drop_into(std::string_view dragged, std::string_view target) {
 }
 
 void App::ui_cor_pasta(gui::Context& ctx) {
-    explorer::colour_overlays(ctx, tree_menus(frame_context()), *session->colours);
+    explorer::colour_overlays(ctx, tree_menus(*this, frame_context()), *session->colours);
 }
 
 }  // namespace app

@@ -91,6 +91,18 @@ float App::tree_filter(gui::Ui& ui, gui::Rect painel, float x, float y, float bo
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Tags
 
+namespace {
+
+void collapse_every_tag(SidePanels& panels, const vault::Vault& vault) {
+    panels.trees_memo.tag_counts.update(vault);
+    for (const side_trees::TagRow& row :
+         side_trees::tag_rows(panels.trees_memo.tag_counts.counts(true), true, false, {})) {
+        if (row.has_children) panels.trees.collapsed_tags.insert(row.path);
+    }
+}
+
+}  // namespace
+
 void App::tags_toolbar(gui::Ui& ui, gui::Rect painel) {
     const float middle = (painel.min.x + painel.max.x) / 2, y = painel.min.y + 21;
     if (ui_chrome::icon_button(ui, palette, {middle - 45, y}, icons::Icon::SortUp,
@@ -113,18 +125,10 @@ void App::tags_toolbar(gui::Ui& ui, gui::Rect painel) {
         if (any_folded) {
             session->panels->trees.collapsed_tags.clear();
         } else if (vault) {
-            collapse_every_tag();
+            collapse_every_tag(*session->panels, *vault);
         }
     }
     tree_filter(ui, painel, middle + 45, y, TAGS_BODY);
-}
-
-void App::collapse_every_tag() {
-    session->panels->trees_memo.tag_counts.update(*vault);
-    for (const side_trees::TagRow& row : side_trees::tag_rows(
-             session->panels->trees_memo.tag_counts.counts(true), true, false, {})) {
-        if (row.has_children) session->panels->trees.collapsed_tags.insert(row.path);
-    }
 }
 
 void App::panel_tags(gui::Ui& ui) {
@@ -208,47 +212,59 @@ void App::outline_toolbar(gui::Ui& ui, gui::Rect painel) {
     }
 }
 
-std::optional<std::size_t> App::outline_caret_line(std::string_view note) {
-    if (session->panels->trees.outline_no_follow || active >= tabs.size() || tabs[active].source) {
+namespace {
+
+// The caret's body line when the outline follows it in `note`; none when it does not.
+std::optional<std::size_t> outline_caret_line(App& app, std::string_view note) {
+    if (app.session->panels->trees.outline_no_follow || app.active >= app.tabs.size() ||
+        app.tabs[app.active].source) {
         return std::nullopt;
     }
-    if (!session->note->editor.note || session->note->editor.note->path != note ||
-        session->note->editor.note->whole)
+    if (!app.session->note->editor.note || app.session->note->editor.note->path != note ||
+        app.session->note->editor.note->whole)
         return std::nullopt;
-    if (!session->note->editor.last_caret || session->note->editor.last_caret->note != note)
+    if (!app.session->note->editor.last_caret || app.session->note->editor.last_caret->note != note)
         return std::nullopt;
     // After a click the clicked heading stays current while the caret stays where it was.
-    const side_trees::RecordedCaret now{session->note->editor.last_caret->note,
-                                        session->note->editor.last_caret->caret,
-                                        session->note->editor.last_caret->other};
-    const auto& clicked = session->panels->trees.outline_clicked;
+    const side_trees::RecordedCaret now{app.session->note->editor.last_caret->note,
+                                        app.session->note->editor.last_caret->caret,
+                                        app.session->note->editor.last_caret->other};
+    const auto& clicked = app.session->panels->trees.outline_clicked;
     if (clicked && clicked->note == note && clicked->caret == now) return std::nullopt;
-    const editor::EditorState& editor = session->note->editor;
-    return session->panels->trees_memo.outline.caret_line(
+    const editor::EditorState& editor = app.session->note->editor;
+    return app.session->panels->trees_memo.outline.caret_line(
         editor.buffer(), editor.buffer_hash(), editor.last_caret->caret,
         [&editor](std::uint64_t stamp) { return editor.change_since(stamp); });
 }
+
+}  // namespace
 
 std::size_t App::outline_current(const side_trees::Outline& o) {
     const std::optional<side_trees::OutlineClick>& clicked = session->panels->trees.outline_clicked;
     const std::optional<std::size_t> clicked_line =
         clicked && clicked->note == o.path ? std::optional(clicked->line) : std::nullopt;
-    return side_trees::current_heading(o.headings, outline_caret_line(o.path), clicked_line);
+    return side_trees::current_heading(o.headings, outline_caret_line(*this, o.path), clicked_line);
 }
 
-void App::click_heading(const std::string& note, std::size_t line) {
+namespace {
+
+// Remembers the clicked heading and asks the note's views to bring its line into view.
+void click_heading(App& app, const std::string& note, std::size_t line) {
     std::optional<side_trees::RecordedCaret> caret;
-    if (session->note->editor.last_caret) {
-        caret = side_trees::RecordedCaret{session->note->editor.last_caret->note,
-                                          session->note->editor.last_caret->caret,
-                                          session->note->editor.last_caret->other};
+    if (app.session->note->editor.last_caret) {
+        caret = side_trees::RecordedCaret{app.session->note->editor.last_caret->note,
+                                          app.session->note->editor.last_caret->caret,
+                                          app.session->note->editor.last_caret->other};
     }
-    session->panels->trees.outline_clicked = side_trees::OutlineClick{note, line, std::move(caret)};
-    if (active < tabs.size()) {
-        session->note->editor.jump_line =
-            editor::JumpLine{.line = line, .tab = tabs[active].id, .note = note};
+    app.session->panels->trees.outline_clicked =
+        side_trees::OutlineClick{note, line, std::move(caret)};
+    if (app.active < app.tabs.size()) {
+        app.session->note->editor.jump_line =
+            editor::JumpLine{.line = line, .tab = app.tabs[app.active].id, .note = note};
     }
 }
+
+}  // namespace
 
 void App::panel_outline(gui::Ui& ui, const std::optional<std::string>& note) {
     const side_trees::Outline* o =
@@ -283,7 +299,7 @@ void App::panel_outline(gui::Ui& ui, const std::optional<std::string>& note) {
                         session->panels->trees.collapsed_headings.insert(key);
                     }
                 }
-                if (clicks.row) click_heading(*note, h.line);
+                if (clicks.row) click_heading(*this, *note, h.line);
             }
         });
 }

@@ -227,13 +227,23 @@ void centrado(const gui::Painter& painter, gui::TextEngine& engine, std::string_
     engine.paint(painter, *galley, ponto - galley->rect().size() / 2, cor);
 }
 
+void alternadores_da_nota(App& app, gui::Ui& ui, const ui_chrome::Cabecalho& h, const Tab& tab);
+void barra_da_nota(App& app, gui::Ui& ui, const ui_chrome::Centro& c, const Tab& tab);
+void mostrar_pasta_na_arvore(App& app, const std::string& pasta);
+bool seta_do_historico(gui::Ui& ui, const theme::Palette& palette, gui::Rect caixa,
+                       icons::Icon icon, std::string_view tooltip, bool ligada,
+                       std::string_view id);
+void trilha(App& app, gui::Ui& ui, const ui_chrome::Cabecalho& h, float cy,
+            std::span<const std::string_view> segmentos, bool pastas);
+void ui_tab_body(App& app, gui::Ui& ui, gui::Rect corpo);
+
 }  // namespace
 
 void App::ui_center(gui::Ui& ui, gui::Rect area) {
     const bool lateral = ui_side_pane(ui, area);
     const ui_chrome::Centro c = ui_chrome::centro(area, lateral);
     ui_view_header(ui, c);
-    ui_tab_body(ui, c.corpo);
+    ui_tab_body(*this, ui, c.corpo);
 }
 
 bool App::ui_side_pane(gui::Ui& ui, gui::Rect area) {
@@ -293,10 +303,10 @@ void App::ui_view_header(gui::Ui& ui, const ui_chrome::Centro& c) {
     if (!config.settings.show_toolbar) {
         ui.ctx().forget<ui_chrome::EstadoBarra>(ui_chrome::ID_ESTADO_BARRA);
     }
-    const bool voltar = seta_do_historico(ui, h.voltar, icons::Icon::ArrowLeft,
+    const bool voltar = seta_do_historico(ui, palette, h.voltar, icons::Icon::ArrowLeft,
                                           "Voltar (Ctrl+Alt+←)", !tab.back.empty(), "history-back");
     const bool avancar =
-        seta_do_historico(ui, h.avancar, icons::Icon::ArrowRight, "Avançar (Ctrl+Alt+→)",
+        seta_do_historico(ui, palette, h.avancar, icons::Icon::ArrowRight, "Avançar (Ctrl+Alt+→)",
                           !tab.forward.empty(), "history-forward");
     if (voltar) actions.push_back(acoes::Command{Cmd::Back});
     if (avancar) actions.push_back(acoes::Command{Cmd::Forward});
@@ -305,12 +315,12 @@ void App::ui_view_header(gui::Ui& ui, const ui_chrome::Centro& c) {
     if (!file) {
         const std::string titulo = tab_title(active);
         const std::string_view segmento = titulo;
-        trilha(ui, h, c.cy, {&segmento, 1}, false);
+        trilha(*this, ui, h, c.cy, {&segmento, 1}, false);
     } else if (!na_trilha_da_nota(tab)) {
-        trilha(ui, h, c.cy, ui_chrome::segmentos_da_trilha(file->path), true);
+        trilha(*this, ui, h, c.cy, ui_chrome::segmentos_da_trilha(file->path), true);
     } else {
-        alternadores_da_nota(ui, h, tab);
-        barra_da_nota(ui, c, tab);
+        alternadores_da_nota(*this, ui, h, tab);
+        barra_da_nota(*this, ui, c, tab);
     }
 
     const gui::Response mais = ui_chrome::icon_button(
@@ -323,8 +333,11 @@ void App::ui_view_header(gui::Ui& ui, const ui_chrome::Centro& c) {
     }
 }
 
-bool App::seta_do_historico(gui::Ui& ui, gui::Rect caixa, icons::Icon icon,
-                            std::string_view tooltip, bool ligada, std::string_view id) {
+namespace {
+
+bool seta_do_historico(gui::Ui& ui, const theme::Palette& palette, gui::Rect caixa,
+                       icons::Icon icon, std::string_view tooltip, bool ligada,
+                       std::string_view id) {
     const gui::Response r = ui.interact(caixa, gui::Id::make(id), gui::Sense::clickable());
     const gui::Painter painter = ui.painter();
     const gui::Vec2 meio = caixa.center();
@@ -338,8 +351,8 @@ bool App::seta_do_historico(gui::Ui& ui, gui::Rect caixa, icons::Icon icon,
     return r.clicked;
 }
 
-void App::trilha(gui::Ui& ui, const ui_chrome::Cabecalho& h, float cy,
-                 std::span<const std::string_view> segmentos, bool pastas) {
+void trilha(App& app, gui::Ui& ui, const ui_chrome::Cabecalho& h, float cy,
+            std::span<const std::string_view> segmentos, bool pastas) {
     gui::Context& ctx = ui.ctx();
     const gui::Painter painter = ui.painter().with_clip(h.trilha);
     const gui::FontId fonte = regular(TAMANHO_DO_TITULO);
@@ -356,95 +369,98 @@ void App::trilha(gui::Ui& ui, const ui_chrome::Cabecalho& h, float cy,
     float x = h.trilha.min.x;
     for (std::size_t i = 0; i < segmentos.size(); ++i) {
         const bool ultimo = i + 1 == segmentos.size();
-        twemoji::Nome nome = twemoji::nome(ctx, segmentos[i], fonte, palette.text_muted, {});
+        twemoji::Nome nome = twemoji::nome(ctx, segmentos[i], fonte, app.palette.text_muted, {});
         const float largura = nome.galley->rect().width();
         // Past the clip the box is empty rather than inverted.
         const float esquerda = std::clamp(x, h.trilha.min.x, limite);
         const gui::Rect caixa{{esquerda, topo}, {std::clamp(x + largura, esquerda, limite), base}};
         const gui::Response r =
             ui.interact(caixa, gui::Id::make("crumb", i), gui::Sense::clickable());
-        const gui::Color cor = ultimo || r.hovered ? palette.text : palette.text_muted;
-        if (cor != palette.text_muted) nome = twemoji::nome(ctx, segmentos[i], fonte, cor, {});
+        const gui::Color cor = ultimo || r.hovered ? app.palette.text : app.palette.text_muted;
+        if (cor != app.palette.text_muted) nome = twemoji::nome(ctx, segmentos[i], fonte, cor, {});
         twemoji::pinta_nome(painter, ctx, nome, {.vertical = gui::Align::Center}, {x, cy}, cor,
                             TAMANHO_DO_TITULO);
         x += largura;
         if (ultimo) break;
         if (!pasta.empty()) pasta += '/';
         pasta += segmentos[i];
-        centrado(painter, engine, "/", fonte, palette.text_faint, {x + separador / 2, cy});
+        centrado(painter, engine, "/", fonte, app.palette.text_faint, {x + separador / 2, cy});
         x += separador;
-        if (r.clicked && pastas) mostrar_pasta_na_arvore(pasta);
+        if (r.clicked && pastas) mostrar_pasta_na_arvore(app, pasta);
     }
 }
 
-void App::mostrar_pasta_na_arvore(const std::string& pasta) {
-    left_open = true;
-    left_view = LeftPanel::Files;
-    session->tree->expanded.insert(pasta);
-    reveal_in_tree(pasta);
+void mostrar_pasta_na_arvore(App& app, const std::string& pasta) {
+    app.left_open = true;
+    app.left_view = LeftPanel::Files;
+    app.session->tree->expanded.insert(pasta);
+    app.reveal_in_tree(pasta);
 }
 
-void App::alternadores_da_nota(gui::Ui& ui, const ui_chrome::Cabecalho& h, const Tab& tab) {
+void alternadores_da_nota(App& app, gui::Ui& ui, const ui_chrome::Cabecalho& h, const Tab& tab) {
     const ui_chrome::Alternadores estado = ui_chrome::alternadores(tab.reading, tab.source);
-    if (ui_chrome::icon_button(ui, palette, h.leitura, estado.leitura, estado.dica_leitura,
+    if (ui_chrome::icon_button(ui, app.palette, h.leitura, estado.leitura, estado.dica_leitura,
                                {"reading-toggle"}, false)
             .clicked) {
-        actions.push_back(acoes::Command{Cmd::ToggleReading});
+        app.actions.push_back(acoes::Command{Cmd::ToggleReading});
     }
-    if (ui_chrome::icon_button(ui, palette, h.codigo, icons::Icon::Code, estado.dica_codigo,
+    if (ui_chrome::icon_button(ui, app.palette, h.codigo, icons::Icon::Code, estado.dica_codigo,
                                {"source-toggle"}, estado.codigo_ativo)
             .clicked) {
-        actions.push_back(acoes::Command{Cmd::ToggleSource});
+        app.actions.push_back(acoes::Command{Cmd::ToggleSource});
     }
 }
 
-void App::barra_da_nota(gui::Ui& ui, const ui_chrome::Centro& c, const Tab& tab) {
-    if (tab.reading || !config.settings.show_toolbar) return;
+void barra_da_nota(App& app, gui::Ui& ui, const ui_chrome::Centro& c, const Tab& tab) {
+    if (tab.reading || !app.config.settings.show_toolbar) return;
     const auto botoes = ui_chrome::botoes_da_barra();
     const float x0 = c.cabecalho.min.x;
     const ui_chrome::VagasDaBarra vagas = ui_chrome::vagas_da_barra(x0, c.xr, botoes.size());
     if (vagas.botoes == 0 && !vagas.transborda) return;
-    ui_barra_formatacao(ui, botoes, vagas, x0 + INICIO_DA_BARRA, c.cy, tab.id,
-                        std::get<FileView>(tab.view).path, tab.source);
+    app.ui_barra_formatacao(ui, botoes, vagas, x0 + INICIO_DA_BARRA, c.cy, tab.id,
+                            std::get<FileView>(tab.view).path, tab.source);
 }
 
-void App::ui_tab_body(gui::Ui& ui, gui::Rect corpo) {
-    const View& view = tabs[active].view;
+// The active tab's view over the body rectangle.
+void ui_tab_body(App& app, gui::Ui& ui, gui::Rect corpo) {
+    const View& view = app.tabs[app.active].view;
     if (std::holds_alternative<NewTabPage>(view)) {
-        ui_new_tab(ui, corpo);
+        app.ui_new_tab(ui, corpo);
         return;
     }
     if (const auto* grafo = std::get_if<Graph>(&view)) {
-        ui_graph(ui, corpo, grafo->centre);
+        app.ui_graph(ui, corpo, grafo->centre);
         return;
     }
     const std::string& path = std::get<FileView>(view).path;
     // Unsaved text whose file went stays visible and copyable whatever it is: a board's or a
     // base's text shows as it would be written, under the notice that offers a copy.
-    if (ui_note::pendente_sem_arquivo(vault ? &*vault : nullptr, path)) {
-        ui_note(ui, corpo, path);
+    if (ui_note::pendente_sem_arquivo(app.vault ? &*app.vault : nullptr, path)) {
+        app.ui_note(ui, corpo, path);
         return;
     }
-    if (!vault || !vault->entries().contains(path)) {
+    if (!app.vault || !app.vault->entries().contains(path)) {
         centrado(ui.painter(), gui::text_engine(ui.ctx()), ui_chrome::ARQUIVO_SUMIDO, regular(14),
-                 palette.text_muted, corpo.center());
+                 app.palette.text_muted, corpo.center());
         return;
     }
     switch (ui_chrome::vista_do_arquivo(path)) {
         case ui_chrome::VistaDoArquivo::Nota:
-            ui_note(ui, corpo, path);
+            app.ui_note(ui, corpo, path);
             break;
         case ui_chrome::VistaDoArquivo::Canvas:
-            ui_canvas(ui, corpo, path);
+            app.ui_canvas(ui, corpo, path);
             break;
         case ui_chrome::VistaDoArquivo::Base:
-            ui_base(ui, corpo, path);
+            app.ui_base(ui, corpo, path);
             break;
         case ui_chrome::VistaDoArquivo::Outro:
-            ui_other_file(ui, corpo, path);
+            app.ui_other_file(ui, corpo, path);
             break;
     }
 }
+
+}  // namespace
 
 void App::ui_new_tab(gui::Ui& ui, gui::Rect corpo) {
     const std::vector<std::size_t> ligadas =

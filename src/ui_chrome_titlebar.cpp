@@ -162,143 +162,160 @@ const std::string* caminho_da_aba(const Tab& tab) {
     return file ? &file->path : nullptr;
 }
 
+std::optional<std::size_t> aba(App& app, gui::Ui& ui, const ui_chrome::Regioes& regioes,
+                               const ui_chrome::BarraDeTitulo& barra, std::size_t i);
+void botoes_da_direita(App& app, gui::Ui& ui, const ui_chrome::Regioes& regioes,
+                       const ui_chrome::BarraDeTitulo& barra);
+void botoes_da_esquerda(App& app, gui::Ui& ui, const ui_chrome::Regioes& regioes);
+void faixa_de_abas(App& app, gui::Ui& ui, const ui_chrome::Regioes& regioes,
+                   const ui_chrome::BarraDeTitulo& barra);
+void lista_de_abas(App& app, gui::Ui& ui);
+void menu_da_aba(App& app, gui::Ui& ui, const gui::Response& aba, std::size_t i);
+void mover_aba(App& app, std::size_t de, std::size_t para);
+void titulo_da_aba(App& app, gui::Ui& ui, std::size_t i, gui::Rect clip, gui::Vec2 inicio,
+                   gui::Color cor);
+
 }  // namespace
 
 void App::ui_titlebar(gui::Ui& ui, const ui_chrome::Regioes& regioes) {
     // The strip follows the panels as this frame laid them out; a toggle shows from the next.
     const ui_chrome::BarraDeTitulo barra =
         ui_chrome::barra_de_titulo(regioes, left_open, right_open, tabs.size());
-    botoes_da_esquerda(ui, regioes);
-    botoes_da_direita(ui, regioes, barra);
-    faixa_de_abas(ui, regioes, barra);
+    botoes_da_esquerda(*this, ui, regioes);
+    botoes_da_direita(*this, ui, regioes, barra);
+    faixa_de_abas(*this, ui, regioes, barra);
 }
 
-void App::botoes_da_esquerda(gui::Ui& ui, const ui_chrome::Regioes& regioes) {
+namespace {
+
+void botoes_da_esquerda(App& app, gui::Ui& ui, const ui_chrome::Regioes& regioes) {
     const float L = regioes.janela.min.x, y = regioes.janela.min.y + LINHA_DOS_BOTOES;
-    if (ui_chrome::icon_button(ui, palette, {L + 22, y}, Icon::SidebarLeft,
+    if (ui_chrome::icon_button(ui, app.palette, {L + 22, y}, Icon::SidebarLeft,
                                "Mostrar ou esconder a barra lateral", {"left-toggle"}, false)
             .clicked) {
-        left_open = !left_open;
+        app.left_open = !app.left_open;
     }
-    if (!left_open) return;
+    if (!app.left_open) return;
     for (std::size_t i = 0; i < MODOS.size(); ++i) {
         const gui::Vec2 centro{ui_chrome::centro_do_modo(regioes, i), y};
-        if (left_view == LeftPanel(i)) {
+        if (app.left_view == LeftPanel(i)) {
             ui.painter().rect_filled(gui::Rect::from_center(centro, CAIXA_DE_DESTAQUE),
-                                     gui::Rounding::same(5), palette.hover_fill);
+                                     gui::Rounding::same(5), app.palette.hover_fill);
         }
-        if (!ui_chrome::icon_button(ui, palette, centro, MODOS[i].icon, MODOS[i].tooltip,
+        if (!ui_chrome::icon_button(ui, app.palette, centro, MODOS[i].icon, MODOS[i].tooltip,
                                     {"left-panel", i}, false)
                  .clicked) {
             continue;
         }
-        left_view = LeftPanel(i);
-        if (left_view == LeftPanel::Search) session->search->search_focus_request = true;
+        app.left_view = LeftPanel(i);
+        if (app.left_view == LeftPanel::Search) app.session->search->search_focus_request = true;
     }
 }
 
-void App::botoes_da_direita(gui::Ui& ui, const ui_chrome::Regioes& regioes,
-                            const ui_chrome::BarraDeTitulo& barra) {
+void botoes_da_direita(App& app, gui::Ui& ui, const ui_chrome::Regioes& regioes,
+                       const ui_chrome::BarraDeTitulo& barra) {
     const float y = regioes.janela.min.y + LINHA_DOS_BOTOES;
-    if (right_open) {
+    if (app.right_open) {
         const float x_p = regioes.direita.min.x;
-        const std::size_t n = terminal.posicao == ui_terminal::PosicaoTerminal::Embaixo
+        const std::size_t n = app.terminal.posicao == ui_terminal::PosicaoTerminal::Embaixo
                                   ? VISTAS.size() - 1
                                   : VISTAS.size();
         const float s = ui_chrome::passo_das_vistas(regioes.direita_largura, n);
         for (std::size_t i = 0; i < n; ++i) {
             const BotaoVista& vista = VISTAS[i];
-            if (ui_chrome::icon_button(ui, palette, {x_p + 20 + float(i) * s, y}, vista.icon,
-                                       vista.tooltip, {"right-panel", i}, right_view == vista.vista)
+            if (ui_chrome::icon_button(ui, app.palette, {x_p + 20 + float(i) * s, y}, vista.icon,
+                                       vista.tooltip, {"right-panel", i},
+                                       app.right_view == vista.vista)
                     .clicked) {
-                right_view = vista.vista;
+                app.right_view = vista.vista;
             }
         }
     }
     const float a = barra.toggle_direito;
-    if (ui_chrome::icon_button(ui, palette, {a, y}, Icon::SidebarRight,
+    if (ui_chrome::icon_button(ui, app.palette, {a, y}, Icon::SidebarRight,
                                "Mostrar ou esconder a barra direita", {"right-toggle"}, false)
             .clicked) {
-        right_open = !right_open;
+        app.right_open = !app.right_open;
     }
-    const gui::Response lista = ui_chrome::icon_button(ui, palette, {a - 32, y}, Icon::ChevronDown,
-                                                       "Lista de abas", {"tab-list"}, false);
+    const gui::Response lista = ui_chrome::icon_button(
+        ui, app.palette, {a - 32, y}, Icon::ChevronDown, "Lista de abas", {"tab-list"}, false);
     if (lista.clicked) gui::toggle_popup(ui.ctx(), ui_chrome::ID_LISTA_DE_ABAS);
     gui::popup_for(ui, ui_chrome::ID_LISTA_DE_ABAS, lista,
                    {.close = gui::PopupClose::OnAnyClick, .min_width = LARGURA_DA_LISTA},
-                   [&](gui::Ui& dentro) { lista_de_abas(dentro); });
+                   [&](gui::Ui& dentro) { lista_de_abas(app, dentro); });
 }
 
-void App::lista_de_abas(gui::Ui& ui) {
+void lista_de_abas(App& app, gui::Ui& ui) {
     gui::Context& ctx = ui.ctx();
-    for (std::size_t i = 0; i < tabs.size(); ++i) {
-        const Tab& tab = tabs[i];
+    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+        const Tab& tab = app.tabs[i];
         const gui::Response linha =
             ui.allocate_response({ui.available_width(), LINHA_DA_LISTA}, gui::Sense::clickable(),
                                  gui::Id::make("tab-list-row", tab.id));
         const gui::Rect r = linha.rect;
-        const bool ativa = i == active;
+        const bool ativa = i == app.active;
         if (ativa || linha.hovered) {
             ui.painter().rect_filled(r, gui::Rounding::same(6),
-                                     ativa ? palette.active_tint : palette.hover_tint);
+                                     ativa ? app.palette.active_tint : app.palette.hover_tint);
         }
-        const std::string texto = ui_chrome::texto_na_lista(tab_title(i), tab.note_reading());
-        const gui::Color cor = ativa || linha.hovered ? palette.text : palette.text_muted;
+        const std::string texto = ui_chrome::texto_na_lista(app.tab_title(i), tab.note_reading());
+        const gui::Color cor = ativa || linha.hovered ? app.palette.text : app.palette.text_muted;
         const twemoji::Nome nome = twemoji::nome(ctx, texto, gui::FontId{TITULO_DA_LISTA}, cor,
                                                  std::max(r.width() - 16, 10.0f));
         twemoji::pinta_nome(ui.painter().with_clip(r), ctx, nome, {.vertical = gui::Align::Center},
                             {r.min.x + 8, r.center().y}, cor, TITULO_DA_LISTA);
-        if (linha.clicked) actions.push_back(acoes::ActivateTab{i});
+        if (linha.clicked) app.actions.push_back(acoes::ActivateTab{i});
     }
     gui::separator(ui, 6);
     if (gui::menu_item(ui, "Fechar as outras abas").clicked) {
-        actions.push_back(acoes::CloseOtherTabs{active});
+        app.actions.push_back(acoes::CloseOtherTabs{app.active});
     }
     if (gui::menu_item(ui, "Reabrir aba fechada").clicked) {
-        actions.push_back(acoes::Command{Cmd::ReopenClosedTab});
+        app.actions.push_back(acoes::Command{Cmd::ReopenClosedTab});
     }
 }
 
-void App::faixa_de_abas(gui::Ui& ui, const ui_chrome::Regioes& regioes,
-                        const ui_chrome::BarraDeTitulo& barra) {
-    const std::size_t desenhadas = std::min(barra.desenhadas, tabs.size());
+void faixa_de_abas(App& app, gui::Ui& ui, const ui_chrome::Regioes& regioes,
+                   const ui_chrome::BarraDeTitulo& barra) {
+    const std::size_t desenhadas = std::min(barra.desenhadas, app.tabs.size());
     // A rename is ended by its field, drawn with its tab; one whose tab was closed or lies past
     // the strip's end would otherwise hold the keyboard shortcuts back for good.
-    if (rename_aba &&
-        std::ranges::none_of(tabs.begin(), tabs.begin() + std::ptrdiff_t(desenhadas),
-                             [&](const Tab& tab) { return tab.id == rename_aba->tab; })) {
-        rename_aba.reset();
+    if (app.rename_aba &&
+        std::ranges::none_of(app.tabs.begin(), app.tabs.begin() + std::ptrdiff_t(desenhadas),
+                             [&](const Tab& tab) { return tab.id == app.rename_aba->tab; })) {
+        app.rename_aba.reset();
     }
     std::optional<std::pair<std::size_t, std::size_t>> movida;
     for (std::size_t i = 0; i < desenhadas; ++i) {
-        if (const auto destino = aba(ui, regioes, barra, i)) movida = {{i, *destino}};
+        if (const auto destino = aba(app, ui, regioes, barra, i)) movida = {{i, *destino}};
     }
-    if (movida) mover_aba(movida->first, movida->second);
+    if (movida) mover_aba(app, movida->first, movida->second);
     const float y = regioes.janela.min.y + LINHA_DOS_BOTOES;
-    if (ui_chrome::icon_button(ui, palette, {barra.nova_aba, y}, Icon::Plus, "Nova aba (Ctrl+T)",
-                               {"new-tab"}, false)
+    if (ui_chrome::icon_button(ui, app.palette, {barra.nova_aba, y}, Icon::Plus,
+                               "Nova aba (Ctrl+T)", {"new-tab"}, false)
             .clicked) {
-        actions.push_back(acoes::Command{Cmd::NewTab});
+        app.actions.push_back(acoes::Command{Cmd::NewTab});
     }
 }
 
 // The activation queued when the drag began would select a tab by its old index.
-void App::mover_aba(std::size_t de, std::size_t para) {
-    Tab tab = std::move(tabs[de]);
-    tabs.erase(tabs.begin() + std::ptrdiff_t(de));
-    tabs.insert(tabs.begin() + std::ptrdiff_t(para), std::move(tab));
-    active = para;
-    remover_da_fila<acoes::ActivateTab>(actions);
+void mover_aba(App& app, std::size_t de, std::size_t para) {
+    Tab tab = std::move(app.tabs[de]);
+    app.tabs.erase(app.tabs.begin() + std::ptrdiff_t(de));
+    app.tabs.insert(app.tabs.begin() + std::ptrdiff_t(para), std::move(tab));
+    app.active = para;
+    remover_da_fila<acoes::ActivateTab>(app.actions);
 }
 
-std::optional<std::size_t> App::aba(gui::Ui& ui, const ui_chrome::Regioes& regioes,
-                                    const ui_chrome::BarraDeTitulo& barra, std::size_t i) {
+// One tab of the strip; where it lands when its drag ended away from its place.
+std::optional<std::size_t> aba(App& app, gui::Ui& ui, const ui_chrome::Regioes& regioes,
+                               const ui_chrome::BarraDeTitulo& barra, std::size_t i) {
     gui::Context& ctx = ui.ctx();
     const gui::Painter painter = ui.painter();
     const float T = regioes.janela.min.y, w = barra.largura_aba;
     const float x = barra.inicio + float(i) * w, y_m = T + MEIO_DA_ABA;
     const gui::Rect caixa{{x, T + TOPO_DA_ABA}, {x + w, regioes.conteudo_topo}};
-    const Tab& tab = tabs[i];
+    const Tab& tab = app.tabs[i];
     const std::uint64_t id = tab.id;
     const gui::Response r =
         ui.interact(caixa, gui::Id::make("tab", id), gui::Sense::click_and_drag());
@@ -307,35 +324,35 @@ std::optional<std::size_t> App::aba(gui::Ui& ui, const ui_chrome::Regioes& regio
     const std::optional<gui::Vec2> ponteiro = ctx.pointer().hover;
     const bool sob_ponteiro = r.hovered || (ponteiro && caixa_fechar.contains(*ponteiro));
     const int nota = tab.note_reading();
-    const bool ativa = i == active;
+    const bool ativa = i == app.active;
     const ui_chrome::FormaDaAba forma = ui_chrome::forma_da_aba(
         w, {.ativa = ativa, .sob_ponteiro = sob_ponteiro, .fixada = tab.pinned, .nota = nota});
     if (nota != 2) gui::tooltip_on_hover(ui, r, nota == 1 ? "Modo view" : "Modo edit");
 
     if (ativa) {
-        painter.rect_filled(caixa, {.nw = 10, .ne = 10}, palette.bg);
+        painter.rect_filled(caixa, {.nw = 10, .ne = 10}, app.palette.bg);
     } else {
         if (sob_ponteiro) {
             painter.rect_filled({{x + 4, T + 11}, {x + w - 4, T + 36}}, gui::Rounding::same(6),
-                                palette.hover_tint);
+                                app.palette.hover_tint);
         }
-        painter.line_segment({x + w, T + 14}, {x + w, T + 31}, {1, palette.text_faint});
+        painter.line_segment({x + w, T + 14}, {x + w, T + 31}, {1, app.palette.text_faint});
     }
     if (nota == 0) {
-        painter.rect_filled({{x + 8, T + 7}, {x + w - 8, T + 9}}, {}, palette.accent);
+        painter.rect_filled({{x + 8, T + 7}, {x + w - 8, T + 9}}, {}, app.palette.accent);
     }
     if (forma.pino) {
-        icons::paint(painter, x + forma.conteudo + 6, y_m, 12, Icon::Pin, palette.accent);
+        icons::paint(painter, x + forma.conteudo + 6, y_m, 12, Icon::Pin, app.palette.accent);
     }
-    const gui::Color cor_titulo = ativa ? palette.text : palette.text_muted;
+    const gui::Color cor_titulo = ativa ? app.palette.text : app.palette.text_muted;
     if (nota != 2) {
         icons::paint(painter, x + forma.icone + 6, y_m, 12, nota == 1 ? Icon::Book : Icon::Pencil,
-                     nota == 1 ? cor_titulo : palette.accent);
+                     nota == 1 ? cor_titulo : app.palette.accent);
     }
-    if (rename_aba && rename_aba->tab == id) {
-        ui_campo_aba(ui, i, caixa);
+    if (app.rename_aba && app.rename_aba->tab == id) {
+        app.ui_campo_aba(ui, i, caixa);
     } else {
-        titulo_da_aba(ui, i, {{x, caixa.min.y}, {x + forma.fim_titulo, caixa.max.y}},
+        titulo_da_aba(app, ui, i, {{x, caixa.min.y}, {x + forma.fim_titulo, caixa.max.y}},
                       {x + forma.titulo, y_m}, cor_titulo);
     }
 
@@ -344,20 +361,20 @@ std::optional<std::size_t> App::aba(gui::Ui& ui, const ui_chrome::Regioes& regio
         const gui::Response fechar =
             ui.interact(caixa_fechar, gui::Id::make("tab-close", id), gui::Sense::clickable());
         if (fechar.hovered) {
-            painter.rect_filled(caixa_fechar, gui::Rounding::same(4), palette.hover_tint);
+            painter.rect_filled(caixa_fechar, gui::Rounding::same(4), app.palette.hover_tint);
         }
-        icons::paint(painter, caixa_fechar.center().x, y_m, 12, Icon::Cross, palette.text);
+        icons::paint(painter, caixa_fechar.center().x, y_m, 12, Icon::Cross, app.palette.text);
         fechou = fechar.clicked;
     }
-    menu_da_aba(ui, r, i);
+    menu_da_aba(app, ui, r, i);
     if (fechou || r.middle_clicked) {
-        actions.push_back(acoes::CloseTab{i});
+        app.actions.push_back(acoes::CloseTab{i});
         return std::nullopt;
     }
-    if (r.clicked || r.drag_started) actions.push_back(acoes::ActivateTab{i});
-    const std::string* caminho = caminho_da_aba(tabs[i]);
-    if (r.double_clicked && caminho && !rename_aba) {
-        actions.push_back(acoes::RenameTab{*caminho, id});
+    if (r.clicked || r.drag_started) app.actions.push_back(acoes::ActivateTab{i});
+    const std::string* caminho = caminho_da_aba(app.tabs[i]);
+    if (r.double_clicked && caminho && !app.rename_aba) {
+        app.actions.push_back(acoes::RenameTab{*caminho, id});
     }
     if (!r.drag_stopped || !r.interact_pointer_pos) return std::nullopt;
     const std::size_t destino = ui_chrome::indice_de_queda(r.interact_pointer_pos->x, barra);
@@ -367,18 +384,18 @@ std::optional<std::size_t> App::aba(gui::Ui& ui, const ui_chrome::Regioes& regio
 
 // The caption on one line from `inicio` (its left end, on its middle line), cut to the room
 // before `clip`'s right edge, its emoji over it.
-void App::titulo_da_aba(gui::Ui& ui, std::size_t i, gui::Rect clip, gui::Vec2 inicio,
-                        gui::Color cor) {
+void titulo_da_aba(App& app, gui::Ui& ui, std::size_t i, gui::Rect clip, gui::Vec2 inicio,
+                   gui::Color cor) {
     gui::Context& ctx = ui.ctx();
-    const bool lendo = tabs[i].note_reading() == 1;
+    const bool lendo = app.tabs[i].note_reading() == 1;
     const gui::FontId fonte = lendo ? theme::italic(TITULO) : gui::FontId{TITULO};
     const twemoji::Nome nome =
-        twemoji::nome(ctx, tab_title(i), fonte, cor, std::max(clip.max.x - inicio.x, 10.0f));
+        twemoji::nome(ctx, app.tab_title(i), fonte, cor, std::max(clip.max.x - inicio.x, 10.0f));
     twemoji::pinta_nome(ui.painter().with_clip(clip), ctx, nome, {.vertical = gui::Align::Center},
                         inicio, cor, TITULO);
 }
 
-void App::menu_da_aba(gui::Ui& ui, const gui::Response& aba, std::size_t i) {
+void menu_da_aba(App& app, gui::Ui& ui, const gui::Response& aba, std::size_t i) {
     gui::context_menu(ui, aba, [&](gui::Ui& menu) {
         gui::Context& ctx = menu.ctx();
         const auto escolhido = [&](std::string_view texto) {
@@ -386,14 +403,17 @@ void App::menu_da_aba(gui::Ui& ui, const gui::Response& aba, std::size_t i) {
             gui::close_popup(ctx);
             return true;
         };
-        if (escolhido("Fechar")) actions.push_back(acoes::CloseTab{i});
-        if (escolhido("Fechar as outras")) actions.push_back(acoes::CloseOtherTabs{i});
-        if (escolhido(tabs[i].pinned ? "Soltar aba" : "Fixar aba"))
-            tabs[i].pinned = !tabs[i].pinned;
-        const std::string* caminho = caminho_da_aba(tabs[i]);
-        if (caminho && escolhido("Abrir ao lado")) actions.push_back(acoes::OpenSideNote{*caminho});
+        if (escolhido("Fechar")) app.actions.push_back(acoes::CloseTab{i});
+        if (escolhido("Fechar as outras")) app.actions.push_back(acoes::CloseOtherTabs{i});
+        if (escolhido(app.tabs[i].pinned ? "Soltar aba" : "Fixar aba"))
+            app.tabs[i].pinned = !app.tabs[i].pinned;
+        const std::string* caminho = caminho_da_aba(app.tabs[i]);
+        if (caminho && escolhido("Abrir ao lado"))
+            app.actions.push_back(acoes::OpenSideNote{*caminho});
     });
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Rename

@@ -49,6 +49,27 @@ gui::TextEditOutput campo(gui::Ui& ui, gui::Id id, std::string& text, std::strin
                            .blinking = blinking});
 }
 
+// Replaces the current match, or all of them, in the searched part of the note and writes the
+// note back; the current index stays, so the next match takes the replaced one's place.
+void substituir(App& app, std::string_view path, editor::FindState& find, bool all,
+                std::string_view full, std::string_view searched) {
+    std::vector<editor::Match> ranges;
+    if (all) {
+        ranges = ui_note::find_all_unbounded(searched, find.query);
+    } else {
+        const std::vector<editor::Match> capped = editor::find_all(searched, find.query);
+        if (!capped.empty())
+            ranges.push_back(capped[ui_note::match_atual(find.current, capped.size())]);
+    }
+    find.reveal = true;
+    if (ranges.empty() || !app.vault) return;
+    std::string text(full.substr(0, full.size() - searched.size()));
+    text += ui_note::substitui(searched, ranges, find.replacement);
+    if (vault::Outcome refused = app.vault->set_text(path, std::move(text))) {
+        app.toast(std::move(*refused));
+    }
+}
+
 }  // namespace
 
 void App::ui_find_bar(gui::Ui& ui, gui::Rect strip, std::string_view path, bool whole_text,
@@ -130,7 +151,7 @@ void App::ui_find_bar(gui::Ui& ui, gui::Rect strip, std::string_view path, bool 
             const bool one = gui::button(row, "Substituir").clicked;
             const bool all = gui::button(row, "Substituir tudo").clicked;
             if ((one || all) && !matches().empty()) {
-                substituir(path, find, all, full, searched());
+                substituir(*this, path, find, all, full, searched());
             }
         });
     }
@@ -140,27 +161,6 @@ void App::ui_find_bar(gui::Ui& ui, gui::Rect strip, std::string_view path, bool 
         return;
     }
     session->note->editor.find = std::move(find);
-}
-
-// Replaces the current match, or all of them, in the searched part of the note and writes the
-// note back; the current index stays, so the next match takes the replaced one's place.
-void App::substituir(std::string_view path, editor::FindState& find, bool all,
-                     std::string_view full, std::string_view searched) {
-    std::vector<editor::Match> ranges;
-    if (all) {
-        ranges = ui_note::find_all_unbounded(searched, find.query);
-    } else {
-        const std::vector<editor::Match> capped = editor::find_all(searched, find.query);
-        if (!capped.empty())
-            ranges.push_back(capped[ui_note::match_atual(find.current, capped.size())]);
-    }
-    find.reveal = true;
-    if (ranges.empty() || !vault) return;
-    std::string text(full.substr(0, full.size() - searched.size()));
-    text += ui_note::substitui(searched, ranges, find.replacement);
-    if (vault::Outcome refused = vault->set_text(path, std::move(text))) {
-        toast(std::move(*refused));
-    }
 }
 
 void App::ui_title(gui::Ui& ui, std::string_view path, float width, ui_note::Titulo titulo) {

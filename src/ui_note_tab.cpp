@@ -38,6 +38,17 @@ void drop_stale_jump(editor::EditorState& editor, const std::vector<Tab>& tabs) 
     if (!shown) editor.jump_line.reset();
 }
 
+// Above the unsaved text of a note whose file is gone: why it is read-only, and the way out.
+void aviso_pendente(gui::Ui& ui, const theme::Palette& palette, NoteBody& note,
+                    std::string_view path) {
+    gui::label(ui, gui::WidgetText(ui_note::AVISO_PENDENTE_SEM_ARQUIVO).with_color(palette.danger));
+    ui.add_space(6);
+    if (gui::button(ui, ui_note::SALVAR_EM_COPIA).clicked) {
+        note.copia_do_pendente = std::string(path);
+    }
+    ui.add_space(12);
+}
+
 }  // namespace
 
 void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
@@ -101,7 +112,7 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
                                                     : ui_note::Titulo::Editavel);
                 }
                 if (sem_arquivo) {
-                    aviso_pendente(column, path);
+                    aviso_pendente(column, palette, *session->note, path);
                 } else if (!editable) {
                     gui::label(column, gui::WidgetText(ui_note::aviso_nao_editavel(
                                                            vault ? &*vault : nullptr, path))
@@ -128,15 +139,6 @@ void App::ui_note(gui::Ui& ui, gui::Rect rect, std::string_view path) {
             });
         });
     });
-}
-
-void App::aviso_pendente(gui::Ui& ui, std::string_view path) {
-    gui::label(ui, gui::WidgetText(ui_note::AVISO_PENDENTE_SEM_ARQUIVO).with_color(palette.danger));
-    ui.add_space(6);
-    if (gui::button(ui, ui_note::SALVAR_EM_COPIA).clicked) {
-        session->note->copia_do_pendente = std::string(path);
-    }
-    ui.add_space(12);
 }
 
 std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_nota() {

@@ -193,18 +193,28 @@ std::vector<float> topos_da_lista(gui::Context& ctx, std::size_t n, std::string_
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The panel
 
+namespace {
+
+void linha_inversa(App& app, gui::Ui& ui, const ui_panels::Cache::VistaInversa& vista,
+                   const Linha& linha, const std::optional<std::string>& note);
+void ui_all_properties(App& app, gui::Ui& ui);
+void ui_backlinks(App& app, gui::Ui& ui, const std::optional<std::string>& note);
+void ui_outgoing(App& app, gui::Ui& ui, const std::optional<std::string>& note);
+
+}  // namespace
+
 void App::ui_right_sidebar(gui::Ui& ui, gui::Rect area, const std::optional<std::string>& note) {
     gui::Ui corpo = ui.child_at(area, gui::Layout::top_down());
     corpo.style_mut().spacing.item_spacing.y = 0;
     switch (right_view) {
         case RightPanel::Backlinks:
-            ui_backlinks(corpo, note);
+            ui_backlinks(*this, corpo, note);
             break;
         case RightPanel::OutgoingLinks:
-            ui_outgoing(corpo, note);
+            ui_outgoing(*this, corpo, note);
             break;
         case RightPanel::Properties:
-            ui_all_properties(corpo);
+            ui_all_properties(*this, corpo);
             break;
         case RightPanel::Tags:
             panel_tags(corpo);
@@ -291,14 +301,15 @@ std::shared_ptr<const std::vector<vault::Backlink>> App::cached_backlinks(std::s
                     [&] { return c.backlinks_by_source.update(*vault, note); });
 }
 
-std::shared_ptr<const std::vector<vault::Mention>> App::cached_mentions(std::string_view note) {
-    if (!vault) return std::make_shared<const std::vector<vault::Mention>>();
-    ui_panels::Cache& c = session->panels->panel_cache;
-    return lista_de(c.mentions_memo, note, vault->version(),
-                    [&] { return c.mentions_by_source.update(*vault, note); });
-}
-
 namespace {
+
+std::shared_ptr<const std::vector<vault::Mention>> cached_mentions(App& app,
+                                                                   std::string_view note) {
+    if (!app.vault) return std::make_shared<const std::vector<vault::Mention>>();
+    ui_panels::Cache& c = app.session->panels->panel_cache;
+    return lista_de(c.mentions_memo, note, app.vault->version(),
+                    [&] { return c.mentions_by_source.update(*app.vault, note); });
+}
 
 using Contexto = ui_panels::Cache::Contexto;
 using Vista = ui_panels::Cache::VistaInversa;
@@ -515,14 +526,12 @@ void atualiza_fontes(gui::Context& ctx, ui_panels::Cache& c, const vault::Vault*
     if (desde) soma_topos(vista, *desde);
 }
 
-}  // namespace
-
-const Vista& App::vista_inversa(gui::Ui& ui, const std::optional<std::string>& note) {
-    ui_panels::Cache& c = session->panels->panel_cache;
+const Vista& vista_inversa(App& app, gui::Ui& ui, const std::optional<std::string>& note) {
+    ui_panels::Cache& c = app.session->panels->panel_cache;
     ui_panels::Cache::ChaveInversa chave{
-        .backlinks =
-            note ? cached_backlinks(*note) : std::make_shared<const std::vector<vault::Backlink>>(),
-        .mentions = note && c.mentions_open ? cached_mentions(*note) : nullptr,
+        .backlinks = note ? app.cached_backlinks(*note)
+                          : std::make_shared<const std::vector<vault::Backlink>>(),
+        .mentions = note && c.mentions_open ? cached_mentions(app, *note) : nullptr,
         .filtro = minusculas(c.backlinks_filter),
         .collapsed = c.backlinks_collapsed,
         .full_context = c.backlinks_full_context,
@@ -530,7 +539,7 @@ const Vista& App::vista_inversa(gui::Ui& ui, const std::optional<std::string>& n
         .mentions_open = c.mentions_open,
         .com_nota = note.has_value(),
         .largura = ui.available_width()};
-    const vault::Vault* v = vault ? &*vault : nullptr;
+    const vault::Vault* v = app.vault ? &*app.vault : nullptr;
     const std::uint64_t versao = v ? v->version() : 0;
     std::optional<Vista>& vista = c.vista_inversa;
     if (vista && vista->chave == chave) {
@@ -544,50 +553,50 @@ const Vista& App::vista_inversa(gui::Ui& ui, const std::optional<std::string>& n
     return *vista;
 }
 
-void App::ui_backlinks(gui::Ui& ui, const std::optional<std::string>& note) {
+void ui_backlinks(App& app, gui::Ui& ui, const std::optional<std::string>& note) {
     // Nothing replaces the view within the frame: linking a mention changes only the vault,
     // which the next frame's keys see.
-    const ui_panels::Cache::VistaInversa& vista = vista_inversa(ui, note);
+    const ui_panels::Cache::VistaInversa& vista = vista_inversa(app, ui, note);
     gui::ScrollArea{.id_salt = ID_ROLAGEM_INVERSOS, .shrink_width = false}.show_rows(
         ui, vista.topos, [&](gui::Ui& dentro, std::size_t de, std::size_t ate) {
             for (std::size_t i = de; i < ate; ++i) {
-                linha_inversa(dentro, vista, vista.linhas[i], note);
+                linha_inversa(app, dentro, vista, vista.linhas[i], note);
             }
         });
 }
 
-void App::linha_inversa(gui::Ui& ui, const ui_panels::Cache::VistaInversa& vista,
-                        const Linha& linha, const std::optional<std::string>& note) {
+void linha_inversa(App& app, gui::Ui& ui, const ui_panels::Cache::VistaInversa& vista,
+                   const Linha& linha, const std::optional<std::string>& note) {
     switch (linha.tipo) {
         case Linha::Rotulo:
-            ui_panels::section_label(ui, "Menções vinculadas", vista.kept.size(), palette.text,
-                                     palette.text_faint);
+            ui_panels::section_label(ui, "Menções vinculadas", vista.kept.size(), app.palette.text,
+                                     app.palette.text_faint);
             break;
         case Linha::SemLinks:
-            ui_panels::paragraph(ui, SEM_LINKS_INVERSOS, palette.text_faint);
+            ui_panels::paragraph(ui, SEM_LINKS_INVERSOS, app.palette.text_faint);
             break;
         case Linha::Fonte: {
             const vault::Backlink& b = vista.entrada(linha.entrada);
             const gui::Response r =
-                ui_panels::list_row(ui, palette, vault::stem(b.path), 0, palette.text,
+                ui_panels::list_row(ui, app.palette, vault::stem(b.path), 0, app.palette.text,
                                     fmt::format("{}", b.lines.size()));
             gui::tooltip_on_hover(ui, r, b.path);
-            if (r.clicked) actions.push_back(acoes::Open{b.path, false});
+            if (r.clicked) app.actions.push_back(acoes::Open{b.path, false});
             break;
         }
         case Linha::Contexto:
         case Linha::ContextoPleno: {
             const vault::Backlink& b = vista.entrada(linha.entrada);
-            const auto it = session->panels->panel_cache.contextos.find(b.path);
-            if (it == session->panels->panel_cache.contextos.end()) break;
+            const auto it = app.session->panels->panel_cache.contextos.find(b.path);
+            if (it == app.session->panels->panel_cache.contextos.end()) break;
             const std::string& texto = *it->second.linhas[linha.item];
             if (linha.tipo == Linha::ContextoPleno) {
-                ui_panels::paragraph(ui, texto, palette.text_muted);
+                ui_panels::paragraph(ui, texto, app.palette.text_muted);
                 ui.add_space(ESPACO_APOS_PARAGRAFO);
-            } else if (ui_panels::list_row(ui, palette, texto, RECUO_CONTEXTO, palette.text_muted,
-                                           "")
+            } else if (ui_panels::list_row(ui, app.palette, texto, RECUO_CONTEXTO,
+                                           app.palette.text_muted, "")
                            .clicked) {
-                actions.push_back(acoes::OpenAtLine{b.path, b.lines[linha.item]});
+                app.actions.push_back(acoes::OpenAtLine{b.path, b.lines[linha.item]});
             }
             break;
         }
@@ -601,41 +610,45 @@ void App::linha_inversa(gui::Ui& ui, const ui_panels::Cache::VistaInversa& vista
                 gui::text_engine(ui.ctx()).layout(gui::LayoutJob::single_section(
                     std::string(MENCOES), gui::TextFormat::simple(theme::semi(13))));
             const float y = r.rect.center().y - g->rect().height() / 2;
-            gui::text_engine(ui.ctx()).paint(
-                ui.painter(), *g, {r.rect.min.x + 19, y},
-                session->panels->panel_cache.mentions_open ? palette.text : palette.text_faint);
+            gui::text_engine(ui.ctx()).paint(ui.painter(), *g, {r.rect.min.x + 19, y},
+                                             app.session->panels->panel_cache.mentions_open
+                                                 ? app.palette.text
+                                                 : app.palette.text_faint);
             if (r.clicked)
-                session->panels->panel_cache.mentions_open =
-                    !session->panels->panel_cache.mentions_open;
+                app.session->panels->panel_cache.mentions_open =
+                    !app.session->panels->panel_cache.mentions_open;
             break;
         }
         case Linha::SemMencoes:
-            ui_panels::paragraph(ui, SEM_MENCOES, palette.text_faint);
+            ui_panels::paragraph(ui, SEM_MENCOES, app.palette.text_faint);
             break;
         case Linha::Mencionante: {
             const vault::Mention& m = (*vista.chave.mentions)[linha.entrada];
-            if (ui_panels::list_row(ui, palette, vault::stem(m.path), 0, palette.text,
+            if (ui_panels::list_row(ui, app.palette, vault::stem(m.path), 0, app.palette.text,
                                     fmt::format("{}", m.lines.size()))
                     .clicked) {
-                actions.push_back(acoes::Open{m.path, false});
+                app.actions.push_back(acoes::Open{m.path, false});
             }
             break;
         }
         case Linha::Mencao:
             ui_panels::paragraph(ui, (*vista.chave.mentions)[linha.entrada].lines[linha.item],
-                                 palette.text_muted);
+                                 app.palette.text_muted);
             break;
         case Linha::Vincular: {
             const std::string fonte = (*vista.chave.mentions)[linha.entrada].path;
             ui.horizontal([&](gui::Ui& fila) {
                 fila.add_space(RECUO_BOTAO);
-                if (gui::small_button(fila, VINCULAR).clicked && note) link_mention(fonte, *note);
+                if (gui::small_button(fila, VINCULAR).clicked && note)
+                    app.link_mention(fonte, *note);
             });
             ui.add_space(ESPACO_APOS_MENCAO);
             break;
         }
     }
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Linking
@@ -682,12 +695,14 @@ void App::link_mention(std::string_view mentioning, std::string_view note) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Outgoing links
 
-const ui_panels::Cache::Saidas& App::saidas_da_nota(const std::optional<std::string>& note) {
+namespace {
+
+const ui_panels::Cache::Saidas& saidas_da_nota(App& app, const std::optional<std::string>& note) {
     static const ui_panels::Cache::Saidas NENHUMA;
-    const vault::Doc* doc = vault && note ? vault->doc(*note) : nullptr;
+    const vault::Doc* doc = app.vault && note ? app.vault->doc(*note) : nullptr;
     if (!doc) return NENHUMA;
-    std::optional<ui_panels::Cache::Saidas>& saidas = session->panels->panel_cache.saidas;
-    const std::uint64_t entradas = vault->entries_version();
+    std::optional<ui_panels::Cache::Saidas>& saidas = app.session->panels->panel_cache.saidas;
+    const std::uint64_t entradas = app.vault->entries_version();
     if (saidas && saidas->path == *note && saidas->stamp == doc->stamp && saidas->gen == doc->gen &&
         saidas->entries == entradas) {
         return *saidas;
@@ -696,14 +711,14 @@ const ui_panels::Cache::Saidas& App::saidas_da_nota(const std::optional<std::str
     std::unordered_set<std::string_view> vistos;
     for (const vault::Link& link : doc->meta.links) {
         if (link.target.empty() || !vistos.insert(link.target).second) continue;
-        novas.links.emplace_back(link.target, vault->resolve(link.target, *note));
+        novas.links.emplace_back(link.target, app.vault->resolve(link.target, *note));
     }
     saidas = std::move(novas);
     return *saidas;
 }
 
-void App::ui_outgoing(gui::Ui& ui, const std::optional<std::string>& note) {
-    const ui_panels::Cache::Saidas saidas = saidas_da_nota(note);
+void ui_outgoing(App& app, gui::Ui& ui, const std::optional<std::string>& note) {
+    const ui_panels::Cache::Saidas saidas = saidas_da_nota(app, note);
     const std::vector<float> topos =
         topos_da_lista(ui.ctx(), saidas.links.size(), SEM_SAIDAS, ui.available_width());
     const std::string de = note.value_or(std::string());
@@ -711,26 +726,28 @@ void App::ui_outgoing(gui::Ui& ui, const std::optional<std::string>& note) {
         ui, topos, [&](gui::Ui& dentro, std::size_t de_linha, std::size_t ate) {
             for (std::size_t i = de_linha; i < ate; ++i) {
                 if (i == 0) {
-                    ui_panels::section_label(dentro, "Links", saidas.links.size(), palette.text,
-                                             palette.text_faint);
+                    ui_panels::section_label(dentro, "Links", saidas.links.size(), app.palette.text,
+                                             app.palette.text_faint);
                     continue;
                 }
                 if (saidas.links.empty()) {
-                    ui_panels::paragraph(dentro, SEM_SAIDAS, palette.text_faint);
+                    ui_panels::paragraph(dentro, SEM_SAIDAS, app.palette.text_faint);
                     continue;
                 }
                 const auto& [alvo, resolvido] = saidas.links[i - 1];
                 const gui::Response r =
-                    resolvido ? ui_panels::list_row(dentro, palette,
+                    resolvido ? ui_panels::list_row(dentro, app.palette,
                                                     vault::display_name(*resolvido, false), 0,
-                                                    palette.text, "")
-                              : ui_panels::list_row(dentro, palette, alvo, 0, palette.text_faint,
-                                                    "criar");
+                                                    app.palette.text, "")
+                              : ui_panels::list_row(dentro, app.palette, alvo, 0,
+                                                    app.palette.text_faint, "criar");
                 gui::tooltip_on_hover(dentro, r, alvo);
-                if (r.clicked) actions.push_back(acoes::OpenLink{alvo, de, false});
+                if (r.clicked) app.actions.push_back(acoes::OpenLink{alvo, de, false});
             }
         });
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] All properties
@@ -741,8 +758,10 @@ const std::map<std::string, std::size_t, std::less<>>& App::contagem_de_propried
     return session->panels->panel_cache.propriedades.update(*vault);
 }
 
-void App::ui_all_properties(gui::Ui& ui) {
-    const auto& contagem = contagem_de_propriedades();
+namespace {
+
+void ui_all_properties(App& app, gui::Ui& ui) {
+    const auto& contagem = app.contagem_de_propriedades();
     // The rows of an unchanged map are laid out once per width.
     const std::vector<float> topos =
         topos_da_lista(ui.ctx(), contagem.size(), SEM_PROPRIEDADES, ui.available_width());
@@ -754,19 +773,21 @@ void App::ui_all_properties(gui::Ui& ui) {
             for (std::size_t i = de; i < ate; ++i) {
                 if (i == 0) {
                     ui_panels::section_label(dentro, "Todas as propriedades", contagem.size(),
-                                             palette.text, palette.text_faint);
+                                             app.palette.text, app.palette.text_faint);
                 } else if (chaves.empty()) {
-                    ui_panels::paragraph(dentro, SEM_PROPRIEDADES, palette.text_faint);
+                    ui_panels::paragraph(dentro, SEM_PROPRIEDADES, app.palette.text_faint);
                 } else {
                     const auto& [chave, n] = *chaves[i - 1];
-                    if (ui_panels::list_row(dentro, palette, chave, 0, palette.text_muted,
+                    if (ui_panels::list_row(dentro, app.palette, chave, 0, app.palette.text_muted,
                                             fmt::format("{}", n))
                             .clicked) {
-                        actions.push_back(acoes::ShowSearch{fmt::format("line:({}:)", chave)});
+                        app.actions.push_back(acoes::ShowSearch{fmt::format("line:({}:)", chave)});
                     }
                 }
             }
         });
 }
+
+}  // namespace
 
 }  // namespace app

@@ -58,6 +58,29 @@ constexpr Operador OPERADORES[] = {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The panel
 
+namespace {
+
+void ajuda_da_busca(gui::Ui& ui, const theme::Palette& palette, SearchPanel& panel) {
+    gui::ScrollArea{.id_salt = ID_AJUDA, .shrink_width = false}.show(ui, [&](gui::Ui& dentro) {
+        ui_panels::paragraph(dentro, "Opções de pesquisa", palette.text);
+        for (const Operador& o : OPERADORES) {
+            const std::string linha = fmt::format("{}  {}", o.operador, o.descricao);
+            const gui::Response r =
+                ui_panels::list_row(dentro, palette, linha, 0, palette.text_muted, "");
+            if (r.clicked && o.operador.ends_with(':')) {
+                panel.search_query = std::string(o.operador);
+                panel.search_focus_request = true;
+            }
+        }
+    });
+}
+
+void linha_de_arquivo(App& app, gui::Ui& ui, const search::Hit& hit);
+void linha_de_trecho(App& app, gui::Ui& ui, const search::Hit& hit, std::size_t trecho);
+void resultados_da_busca(App& app, gui::Ui& ui);
+
+}  // namespace
+
 void App::ui_search(gui::Ui& ui, gui::Rect painel) {
     gui::Context& ctx = ui.ctx();
     const float L = painel.min.x, T = painel.min.y, R = painel.max.x;
@@ -81,50 +104,38 @@ void App::ui_search(gui::Ui& ui, gui::Rect painel) {
     gui::Ui conteudo = ui.child_at({{L, T + TOPO_CONTEUDO}, {R, B}}, gui::Layout::top_down());
     conteudo.style_mut().spacing.item_spacing.y = 0;
     if (platform::unicode::trim(session->search->search_query).empty()) {
-        ajuda_da_busca(conteudo);
+        ajuda_da_busca(conteudo, palette, *session->search);
     } else if (vault) {
-        resultados_da_busca(conteudo);
+        resultados_da_busca(*this, conteudo);
     }
-}
-
-void App::ajuda_da_busca(gui::Ui& ui) {
-    gui::ScrollArea{.id_salt = ID_AJUDA, .shrink_width = false}.show(ui, [&](gui::Ui& dentro) {
-        ui_panels::paragraph(dentro, "Opções de pesquisa", palette.text);
-        for (const Operador& o : OPERADORES) {
-            const std::string linha = fmt::format("{}  {}", o.operador, o.descricao);
-            const gui::Response r =
-                ui_panels::list_row(dentro, palette, linha, 0, palette.text_muted, "");
-            if (r.clicked && o.operador.ends_with(':')) {
-                session->search->search_query = std::string(o.operador);
-                session->search->search_focus_request = true;
-            }
-        }
-    });
 }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The results
 
-const ui_panels::Cache::Busca& App::busca_atual() {
-    std::optional<ui_panels::Cache::Busca>& busca = session->panels->panel_cache.busca;
-    const std::uint64_t versao = vault->version();
-    if (!busca || busca->query != session->search->search_query ||
-        busca->case_sensitive != search_case_sensitive || busca->version != versao) {
-        std::shared_ptr<const search::Memo::Hits> hits = session->panels->panel_cache.memo.update(
-            *vault, session->search->search_query, search_case_sensitive,
-            session->panels->panel_cache.dobras);
-        busca = ui_panels::Cache::Busca{.query = session->search->search_query,
-                                        .case_sensitive = search_case_sensitive,
+namespace {
+
+const ui_panels::Cache::Busca& busca_atual(App& app) {
+    std::optional<ui_panels::Cache::Busca>& busca = app.session->panels->panel_cache.busca;
+    const std::uint64_t versao = app.vault->version();
+    if (!busca || busca->query != app.session->search->search_query ||
+        busca->case_sensitive != app.search_case_sensitive || busca->version != versao) {
+        std::shared_ptr<const search::Memo::Hits> hits =
+            app.session->panels->panel_cache.memo.update(
+                *app.vault, app.session->search->search_query, app.search_case_sensitive,
+                app.session->panels->panel_cache.dobras);
+        busca = ui_panels::Cache::Busca{.query = app.session->search->search_query,
+                                        .case_sensitive = app.search_case_sensitive,
                                         .version = versao,
                                         .hits = std::move(hits)};
     }
     return *busca;
 }
 
-const ui_panels::Cache::Linhas& App::linhas_da_busca(gui::Context& ctx,
-                                                     const ui_panels::Cache::Busca& busca,
-                                                     float largura) {
-    std::optional<ui_panels::Cache::Linhas>& linhas = session->panels->panel_cache.linhas;
+const ui_panels::Cache::Linhas& linhas_da_busca(App& app, gui::Context& ctx,
+                                                const ui_panels::Cache::Busca& busca,
+                                                float largura) {
+    std::optional<ui_panels::Cache::Linhas>& linhas = app.session->panels->panel_cache.linhas;
     if (linhas && linhas->hits == busca.hits && linhas->largura == largura) return *linhas;
     using Linha = ui_panels::Cache::Linha;
     ui_panels::Cache::Linhas novas{.hits = busca.hits, .largura = largura};
@@ -149,9 +160,10 @@ const ui_panels::Cache::Linhas& App::linhas_da_busca(gui::Context& ctx,
     return *linhas;
 }
 
-void App::resultados_da_busca(gui::Ui& ui) {
-    const ui_panels::Cache::Busca& busca = busca_atual();
-    const ui_panels::Cache::Linhas& linhas = linhas_da_busca(ui.ctx(), busca, ui.available_width());
+void resultados_da_busca(App& app, gui::Ui& ui) {
+    const ui_panels::Cache::Busca& busca = busca_atual(app);
+    const ui_panels::Cache::Linhas& linhas =
+        linhas_da_busca(app, ui.ctx(), busca, ui.available_width());
     const search::Memo::Hits& hits = *busca.hits;
     gui::ScrollArea{.id_salt = ID_RESULTADOS, .shrink_width = false}.show_rows(
         ui, linhas.topos, [&](gui::Ui& dentro, std::size_t de, std::size_t ate) {
@@ -159,41 +171,44 @@ void App::resultados_da_busca(gui::Ui& ui) {
                 const ui_panels::Cache::Linha& linha = linhas.linhas[i];
                 switch (linha.tipo) {
                     case ui_panels::Cache::Linha::Resumo:
-                        ui_panels::paragraph(dentro, linhas.resumo, palette.text_faint);
+                        ui_panels::paragraph(dentro, linhas.resumo, app.palette.text_faint);
                         break;
                     case ui_panels::Cache::Linha::Espaco:
                         dentro.add_space(4);
                         break;
                     case ui_panels::Cache::Linha::Arquivo:
-                        linha_de_arquivo(dentro, *hits[linha.arquivo]);
+                        linha_de_arquivo(app, dentro, *hits[linha.arquivo]);
                         break;
                     case ui_panels::Cache::Linha::Trecho:
-                        linha_de_trecho(dentro, *hits[linha.arquivo], linha.trecho);
+                        linha_de_trecho(app, dentro, *hits[linha.arquivo], linha.trecho);
                         break;
                     case ui_panels::Cache::Linha::Fim:
-                        ui_panels::paragraph(dentro, MAIS_DE_200, palette.text_faint);
+                        ui_panels::paragraph(dentro, MAIS_DE_200, app.palette.text_faint);
                         break;
                 }
             }
         });
 }
 
-void App::linha_de_arquivo(gui::Ui& ui, const search::Hit& hit) {
+void linha_de_arquivo(App& app, gui::Ui& ui, const search::Hit& hit) {
     const std::string contagem = hit.matches == 0 ? std::string() : fmt::format("{}", hit.matches);
-    const gui::Response r = ui_panels::list_row(ui, palette, vault::display_name(hit.path, false),
-                                                0, palette.text, contagem);
+    const gui::Response r = ui_panels::list_row(
+        ui, app.palette, vault::display_name(hit.path, false), 0, app.palette.text, contagem);
     gui::tooltip_on_hover(ui, r, hit.path);
-    if (r.clicked) actions.push_back(acoes::Open{hit.path, false});
+    if (r.clicked) app.actions.push_back(acoes::Open{hit.path, false});
 }
 
-void App::linha_de_trecho(gui::Ui& ui, const search::Hit& hit, std::size_t trecho) {
+void linha_de_trecho(App& app, gui::Ui& ui, const search::Hit& hit, std::size_t trecho) {
     const search::HitLine& linha = hit.lines[trecho];
-    if (ui_panels::list_row(ui, palette, linha.snippet, RECUO_DA_LINHA, palette.text_muted, "")
+    if (ui_panels::list_row(ui, app.palette, linha.snippet, RECUO_DA_LINHA, app.palette.text_muted,
+                            "")
             .clicked) {
-        const std::string_view texto = vault->text(hit.path).value_or(std::string_view());
-        actions.push_back(
+        const std::string_view texto = app.vault->text(hit.path).value_or(std::string_view());
+        app.actions.push_back(
             acoes::OpenAtLine{hit.path, ui_panels::linha_no_corpo(texto, linha.index)});
     }
 }
+
+}  // namespace
 
 }  // namespace app
