@@ -23,7 +23,8 @@ const gui::Galley& BoardTexts::laid_out(gui::Context& ctx, std::string_view text
     const float pixels_per_point = ctx.input().pixels_per_point;
     if (generation != glyphs_generation_ || pixels_per_point != pixels_per_point_) {
         texts_.clear();
-        used_ = sizes_ = used_sizes_ = 0;
+        sizes_ = 0;
+        texts_used_ = sizes_used_ = last_texts_used_ = last_sizes_used_ = Uses{};
         glyphs_generation_ = generation;
         pixels_per_point_ = pixels_per_point;
     }
@@ -31,10 +32,9 @@ const gui::Galley& BoardTexts::laid_out(gui::Context& ctx, std::string_view text
     if (found == texts_.end()) {
         found =
             texts_.emplace(Key{std::string(text), font.family}, Kept{.painting = painting_}).first;
-        ++used_;
-    } else if (found->second.painting != painting_) {
-        found->second.painting = painting_;
-        ++used_;
+        ++texts_used_.now;
+    } else {
+        use(found->second.painting, texts_used_);
     }
     Kept& kept = found->second;
     bool lay_out = false;
@@ -51,44 +51,56 @@ BoardTexts::Sized& BoardTexts::sized_for(Kept& kept, float size, float width, bo
     Sized* spare = nullptr;
     for (const std::unique_ptr<Sized>& sized : kept.sized) {
         if (sized->size == size && sized->width == width) {
-            if (sized->painting != painting_) {
-                sized->painting = painting_;
-                ++used_sizes_;
-            }
+            use(sized->painting, sizes_used_);
             return *sized;
         }
         if (sized->painting != painting_ && spare == nullptr) spare = sized.get();
     }
+    lay_out = true;
     if (spare == nullptr) {
         spare = kept.sized.emplace_back(std::make_unique<Sized>()).get();
+        spare->painting = painting_;
         ++sizes_;
+        ++sizes_used_.now;
+    } else {
+        use(spare->painting, sizes_used_);
     }
     spare->size = size;
     spare->width = width;
-    spare->painting = painting_;
-    ++used_sizes_;
-    lay_out = true;
     return *spare;
 }
 
+void BoardTexts::use(std::uint64_t& painting, Uses& uses) const {
+    if (painting == painting_) return;
+    ++uses.now;
+    if (painting + 1 == painting_) ++uses.again;
+    painting = painting_;
+}
+
 void BoardTexts::sweep() {
-    if (used_ != texts_.size() || used_sizes_ != sizes_) {
+    // Kept: what this painting used, and what the one before used that this one did not.
+    const auto staying = [](Uses now, Uses last) { return now.now + last.now - now.again; };
+    if (texts_.size() != staying(texts_used_, last_texts_used_) ||
+        sizes_ != staying(sizes_used_, last_sizes_used_)) {
+        // What only the painting before used stays for one more: a wheel turned back and forth
+        // shows again the cards the last notch hid.
+        const auto gone = [&](std::uint64_t painting) { return painting + 1 < painting_; };
         for (auto entry = texts_.begin(); entry != texts_.end();) {
             Kept& kept = entry->second;
-            if (kept.painting != painting_) {
+            if (gone(kept.painting)) {
                 sizes_ -= kept.sized.size();
                 entry = texts_.erase(entry);
                 continue;
             }
             sizes_ -= std::erase_if(kept.sized, [&](const std::unique_ptr<Sized>& sized) {
-                return sized->painting != painting_;
+                return gone(sized->painting);
             });
             ++entry;
         }
     }
     ++painting_;
-    used_ = 0;
-    used_sizes_ = 0;
+    last_texts_used_ = std::exchange(texts_used_, Uses{});
+    last_sizes_used_ = std::exchange(sizes_used_, Uses{});
 }
 
 void BoardChanges::one_node(std::string_view id, Reach reach) {

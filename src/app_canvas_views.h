@@ -130,10 +130,10 @@ struct PickerFiles {
 class BoardTexts {
 public:
     // `text` in `font` wrapped at `width`, in one colour-free format; it stays until the sweep
-    // after the first painting that does not lay it out.
+    // after the next painting that does not lay it out either.
     const gui::Galley& laid_out(gui::Context& ctx, std::string_view text, const gui::FontId& font,
                                 float width);
-    // After a painting: what it did not lay out goes.
+    // After a painting: what neither it nor the painting before laid out goes.
     void sweep();
 
 private:
@@ -175,12 +175,21 @@ private:
     // one this painting did not use, or new.
     Sized& sized_for(Kept& kept, float size, float width, bool& lay_out);
 
+    // How many texts or sizes a painting used, and of them how many the painting before used
+    // too: the sweep goes through them only when some are to go.
+    struct Uses {
+        std::size_t now = 0;
+        std::size_t again = 0;
+    };
+    // What `painting` stands for is used by this painting.
+    void use(std::uint64_t& painting, Uses& uses) const;
+
     std::unordered_map<Key, Kept, Hash, Same> texts_;
     std::uint64_t painting_ = 0;
-    std::size_t used_ = 0;        // texts used by this painting
-    std::size_t sizes_ = 0;       // sizes kept of all texts
-    std::size_t used_sizes_ = 0;  // of them, used by this painting
-    gui::LayoutJob job_;          // the job of the text being laid out, its room kept
+    std::size_t sizes_ = 0;  // sizes kept of all texts
+    Uses texts_used_, sizes_used_;
+    Uses last_texts_used_, last_sizes_used_;  // by the painting before
+    gui::LayoutJob job_;                      // the job of the text being laid out, its room kept
     // What the galleys were laid out for: other faces or pixels make them all stale.
     std::uint64_t glyphs_generation_ = 0;
     float pixels_per_point_ = 0;

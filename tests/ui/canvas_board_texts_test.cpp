@@ -1,7 +1,7 @@
 // The texts a board paints: each at the size and width asked is what laying it out afresh gives,
 // while those laid out earlier in the same painting stay as they were (a text shown at two widths,
 // one card cut by the view's edge); at a later painting a text at a new size is laid out again in
-// the memory of its last, and what a painting does not lay out is gone after its sweep.
+// the memory of its last size, also when the paintings between did not show it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,6 +56,9 @@ TEST_F(CanvasFixture, BoardTextsAreWhatLayingThemOutAfreshGivesAtEachSizeAndWidt
         {{OTHER, 8, 60}, {SAME, 2.25f, 27}, {SAME, 2.25f, 20}, {SAME, 60, 720}},
         {{SAME, 60, 720}},
         {{OTHER, 15, 100}, {OTHER, 15, gui::UNLIMITED_WIDTH}},
+        {{SAME, 30, 360}},  // shown again after a painting without it
+        {{SAME, 30, 360}},
+        {{SAME, 30, 360}, {OTHER, 16.5f, 110}},  // and after two
     };
     gui::TextEngine& engine = gui::text_engine(context);
     app::BoardTexts texts;

@@ -59,7 +59,6 @@ private:
     Paragraphs split_;
     std::vector<UnsizedParagraph> shapings_;  // of the job's paragraphs, in order
     const Fonts* shaped_by_ = nullptr;
-    ShapedParagraph sized_;  // the paragraph being laid out, its room kept for the next
     std::optional<Galley> galley_;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gui/core/round.h"
 #include "gui/text/line_box.h"
 #include "gui/text/shape.h"
 #include "gui/text/shaping_memory.h"
@@ -370,14 +371,15 @@ private:
         if (row.glyphs.empty() && !row.ends_with_newline) take_height(0);
         row.top = paragraph_.height;
         row.bottom = row.top + height;
-        const float top_pixel = std::round(row.top * pixels_per_point_);
+        const float top_pixel = round_to_whole(row.top * pixels_per_point_);
         for (Glyph& glyph : row.glyphs) {
             const Resolved& r = resolved_[glyph.section];
             const float baseline =
                 font_box_top(r.valign, height, top_line, r.font_height) + r.ascent + glyph.baseline;
             // Baselines on whole pixels keep glyphs crisp at every scale.
-            glyph.baseline = (std::round((row.top + baseline) * pixels_per_point_) - top_pixel) /
-                             pixels_per_point_;
+            glyph.baseline =
+                (round_to_whole((row.top + baseline) * pixels_per_point_) - top_pixel) /
+                pixels_per_point_;
         }
         if (shaped_->right_to_left) order_visually();
         place_ink();
@@ -736,8 +738,7 @@ const Galley& RelaidText::layout(Fonts& fonts, const LayoutJob& job, float pixel
     const auto shape = [&](std::string_view text,
                            std::span<const ShapeSection> sections) -> const ShapedParagraph& {
         if (shaped == shapings_.size()) shapings_.push_back(shape_unsized(fonts, text, sections));
-        sized_into(shapings_[shaped++], sections, sized_);
-        return sized_;
+        return sized_in_place(shapings_[shaped++], sections);
     };
     struct Laying {
         Fonts& fonts;

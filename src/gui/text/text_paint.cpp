@@ -211,10 +211,33 @@ private:
         // The pen sits on a whole pixel; the raster's offsets are whole pixels too.
         const float pen_x = round_to_whole((paint_.position.x + x) * ppp_);
         const float pen_y = round_to_whole((paint_.position.y + row.top() + baseline) * ppp_);
+        if (ppp_ == 1.0f && run.slant == 0.0f && std::isfinite(pen_y)) {
+            // The arithmetic below without its steps that change nothing at one pixel per point
+            // upright: divisions by 1, and a slant's shift of zero added to a sum that is never
+            // -0.
+            const float x0 = pen_x + static_cast<float>(image.left);
+            const float x1 = x0 + static_cast<float>(image.width);
+            const float y0 = pen_y + static_cast<float>(image.top);
+            const float y1 = y0 + static_cast<float>(image.height);
+            write_corners(list, image, {x0, x1, x0, x1}, y0, y1, run.color);
+            return;
+        }
         const float x0 = (pen_x + image.left) / ppp_, x1 = x0 + image.width / ppp_;
         const float y0 = (pen_y + image.top) / ppp_, y1 = y0 + image.height / ppp_;
         const float top_shift = run.slant * (pen_y / ppp_ - y0);
         const float bottom_shift = run.slant * (pen_y / ppp_ - y1);
+        write_corners(list, image,
+                      {x0 + top_shift, x1 + top_shift, x0 + bottom_shift, x1 + bottom_shift}, y0,
+                      y1, run.color);
+    }
+
+    // The left and right ends of a quad's top edge, then of its bottom edge.
+    struct Ends {
+        float top_left, top_right, bottom_left, bottom_right;
+    };
+
+    static void write_corners(ImDrawList& list, const AtlasGlyph& image, Ends x, float top,
+                              float bottom, ImU32 color) {
         const auto first = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
         ImDrawIdx* index = list._IdxWritePtr;
         index[0] = first;
@@ -224,10 +247,10 @@ private:
         index[4] = static_cast<ImDrawIdx>(first + 2);
         index[5] = static_cast<ImDrawIdx>(first + 3);
         ImDrawVert* vertex = list._VtxWritePtr;
-        vertex[0] = {{x0 + top_shift, y0}, image.uv_min, run.color};
-        vertex[1] = {{x1 + top_shift, y0}, {image.uv_max.x, image.uv_min.y}, run.color};
-        vertex[2] = {{x1 + bottom_shift, y1}, image.uv_max, run.color};
-        vertex[3] = {{x0 + bottom_shift, y1}, {image.uv_min.x, image.uv_max.y}, run.color};
+        vertex[0] = {{x.top_left, top}, image.uv_min, color};
+        vertex[1] = {{x.top_right, top}, {image.uv_max.x, image.uv_min.y}, color};
+        vertex[2] = {{x.bottom_right, bottom}, image.uv_max, color};
+        vertex[3] = {{x.bottom_left, bottom}, {image.uv_min.x, image.uv_max.y}, color};
         list._VtxWritePtr += 4;
         list._IdxWritePtr += 6;
         list._VtxCurrentIdx += 4;
