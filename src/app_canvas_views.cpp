@@ -9,50 +9,98 @@
 
 namespace app {
 
-std::size_t BoardTexts::Hash::of(std::string_view text, const gui::FontId& font, float width) {
+std::size_t BoardTexts::Hash::of(std::string_view text, const gui::FontFamily& family) {
     std::size_t h = std::hash<std::string_view>{}(text);
     const auto mix = [&](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-    mix(std::hash<float>{}(font.size));
-    mix(static_cast<std::size_t>(font.family.kind) << 32 | font.family.name_id);
-    mix(std::hash<float>{}(width));
+    mix(static_cast<std::size_t>(family.kind) << 32 | family.name_id);
     return h;
 }
 
-gui::GalleyRef BoardTexts::laid_out(gui::Context& ctx, std::string_view text,
-                                    const gui::FontId& font, float width) {
+const gui::Galley& BoardTexts::laid_out(gui::Context& ctx, std::string_view text,
+                                        const gui::FontId& font, float width) {
     gui::TextEngine& engine = gui::text_engine(ctx);
     const std::uint64_t generation = engine.glyphs_generation();
     const float pixels_per_point = ctx.input().pixels_per_point;
     if (generation != glyphs_generation_ || pixels_per_point != pixels_per_point_) {
         texts_.clear();
-        shapings_.clear();
-        used_ = 0;
+        sizes_ = 0;
+        texts_used_ = sizes_used_ = last_texts_used_ = last_sizes_used_ = Uses{};
         glyphs_generation_ = generation;
         pixels_per_point_ = pixels_per_point;
     }
-    if (auto found = texts_.find(Probe{text, font, width}); found != texts_.end()) {
-        if (found->second.painting != painting_) {
-            found->second.painting = painting_;
-            ++used_;
-        }
-        return found->second.galley;
+    auto found = texts_.find(Probe{text, font.family});
+    if (found == texts_.end()) {
+        found =
+            texts_.emplace(Key{std::string(text), font.family}, Kept{.painting = painting_}).first;
+        ++texts_used_.now;
+    } else {
+        use(found->second.painting, texts_used_);
     }
-    gui::LayoutJob job =
-        gui::LayoutJob::single_section(std::string(text), gui::TextFormat::simple(font), width);
-    gui::GalleyRef galley = shapings_.layout(engine.fonts(), std::move(job), pixels_per_point);
-    texts_.emplace(Key{std::string(text), font, width}, Kept{galley, painting_});
-    ++used_;
-    return galley;
+    Kept& kept = found->second;
+    bool lay_out = false;
+    Sized& sized = sized_for(kept, font.size, width, lay_out);
+    if (!lay_out) return sized.text.galley();
+    job_.text.assign(text);
+    job_.sections.resize(1);
+    job_.sections[0] = {0.0f, {0, text.size()}, gui::TextFormat::simple(font)};
+    job_.wrap = gui::TextWrapping{.max_width = width};
+    return sized.text.layout(engine.fonts(), job_, pixels_per_point);
+}
+
+BoardTexts::Sized& BoardTexts::sized_for(Kept& kept, float size, float width, bool& lay_out) {
+    Sized* spare = nullptr;
+    for (const std::unique_ptr<Sized>& sized : kept.sized) {
+        if (sized->size == size && sized->width == width) {
+            use(sized->painting, sizes_used_);
+            return *sized;
+        }
+        if (sized->painting != painting_ && spare == nullptr) spare = sized.get();
+    }
+    lay_out = true;
+    if (spare == nullptr) {
+        spare = kept.sized.emplace_back(std::make_unique<Sized>()).get();
+        spare->painting = painting_;
+        ++sizes_;
+        ++sizes_used_.now;
+    } else {
+        use(spare->painting, sizes_used_);
+    }
+    spare->size = size;
+    spare->width = width;
+    return *spare;
+}
+
+void BoardTexts::use(std::uint64_t& painting, Uses& uses) const {
+    if (painting == painting_) return;
+    ++uses.now;
+    if (painting + 1 == painting_) ++uses.again;
+    painting = painting_;
 }
 
 void BoardTexts::sweep() {
-    shapings_.sweep();
-    if (used_ != texts_.size()) {
-        std::erase_if(texts_,
-                      [&](const auto& entry) { return entry.second.painting != painting_; });
+    // Kept: what this painting used, and what the one before used that this one did not.
+    const auto staying = [](Uses now, Uses last) { return now.now + last.now - now.again; };
+    if (texts_.size() != staying(texts_used_, last_texts_used_) ||
+        sizes_ != staying(sizes_used_, last_sizes_used_)) {
+        // What only the painting before used stays for one more: a wheel turned back and forth
+        // shows again the cards the last notch hid.
+        const auto gone = [&](std::uint64_t painting) { return painting + 1 < painting_; };
+        for (auto entry = texts_.begin(); entry != texts_.end();) {
+            Kept& kept = entry->second;
+            if (gone(kept.painting)) {
+                sizes_ -= kept.sized.size();
+                entry = texts_.erase(entry);
+                continue;
+            }
+            sizes_ -= std::erase_if(kept.sized, [&](const std::unique_ptr<Sized>& sized) {
+                return gone(sized->painting);
+            });
+            ++entry;
+        }
     }
     ++painting_;
-    used_ = 0;
+    last_texts_used_ = std::exchange(texts_used_, Uses{});
+    last_sizes_used_ = std::exchange(sizes_used_, Uses{});
 }
 
 void BoardChanges::one_node(std::string_view id, Reach reach) {

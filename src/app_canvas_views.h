@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,49 +125,71 @@ struct PickerFiles {
 
 // The texts the boards paint, kept from one painting to the next: the window's layout cache lets
 // go of what a frame does not lay out, and a board kept as drawn lays out nothing, so the painting
-// after it (a click that selects, a pan) would lay every card out again. At another size (a zoom)
-// a text is laid out again from the shaping it keeps.
+// after it (a click that selects, a pan) would lay every card out again. At another size or width
+// (a zoom) a text is laid out again from the shaping it keeps, in the memory of its last layout.
 class BoardTexts {
 public:
-    // `text` in `font` wrapped at `width`, in one colour-free format.
-    gui::GalleyRef laid_out(gui::Context& ctx, std::string_view text, const gui::FontId& font,
-                            float width);
-    // After a painting: what it did not lay out goes.
+    // `text` in `font` wrapped at `width`, in one colour-free format; it stays until the sweep
+    // after the next painting that does not lay it out either.
+    const gui::Galley& laid_out(gui::Context& ctx, std::string_view text, const gui::FontId& font,
+                                float width);
+    // After a painting: what neither it nor the painting before laid out goes.
     void sweep();
 
 private:
     struct Key {
         std::string text;
-        gui::FontId font;
-        float width = 0;
+        gui::FontFamily family;
     };
     struct Probe {
         std::string_view text;
-        const gui::FontId& font;
-        float width;
+        const gui::FontFamily& family;
     };
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(const Key& k) const { return of(k.text, k.font, k.width); }
-        std::size_t operator()(const Probe& p) const { return of(p.text, p.font, p.width); }
-        static std::size_t of(std::string_view text, const gui::FontId& font, float width);
+        std::size_t operator()(const Key& k) const { return of(k.text, k.family); }
+        std::size_t operator()(const Probe& p) const { return of(p.text, p.family); }
+        static std::size_t of(std::string_view text, const gui::FontFamily& family);
     };
     struct Same {
         using is_transparent = void;
         template <class A, class B>
         bool operator()(const A& a, const B& b) const {
-            return a.text == b.text && a.font == b.font && a.width == b.width;
+            return a.text == b.text && a.family == b.family;
         }
     };
-    struct Kept {
-        gui::GalleyRef galley;
+    // The text at one size and width.
+    struct Sized {
+        float size = 0;
+        float width = 0;
+        gui::RelaidText text;
         std::uint64_t painting = 0;  // the last that laid it out
     };
+    // A text at the sizes and widths the last painting laid it out at (seldom more than one),
+    // held where they stay while more are added.
+    struct Kept {
+        std::vector<std::unique_ptr<Sized>> sized;
+        std::uint64_t painting = 0;
+    };
+    // The text at `size` and `width` for this painting: as it was, laid out again in place of
+    // one this painting did not use, or new.
+    Sized& sized_for(Kept& kept, float size, float width, bool& lay_out);
+
+    // How many texts or sizes a painting used, and of them how many the painting before used
+    // too: the sweep goes through them only when some are to go.
+    struct Uses {
+        std::size_t now = 0;
+        std::size_t again = 0;
+    };
+    // What `painting` stands for is used by this painting.
+    void use(std::uint64_t& painting, Uses& uses) const;
+
     std::unordered_map<Key, Kept, Hash, Same> texts_;
-    // Their shaping, which a text keeps at every size: a zoom lays out only rows again.
-    gui::ShapingMemory shapings_;
     std::uint64_t painting_ = 0;
-    std::size_t used_ = 0;  // by this painting
+    std::size_t sizes_ = 0;  // sizes kept of all texts
+    Uses texts_used_, sizes_used_;
+    Uses last_texts_used_, last_sizes_used_;  // by the painting before
+    gui::LayoutJob job_;                      // the job of the text being laid out, its room kept
     // What the galleys were laid out for: other faces or pixels make them all stale.
     std::uint64_t glyphs_generation_ = 0;
     float pixels_per_point_ = 0;

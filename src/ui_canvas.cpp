@@ -143,8 +143,8 @@ struct Frame {
     std::optional<std::string> moving;
 
     const cv::Lists& lists() const { return board.lists; }  // as the frame began
-    gui::GalleyRef laid_out(std::string_view text, const gui::FontId& font,
-                            float width = gui::UNLIMITED_WIDTH) {
+    const gui::Galley& laid_out(std::string_view text, const gui::FontId& font,
+                                float width = gui::UNLIMITED_WIDTH) {
         return views.texts.laid_out(ctx, text, font, width);
     }
     gui::Rect view() const { return coords.view; }
@@ -171,8 +171,8 @@ void draw_arrow(Frame& f, const cv::Arrow& arrow) {
     if (!cv::is_finite(from_rect) || !cv::is_finite(to_rect)) return;
     const cv::Curve curve =
         cv::edge_curve(from_rect, arrow.from_side, to_rect, arrow.to_side, f.zoom());
-    gui::GalleyRef label;
-    if (!arrow.label.empty()) label = f.laid_out(arrow.label, proportional(LABEL_SIZE));
+    const gui::Galley* label = nullptr;
+    if (!arrow.label.empty()) label = &f.laid_out(arrow.label, proportional(LABEL_SIZE));
     const gui::Vec2 label_size = label ? label->rect().size() : gui::Vec2{};
     if (!cv::curve_may_show(curve, label_size, f.view())) return;
 
@@ -201,16 +201,16 @@ std::optional<gui::Color> card_colour(const Card& card) {
 void paint_above(Frame& f, const gui::Rect& r, std::string_view text, gui::FontId font, float width,
                  gui::Color colour) {
     if (text.empty()) return;
-    const gui::GalleyRef galley = f.laid_out(text, font, width);
-    const gui::Vec2 at{r.min.x, r.min.y - NAME_GAP - galley->rect().height()};
-    gui::text_engine(f.ctx).paint(f.painter, *galley, at, colour);
+    const gui::Galley& galley = f.laid_out(text, font, width);
+    const gui::Vec2 at{r.min.x, r.min.y - NAME_GAP - galley.rect().height()};
+    gui::text_engine(f.ctx).paint(f.painter, galley, at, colour);
 }
 
 void paint_text(Frame& f, const gui::Rect& area, std::string_view text, float size,
                 gui::Color colour) {
     if (text.empty()) return;
-    const gui::GalleyRef galley = f.laid_out(text, proportional(size), area.width());
-    gui::text_engine(f.ctx).paint(f.painter.with_clip(area), *galley, area.min, colour);
+    const gui::Galley& galley = f.laid_out(text, proportional(size), area.width());
+    gui::text_engine(f.ctx).paint(f.painter.with_clip(area), galley, area.min, colour);
 }
 
 // The start of the note's body without its front matter, read again only when the note changed.

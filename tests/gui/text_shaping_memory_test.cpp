@@ -1,7 +1,7 @@
 // A text laid out from a shaping kept since another size is the text laid out afresh at its own
 // size: every row, glyph and cluster ink to the bit, over scripts, marks, ligatures and emoji, at
 // the sizes a zoom passes through, wrapped, unwrapped and cut to a row limit, at one and two
-// pixels per point.
+// pixels per point; and a text laid out again in the memory of the last one, likewise.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -119,6 +119,50 @@ TEST(ShapingMemory, LaysATextOutAsAFreshLayoutDoesAtEverySize) {
                     }
                 }
                 EXPECT_EQ(memory.size(), shaped) << "every size took the kept shaping";
+            }
+        }
+    }
+}
+
+// One text laid out in the memory of the last, over the same table: each text through the sizes
+// a zoom passes (its shaping kept), then the next text in the same memory (more or fewer
+// paragraphs, rows and glyphs, other letters in as many bytes, other scripts, another family in
+// its second half), and back to the first, which must be shaped again.
+TEST(RelaidText, LaysEachJobOutAsAFreshLayoutDoesInTheMemoryOfTheLast) {
+    const std::vector<std::string> texts = {
+        "AVATAR Type WAVE, To Vo Ta Wa Yo LT. AV AV  AV\nação, café, pão e maçã; ÀÉÎÕÜ ñ ç ß",
+        "curto",
+        "longo",  // as many bytes, other letters
+        "Hindi: नमस्ते दुनिया, क्षत्रिय और हिन्दी कि.\nTailandês: สวัสดีชาวโลก Grego: Καλημέρα",
+        "Árabe: مرحبا بالعالم في النص. Hebraico: שלום עולם עולם\nمرحبا بالعالم في النص مرحبا",
+        "emoji: 🎉 👍🏽 👨‍👩‍👧 🇧🇷 e texto\n\n   espaços   \tno fim   \n",
+        "",
+        "cafe\u0301 nai\u0308ve ma\u0303o \u0301 x \u0301\u0302y fi fl ffi office  flow",
+        "AVATAR Type WAVE, To Vo Ta Wa Yo LT. AV AV  AV\nação, café, pão e maçã; ÀÉÎÕÜ ñ ç ß",
+    };
+    const std::vector<float> sizes = {15.0f, 16.5f, 2.25f, 1.0f, 60.0f};
+    const std::vector<float> widths = {16.0f, 3.5f, gui::UNLIMITED_WIDTH};
+    Fonts fonts;
+    for (const float pixels_per_point : {1.0f, 2.0f}) {
+        gui::RelaidText relaid;
+        for (const bool code : {false, true}) {
+            for (const std::size_t max_rows : {SIZE_MAX, std::size_t{2}}) {
+                for (const std::string& text : texts) {
+                    for (const float width : widths) {
+                        for (const float size : sizes) {
+                            SCOPED_TRACE(testing::Message()
+                                         << text << " at " << size << ", " << width << " em, "
+                                         << max_rows << " rows, " << pixels_per_point << " px/pt"
+                                         << (code ? ", with code" : ""));
+                            const LayoutJob job = job_of(text, size, width * size, max_rows, code);
+                            const Galley& kept = relaid.layout(fonts, job, pixels_per_point);
+                            const gui::GalleyRef fresh = gui::layout(fonts, job, pixels_per_point);
+                            expect_same(kept, *fresh);
+                            EXPECT_EQ(&relaid.galley(), &kept);
+                            if (HasFailure()) return;
+                        }
+                    }
+                }
             }
         }
     }

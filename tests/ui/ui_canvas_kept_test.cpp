@@ -189,6 +189,38 @@ TEST_F(KeptBoard, AZoomDrawsWhatLayingTheTextsOutAfreshDraws) {
     }
 }
 
+// Through many notches each text is laid out again in the memory of its last size, never afresh:
+// every notch still draws what laying every text out afresh draws, with one text shown at two
+// widths (the left card cut by the view's edge), one shown twice at one width, and cards leaving
+// the view and coming back.
+TEST_F(CanvasFixture, ZoomingOnDrawsWhatLayingTheTextsOutAfreshDraws) {
+    open_board(R"({"nodes": [
+      {"id": "a", "type": "text", "text": "o mesmo texto em dois cartões", "x": -460, "y": -100, "width": 200, "height": 90},
+      {"id": "b", "type": "text", "text": "o mesmo texto em dois cartões", "x": 0, "y": -100, "width": 200, "height": 90},
+      {"id": "c", "type": "text", "text": "o mesmo texto em dois cartões", "x": 0, "y": 100, "width": 200, "height": 90},
+      {"id": "d", "type": "text", "text": "outro\ncom duas linhas e mais palavras", "x": 250, "y": 0, "width": 120, "height": 90},
+      {"id": "g", "type": "group", "label": "Grupo", "x": -20, "y": -140, "width": 480, "height": 360}],
+     "edges": [{"id": "ab", "fromNode": "a", "toNode": "b", "label": "liga"}]})");
+    draw();
+    auto& views = *app->session->canvas;
+    for (const float factor : {1.1f, 1.1f, 3.0f, 1 / 3.0f, 0.5f, 0.9f, 2.0f, 1.25f, 0.8f}) {
+        SCOPED_TRACE(factor);
+        wheel_zoom(screen(-20, 10), factor);
+        const std::vector<gui::testing::Corner> zoomed =
+            gui::testing::corners_of(runner.last_output());
+        app::BoardTexts kept = std::move(views.texts);
+        views.texts = app::BoardTexts{};
+        views.drawing.forget();
+        draw();
+        const std::vector<gui::testing::Corner> fresh =
+            gui::testing::corners_of(runner.last_output());
+        ASSERT_EQ(zoomed.size(), fresh.size());
+        EXPECT_TRUE(zoomed == fresh);
+        views.texts = std::move(kept);
+        views.drawing.forget();
+    }
+}
+
 TEST_F(KeptBoard, AnOpenEditorPaintsTheBoardEveryFrame) {
     click(screen(-240, -155));
     settle();

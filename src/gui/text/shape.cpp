@@ -497,6 +497,12 @@ void sized_into(const UnsizedParagraph& paragraph, std::span<const ShapeSection>
     size_places(out, paragraph, sections);
 }
 
+const ShapedParagraph& sized_in_place(UnsizedParagraph& paragraph,
+                                      std::span<const ShapeSection> sections) {
+    size_places(paragraph.shaped, paragraph, sections);
+    return paragraph.shaped;
+}
+
 ShapedParagraph sized(UnsizedParagraph&& paragraph, std::span<const ShapeSection> sections) {
     ShapedParagraph shaped = std::move(paragraph.shaped);
     size_places(shaped, paragraph, sections);

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +26,41 @@ using ShapeParagraphs = FunctionRef<const ShapedParagraph&(std::string_view text
 // `layout` with each paragraph's shaping given by `shape`.
 GalleyRef layout_shaped_by(Fonts& fonts, LayoutJob job, float pixels_per_point,
                            ShapeParagraphs shape);
+
+// A text laid out again and again, at other sizes and widths or with other words, in the memory
+// of its last layout: its paragraphs, rows and glyphs keep their room, and while the words and
+// their sections' families stay, the paragraphs keep their shaping, so a board that lays its
+// cards out again at each notch of a zoom neither shapes nor allocates. Each layout is what
+// `layout` gives for the same job, to the bit; the text it gave before is gone (nothing may still
+// hold it).
+class RelaidText {
+public:
+    RelaidText() = default;
+    RelaidText(const RelaidText&) = delete;
+    RelaidText& operator=(const RelaidText&) = delete;
+    RelaidText(RelaidText&&) = default;
+    RelaidText& operator=(RelaidText&&) = default;
+
+    // `job` laid out at `pixels_per_point`. The shaping kept holds while `fonts` keeps its
+    // faces: after `Fonts::install`, lay out in a new one.
+    const Galley& layout(Fonts& fonts, const LayoutJob& job, float pixels_per_point);
+    // The last layout.
+    const Galley& galley() const { return *galley_; }
+
+private:
+    // Whether `job` is shaped as the last job was: the same words in the same sections and
+    // families.
+    bool shaped_as_last(const Fonts& fonts, const LayoutJob& job) const;
+
+    std::shared_ptr<LayoutJob> job_ = std::make_shared<LayoutJob>();
+    std::shared_ptr<std::vector<Paragraph>> paragraphs_ =
+        std::make_shared<std::vector<Paragraph>>();
+    std::shared_ptr<const void> owner_ = paragraphs_;  // as the text's owners hold them
+    Paragraphs split_;
+    std::vector<UnsizedParagraph> shapings_;  // of the job's paragraphs, in order
+    const Fonts* shaped_by_ = nullptr;
+    std::optional<Galley> galley_;
+};
 
 class ShapingMemory {
 public:

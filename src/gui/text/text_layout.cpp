@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gui/core/round.h"
 #include "gui/text/line_box.h"
 #include "gui/text/shape.h"
 #include "gui/text/shaping_memory.h"
@@ -121,15 +122,26 @@ bool split_over(std::string_view text, std::span<const LayoutSection> sections, 
 
 }  // namespace
 
-Paragraphs split_paragraphs(const LayoutJob& job) {
-    Paragraphs result;
-    result.list.reserve(job.sections.size() / 4 + 1);
+namespace {
+
+// `split_paragraphs` into `result`, whose room it reuses.
+void split_paragraphs_into(const LayoutJob& job, Paragraphs& result) {
+    result.list.clear();
+    result.covering.clear();
     const std::size_t end = job.text.size();
     if (!split_over(job.text, job.sections, 0, end, 0, result.list, true)) {
         result.list.clear();
         result.covering = covering_sections(end, job.sections);
         split_over(job.text, result.covering, 0, end, 0, result.list, true);
     }
+}
+
+}  // namespace
+
+Paragraphs split_paragraphs(const LayoutJob& job) {
+    Paragraphs result;
+    result.list.reserve(job.sections.size() / 4 + 1);
+    split_paragraphs_into(job, result);
     return result;
 }
 
@@ -156,9 +168,12 @@ namespace {
 class RowBreaker {
 public:
     // `shape(text, sections)` gives the paragraph's shaping, which must outlive the breaker.
+    // With `recycled`, a paragraph laid out before whose memory this one takes: its rows keep
+    // their room, which is then never given back.
     template <class Shape>
     RowBreaker(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
-               std::size_t max_rows, float pixels_per_point, Shape&& shape)
+               std::size_t max_rows, float pixels_per_point, Shape&& shape,
+               Paragraph* recycled = nullptr)
         : fonts_(fonts),
           source_(source),
           wrap_(wrap),
@@ -168,7 +183,9 @@ public:
           resolved_(scratch_.resolved),
           leading_(scratch_.leading),
           chars_(scratch_.chars),
-          carried_(scratch_.carried) {
+          carried_(scratch_.carried),
+          keeps_room_(recycled != nullptr) {
+        if (recycled) recycle(*recycled);
         paragraph_.sections.reserve(source.section_count());
         std::vector<ShapeSection>& shaping = scratch_.shaping;
         for (std::size_t i = 0; i < source.section_count(); ++i) {
@@ -225,6 +242,29 @@ private:
         VAlign valign = VAlign::bottom;
         std::optional<float> room;
     };
+
+    // Takes the memory of `old`: its lists emptied, its rows kept aside for the rows to come.
+    void recycle(Paragraph& old) {
+        for (Row& row : old.rows) scratch_.spare_rows.push_back(std::move(row));
+        paragraph_.rows = std::move(old.rows);
+        paragraph_.rows.clear();
+        paragraph_.sections = std::move(old.sections);
+        paragraph_.sections.clear();
+        row_ = fresh_row();
+    }
+
+    // An empty row, in the room of a kept-aside one when there is one.
+    Row fresh_row() {
+        Row row;
+        std::vector<Row>& spare = scratch_.spare_rows;
+        if (spare.empty()) return row;
+        row.glyphs = std::move(spare.back().glyphs);
+        row.ink = std::move(spare.back().ink);
+        spare.pop_back();
+        row.glyphs.clear();
+        row.ink.clear();
+        return row;
+    }
 
     // What a wrapped row carries over to the next.
     struct Carried {
@@ -331,14 +371,15 @@ private:
         if (row.glyphs.empty() && !row.ends_with_newline) take_height(0);
         row.top = paragraph_.height;
         row.bottom = row.top + height;
-        const float top_pixel = std::round(row.top * pixels_per_point_);
+        const float top_pixel = round_to_whole(row.top * pixels_per_point_);
         for (Glyph& glyph : row.glyphs) {
             const Resolved& r = resolved_[glyph.section];
             const float baseline =
                 font_box_top(r.valign, height, top_line, r.font_height) + r.ascent + glyph.baseline;
             // Baselines on whole pixels keep glyphs crisp at every scale.
-            glyph.baseline = (std::round((row.top + baseline) * pixels_per_point_) - top_pixel) /
-                             pixels_per_point_;
+            glyph.baseline =
+                (round_to_whole((row.top + baseline) * pixels_per_point_) - top_pixel) /
+                pixels_per_point_;
         }
         if (shaped_->right_to_left) order_visually();
         place_ink();
@@ -357,9 +398,11 @@ private:
         paragraph_.height = row.bottom;
         paragraph_.width = std::max(paragraph_.width, row.right);
         paragraph_.char_count += row.char_count();
-        if (row.glyphs.capacity() > 2 * row.glyphs.size() + 16) row.glyphs.shrink_to_fit();
+        if (!keeps_room_ && row.glyphs.capacity() > 2 * row.glyphs.size() + 16) {
+            row.glyphs.shrink_to_fit();
+        }
         paragraph_.rows.push_back(std::move(row));
-        row_ = Row{};
+        row_ = fresh_row();
         leading_.clear();
         chars_.clear();
     }
@@ -521,8 +564,10 @@ private:
         std::vector<float> leading;
         std::vector<std::uint32_t> chars;
         Carried carried;
+        std::vector<Row> spare_rows;  // of a recycled paragraph, for its successor's rows
 
         Scratch& cleared() {
+            spare_rows.clear();
             resolved.clear();
             shaping.clear();
             leading.clear();
@@ -549,6 +594,7 @@ private:
     static constexpr std::size_t ROW_SLACK = 8;
     std::uint32_t newline_section_ = 0;
     float x_ = 0.0f;
+    bool keeps_room_ = false;  // the rows' room is kept for the next layout in it
 };
 
 }  // namespace
@@ -658,6 +704,61 @@ GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
 GalleyRef layout_shaped_by(Fonts& fonts, LayoutJob job, float pixels_per_point,
                            ShapeParagraphs shape) {
     return layout_each(fonts, std::move(job), pixels_per_point, shape);
+}
+
+bool RelaidText::shaped_as_last(const Fonts& fonts, const LayoutJob& job) const {
+    if (shaped_by_ != &fonts || job.text != job_->text ||
+        job.sections.size() != job_->sections.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < job.sections.size(); ++i) {
+        const LayoutSection& now = job.sections[i];
+        const LayoutSection& last = job_->sections[i];
+        if (now.byte_range != last.byte_range || now.format.font.family != last.format.font.family)
+            return false;
+    }
+    return true;
+}
+
+const Galley& RelaidText::layout(Fonts& fonts, const LayoutJob& job, float pixels_per_point) {
+    // The text given out last lets go of the job and paragraphs, which are then this one's.
+    galley_.reset();
+    if (!shaped_as_last(fonts, job)) {
+        shapings_.clear();
+        shaped_by_ = &fonts;
+    }
+    *job_ = job;
+    split_paragraphs_into(*job_, split_);
+    std::vector<Paragraph>& paragraphs = *paragraphs_;
+    // Never grown past this while placed, so that the paragraphs stay where they are placed.
+    paragraphs.resize(split_.list.size());
+    // Paragraphs are laid out in order, each shaped once: the n-th shaping is the n-th
+    // paragraph's.
+    std::size_t shaped = 0;
+    const auto shape = [&](std::string_view text,
+                           std::span<const ShapeSection> sections) -> const ShapedParagraph& {
+        if (shaped == shapings_.size()) shapings_.push_back(shape_unsized(fonts, text, sections));
+        return sized_in_place(shapings_[shaped++], sections);
+    };
+    struct Laying {
+        Fonts& fonts;
+        const LayoutJob& job;
+        float pixels_per_point;
+        ShapeParagraphs shape;
+        std::vector<Paragraph>& paragraphs;
+        const std::shared_ptr<const void>& owner;
+        std::size_t next = 0;
+    } laying{fonts, *job_, pixels_per_point, shape, paragraphs, owner_};
+    PlacedParagraphs placed = place_paragraphs(
+        *job_, split_.list,
+        [&laying](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
+            Paragraph& paragraph = laying.paragraphs[laying.next++];
+            paragraph = RowBreaker(laying.fonts, source, laying.job.wrap, max_rows,
+                                   laying.pixels_per_point, laying.shape, &paragraph)
+                            .run(more_text_after);
+            return OwnedParagraph{&paragraph, &laying.owner};
+        });
+    return galley_.emplace(job_, std::move(placed.placed), std::move(placed.owners));
 }
 
 }  // namespace gui
