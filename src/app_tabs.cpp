@@ -127,7 +127,8 @@ void App::open_from_tree(std::string_view path, Clique clique) {
     const auto showing = std::ranges::find(tabs, view, &Tab::view);
     if (showing != tabs.end()) {
         active = std::size_t(showing - tabs.begin());
-        if (clique == Clique::Duplo && showing->note_reading() != 2) tabs.edit(active).reading = false;
+        if (clique == Clique::Duplo && showing->note_reading() != 2)
+            tabs.edit(active).reading = false;
         remember_open(path, false);
         return;
     }
