@@ -4,6 +4,7 @@
 // pixels per point; and a text laid out again in the memory of the last one, likewise.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,53 @@ TEST(RelaidText, LaysEachJobOutAsAFreshLayoutDoesInTheMemoryOfTheLast) {
                             if (HasFailure()) return;
                         }
                     }
+                }
+            }
+        }
+    }
+}
+
+// Rows kept from the last size are placed as the breaker places them in every format a section
+// may have: leading space before its first character, letter spacing, its own row height, text
+// at the row's top, at one and two pixels per point.
+TEST(RelaidText, KeptRowsArePlacedAsTheBreakerPlacesThemInEveryFormat) {
+    struct Case {
+        const char* name;
+        float leading = 0;
+        float spacing = 0;
+        std::optional<float> line_height;  // in ems
+        gui::VAlign valign = gui::VAlign::bottom;
+    };
+    const std::vector<Case> cases = {
+        {"plain"},
+        {"leading space", 2.5f},
+        {"letter spacing", 0, 0.15f},
+        {"own row height", 0, 0, 1.7f},
+        {"at the top", 0, 0, 1.7f, gui::VAlign::top},
+    };
+    const std::string text =
+        "uma ideia de reunião, o próximo passo\nrevisão do canvas com palavras compridíssimas "
+        "e   espaços  \n\nfim";
+    const std::vector<float> sizes = {15.0f, 16.5f, 15.0f, 2.25f, 2.475f, 1.0f, 7.5f};
+    Fonts fonts;
+    for (const float pixels_per_point : {1.0f, 2.0f}) {
+        for (const Case& c : cases) {
+            for (const float width : {12.0f, 5.0f, gui::UNLIMITED_WIDTH}) {
+                gui::RelaidText relaid;
+                for (const float size : sizes) {
+                    SCOPED_TRACE(testing::Message() << c.name << " at " << size << ", " << width
+                                                    << " em, " << pixels_per_point << " px/pt");
+                    TextFormat format =
+                        TextFormat::simple(FontId{size, FontFamily::proportional()});
+                    format.extra_letter_spacing = c.spacing * size;
+                    if (c.line_height) format.line_height = *c.line_height * size;
+                    format.valign = c.valign;
+                    LayoutJob job;
+                    job.append(text, c.leading * size, format);
+                    job.wrap.max_width = width * size;
+                    const Galley& kept = relaid.layout(fonts, job, pixels_per_point);
+                    expect_same(kept, *gui::layout(fonts, job, pixels_per_point));
+                    if (HasFailure()) return;
                 }
             }
         }

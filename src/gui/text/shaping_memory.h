@@ -59,6 +59,7 @@ private:
     Paragraphs split_;
     std::vector<UnsizedParagraph> shapings_;  // of the job's paragraphs, in order
     const Fonts* shaped_by_ = nullptr;
+    std::size_t laid_ = 0;  // paragraphs the last layout laid out
     std::optional<Galley> galley_;
 };
 

@@ -706,6 +706,168 @@ GalleyRef layout_shaped_by(Fonts& fonts, LayoutJob job, float pixels_per_point,
     return layout_each(fonts, std::move(job), pixels_per_point, shape);
 }
 
+namespace {
+
+// Laying a paragraph out again at another size or width where its rows break where they broke
+// before: the rows it had are walked with the characters' new advances by the row breaker's own
+// arithmetic (placing, wrapping after the last space, moving the carried glyphs back, baselines
+// on whole pixels), and only x, advance and baseline change in each glyph. Where a row would
+// break elsewhere the walk stops, and the paragraph is laid out by the breaker instead. It covers
+// paragraphs of one section, left to right, without cluster ink, room or a row limit.
+class RowsKept {
+public:
+    RowsKept(Fonts& fonts, const ParagraphSource& source, const TextWrapping& wrap,
+             float pixels_per_point, Paragraph& paragraph)
+        : source_(source),
+          wrap_(wrap),
+          ppp_(pixels_per_point > 0.0f ? pixels_per_point : 1.0f),
+          paragraph_(paragraph),
+          format_(source.format(0)) {
+        family_ = fonts.family_id(format_.font.family);
+        const FamilyMetrics metrics = fonts.metrics(family_);
+        size_ = format_.font.size;
+        font_height_ = metrics.height_em * size_;
+        ascent_ = metrics.ascent_em * size_;
+        line_height_ = format_.line_height.value_or(font_height_);
+    }
+
+    static bool covers(const ParagraphSource& source, const Paragraph& paragraph) {
+        if (source.section_count() != 1 || source.format(0).room || paragraph.elided ||
+            paragraph.rows.empty() || paragraph.sections.size() != 1) {
+            return false;
+        }
+        return std::ranges::all_of(
+            paragraph.rows, [](const Row& row) { return row.ink.empty() && !row.right_to_left; });
+    }
+
+    // False, with the paragraph partly changed, where a row breaks elsewhere than before.
+    template <class Shape>
+    bool run(Shape&& shape) {
+        const ByteRange range = source_.range(0);
+        const ShapeSection section{range.start, range.end, family_, size_};
+        shaped_ = &shape(source_.text, std::span<const ShapeSection>(&section, 1));
+        if (shaped_->right_to_left || !shaped_->ink.empty()) return false;
+        first_leading_ = source_.leading_space(0);
+        paragraph_.height = 0.0f;
+        paragraph_.width = 0.0f;
+        std::size_t glyphs = 0;
+        for (const Row& row : paragraph_.rows) glyphs += row.glyphs.size();
+        const std::string_view text = source_.text;
+        bool newline = false;
+        for (std::size_t at = 0, index = 0; at < text.size(); ++index) {
+            const Utf8Char decoded = decode_utf8(text, at);
+            if (decoded.value == U'\n') {
+                newline = true;
+                break;
+            }
+            const float leading = at == range.start ? first_leading_ : 0.0f;
+            if (!add(decoded.value, leading, index)) return false;
+            at += decoded.length;
+        }
+        // The last row: every glyph placed, and its line feed as before.
+        if (row_ + 1 != paragraph_.rows.size() || placed_ != glyphs ||
+            paragraph_.rows[row_].ends_with_newline != newline) {
+            return false;
+        }
+        finish_row(paragraph_.rows[row_]);
+        paragraph_.sections[0] = source_.section(0);
+        return true;
+    }
+
+private:
+    bool add(char32_t c, float leading, std::size_t index) {
+        const ShapedChar& shaped = shaped_->chars[index];
+        const float advance = shaped.advance;
+        const bool whitespace = allows_break_after(c);
+        if (!whitespace && shaped.cluster_start && count_ > 0 &&
+            x_ + leading + advance > wrap_.max_width) {
+            if (!wrap_row()) return false;
+        }
+        Glyph* glyph = next_slot();
+        if (glyph == nullptr || glyph->chr != c) return false;
+        glyph->x = x_ + leading;
+        glyph->advance = advance;
+        glyph->baseline = shaped.shift_down;  // until the row's height is known
+        ++placed_;
+        ++count_;
+        if (shaped.caret_stop) x_ = glyph->x + advance + format_.extra_letter_spacing;
+        if (whitespace) break_at_ = count_;
+        return true;
+    }
+
+    // The glyph after the last one placed, in the rows as they were.
+    Glyph* next_slot() {
+        std::size_t row = slot_row_, place = slot_place_;
+        while (row < paragraph_.rows.size() && place == paragraph_.rows[row].glyphs.size()) {
+            ++row;
+            place = 0;
+        }
+        if (row == paragraph_.rows.size()) return nullptr;
+        slot_row_ = row;
+        slot_place_ = place + 1;
+        return &paragraph_.rows[row].glyphs[place];
+    }
+
+    // The breaker's wrap, where the row as it was ends.
+    bool wrap_row() {
+        std::size_t keep = count_;
+        if (!wrap_.break_anywhere && break_at_ > 0 && break_at_ < count_) keep = break_at_;
+        Row& row = paragraph_.rows[row_];
+        if (keep != row.glyphs.size() || row.ends_with_newline ||
+            row_ + 1 >= paragraph_.rows.size()) {
+            return false;
+        }
+        const std::size_t carried = count_ - keep;
+        Row& next = paragraph_.rows[row_ + 1];
+        if (carried > next.glyphs.size()) return false;
+        finish_row(row);
+        // Only the paragraph's first glyph has leading space, and it never is carried.
+        const float shift = carried == 0 ? 0.0f : next.glyphs[0].x;
+        for (std::size_t i = 0; i < carried; ++i) next.glyphs[i].x -= shift;
+        x_ = carried == 0 ? 0.0f : x_ - shift;
+        count_ = carried;
+        break_at_ = 0;
+        ++row_;
+        return true;
+    }
+
+    void finish_row(Row& row) {
+        const bool tops = format_.valign == VAlign::top && !row.glyphs.empty();
+        const float height = std::max(0.0f, line_height_);
+        const float top_line = tops ? std::max(0.0f, font_height_) : 0.0f;
+        row.top = paragraph_.height;
+        row.bottom = row.top + height;
+        const float top_pixel = round_to_whole(row.top * ppp_);
+        const float box_top = font_box_top(format_.valign, height, top_line, font_height_);
+        for (Glyph& glyph : row.glyphs) {
+            const float baseline = box_top + ascent_ + glyph.baseline;
+            glyph.baseline = (round_to_whole((row.top + baseline) * ppp_) - top_pixel) / ppp_;
+        }
+        row.left = row.glyphs.empty() ? 0.0f : row.glyphs.front().x;
+        row.right = row.glyphs.empty() ? 0.0f : row.glyphs.back().x + row.glyphs.back().advance;
+        paragraph_.height = row.bottom;
+        paragraph_.width = std::max(paragraph_.width, row.right);
+    }
+
+    const ParagraphSource& source_;
+    const TextWrapping& wrap_;
+    float ppp_;
+    Paragraph& paragraph_;
+    const TextFormat& format_;
+    Fonts::FamilyId family_ = 0;
+    float size_ = 0, font_height_ = 0, ascent_ = 0, line_height_ = 0;
+    const ShapedParagraph* shaped_ = nullptr;
+    float first_leading_ = 0.0f;  // before the paragraph's first glyph
+    std::size_t placed_ = 0;      // glyphs placed
+    std::size_t row_ = 0;         // the row being placed
+    std::size_t count_ = 0;       // its glyphs placed so far, the carried ones included
+    std::size_t break_at_ = 0;
+    std::size_t slot_row_ = 0, slot_place_ = 0;  // where the next glyph goes
+    float x_ = 0.0f;
+};
+
+}  // namespace
+
 bool RelaidText::shaped_as_last(const Fonts& fonts, const LayoutJob& job) const {
     if (shaped_by_ != &fonts || job.text != job_->text ||
         job.sections.size() != job_->sections.size()) {
@@ -723,23 +885,31 @@ bool RelaidText::shaped_as_last(const Fonts& fonts, const LayoutJob& job) const 
 const Galley& RelaidText::layout(Fonts& fonts, const LayoutJob& job, float pixels_per_point) {
     // The text given out last lets go of the job and paragraphs, which are then this one's.
     galley_.reset();
-    if (!shaped_as_last(fonts, job)) {
+    const bool same_words = shaped_as_last(fonts, job);
+    if (!same_words) {
         shapings_.clear();
         shaped_by_ = &fonts;
     }
+    const std::size_t last_max_rows = job_->wrap.max_rows;
+    const bool last_break_anywhere = job_->wrap.break_anywhere;
     *job_ = job;
     split_paragraphs_into(*job_, split_);
     std::vector<Paragraph>& paragraphs = *paragraphs_;
     // Never grown past this while placed, so that the paragraphs stay where they are placed.
     paragraphs.resize(split_.list.size());
     // Paragraphs are laid out in order, each shaped once: the n-th shaping is the n-th
-    // paragraph's.
-    std::size_t shaped = 0;
+    // paragraph's, sized at the sizes of each layout.
+    std::size_t current = 0;
     const auto shape = [&](std::string_view text,
                            std::span<const ShapeSection> sections) -> const ShapedParagraph& {
-        if (shaped == shapings_.size()) shapings_.push_back(shape_unsized(fonts, text, sections));
-        return sized_in_place(shapings_[shaped++], sections);
+        if (current == shapings_.size()) shapings_.push_back(shape_unsized(fonts, text, sections));
+        return sized_in_place(shapings_[current], sections);
     };
+    // The paragraphs laid out last, from the same words and without a row limit, may keep their
+    // rows.
+    const bool rows_may_stay = same_words && job_->wrap.max_rows == last_max_rows &&
+                               job_->wrap.break_anywhere == last_break_anywhere &&
+                               job_->wrap.max_rows == std::numeric_limits<std::size_t>::max();
     struct Laying {
         Fonts& fonts;
         const LayoutJob& job;
@@ -747,17 +917,28 @@ const Galley& RelaidText::layout(Fonts& fonts, const LayoutJob& job, float pixel
         ShapeParagraphs shape;
         std::vector<Paragraph>& paragraphs;
         const std::shared_ptr<const void>& owner;
-        std::size_t next = 0;
-    } laying{fonts, *job_, pixels_per_point, shape, paragraphs, owner_};
+        std::size_t& current;
+        std::size_t kept;  // paragraphs that hold their last layout
+    } laying{fonts,      *job_,  pixels_per_point, shape,
+             paragraphs, owner_, current,          rows_may_stay ? laid_ : 0};
     PlacedParagraphs placed = place_paragraphs(
         *job_, split_.list,
         [&laying](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
-            Paragraph& paragraph = laying.paragraphs[laying.next++];
-            paragraph = RowBreaker(laying.fonts, source, laying.job.wrap, max_rows,
-                                   laying.pixels_per_point, laying.shape, &paragraph)
-                            .run(more_text_after);
+            Paragraph& paragraph = laying.paragraphs[laying.current];
+            const bool kept =
+                laying.current < laying.kept && !more_text_after &&
+                RowsKept::covers(source, paragraph) &&
+                RowsKept(laying.fonts, source, laying.job.wrap, laying.pixels_per_point, paragraph)
+                    .run(laying.shape);
+            if (!kept) {
+                paragraph = RowBreaker(laying.fonts, source, laying.job.wrap, max_rows,
+                                       laying.pixels_per_point, laying.shape, &paragraph)
+                                .run(more_text_after);
+            }
+            ++laying.current;
             return OwnedParagraph{&paragraph, &laying.owner};
         });
+    laid_ = placed.placed.size();
     return galley_.emplace(job_, std::move(placed.placed), std::move(placed.owners));
 }
 

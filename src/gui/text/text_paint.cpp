@@ -178,13 +178,11 @@ private:
     const AtlasGlyph& raster(const GlyphSource& source, float pixel_size) {
         const std::uint64_t key =
             std::uint64_t{source.visible} << 48 | std::uint64_t{source.face} << 32 | source.glyph;
-        const std::uint64_t generation = fonts_.atlas().generation();
-        RecentRaster& slot = recent_rasters()[(source.glyph * 31u + source.face * 7u +
-                                               std::bit_cast<std::uint32_t>(pixel_size)) %
-                                              RECENT_RASTERS];
-        if (slot.key != key || slot.pixel_size != pixel_size || slot.generation != generation ||
-            slot.fonts != &fonts_) {
-            slot = {key, generation, &fonts_, pixel_size, &fonts_.glyph_image(source, pixel_size)};
+        RecentRaster& slot = recent_.slots[(source.glyph * 31u + source.face * 7u +
+                                            std::bit_cast<std::uint32_t>(pixel_size)) %
+                                           RECENT_RASTERS];
+        if (slot.key != key || slot.pixel_size != pixel_size) {
+            slot = {key, pixel_size, &fonts_.glyph_image(source, pixel_size)};
         }
         return *slot.image;
     }
@@ -283,14 +281,23 @@ private:
 
     struct RecentRaster {
         std::uint64_t key = ~std::uint64_t{0};  // no glyph's
-        std::uint64_t generation = 0;
-        const Fonts* fonts = nullptr;
         float pixel_size = 0;
         const AtlasGlyph* image = nullptr;
     };
-    static constexpr std::size_t RECENT_RASTERS = 1024;
-    static std::array<RecentRaster, RECENT_RASTERS>& recent_rasters() {
-        thread_local std::array<RecentRaster, RECENT_RASTERS> kept{};
+    static constexpr std::size_t RECENT_RASTERS = 256;
+    // The answers, for the atlas of one font system in one generation.
+    struct RecentRasters {
+        const Fonts* fonts = nullptr;
+        std::uint64_t generation = 0;
+        std::array<RecentRaster, RECENT_RASTERS> slots{};
+    };
+    // Those kept for `fonts` as its atlas now stands; emptied for any other.
+    static RecentRasters& recent_rasters(Fonts& fonts) {
+        thread_local RecentRasters kept;
+        const std::uint64_t generation = fonts.atlas().generation();
+        if (kept.fonts != &fonts || kept.generation != generation) {
+            kept = RecentRasters{.fonts = &fonts, .generation = generation};
+        }
         return kept;
     }
 
@@ -303,6 +310,7 @@ private:
     TextureId current_{};
     int current_page_ = -1;  // the atlas page whose texture `current_` is
     std::vector<Placement>& placements_ = kept_placements();  // of the run being painted
+    RecentRasters& recent_ = recent_rasters(fonts_);
 
     static std::vector<Placement>& kept_placements() {
         thread_local std::vector<Placement> kept;
