@@ -145,17 +145,41 @@ int rarity(char byte) {
     return RARITIES[static_cast<unsigned char>(byte)];
 }
 
-// Two positions of the needle whose bytes are the rarest, in ascending order.
+bool is_continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Whether the bytes at `i` and `j` belong to one character of the needle.
+bool one_character(std::string_view needle, std::size_t i, std::size_t j) {
+    const auto [low, high] = std::minmax(i, j);
+    for (std::size_t k = low + 1; k <= high; ++k) {
+        if (!is_continuation(needle[k])) return false;
+    }
+    return true;
+}
+
+// Two positions of the needle to test before the whole needle, in ascending order: its rarest
+// byte, and the rarest outside that byte's character, the farthest from it among equals. The
+// bytes of one character (the two of an accented letter) and neighbours come together far more
+// often than bytes apart, so a second byte nearby would let through almost every place the first
+// one matches.
 std::pair<std::size_t, std::size_t> anchors(std::string_view needle) {
     std::size_t best = 0;
     for (std::size_t i = 1; i < needle.size(); ++i) {
         if (rarity(needle[i]) > rarity(needle[best])) best = i;
     }
-    std::size_t second = best == 0 ? 1 : 0;
+    const auto distance = [best](std::size_t i) { return i > best ? i - best : best - i; };
+    std::optional<std::size_t> second;
     for (std::size_t i = 0; i < needle.size(); ++i) {
-        if (i != best && rarity(needle[i]) > rarity(needle[second])) second = i;
+        if (one_character(needle, i, best)) continue;
+        if (!second || rarity(needle[i]) > rarity(needle[*second]) ||
+            (rarity(needle[i]) == rarity(needle[*second]) && distance(i) > distance(*second))) {
+            second = i;
+        }
     }
-    return std::minmax(best, second);
+    // A needle of a single character: the byte next to the best.
+    if (!second) second = best == 0 ? 1 : best - 1;
+    return std::minmax(best, *second);
 }
 
 // Where the needle may begin next: in `text` from `at` up to and including `last_start`, each
@@ -476,12 +500,18 @@ void collect_lines_one_by_one(const HitTexts& texts, const std::vector<const Nee
     }
 }
 
-// The line feeds in `text`. Occurrences are often a line or two apart, so counting the feeds
-// between them eight bytes at a time beats looking for each feed on its own.
-std::size_t count_feeds(std::string_view text) {
+// The line feeds of a stretch of text: how many, and where the last one is.
+struct Feeds {
+    std::size_t count = 0;
+    std::size_t last = NPOS;
+};
+
+// Occurrences are often a line or two apart, so the feeds between them are counted eight bytes
+// at a time rather than looked for one by one.
+Feeds feeds_in_plain(std::string_view text) {
     constexpr std::uint64_t FEEDS = 0x0A0A0A0A0A0A0A0AULL;
     constexpr std::uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7FULL;
-    std::size_t count = 0;
+    Feeds feeds;
     std::size_t at = 0;
     for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
         std::memcpy(&word, text.data() + at, sizeof word);
@@ -489,17 +519,53 @@ std::size_t count_feeds(std::string_view text) {
         // The top bit of each zero byte, exactly (no carry crosses from one byte to the next),
         // moved to the bottom and summed by a multiply.
         const std::uint64_t zeros = ~(((x & LOW_BITS) + LOW_BITS) | x | LOW_BITS);
-        count += static_cast<std::size_t>(((zeros >> 7) * 0x0101010101010101ULL) >> 56);
+        feeds.count += static_cast<std::size_t>(((zeros >> 7) * 0x0101010101010101ULL) >> 56);
     }
-    for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
-    return count;
+    for (; at < text.size(); ++at) feeds.count += text[at] == '\n' ? 1 : 0;
+    if (feeds.count > 0) {
+        feeds.last = static_cast<std::size_t>(
+            static_cast<const char*>(memrchr(text.data(), '\n', text.size())) - text.data());
+    }
+    return feeds;
+}
+
+#ifdef __x86_64__
+// Thirty-two bytes at a time, counting and placing the feeds in one pass.
+__attribute__((target("avx2,popcnt"))) Feeds feeds_in_wide(std::string_view text) {
+    const __m256i feed = _mm256_set1_epi8('\n');
+    Feeds feeds;
+    std::size_t at = 0;
+    for (; at + 32 <= text.size(); at += 32) {
+        const __m256i bytes =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at));
+        const auto mask =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, feed)));
+        if (mask == 0) continue;
+        feeds.count += static_cast<std::size_t>(__builtin_popcount(mask));
+        feeds.last = at + 31 - static_cast<std::size_t>(__builtin_clz(mask));
+    }
+    const Feeds rest = feeds_in_plain(text.substr(at));
+    feeds.count += rest.count;
+    if (rest.count > 0) feeds.last = at + rest.last;
+    return feeds;
+}
+#endif
+
+Feeds feeds_in(std::string_view text) {
+#ifdef __x86_64__
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    if (wide) return feeds_in_wide(text);
+#endif
+    return feeds_in_plain(text);
 }
 
 // The lines of the text that hold an occurrence starting at one of the sorted offsets `starts`,
 // the texts' line feeds being at the same offsets: a line's index is the number of line feeds
-// before it, counted only as far as the last line kept.
+// before it, counted only as far as the last line kept. The feeds are looked for in the searched
+// text, which the search has just read, and the written text is read only for the lines kept.
 void keep_lines_at(const HitTexts& texts, std::span<const std::size_t> starts, Hit& hit) {
     const std::string_view text = texts.text;
+    const std::string_view searched = texts.searched;
     std::size_t index = 0;
     std::size_t line_start = 0;
     std::size_t counted_to = 0;
@@ -507,14 +573,13 @@ void keep_lines_at(const HitTexts& texts, std::span<const std::size_t> starts, H
     for (const std::size_t at : starts) {
         if (!hit.lines.empty() && at < kept_line_end) continue;
         if (hit.lines.size() == MAX_HIT_LINES) break;
-        const std::string_view between = text.substr(counted_to, at - counted_to);
-        const std::size_t feeds = count_feeds(between);
-        if (feeds > 0) {
-            index += feeds;
-            line_start = counted_to + between.rfind('\n') + 1;
+        const Feeds feeds = feeds_in(searched.substr(counted_to, at - counted_to));
+        if (feeds.count > 0) {
+            index += feeds.count;
+            line_start = counted_to + feeds.last + 1;
         }
         counted_to = at;
-        const std::size_t feed = text.find('\n', at);
+        const std::size_t feed = searched.find('\n', at);
         std::size_t end = feed == NPOS ? text.size() : feed;
         if (feed != NPOS && text[end - 1] == '\r') --end;
         hit.lines.push_back(
@@ -633,50 +698,85 @@ std::optional<Hit> test_document(std::string_view path, const vault::Doc& doc, c
     return hit;
 }
 
+// A query ready to test many documents, from any thread: its clauses prepared once. The groups
+// it was made from must outlive it.
+class Tester {
+public:
+    Tester(const std::vector<Group>& groups, bool case_sensitive)
+        : prepared_(prepare(groups)),
+          case_sensitive_(case_sensitive),
+          needs_text_(!case_sensitive && needs_folded_text(groups)) {}
+
+    // The verdict on `doc`, whose names `folded` holds; its text is folded first when the query
+    // compares against it and it was not yet.
+    std::optional<Hit> operator()(std::string_view path, const vault::Doc& doc,
+                                  Folded& folded) const {
+        if (needs_text_ && !folded.text) fold_text(folded, doc.text);
+        return test_document(path, doc, folded, prepared_, case_sensitive_);
+    }
+
+private:
+    std::vector<Conditions> prepared_;
+    bool case_sensitive_;
+    bool needs_text_;
+};
+
 // Below this many documents per thread, starting threads costs more than it saves.
 constexpr std::size_t DOCUMENTS_PER_THREAD = 1024;
+// Each thread's share comes in this many parts, taken as the threads get to them, so that a
+// thread the machine's other work holds back leaves its parts to the others.
+constexpr std::size_t PARTS_PER_THREAD = 4;
 
-// Tests the candidates on a few threads, each taking a contiguous run of them; `verdict` gets
-// the run's number, the candidate's index, its folded forms and its hit, on the thread that
-// tested it, so that each candidate and its folded forms belong to exactly one thread.
+// How a run of many items is cut up: into `parts` contiguous parts, for the calling thread and
+// `helpers` workers.
+struct Split {
+    std::size_t parts = 1;
+    std::size_t helpers = 0;
+
+    explicit Split(std::size_t items)
+        : helpers(platform::helper_threads(std::max<std::size_t>(items / DOCUMENTS_PER_THREAD, 1) -
+                                           1)) {
+        if (helpers > 0) parts = (helpers + 1) * PARTS_PER_THREAD;
+    }
+    // The first item of `part`, and the end of the last part for `part == parts`.
+    std::size_t begin(std::size_t part, std::size_t items) const { return items * part / parts; }
+
+    // Runs `run(part)` for every part, spread over the threads.
+    template <class Run>
+    void run(const Run& run) const {
+        platform::for_each_index(parts, helpers, 1, run);
+    }
+};
+
+// Tests the candidates on a few threads, each taking contiguous parts of them; `verdict` gets the
+// part's number, the candidate's index, its folded forms and its hit, on the thread that tested
+// it, so that each candidate and its folded forms belong to exactly one thread.
 template <class Verdict>
-void test_candidates(std::span<const Candidate> candidates, const std::vector<Group>& groups,
-                     bool case_sensitive, std::size_t threads, Verdict&& verdict) {
-    const bool need_text = !case_sensitive && needs_folded_text(groups);
-    const std::vector<Conditions> prepared = prepare(groups);
-    const auto run = [&](std::size_t part) {
-        const std::size_t begin = candidates.size() * part / threads;
-        const std::size_t end = candidates.size() * (part + 1) / threads;
+void test_candidates(std::span<const Candidate> candidates, const Tester& tester,
+                     const Split& split, Verdict&& verdict) {
+    split.run([&](std::size_t part) {
         Folded scratch;
-        for (std::size_t index = begin; index < end; ++index) {
+        const std::size_t end = split.begin(part + 1, candidates.size());
+        for (std::size_t index = split.begin(part, candidates.size()); index < end; ++index) {
             const Candidate& candidate = candidates[index];
             Folded* folded = candidate.folded;
             if (!folded) {
                 fold_names(scratch, candidate.path, *candidate.doc);
                 folded = &scratch;
             }
-            if (need_text && !folded->text) fold_text(*folded, candidate.doc->text);
-            verdict(
-                part, index, *folded,
-                test_document(candidate.path, *candidate.doc, *folded, prepared, case_sensitive));
+            verdict(part, index, *folded, tester(candidate.path, *candidate.doc, *folded));
         }
-    };
-    platform::for_each_index(threads, threads - 1, 1, run);
+    });
 }
 
-std::size_t threads_for(std::size_t candidates) {
-    return 1 + platform::helper_threads(
-                   std::max<std::size_t>(candidates / DOCUMENTS_PER_THREAD, 1) - 1);
-}
-
-// Each matching candidate's hit keyed by its lower-cased path; the runs joined in order give the
-// hits in the order the documents were visited.
+// Each matching candidate's hit keyed by its lower-cased path; the parts joined in order give
+// the hits in the order the documents were visited.
 Found search_found(std::span<const Candidate> candidates, const std::vector<Group>& groups,
                    bool case_sensitive) {
-    const std::size_t threads = threads_for(candidates.size());
-    std::vector<Found> found(threads);
+    const Split split(candidates.size());
+    std::vector<Found> found(split.parts);
     test_candidates(
-        candidates, groups, case_sensitive, threads,
+        candidates, Tester(groups, case_sensitive), split,
         [&](std::size_t part, std::size_t, const Folded& folded, std::optional<Hit> hit) {
             if (hit) found[part].emplace_back(folded.path, std::move(*hit));
         });
@@ -1221,7 +1321,7 @@ void Memo::sort_order() {
 struct Memo::Moved {
     std::vector<Candidate> candidates;
     std::vector<Outcome*> outcomes;
-    bool hits_moved = false;  // some hit of a document followed by its lines changed
+    bool hits_moved = false;  // some hit already tested changed
 };
 
 bool Memo::Outcome::take(std::optional<Hit> now) {
@@ -1238,22 +1338,23 @@ bool Memo::asks(std::string_view query, bool case_sensitive) const {
 void Memo::ask(std::string_view query, bool case_sensitive) {
     if (asks(query, case_sensitive)) return;
     asked_ = {std::string(query), case_sensitive};
+    ++asked_number_;
     tallies_ = std::make_unique<Tallies>(query, case_sensitive);
-    for (auto& [path, outcome] : outcomes_) outcome.gen = 0;
+    // Every hit is tested again: without the list holding them, the old hits are let go on
+    // the threads that replace them rather than all on this one afterwards.
+    listed_.reset();
 }
 
 bool Memo::consider(std::string_view path, const vault::Doc& doc, Cache& cache, Moved& moved) {
     auto known = outcomes_.find(path);
-    if (known != outcomes_.end() && known->second.stamp == doc.stamp &&
-        known->second.gen == doc.gen) {
-        return false;
-    }
+    if (known != outcomes_.end() && known->second.is_current(doc, asked_number_)) return false;
     Folded& folded = cache.entry(path, doc);
     const bool fresh = known == outcomes_.end();
     if (fresh) known = outcomes_.emplace(path, Outcome{.key = folded.path}).first;
     Outcome& outcome = known->second;
     outcome.stamp = doc.stamp;
     outcome.gen = doc.gen;
+    outcome.asked = asked_number_;
     moved.candidates.push_back({path, &doc, &folded});
     moved.outcomes.push_back(&outcome);
     return fresh;
@@ -1265,8 +1366,9 @@ std::shared_ptr<const Memo::Hits> Memo::update(const vault::DocMap& docs, std::s
     cursor_.reset();
     Moved moved;
     bool order_moved = false;
-    for (const auto& [path, doc] : docs)
-        order_moved = consider(path, doc, cache, moved) || order_moved;
+    for (const auto& [path, doc] : retest_known(docs, query, case_sensitive, cache, moved)) {
+        order_moved = consider(path, *doc, cache, moved) || order_moved;
+    }
     // Every loaded document has its outcome now: any beyond them belong to documents gone.
     if (outcomes_.size() > docs.size()) order_moved = drop_gone(docs) || order_moved;
     return finish(docs, query, case_sensitive, cache, moved, order_moved);
@@ -1324,9 +1426,10 @@ std::shared_ptr<const Memo::Hits> Memo::update(const vault::Vault& vault, std::s
         const auto known = outcomes_.find(path);
         if (!by_lines || edited == edits.end() || known == outcomes_.end()) return false;
         Outcome& outcome = known->second;
-        if (outcome.stamp == doc.stamp && outcome.gen == doc.gen) return true;
+        if (outcome.is_current(doc, asked_number_)) return true;
         outcome.stamp = doc.stamp;
         outcome.gen = doc.gen;
+        outcome.asked = asked_number_;
         if (outcome.take(tallies_->hit(path, doc, edited->second))) moved.hits_moved = true;
         // Its folded forms are of a text gone; a search of another query folds it again.
         if (const auto folded = cache.folded_.find(path); folded != cache.folded_.end()) {
@@ -1351,14 +1454,53 @@ std::shared_ptr<const Memo::Hits> Memo::update(const vault::Vault& vault, std::s
     return finish(docs, query, case_sensitive, cache, moved, order_moved);
 }
 
+std::vector<std::pair<std::string_view, const vault::Doc*>> Memo::retest_known(
+    const vault::DocMap& docs, std::string_view query, bool case_sensitive, Cache& cache,
+    Moved& moved) {
+    const std::vector<Group> groups = parse(query, case_sensitive);
+    const Tester tester(groups, case_sensitive);
+    // The threads take the map's buckets in parts, each document in exactly one, and only read
+    // the tables: a document's outcome and folded forms are written by its own thread alone.
+    const std::size_t buckets = docs.bucket_count();
+    const Split split(docs.size());
+    std::vector<std::vector<std::pair<std::string_view, const vault::Doc*>>> fresh(split.parts);
+    std::atomic<bool> hits_moved = false;
+    split.run([&](std::size_t part) {
+        const std::size_t end = split.begin(part + 1, buckets);
+        for (std::size_t bucket = split.begin(part, buckets); bucket < end; ++bucket) {
+            for (auto item = docs.begin(bucket); item != docs.end(bucket); ++item) {
+                const auto& [path, doc] = *item;
+                const auto known = outcomes_.find(path);
+                const auto folded = cache.folded_.find(path);
+                if (known == outcomes_.end() || folded == cache.folded_.end()) {
+                    fresh[part].emplace_back(path, &doc);
+                    continue;
+                }
+                Outcome& outcome = known->second;
+                if (outcome.is_current(doc, asked_number_)) continue;
+                if (!is_current(folded->second, doc)) fold_names(folded->second, path, doc);
+                outcome.stamp = doc.stamp;
+                outcome.gen = doc.gen;
+                outcome.asked = asked_number_;
+                // The old hit goes on this thread too, unless a list still holds it.
+                if (outcome.take(tester(path, doc, folded->second))) hits_moved = true;
+            }
+        }
+    });
+    moved.hits_moved = moved.hits_moved || hits_moved;
+    std::vector<std::pair<std::string_view, const vault::Doc*>> all;
+    for (auto& part : fresh) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 std::shared_ptr<const Memo::Hits> Memo::finish(const vault::DocMap& docs, std::string_view query,
                                                bool case_sensitive, Cache& cache, Moved& moved,
                                                bool order_moved) {
     const std::vector<Group> groups = parse(query, case_sensitive);
     std::atomic<bool> hits_moved{moved.hits_moved};
     if (!groups.empty() && !moved.candidates.empty()) {
-        test_candidates(moved.candidates, groups, case_sensitive,
-                        threads_for(moved.candidates.size()),
+        test_candidates(moved.candidates, Tester(groups, case_sensitive),
+                        Split(moved.candidates.size()),
                         [&](std::size_t, std::size_t index, const Folded&, std::optional<Hit> hit) {
                             // The old hit goes on this thread too, unless a list still holds it.
                             if (moved.outcomes[index]->take(std::move(hit))) hits_moved = true;

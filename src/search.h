@@ -141,8 +141,12 @@ private:
     struct Outcome {
         std::string key;  // the lower-cased path, which places the hit in the search's order
         std::uint64_t stamp = 0;
-        std::uint64_t gen = 0;           // 0 until tested: no installed document has it
+        std::uint64_t gen = 0;
+        std::uint64_t asked = 0;         // the query it was tested for, by `asked_number_`
         std::shared_ptr<const Hit> hit;  // when it matched
+        bool is_current(const vault::Doc& doc, std::uint64_t query) const {
+            return asked == query && stamp == doc.stamp && gen == doc.gen;
+        }
         // The hit of a new test, the one before kept when they are equal; true when it changed.
         bool take(std::optional<Hit> now);
     };
@@ -150,6 +154,12 @@ private:
     struct Moved;  // the documents to test again, each with its outcome
     bool asks(std::string_view query, bool case_sensitive) const;
     void ask(std::string_view query, bool case_sensitive);
+    // Tests again, on a few threads, each document of `docs` whose outcome is not for the query
+    // asked and its text now; gives those the memo or the cache has no entry for yet, which
+    // `consider` makes.
+    std::vector<std::pair<std::string_view, const vault::Doc*>> retest_known(
+        const vault::DocMap& docs, std::string_view query, bool case_sensitive, Cache& cache,
+        Moved& moved);
     // Puts `doc` among the moved unless its outcome is up to date; true when it had none.
     bool consider(std::string_view path, const vault::Doc& doc, Cache& cache, Moved& moved);
     // The outcomes of documents no longer loaded dropped; true when some were.
@@ -161,6 +171,8 @@ private:
     void sort_order();
 
     std::optional<std::pair<std::string, bool>> asked_;  // the query and case flag
+    // Counts the queries asked, so that a new one dates every outcome at once: 0 is none.
+    std::uint64_t asked_number_ = 0;
     Outcomes outcomes_;
     // Every outcome in the search's order: by its key, then by its path's bytes.
     std::vector<const Outcomes::value_type*> order_;

@@ -118,8 +118,14 @@ namespace {
 const ui_panels::Cache::Busca& busca_atual(App& app) {
     std::optional<ui_panels::Cache::Busca>& busca = app.session->panels->panel_cache.busca;
     const std::uint64_t versao = app.vault->version();
-    if (!busca || busca->query != app.session->search->search_query ||
-        busca->case_sensitive != app.search_case_sensitive || busca->version != versao) {
+    if (busca && (busca->query != app.session->search->search_query ||
+                  busca->case_sensitive != app.search_case_sensitive)) {
+        // A new query replaces every hit: with no list of this panel still holding them, the
+        // memo lets the old ones go on its threads.
+        busca.reset();
+        app.session->panels->panel_cache.linhas.reset();
+    }
+    if (!busca || busca->version != versao) {
         std::shared_ptr<const search::Memo::Hits> hits =
             app.session->panels->panel_cache.memo.update(
                 *app.vault, app.session->search->search_query, app.search_case_sensitive,
