@@ -86,6 +86,15 @@ void Lists::refresh(const Json& doc) {
         const bool first = first_card.try_emplace(cards[c].id, c).second;
         cards[c].repeat = first ? 0 : ++repeats[cards[c].id];
     }
+    const auto index_of = [&](std::string_view id) -> std::optional<std::size_t> {
+        const auto found = first_card.find(id);
+        if (found == first_card.end()) return std::nullopt;
+        return found->second;
+    };
+    for (Arrow& arrow : arrows) {
+        arrow.from_card = index_of(arrow.from);
+        arrow.to_card = index_of(arrow.to);
+    }
 }
 
 const Card* Lists::card(std::string_view id) const {

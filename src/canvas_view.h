@@ -57,6 +57,8 @@ struct Arrow {
     std::string from, from_side, to, to_side;
     std::optional<canvas::Rgb> colour;
     std::string label;
+    // The first card with the id `from`, and `to`, in the lists' cards; none when no card has it.
+    std::optional<std::size_t> from_card, to_card;
 };
 
 // The document's nodes and edges as the frame draws and tests them, so that changes made during
@@ -70,6 +72,14 @@ struct Lists {
     // Reads `doc` again, reusing the room of the last reading.
     void refresh(const Json& doc);
     const Card* card(std::string_view id) const;
+    // The cards an arrow joins, found when the lists were read.
+    const Card* from_card(const Arrow& arrow) const { return card_at(arrow.from_card); }
+    const Card* to_card(const Arrow& arrow) const { return card_at(arrow.to_card); }
+
+private:
+    const Card* card_at(std::optional<std::size_t> index) const {
+        return index ? &cards[*index] : nullptr;
+    }
 };
 
 // The view rectangle with the state's pan and zoom: screen = centre + pan + canvas × zoom.

@@ -163,8 +163,8 @@ gui::Color edge_colour(const Frame& f, const cv::Arrow& arrow) {
 void draw_arrow(Frame& f, const cv::Arrow& arrow) {
     // A kept board needs its arrows only to find the one a click hits.
     if (!f.paints && !f.background.clicked) return;
-    const Card* from = f.lists().card(arrow.from);
-    const Card* to = f.lists().card(arrow.to);
+    const Card* from = f.lists().from_card(arrow);
+    const Card* to = f.lists().to_card(arrow);
     if (from == nullptr || to == nullptr) return;
     const gui::Rect from_rect = f.coords.to_screen_rect(from->rect);
     const gui::Rect to_rect = f.coords.to_screen_rect(to->rect);

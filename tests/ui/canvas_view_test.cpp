@@ -67,6 +67,11 @@ TEST(CanvasLists, WhatTheFrameReadsOfTheDocument) {
     EXPECT_EQ(lists.arrows[0].label, "passo");
     EXPECT_EQ(lists.arrows[0].colour, (canvas::Rgb{1, 2, 3}));
     EXPECT_EQ(lists.arrows[1].id, "");
+    // Each arrow's cards, found when the lists are read: the first "a".
+    EXPECT_EQ(lists.from_card(lists.arrows[0]), &lists.cards[0]);
+    EXPECT_EQ(lists.to_card(lists.arrows[0]), &lists.cards[1]);
+    EXPECT_EQ(lists.from_card(lists.arrows[1]), &lists.cards[5]) << "the card without an id";
+    EXPECT_EQ(lists.to_card(lists.arrows[1]), &lists.cards[5]);
 
     // Read again over the same room: nothing of the longer reading is left.
     lists.refresh(canvas::parse(R"({"nodes": [{"id": "b"}], "edges": {}})").doc);
@@ -75,6 +80,23 @@ TEST(CanvasLists, WhatTheFrameReadsOfTheDocument) {
     EXPECT_EQ(lists.card("b"), &lists.cards[0]);
     EXPECT_EQ(lists.card("a"), nullptr);
     EXPECT_TRUE(lists.arrows.empty());
+}
+
+TEST(CanvasLists, ArrowsFindTheirCardsAtEachReading) {
+    Lists lists;
+    lists.refresh(canvas::parse(R"({"nodes": [{"id": "a"}, {"id": "b"}, {"id": "c"}],
+        "edges": [{"fromNode": "c", "toNode": "zz"}, {"fromNode": "b", "toNode": "c"}]})")
+                      .doc);
+    EXPECT_EQ(lists.from_card(lists.arrows[0]), &lists.cards[2]);
+    EXPECT_EQ(lists.to_card(lists.arrows[0]), nullptr) << "no card \"zz\"";
+    EXPECT_EQ(lists.to_card(lists.arrows[1]), &lists.cards[2]);
+    // Read again with "c" gone and "b" moved first: nothing points where "c" was.
+    lists.refresh(canvas::parse(R"({"nodes": [{"id": "b"}],
+        "edges": [{"fromNode": "c", "toNode": "zz"}, {"fromNode": "b", "toNode": "c"}]})")
+                      .doc);
+    EXPECT_EQ(lists.from_card(lists.arrows[0]), nullptr);
+    EXPECT_EQ(lists.from_card(lists.arrows[1]), &lists.cards[0]);
+    EXPECT_EQ(lists.to_card(lists.arrows[1]), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -723,8 +723,7 @@ public:
           ppp_(pixels_per_point > 0.0f ? pixels_per_point : 1.0f),
           paragraph_(paragraph),
           format_(source.format(0)) {
-        family_ = fonts.family_id(format_.font.family);
-        const FamilyMetrics metrics = fonts.metrics(family_);
+        const FamilyMetrics metrics = fonts.metrics(fonts.family_id(format_.font.family));
         size_ = format_.font.size;
         font_height_ = metrics.height_em * size_;
         ascent_ = metrics.ascent_em * size_;
@@ -740,13 +739,14 @@ public:
             paragraph.rows, [](const Row& row) { return row.ink.empty() && !row.right_to_left; });
     }
 
-    // False, with the paragraph partly changed, where a row breaks elsewhere than before.
-    template <class Shape>
-    bool run(Shape&& shape) {
+    // The paragraph laid out from `shaping`, its shaping; false, with the paragraph partly
+    // changed, where a row breaks elsewhere than before. The characters are sized on the way, by
+    // the arithmetic of `sized`.
+    bool run(const UnsizedParagraph& shaping) {
         const ByteRange range = source_.range(0);
-        const ShapeSection section{range.start, range.end, family_, size_};
-        shaped_ = &shape(source_.text, std::span<const ShapeSection>(&section, 1));
-        if (shaped_->right_to_left || !shaped_->ink.empty()) return false;
+        shaping_ = &shaping;
+        const ShapedParagraph& shaped = shaping.shaped;
+        if (shaped.right_to_left || !shaped.ink.empty()) return false;
         first_leading_ = source_.leading_space(0);
         paragraph_.height = 0.0f;
         paragraph_.width = 0.0f;
@@ -776,8 +776,12 @@ public:
 
 private:
     bool add(char32_t c, float leading, std::size_t index) {
-        const ShapedChar& shaped = shaped_->chars[index];
-        const float advance = shaped.advance;
+        const ShapedChar& shaped = shaping_->shaped.chars[index];
+        const CharScale& scale = shaping_->chars[index];
+        if (scale.section != 0) return false;
+        const float advance = scale.stops == 0 ? scale.advance * size_
+                                               : scale.advance * (scale.em_per_unit * size_) /
+                                                     static_cast<float>(scale.stops);
         const bool whitespace = allows_break_after(c);
         if (!whitespace && shaped.cluster_start && count_ > 0 &&
             x_ + leading + advance > wrap_.max_width) {
@@ -787,7 +791,7 @@ private:
         if (glyph == nullptr || glyph->chr != c) return false;
         glyph->x = x_ + leading;
         glyph->advance = advance;
-        glyph->baseline = shaped.shift_down;  // until the row's height is known
+        glyph->baseline = scale.shift_down * size_;  // until the row's height is known
         ++placed_;
         ++count_;
         if (shaped.caret_stop) x_ = glyph->x + advance + format_.extra_letter_spacing;
@@ -854,9 +858,8 @@ private:
     float ppp_;
     Paragraph& paragraph_;
     const TextFormat& format_;
-    Fonts::FamilyId family_ = 0;
     float size_ = 0, font_height_ = 0, ascent_ = 0, line_height_ = 0;
-    const ShapedParagraph* shaped_ = nullptr;
+    const UnsizedParagraph* shaping_ = nullptr;
     float first_leading_ = 0.0f;  // before the paragraph's first glyph
     std::size_t placed_ = 0;      // glyphs placed
     std::size_t row_ = 0;         // the row being placed
@@ -918,9 +921,10 @@ const Galley& RelaidText::layout(Fonts& fonts, const LayoutJob& job, float pixel
         std::vector<Paragraph>& paragraphs;
         const std::shared_ptr<const void>& owner;
         std::size_t& current;
-        std::size_t kept;  // paragraphs that hold their last layout
-    } laying{fonts,      *job_,  pixels_per_point, shape,
-             paragraphs, owner_, current,          rows_may_stay ? laid_ : 0};
+        std::size_t kept;  // paragraphs that hold their last layout, and so their shaping
+        std::vector<UnsizedParagraph>& shapings;
+    } laying{fonts,  *job_,   pixels_per_point,          shape,    paragraphs,
+             owner_, current, rows_may_stay ? laid_ : 0, shapings_};
     PlacedParagraphs placed = place_paragraphs(
         *job_, split_.list,
         [&laying](const ParagraphSource& source, std::size_t max_rows, bool more_text_after) {
@@ -929,7 +933,7 @@ const Galley& RelaidText::layout(Fonts& fonts, const LayoutJob& job, float pixel
                 laying.current < laying.kept && !more_text_after &&
                 RowsKept::covers(source, paragraph) &&
                 RowsKept(laying.fonts, source, laying.job.wrap, laying.pixels_per_point, paragraph)
-                    .run(laying.shape);
+                    .run(laying.shapings[laying.current]);
             if (!kept) {
                 paragraph = RowBreaker(laying.fonts, source, laying.job.wrap, max_rows,
                                        laying.pixels_per_point, laying.shape, &paragraph)
