@@ -25,6 +25,13 @@ namespace editor {
 namespace ascii = platform::ascii;
 namespace unicode = platform::unicode;
 
+namespace {
+
+// Bytes of a text between two states of its hashing that the layouter keeps.
+constexpr std::size_t STAMP_STEP = 64 * 1024;
+
+}  // namespace
+
 // [SECTION] Sizes
 
 float LiveSizes::heading_size(int level) const {
@@ -1047,6 +1054,35 @@ std::optional<std::uint64_t> BodyLayouter::stamp_of(const gui::GalleyRef& shown)
     return text_stamp_;
 }
 
+std::optional<std::size_t> BodyLayouter::laid_out_byte(std::uint64_t stamp,
+                                                       std::size_t index) const {
+    if (shows_source_ || !galley_ || chunks_.empty() || text_stamp_ != stamp) return std::nullopt;
+    return byte_of_char(galley_->text(), std::min(index, char_count_));
+}
+
+// `hash_de(text)`: SipHash-1-3 with zero keys over the bytes and one 0xFF. When `text` is what
+// the last edit made of the text hashed last, the hashing goes on from the last step the edit
+// left as it was, not from the text's start.
+std::uint64_t BodyLayouter::stamp_by_steps(std::string_view text) {
+    std::size_t kept = 0;
+    if (edit_ && stamp_steps_of_ == edit_->before) {
+        kept = std::min(edit_->start / STAMP_STEP + 1, stamp_steps_.size());
+    }
+    stamp_steps_.erase(stamp_steps_.begin() + static_cast<std::ptrdiff_t>(kept),
+                       stamp_steps_.end());
+    if (stamp_steps_.empty()) stamp_steps_.emplace_back(0, 0, platform::SipRounds{1, 3});
+    platform::SipHasher hasher = stamp_steps_.back();
+    std::size_t at = (stamp_steps_.size() - 1) * STAMP_STEP;
+    for (; at + STAMP_STEP <= text.size(); at += STAMP_STEP) {
+        hasher.write(text.substr(at, STAMP_STEP));
+        stamp_steps_.push_back(hasher);
+    }
+    hasher.write(text.substr(at));
+    hasher.write("\xff");
+    stamp_steps_of_ = hasher.finish();
+    return stamp_steps_of_;
+}
+
 std::shared_ptr<const std::vector<markdown::Table>> BodyLayouter::tables_read_from(
     std::uint64_t stamp) const {
     if (!tables_read_here_ || tables_stamp_ != stamp) return nullptr;
@@ -1077,7 +1113,7 @@ bool BodyLayouter::larga_demais() const {
 std::span<const markdown::Table> BodyLayouter::tables_of(
     std::string_view text, const std::optional<platform::TextChange>& change) {
     if (text.find('|') == std::string_view::npos) return {};
-    if (!text_stamp_) text_stamp_ = hash_de(text);
+    if (!text_stamp_) text_stamp_ = stamp_by_steps(text);
     const std::uint64_t stamp = *text_stamp_;
     if (!tables_ || stamp != tables_stamp_) {
         tables_ = read_tables(text, stamp, change);

@@ -28,6 +28,7 @@
 #include "gui/text/text_cache.h"
 #include "gui/widgets/text_edit.h"
 #include "icons.h"
+#include "platform/siphash.h"
 #include "realce_layout.h"
 #include "theme.h"
 #include "twemoji.h"
@@ -165,6 +166,9 @@ public:
     // The same for the text `shown` was laid out from, when it is the last layout's galley: the
     // texts are not compared.
     std::optional<std::uint64_t> stamp_of(const gui::GalleyRef& shown) const;
+    // The byte where character `index` (limited to the text) begins in the last laid-out text,
+    // found from its lines, when `stamp` is that text's as taken here; none otherwise.
+    std::optional<std::size_t> laid_out_byte(std::uint64_t stamp, std::size_t index) const;
     std::shared_ptr<const std::vector<markdown::Table>> tables_read_from(std::uint64_t stamp) const;
     // The tables of `text` (the editor's text of stamp `stamp`) read here, again around
     // `change` (how `text` differs from the text of `change->before`) when that is the text read
@@ -340,6 +344,7 @@ private:
                                                const std::optional<platform::TextChange>& change);
     std::shared_ptr<const gui::PiecedJob> pieced_job(std::string_view text, float wrap) const;
     void place(std::vector<std::shared_ptr<const Chunk>> chunks);
+    std::uint64_t stamp_by_steps(std::string_view text);
     std::pair<std::size_t, std::size_t> fences_after_edit(const Derive& d);
     std::pair<std::size_t, std::size_t> callouts_after_edit(const Derive& d);
     void around_open_lines(std::pair<std::size_t, std::size_t> lines, std::size_t count,
@@ -373,6 +378,10 @@ private:
     mutable std::optional<std::vector<twemoji::Marca>> marks_;  // all the chunks', when asked for
     std::size_t char_count_ = 0;
     std::optional<std::uint64_t> text_stamp_;  // of the last laid-out text, once needed
+    // The hashing of the text of stamp `stamp_steps_of_` as it stood after every `STAMP_STEP`
+    // bytes: the stamp of a text an edit made of that one is hashed on from the edit's step.
+    std::vector<platform::SipHasher> stamp_steps_;
+    std::uint64_t stamp_steps_of_ = 0;
     // How the text being laid out differs from the last laid-out one, whose stamp was taken.
     std::optional<platform::TextChange> edit_;
     std::shared_ptr<const std::vector<markdown::Table>> tables_;

@@ -443,6 +443,13 @@ void ProtectedBlocks::read_again(std::string_view text, const platform::TextChan
 Context ProtectedBlocks::context(std::string_view text, std::span<const markdown::Table> tables,
                                  std::size_t a, std::size_t b, bool read_only) const {
     const auto [start, end] = sel_bytes(text, a, b);
+    return context_of_bytes(text, tables, start, end, read_only);
+}
+
+Context ProtectedBlocks::context_of_bytes(std::string_view text,
+                                          std::span<const markdown::Table> tables,
+                                          std::size_t start, std::size_t end,
+                                          bool read_only) const {
     Context c;
     c.has_selection = start != end;
     c.multiline = text.substr(start, end - start).find('\n') != std::string_view::npos;

@@ -258,6 +258,9 @@ public:
     // last and `tables` those read from it.
     Context context(std::string_view text, std::span<const markdown::Table> tables, std::size_t a,
                     std::size_t b, bool read_only) const;
+    // The same with the selection in bytes of `text`, `start` not after `end`.
+    Context context_of_bytes(std::string_view text, std::span<const markdown::Table> tables,
+                             std::size_t start, std::size_t end, bool read_only) const;
 
     // One fenced block: the bytes of its opening line and of its closing line, line feeds
     // excluded; an unclosed one runs to the text's end.

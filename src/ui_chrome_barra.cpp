@@ -278,8 +278,14 @@ ui_chrome::EstadoDosBotoes contexto_do_texto(App& app, gui::Context& ctx, std::u
         }
         cache.blocos_de = de;
     }
-    cache.contexto = cache.blocos.context(app.session->note->editor.buffer(),
-                                          *app.tabelas_da_nota(), inicio, fim, false);
+    // The selection's bytes from the laid-out lines while the buffer is the text laid out last.
+    const std::string& buffer = app.session->note->editor.buffer();
+    const editor::BodyLayouter& corpo = app.session->note->corpo_layout;
+    const std::optional<std::size_t> de_inicio = corpo.laid_out_byte(stamp, inicio);
+    const std::optional<std::size_t> de_fim = corpo.laid_out_byte(stamp, fim);
+    const auto [a, b] = de_inicio && de_fim ? std::pair{*de_inicio, *de_fim}
+                                            : editor_ops::sel_bytes(buffer, inicio, fim);
+    cache.contexto = cache.blocos.context_of_bytes(buffer, *app.tabelas_da_nota(), a, b, false);
     cache.nota = path;
     cache.aba = tab;
     cache.stamp = stamp;

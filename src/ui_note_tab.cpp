@@ -231,10 +231,14 @@ void forget_body_widget(gui::Context& ctx, editor::EditorState& editor) {
 std::shared_ptr<const std::vector<markdown::Table>> App::tabelas_da_grade(
     const std::optional<editor::Selection>& caret) {
     auto tables = tabelas_da_nota();
-    if (!caret || caret->first != caret->second) return tables;
+    if (!caret || caret->first != caret->second || tables->empty()) return tables;
     std::optional<editor::ParsedTables::Grade>& grade = session->note->editor.tables->grade;
     if (grade && grade->caret == caret->first) return grade->tables;
-    const std::size_t byte = editor::byte_of(session->note->editor.buffer(), caret->first);
+    // Found from the laid-out lines while the buffer is the text laid out last.
+    const std::optional<std::size_t> laid_out = session->note->corpo_layout.laid_out_byte(
+        session->note->editor.buffer_hash(), caret->first);
+    const std::size_t byte =
+        laid_out ? *laid_out : editor::byte_of(session->note->editor.buffer(), caret->first);
     const bool on_separator = std::ranges::any_of(*tables, [&](const markdown::Table& t) {
         return byte >= t.separator.start && byte <= t.separator.end;
     });

@@ -796,6 +796,80 @@ TEST(LayouterWithTables, OffersTheStampForTheGalleyItLaidOutLast) {
     EXPECT_EQ(layouter.stamp_of(shown_source), std::nullopt);
 }
 
+// The stamp of an edited long text is hashed on from the part the edit left as it was: at the
+// start, on and around the boundaries of the kept steps, at the end, over several steps at once,
+// shrinking and growing the text; after each edit it is the text's `hash_de`, and so are the
+// tables offered for it.
+TEST(LayouterWithTables, TheStampOfAnEditedLongTextIsItsHash) {
+    gui::testing::Harness h;
+    BodyLayouter layouter;
+    realce::Cache colouring;
+    editor_tabela::CachePlano plans;
+    const theme::Palette palette = theme::palette(true, 210);
+    std::string text;
+    while (text.size() < 300 * 1024) text += "Um paragrafo de texto. | a | b |\n|---|---|\n\n";
+    const std::size_t step = 64 * 1024;
+    struct Edit {
+        std::size_t at, removed;
+        std::string inserted;
+    };
+    const Edit edits[] = {
+        {0, 0, "x"},
+        {step - 1, 0, "y"},
+        {step, 1, ""},
+        {step + 1, 0, "é"},
+        {2 * step - 3, 7, "zz"},
+        {150 * 1024, 0, "a text of its own\n"},
+        {step / 2, 3 * step, ""},
+        {step / 2, 0, text.substr(0, 2 * step + 5)},
+        {0, 1, ""},
+    };
+    const auto frame = [&] {
+        layouter.prepare(palette, 16, false, Selection{0, 0}, {}, 0, colouring);
+        layouter.prepare_tables(nullptr, 0, plans);
+        h.frame([&](gui::Context& ctx) { layouter.layout(ctx, text, 400); });
+    };
+    frame();
+    for (const Edit& edit : edits) {
+        std::string edited = text;
+        edited.replace(std::min(edit.at, edited.size()), edit.removed, edit.inserted);
+        text = std::move(edited);
+        frame();
+        SCOPED_TRACE(edit.at);
+        EXPECT_EQ(layouter.stamp_of(text), editor::hash_de(text));
+        EXPECT_NE(layouter.tables_read_from(editor::hash_de(text)), nullptr);
+        text.push_back(' ');
+        frame();
+        EXPECT_EQ(layouter.stamp_of(text), editor::hash_de(text)) << "at the end";
+    }
+}
+
+// A character's byte in the last laid-out text, found from its lines, is the one a walk over
+// the text finds, past the text's end limited to it; none for another text's stamp, and none
+// after a layout in source mode.
+TEST(LayouterWithTables, FindsACharactersByteInTheTextItLaidOutLast) {
+    gui::testing::Harness h;
+    BodyLayouter layouter;
+    realce::Cache colouring;
+    editor_tabela::CachePlano plans;
+    const theme::Palette palette = theme::palette(true, 210);
+    const std::string text = "ação 😀 | a |\n|---|\n| ü |\n\nfim\n";
+    const std::uint64_t stamp = editor::hash_de(text);
+    const auto frame = [&](bool source) {
+        layouter.prepare(palette, 16, source, Selection{0, 0}, {}, 0, colouring);
+        layouter.prepare_tables(nullptr, 0, plans);
+        h.frame([&](gui::Context& ctx) { layouter.layout(ctx, text, 400); });
+    };
+    frame(false);
+    const std::size_t chars = editor::chars_to(text, text.size());
+    for (std::size_t index = 0; index <= chars + 2; ++index) {
+        EXPECT_EQ(layouter.laid_out_byte(stamp, index), editor::byte_of(text, index)) << index;
+    }
+    EXPECT_EQ(layouter.laid_out_byte(stamp + 1, 3), std::nullopt);
+    frame(true);
+    EXPECT_EQ(layouter.laid_out_byte(stamp, 3), std::nullopt);
+}
+
 }  // namespace
 
 namespace {
