@@ -263,7 +263,7 @@ struct App {
     std::optional<vault::Vault> vault;
     // Everything that lives and dies with the open vault, replaced whole when another opens.
     Dono<VaultSession> session = fazer_dono<VaultSession>();
-    std::vector<Tab> tabs;
+    TabList tabs;
     std::size_t active = 0;
     std::uint64_t last_tab_id = 2;
     std::vector<View> closed_tabs;

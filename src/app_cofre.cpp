@@ -121,7 +121,7 @@ void restaurar_abas(App& app, const config::Workspace& workspace, const vault::V
             view = FileView{entrada};
         }
         app.push_tab(std::move(view));
-        if (i < workspace.reading.size()) app.tabs.back().reading = workspace.reading[i];
+        if (i < workspace.reading.size()) app.tabs.edit_back().reading = workspace.reading[i];
     }
     if (app.tabs.empty()) app.push_tab(NewTabPage{});
     app.active = std::min<std::size_t>(workspace.active, app.tabs.size() - 1);

@@ -261,7 +261,7 @@ void fechar_janela(App& app, gui::Context& ctx) {
 }
 
 void executar_cmd(App& app, gui::Context& ctx, Cmd cmd) {
-    Tab* tab = app.active < app.tabs.size() ? &app.tabs[app.active] : nullptr;
+    Tab* tab = app.active < app.tabs.size() ? &app.tabs.edit(app.active) : nullptr;
     const std::optional<std::string> file = app.current_file();
     const std::optional<std::string> note = app.current_note();
     switch (cmd) {

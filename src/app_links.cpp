@@ -77,7 +77,7 @@ void App::create_and_open(std::string_view folder, std::string_view extension,
     open(*path, false);
     reveal_in_tree(*path);
     if (extension != "md") return;
-    if (active < tabs.size()) tabs[active].reading = false;
+    if (active < tabs.size()) tabs.edit(active).reading = false;
     session->note->editor.focus_title = focus_title && config.settings.inline_title;
 }
 

@@ -72,7 +72,7 @@ void App::rename_path(std::string_view from, std::string_view to) {
         toast(std::move(outcome.error()));
         return;
     }
-    for (Tab& tab : tabs) {
+    for (Tab& tab : tabs.edit_all()) {
         remap_view(tab.view, old_path, new_path);
         remap_views(tab.back, old_path, new_path);
         remap_views(tab.forward, old_path, new_path);
@@ -118,7 +118,7 @@ void App::delete_path(std::string_view path) {
             gravar_favoritos(favoritos::Op{favoritos::Op::RemoverSubarvore{removed}}, false)) {
         toast(std::move(*refused));
     }
-    for (Tab& tab : tabs) {
+    for (Tab& tab : tabs.edit_all()) {
         drop_views(tab.back, removed);
         drop_views(tab.forward, removed);
         // The tab stays in its place, with what is left of its history.

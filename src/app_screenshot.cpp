@@ -280,7 +280,7 @@ void tabs_estreitas(App& app, bool fixada) {
                                .reading = i % 3 != 0});
     }
     app.active = 0;
-    app.tabs[0].pinned = fixada;
+    app.tabs.edit(0).pinned = fixada;
 }
 
 void cenario_launcher(App& app, std::string_view base) {
@@ -339,8 +339,8 @@ void cenario_terminal(App& app, bool embaixo) {
 void cenario_menu(App& app, std::string_view base) {
     app.open("Projetos/Plano.md", false);
     if (app.active >= app.tabs.size()) return;
-    app.tabs[app.active].reading = false;
-    app.tabs[app.active].source = false;
+    app.tabs.edit(app.active).reading = false;
+    app.tabs.edit(app.active).source = false;
     using editor_menu::MenuAberto;
     using editor_menu::Submenu;
     const auto com_submenu = [](gui::Vec2 em, std::size_t linha, Submenu submenu) {
@@ -365,8 +365,8 @@ void cenario_nota(App& app, std::string_view nome) {
     app.open(o->caminho, false);
     if (o->sel) app.session->note->editor.pending_selection = *o->sel;
     if (app.active < app.tabs.size()) {
-        if (o->leitura) app.tabs[app.active].reading = true;
-        if (o->codigo) app.tabs[app.active].source = true;
+        if (o->leitura) app.tabs.edit(app.active).reading = true;
+        if (o->codigo) app.tabs.edit(app.active).source = true;
     }
     // The reference text stands for the note as it was opened, so the capture shows marks
     // without git.
@@ -474,8 +474,8 @@ void cenario_escritas(App& app, std::string_view nome) {
     (void)app.vault->create_file(NOTA_ESCRITAS, TEXTO_ESCRITAS);
     app.open(std::string(NOTA_ESCRITAS), false);
     if (app.active < app.tabs.size()) {
-        app.tabs[app.active].reading = nome.starts_with("escritas-leitura");
-        app.tabs[app.active].source = nome.starts_with("escritas-fonte");
+        app.tabs.edit(app.active).reading = nome.starts_with("escritas-leitura");
+        app.tabs.edit(app.active).source = nome.starts_with("escritas-fonte");
     }
     if (nome == "escritas-busca") app.set_modal(modais::Switcher{PickerState{"Escritas"}});
 }
@@ -510,8 +510,8 @@ void cenario_amostra(App& app, std::string_view nome) {
     (void)app.vault->create_file(NOTA_AMOSTRA, TEXTO_AMOSTRA);
     app.open(std::string(NOTA_AMOSTRA), false);
     if (app.active < app.tabs.size()) {
-        app.tabs[app.active].reading = nome.starts_with("amostra-leitura");
-        app.tabs[app.active].source = nome.starts_with("amostra-fonte");
+        app.tabs.edit(app.active).reading = nome.starts_with("amostra-leitura");
+        app.tabs.edit(app.active).source = nome.starts_with("amostra-fonte");
     }
     if (nome.ends_with("-zoom")) app.config.settings.zoom = 1.5f;
 }
@@ -565,7 +565,7 @@ void cenario_nomeado(App& app, std::string_view nome) {
         app.open("Anexos/Mapa.canvas", false);
     } else if (nome == "reading") {
         app.open("Notas/Guia rápido.md", false);
-        if (app.active < app.tabs.size()) app.tabs[app.active].reading = true;
+        if (app.active < app.tabs.size()) app.tabs.edit(app.active).reading = true;
     } else if (nome == "graph") {
         app.open_view(Graph{}, false);
     } else if (nome == "tags" || nome == "outline") {

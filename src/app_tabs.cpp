@@ -51,8 +51,7 @@ void App::push_tab(View view) {
 
 void App::close_tab(std::size_t index) {
     if (index >= tabs.size()) return;
-    View closed = std::move(tabs[index].view);
-    tabs.erase(tabs.begin() + std::ptrdiff_t(index));
+    View closed = tabs.take(index).view;
     if (!is_new_tab_page(closed)) closed_tabs.push_back(std::move(closed));
     if (tabs.empty()) {
         push_tab(NewTabPage{});
@@ -75,7 +74,7 @@ void App::open_view(View view, bool new_tab) {
         push_tab(std::move(view));
         return;
     }
-    Tab& tab = tabs[active];
+    Tab& tab = tabs.edit(active);
     if (!new_tab) {
         replace_view(tab, std::move(view));
     } else if (is_new_tab_page(tab.view)) {
@@ -88,7 +87,7 @@ void App::open_view(View view, bool new_tab) {
 
 void App::history(bool backwards) {
     if (active >= tabs.size()) return;
-    Tab& tab = tabs[active];
+    Tab& tab = tabs.edit(active);
     std::vector<View>& from = backwards ? tab.back : tab.forward;
     std::vector<View>& to = backwards ? tab.forward : tab.back;
     if (from.empty()) return;
@@ -128,7 +127,8 @@ void App::open_from_tree(std::string_view path, Clique clique) {
     const auto showing = std::ranges::find(tabs, view, &Tab::view);
     if (showing != tabs.end()) {
         active = std::size_t(showing - tabs.begin());
-        if (clique == Clique::Duplo && showing->note_reading() != 2) showing->reading = false;
+        if (clique == Clique::Duplo && showing->note_reading() != 2)
+            tabs.edit(active).reading = false;
         remember_open(path, false);
         return;
     }
@@ -136,11 +136,11 @@ void App::open_from_tree(std::string_view path, Clique clique) {
                        (is_new_tab_page(tabs[active].view) ||
                         (clique != Clique::ComCtrl && tabs[active].note_reading() != 0));
     if (reuse) {
-        replace_view(tabs[active], view);
+        replace_view(tabs.edit(active), view);
     } else {
         push_tab(view);
     }
-    if (vault::extension(path) == "md") tabs[active].reading = clique != Clique::Duplo;
+    if (vault::extension(path) == "md") tabs.edit(active).reading = clique != Clique::Duplo;
     remember_open(path, false);
 }
 

@@ -9,10 +9,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +63,70 @@ struct Tab {
 
     // For a Markdown note ("md"): its reading flag as 0 or 1; 2 for anything else.
     int note_reading() const;
+};
+
+// The window's tabs in strip order. Everything reads them through the const side; every change
+// goes through one of the calls that change them, and each moves `version`, so what is worked
+// out from the tabs (the notes they show) is kept while the version stays. Versions are unique
+// in the process: two lists never share one unless one is a copy of the other.
+class TabList {
+public:
+    TabList() = default;
+    TabList(std::initializer_list<Tab> tabs) : tabs_(tabs), version_(next_version()) {}
+
+    std::size_t size() const { return tabs_.size(); }
+    bool empty() const { return tabs_.empty(); }
+    const Tab& operator[](std::size_t i) const { return tabs_[i]; }
+    const Tab& at(std::size_t i) const { return tabs_.at(i); }
+    const Tab& front() const { return tabs_.front(); }
+    const Tab& back() const { return tabs_.back(); }
+    const Tab* begin() const { return tabs_.data(); }
+    const Tab* end() const { return tabs_.data() + tabs_.size(); }
+    const Tab* data() const { return tabs_.data(); }
+    std::uint64_t version() const { return version_; }
+
+    // The tab to change; the version moves whether or not it is changed.
+    Tab& edit(std::size_t i) {
+        touch();
+        return tabs_[i];
+    }
+    Tab& edit_back() { return edit(tabs_.size() - 1); }
+    std::span<Tab> edit_all() {
+        touch();
+        return tabs_;
+    }
+    void push_back(Tab tab) {
+        touch();
+        tabs_.push_back(std::move(tab));
+    }
+    void insert(std::size_t at, Tab tab) {
+        touch();
+        tabs_.insert(tabs_.begin() + std::ptrdiff_t(at), std::move(tab));
+    }
+    // The tab at `i`, taken out of the list.
+    Tab take(std::size_t i) {
+        touch();
+        Tab tab = std::move(tabs_[i]);
+        tabs_.erase(tabs_.begin() + std::ptrdiff_t(i));
+        return tab;
+    }
+    void erase(std::size_t i) { take(i); }
+    void pop_back() { erase(tabs_.size() - 1); }
+    void clear() {
+        touch();
+        tabs_.clear();
+    }
+    void reserve(std::size_t n) { tabs_.reserve(n); }
+
+private:
+    static std::uint64_t next_version() {
+        static std::uint64_t last = 0;
+        return ++last;
+    }
+    void touch() { version_ = next_version(); }
+
+    std::vector<Tab> tabs_;
+    std::uint64_t version_ = next_version();
 };
 
 // A tab's view as the workspace file keeps it: the vault path of a file, "::graph" for the

@@ -226,8 +226,9 @@ void App::run_avulso(gui::Context& ctx, const ui_avulso::AcaoAvulso& acao) {
                 (void)avulso_salvar();
             } else if constexpr (std::is_same_v<P, a::Modo>) {
                 if (active >= tabs.size()) return;
-                tabs[active].reading = pedido.modo == ui_avulso::ModoNota::Leitura;
-                tabs[active].source = pedido.modo == ui_avulso::ModoNota::CodigoFonte;
+                Tab& tab = tabs.edit(active);
+                tab.reading = pedido.modo == ui_avulso::ModoNota::Leitura;
+                tab.source = pedido.modo == ui_avulso::ModoNota::CodigoFonte;
             } else if constexpr (std::is_same_v<P, a::PedirFechar>) {
                 if (vault && vault->has_pending()) {
                     if (aberto) dialogo_fechar = true;

@@ -300,9 +300,7 @@ void faixa_de_abas(App& app, gui::Ui& ui, const ui_chrome::Regioes& regioes,
 
 // The activation queued when the drag began would select a tab by its old index.
 void mover_aba(App& app, std::size_t de, std::size_t para) {
-    Tab tab = std::move(app.tabs[de]);
-    app.tabs.erase(app.tabs.begin() + std::ptrdiff_t(de));
-    app.tabs.insert(app.tabs.begin() + std::ptrdiff_t(para), std::move(tab));
+    app.tabs.insert(para, app.tabs.take(de));
     app.active = para;
     remover_da_fila<acoes::ActivateTab>(app.actions);
 }
@@ -406,7 +404,7 @@ void menu_da_aba(App& app, gui::Ui& ui, const gui::Response& aba, std::size_t i)
         if (escolhido("Fechar")) app.actions.push_back(acoes::CloseTab{i});
         if (escolhido("Fechar as outras")) app.actions.push_back(acoes::CloseOtherTabs{i});
         if (escolhido(app.tabs[i].pinned ? "Soltar aba" : "Fixar aba"))
-            app.tabs[i].pinned = !app.tabs[i].pinned;
+            app.tabs.edit(i).pinned = !app.tabs[i].pinned;
         const std::string* caminho = caminho_da_aba(app.tabs[i]);
         if (caminho && escolhido("Abrir ao lado"))
             app.actions.push_back(acoes::OpenSideNote{*caminho});

@@ -42,7 +42,8 @@ class Context;
 }
 namespace app {
 struct Tab;
-}
+class TabList;
+}  // namespace app
 
 namespace ui_note {
 
@@ -378,18 +379,22 @@ inline constexpr std::size_t LIMITE_DAS_ABERTURAS = 8 * 1024 * 1024;
 // last received, and the text every shown note had when it was first shown. Nothing here waits:
 // requests go out on the services' channels and answers are polled; the services wake the loop
 // through the repaint callback.
-// The notes the tabs show, each once, in the order of the first tab that shows it. A call
-// compares each tab's note with the one it had (a few bytes a tab) and works the list out again
-// only when one moved.
+// The notes the tabs show, each once, in the order of the first tab that shows it. A call with
+// the tabs at the version last seen costs nothing; after a change it compares each tab's note
+// with the one it had (a few bytes a tab) and works the list out again only when one moved.
 class NotasMostradas {
 public:
     // Whether the tabs' notes changed since the last call.
-    bool acompanha(std::span<const app::Tab> tabs);
+    bool acompanha(const app::TabList& tabs);
     const std::vector<std::string>& distintas() const { return distintas_; }
+    // For the tests: how many calls compared the tabs' notes.
+    std::size_t comparacoes() const { return comparacoes_; }
 
 private:
-    std::vector<std::string> por_aba_;  // each tab's note; empty for a tab that shows none
+    std::optional<std::uint64_t> versao_;  // of the tabs last compared
+    std::vector<std::string> por_aba_;     // each tab's note; empty for a tab that shows none
     std::vector<std::string> distintas_;
+    std::size_t comparacoes_ = 0;
 };
 
 class Margem {
@@ -413,7 +418,7 @@ public:
     // each shown, loaded, editable Markdown note remembered as it is now (`guardar_abertura`).
     // Worked out only when a tab's note, the vault's table or documents, or the snapshots moved
     // since the last call, so that many tabs cost a comparison of their paths.
-    void acompanhar(std::span<const app::Tab> tabs, const vault::Vault& vault);
+    void acompanhar(const app::TabList& tabs, const vault::Vault& vault);
     // True, remembering it, when (path, focus generation) is not the pair last seen.
     bool marcar_visto(std::string_view path);
     void esquecer_visto() { visto_.reset(); }
@@ -439,6 +444,7 @@ public:
     bool consulta_falhou() const { return consulta_falhou_; }
     bool comparador_falhou() const { return comparador_falhou_; }
     bool tem_consulta() const { return consulta_ != nullptr; }
+    std::size_t comparacoes_das_abas() const { return mostradas_.comparacoes(); }
 
 private:
     struct Pedido {

@@ -38,7 +38,10 @@ Margem::Margem(bool sem_marcas, alteracoes::IniciaConsulta inicia_consulta,
       inicia_consulta_(std::move(inicia_consulta)),
       inicia_comparador_(std::move(inicia_comparador)) {}
 
-bool NotasMostradas::acompanha(std::span<const app::Tab> tabs) {
+bool NotasMostradas::acompanha(const app::TabList& tabs) {
+    if (versao_ == tabs.version()) return false;
+    versao_ = tabs.version();
+    ++comparacoes_;
     const auto nota = [](const app::Tab& tab) {
         const auto* file = std::get_if<app::FileView>(&tab.view);
         return file ? std::string_view(file->path) : std::string_view();
@@ -59,7 +62,7 @@ bool NotasMostradas::acompanha(std::span<const app::Tab> tabs) {
     return true;
 }
 
-void Margem::acompanhar(std::span<const app::Tab> tabs, const vault::Vault& vault) {
+void Margem::acompanhar(const app::TabList& tabs, const vault::Vault& vault) {
     const bool mudaram = mostradas_.acompanha(tabs);
     if (!mudaram &&
         acompanhado_ == Acompanhado{vault.entries_version(), vault.last_gen(), revisao_}) {

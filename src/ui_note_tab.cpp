@@ -29,7 +29,7 @@ bool rename_queued(const std::vector<Action>& actions) {
 }
 
 // A line jump is for one note in one tab: dropped once that tab shows something else or closed.
-void drop_stale_jump(editor::EditorState& editor, const std::vector<Tab>& tabs) {
+void drop_stale_jump(editor::EditorState& editor, const TabList& tabs) {
     if (!editor.jump_line) return;
     const bool shown = std::ranges::any_of(tabs, [&](const Tab& tab) {
         const auto* file = std::get_if<FileView>(&tab.view);

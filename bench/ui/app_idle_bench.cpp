@@ -107,13 +107,13 @@ struct Janela {
         app.session->search->search_query.clear();
         switch (estado) {
             case Inicio:
-                app.tabs[0].view = app::NewTabPage{};
+                app.tabs.edit(0).view = app::NewTabPage{};
                 break;
             case Codigo:
-                app.tabs[0].source = true;
+                app.tabs.edit(0).source = true;
                 break;
             case Leitura:
-                app.tabs[0].reading = true;
+                app.tabs.edit(0).reading = true;
                 break;
             case Foco:
                 app.session->note->editor.focus_editor = true;

@@ -30,7 +30,7 @@ void BM_IdleFrameWithTabs(benchmark::State& state) {
     a.tabs.clear();
     for (std::int64_t i = 0; i < state.range(0); ++i) {
         a.push_tab(app::FileView{i % 2 == 0 ? "Inicio.md" : "Plano \xF0\x9F\x93\x85 semanal.md"});
-        a.tabs.back().reading = i % 3 != 0;
+        a.tabs.edit_back().reading = i % 3 != 0;
     }
     a.active = 0;
     for (int warm_up = 0; warm_up < 3; ++warm_up) window.app_frame();

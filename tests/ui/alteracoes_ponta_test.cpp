@@ -45,7 +45,7 @@ protected:
     void abrir_em_codigo(const std::string& path) {
         start_in_vault();
         app->tabs = {app::Tab{.view = app::FileView{path}, .id = 5}};
-        app->tabs[0].source = true;
+        app->tabs.edit(0).source = true;
         app->active = 0;
     }
     void editar(const std::string& path, std::string texto) {
@@ -133,7 +133,7 @@ TEST_F(MarcasDoGit, TheStandAloneWindowAndTheScreenshotModeStartNoGit) {
     // The stand-alone window, on a committed note, in source mode.
     start().aplicar_inicio(launch::Janela::editor(vault_dir() / "Nota.md"), {});
     ASSERT_TRUE(app->avulso);
-    app->tabs[app->active].source = true;
+    app->tabs.edit(app->active).source = true;
     frame();
     editar("Nota.md", "dois\n");
     ASSERT_TRUE(mostra("Nota.md", {{Marca::Modificada}, {}, false}, ui_note::Base::Tipo::Abertura))

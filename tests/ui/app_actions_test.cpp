@@ -166,7 +166,7 @@ TEST_F(Actions, NewBaseWritesTheDefaultBaseAndOpensIt) {
 
 TEST_F(Actions, CloseOtherTabsKeepsThePinnedAndTheChosen) {
     App& a = start_with_notes();
-    a.tabs[0].view = file("a.md");
+    a.tabs.edit(0).view = file("a.md");
     add_tab(file("b.md"), /*pinned=*/true);
     add_tab(file("Projetos/c.md"));
     add_tab(app::Graph{}, /*pinned=*/true);
@@ -204,7 +204,7 @@ TEST_F(Actions, CloseTabAndTheTabCommands) {
     cmd(Cmd::ReopenClosedTab);  // nothing left to reopen
     EXPECT_EQ(a.tabs.size(), 2u);
 
-    a.tabs[1].pinned = true;
+    a.tabs.edit(1).pinned = true;
     cmd(Cmd::CloseActiveTab);
     EXPECT_EQ(a.tabs.size(), 2u) << "unpinned first";
     EXPECT_FALSE(a.tabs[1].pinned);

@@ -283,7 +283,7 @@ TEST_F(AppCofre, EveryPanelOfTheNewVaultStartsWithNothingOfTheOldOne) {
     put("foto.png", "não é uma imagem");
     App& a = start_in_vault();
     a.open("a.md", false);
-    a.tabs[a.active].source = true;
+    a.tabs.edit(a.active).source = true;
     a.session->side_note = "b.md";
     a.right_open = true;
     a.right_view = app::RightPanel::Backlinks;

@@ -132,7 +132,9 @@ protected:
         dir.write("cofre/Projetos/c.md", "# C");
         app->vault = vault::Vault::open(dir / "cofre").value();
     }
-    void show_file(const std::string& path) { app->tabs[app->active].view = app::FileView{path}; }
+    void show_file(const std::string& path) {
+        app->tabs.edit(app->active).view = app::FileView{path};
+    }
     void add_tab(app::View view, bool pinned = false) {
         app->tabs.push_back({.view = std::move(view), .id = ++app->last_tab_id, .pinned = pinned});
     }

@@ -26,13 +26,13 @@ protected:
         start({.screenshot = dir / "shot.png"});
         // The screenshot mode opens its sample vault on a note: start from none.
         app->vault.reset();
-        app->tabs[app->active].view = app::NewTabPage{};
+        app->tabs.edit(app->active).view = app::NewTabPage{};
         fs::create_directories(dir / "cofre");
         dir.write("cofre/Nota.md", "---\na: 1\n---\ncorpo da nota\n");
         dir.write("cofre/Quadro.canvas", "{}");
         app->vault = vault::Vault::open(dir / "cofre").value();
     }
-    app::Tab& tab() { return app->tabs[app->active]; }
+    app::Tab& tab() { return app->tabs.edit(app->active); }
     void show(const std::string& path) { tab().view = app::FileView{path}; }
     std::vector<std::string> toast_texts() const {
         std::vector<std::string> texts;

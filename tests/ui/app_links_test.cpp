@@ -82,7 +82,7 @@ namespace fs = std::filesystem;
 class Links : public AppTest {
 protected:
     void SetUp() override { start({.screenshot = dir / "shot.png"}); }
-    void show(app::View view) { app->tabs[app->active].view = std::move(view); }
+    void show(app::View view) { app->tabs.edit(app->active).view = std::move(view); }
     void open_vault() {
         fs::create_directories(dir / "cofre/Projetos");
         dir.write("cofre/Projetos/Plano.md", plano);
@@ -191,7 +191,7 @@ TEST_F(Links, ANameThatIsNoFileNameCreatesNothing) {
 
 TEST_F(Links, NewNotesTakeFreeNamesAndOpenForEditing) {
     open_vault();
-    app->tabs[app->active].reading = true;
+    app->tabs.edit(app->active).reading = true;
     app->session->note->editor.focus_title = false;
     app->create_and_open("Projetos", "md", "", true);
     EXPECT_EQ(shown(), "Projetos/Sem título.md");

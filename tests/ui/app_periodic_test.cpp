@@ -249,7 +249,7 @@ TEST_F(AppPeriodic, TheExitWritesTheDocumentsTheWorkspaceAndThePreferences) {
     a.open("a.md", false);
     a.push_tab(app::Graph{"a.md"});
     a.push_tab(app::NewTabPage{});
-    a.tabs[0].reading = true;
+    a.tabs.edit(0).reading = true;
     a.active = 1;
     a.session->tree->expanded = {"Pasta"};
     a.session->tree->tree_sort = ui_panels::OrdemArvore::ModificadoAntigo;

@@ -60,9 +60,9 @@ TEST_F(AppTabs, AClickInTheTreeReusesTheActiveTabOnlyWhenItShowsNothingBeingEdit
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.label);
         App& a = start_with_notes();
-        a.tabs[0].view = caso.shown;
-        a.tabs[0].reading = caso.reading;
-        a.tabs[0].pinned = caso.pinned;
+        a.tabs.edit(0).view = caso.shown;
+        a.tabs.edit(0).reading = caso.reading;
+        a.tabs.edit(0).pinned = caso.pinned;
         a.open_from_tree("b.md", caso.clique);
         EXPECT_EQ(a.tabs.size(), caso.reused ? 1u : 2u);
         EXPECT_EQ(active_tab().view, View(FileView{"b.md"}));
@@ -84,7 +84,7 @@ TEST_F(AppTabs, ADoubleClickOnANoteShownInReadingModeSwitchesItsTabToEditing) {
     EXPECT_FALSE(a.tabs[0].reading);
     EXPECT_EQ(a.tabs.size(), 2u);
     a.open_from_tree("Mapa.canvas", Clique::Duplo);
-    a.tabs[a.active].reading = true;
+    a.tabs.edit(a.active).reading = true;
     a.open_from_tree("Mapa.canvas", Clique::Duplo);
     EXPECT_TRUE(a.tabs[a.active].reading) << "only a Markdown note has an editing mode";
 }
@@ -110,7 +110,7 @@ TEST_F(AppTabs, OpeningANoteShownElsewhereReplacesTheActiveViewUnlessANewTabIsAs
     EXPECT_EQ(a.tabs.size(), 4u) << "the empty active tab is reused";
     EXPECT_TRUE(active_tab().back.empty());
 
-    a.tabs[a.active].pinned = true;
+    a.tabs.edit(a.active).pinned = true;
     a.open("Pasta/d.md", false);
     EXPECT_EQ(a.tabs.size(), 5u) << "a pinned tab keeps its view";
     EXPECT_EQ(a.tabs[3].view, View(FileView{"c.md"}));

@@ -121,7 +121,7 @@ protected:
         app->relogio = tuesday;
         // The screenshot mode opens its sample vault on a note: start from none.
         app->vault.reset();
-        app->tabs[app->active].view = app::NewTabPage{};
+        app->tabs.edit(app->active).view = app::NewTabPage{};
     }
     void open_vault() { app->vault = vault::Vault::open(dir / "cofre").value(); }
     void write(const std::string& path, const std::string& text) {
@@ -129,8 +129,8 @@ protected:
         dir.write("cofre/" + path, text);
     }
     void show(const std::string& path, bool source = false) {
-        app->tabs[app->active].view = app::FileView{path};
-        app->tabs[app->active].source = source;
+        app->tabs.edit(app->active).view = app::FileView{path};
+        app->tabs.edit(app->active).source = source;
     }
     // The editor holding the note with its caret at `caret` characters of its buffer.
     void edit(const std::string& path, std::string buffer, std::size_t caret, bool whole) {

@@ -603,7 +603,7 @@ TEST_F(EditorDialogHost, TheInsertLinkCommandOpensTheLinkDialogOverTheEditorsSel
     EXPECT_EQ(dialogo().alvo, app->alvo_editavel().value());
 
     app->modal.reset();
-    app->tabs[app->active].reading = true;
+    app->tabs.edit(app->active).reading = true;
     app->run_cmd(context, app::Cmd::InsertLink);
     EXPECT_FALSE(app->modal);
     EXPECT_EQ(toasts(), std::vector<std::string>{"Saia do modo de leitura para editar."});
@@ -623,7 +623,7 @@ protected:
         frame();
         frame();
     }
-    app::Tab& tab() { return app->tabs[app->active]; }
+    app::Tab& tab() { return app->tabs.edit(app->active); }
     gui::Id body() {
         return ui_note::body_id(tab().id, "Nota.md", app->session->note->editor.rebuilds);
     }

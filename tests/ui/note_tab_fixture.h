@@ -15,8 +15,8 @@ protected:
     // `path` in the only tab, which is active: in the editor, its source or the reading view.
     void open(std::string_view path, bool source = false, bool reading = false) {
         app->tabs = {app::Tab{.view = app::FileView{std::string(path)}, .id = TAB}};
-        app->tabs[0].source = source;
-        app->tabs[0].reading = reading;
+        app->tabs.edit(0).source = source;
+        app->tabs.edit(0).reading = reading;
         app->active = 0;
         shown = std::string(path);
     }

@@ -321,7 +321,7 @@ TEST_F(Trees, TheCurrentHeadingFollowsTheCaretElseTheClickedHeadingElseTheFirst)
         {"no following, clicked line gone", 20, false, true, 2, 0},
     };
     for (const auto& c : cases) {
-        app->tabs[0].source = c.source;
+        app->tabs.edit(0).source = c.source;
         app->session->panels->trees.outline_no_follow = c.no_follow;
         app->session->panels->trees.outline_clicked.reset();
         if (c.clicked)
@@ -372,7 +372,7 @@ TEST_F(Trees, WithoutHeadingsOrANoteTheOutlineSaysSoAndWithoutANoteHasNoCollapse
     away();
     EXPECT_GT(drawn_in(body(), app->palette.text_faint), 0);
     EXPECT_GT(drawn_in(collapse, app->palette.text_muted), 0);
-    app->tabs[0].view = app::NewTabPage{};
+    app->tabs.edit(0).view = app::NewTabPage{};
     away();
     EXPECT_GT(drawn_in(body(), app->palette.text_faint), 0);
     EXPECT_EQ(drawn_in(collapse, app->palette.text_muted), 0);

@@ -341,7 +341,7 @@ TEST_F(Barra, OnAShortWindowTheMenuIsCappedAndItsListScrollsToTheLastEntry) {
 
 TEST_F(Barra, APressOutsideClosesTheFileMenuAndReachesNothingUnderIt) {
     app::App& a = ready();
-    a.tabs[0].back = {app::NewTabPage{}};
+    a.tabs.edit(0).back = {app::NewTabPage{}};
     click(MAIS_OPCOES);
     ASSERT_TRUE(file_menu_open());
     click({27, CY});  // the back arrow
@@ -396,7 +396,7 @@ TEST_F(Barra, EveryEntryButRenamingQueuesItsCommand) {
 
 TEST_F(Barra, RenamingAFileInACollapsedFolderOpensTheTreeThereAndStartsTheRename) {
     app::App& a = ready();
-    a.tabs[0].view = FileView{"Pasta/Funda/Nota.md"};
+    a.tabs.edit(0).view = FileView{"Pasta/Funda/Nota.md"};
     a.left_open = false;
     a.left_view = app::LeftPanel::Search;
     pane();
@@ -435,7 +435,7 @@ TEST_F(Barra, ASwitchedOffGraphKeepsItsEntryWhoseChoiceIsRefused) {
 
 TEST_F(Barra, OtherFilesListTheirFourGroups) {
     app::App& a = ready();
-    a.tabs[0].view = FileView{"Quadro.canvas"};
+    a.tabs.edit(0).view = FileView{"Quadro.canvas"};
     click(MAIS_OPCOES);
     const auto rect = context.area_rect(ui_chrome::ID_MENU_DO_ARQUIVO);
     ASSERT_TRUE(rect);
@@ -455,12 +455,12 @@ TEST_F(Barra, TheStateSaysWhyTheToolbarCannotAct) {
         return e;
     };
     EXPECT_TRUE(std::holds_alternative<editor_ops::Context>(estado()));
-    a.tabs[0].reading = true;
+    a.tabs.edit(0).reading = true;
     EXPECT_EQ(estado(), ui_chrome::EstadoDosBotoes(ui_chrome::BARRA_LENDO));
     a.set_modal(app::modais::Help{});
     EXPECT_EQ(estado(), ui_chrome::EstadoDosBotoes(ui_chrome::BARRA_COM_DIALOGO)) << "wins";
     a.modal.reset();
-    a.tabs[0].reading = false;
+    a.tabs.edit(0).reading = false;
     a.session->note->editor.menu = editor_menu::MenuAberto::em({100, 100});
     EXPECT_EQ(estado(), ui_chrome::EstadoDosBotoes(ui_chrome::BARRA_COM_MENU));
     a.session->note->editor.menu.reset();
@@ -535,7 +535,7 @@ TEST_F(Barra, ARefusedTargetIsAToastAndQueuesNothing) {
     app::App& a = ready();
     // The toolbar still stands for the note whose buffer the editor holds, but the active tab
     // shows a canvas by the time of the click: the target refuses.
-    a.tabs[1].view = FileView{"Quadro.canvas"};
+    a.tabs.edit(1).view = FileView{"Quadro.canvas"};
     a.active = 1;
     desenho = [&](gui::Ui& ui) {
         a.ui_barra_formatacao(ui, ui_chrome::botoes_da_barra(), {14, false}, 76, CY, 3, "Inicio.md",
@@ -550,7 +550,7 @@ TEST_F(Barra, ARefusedTargetIsAToastAndQueuesNothing) {
 
 TEST_F(Barra, ToolbarMenusCloseOnAPressOutsideEscapeOrASecondPress) {
     app::App& a = ready();
-    a.tabs[0].back = {app::NewTabPage{}};
+    a.tabs.edit(0).back = {app::NewTabPage{}};
     click(button(3));
     ASSERT_EQ(toolbar_menu(), MenuDaBarra::Titulos);
     click({27, CY});
@@ -599,9 +599,9 @@ TEST_F(Barra, AMenuClosesWithAnotherTabOrNoteAndWithTheToolbarSwitchedOff) {
     EXPECT_EQ(toolbar_menu(), MenuDaBarra::Nenhum) << "another tab closed it";
 
     click(button(3));
-    a.tabs[0].view = FileView{"Outra.md"};
+    a.tabs.edit(0).view = FileView{"Outra.md"};
     pane();
-    a.tabs[0].view = FileView{"Inicio.md"};
+    a.tabs.edit(0).view = FileView{"Inicio.md"};
     pane();
     EXPECT_EQ(toolbar_menu(), MenuDaBarra::Nenhum) << "another note closed it";
 
@@ -654,7 +654,7 @@ TEST_F(Barra, TheContextIsComputedOncePerChangeAndTheStampOncePerEdit) {
     EXPECT_EQ(a.session->note->editor.stamps_taken(), depois_da_edicao)
         << "the toolbar took no stamp";
 
-    a.tabs[0].source = true;
+    a.tabs.edit(0).source = true;
     pane();
     pane();
     EXPECT_GT(calculos(), antes + 1) << "another mode, another context";
@@ -708,7 +708,7 @@ TEST_F(BarraAvulsa, TheToolbarInTheToolRowAsksTheEditorForItsOperation) {
 
 TEST_F(BarraAvulsa, InReadingModeEveryButtonRefusesAsTheModeSays) {
     app::App& a = open_file();
-    a.tabs[0].reading = true;
+    a.tabs.edit(0).reading = true;
     frame();
     ui_chrome::EstadoDosBotoes e;
     runner.frame(

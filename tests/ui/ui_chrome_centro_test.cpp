@@ -263,7 +263,7 @@ protected:
         a.active = 0;
         return a;
     }
-    void show(const app::View& view) { app->tabs[app->active].view = view; }
+    void show(const app::View& view) { app->tabs.edit(app->active).view = view; }
     // Ctrl+A then a copy in the focused field: the text the window was told to put on the
     // clipboard, none when it was told nothing.
     std::optional<std::string> select_all_and_copy() {
@@ -356,7 +356,7 @@ TEST_F(CentrePane, MoreOptionsOfATabWithoutAFileOpensThePalette) {
 TEST_F(CentrePane, AFileThatIsGoneKeepsItsHeaderAndItsMenu) {
     app::App& a = ready();
     show(FileView{"Sumiu.md"});
-    a.tabs[0].back = {NewTabPage{}};
+    a.tabs.edit(0).back = {NewTabPage{}};
     click({800 - 26, CY});
     EXPECT_TRUE(a.actions.empty());
     EXPECT_TRUE(gui::is_popup_open(context, ui_chrome::ID_MENU_DO_ARQUIVO));
@@ -372,8 +372,8 @@ TEST_F(CentrePane, HistoryArrowsQueueTheirCommandsOnlyWhenThereIsHistory) {
     click({27, CY});
     click({55, CY});
     EXPECT_TRUE(a.actions.empty()) << "a fresh tab ignores both";
-    a.tabs[0].back = {NewTabPage{}};
-    a.tabs[0].forward = {FileView{"lista.txt"}};
+    a.tabs.edit(0).back = {NewTabPage{}};
+    a.tabs.edit(0).forward = {FileView{"lista.txt"}};
     click({27, CY});
     click({55, CY});
     EXPECT_EQ(commands(), (std::vector<Cmd>{Cmd::Back, Cmd::Forward}));

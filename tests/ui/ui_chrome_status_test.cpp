@@ -244,7 +244,7 @@ class StatusBar : public AppFixture {
 protected:
     void open(std::string_view path, bool reading = false) {
         app->tabs = {app::Tab{.view = app::FileView{std::string(path)}, .id = 5}};
-        app->tabs[0].reading = reading;
+        app->tabs.edit(0).reading = reading;
         app->active = 0;
         frame();
         frame();
@@ -289,9 +289,9 @@ TEST_F(StatusBar, ANoteShowsItsCountsModePropertiesAndBacklinks) {
     EXPECT_EQ(textos(), (std::vector<std::string>{"icon", "3 caracteres", "2 palavras", "icon",
                                                   "2 propriedades", "1 link inverso"}));
     EXPECT_EQ(shown()[3].icone, icons::Icon::Pencil);
-    app->tabs[0].source = true;
+    app->tabs.edit(0).source = true;
     EXPECT_EQ(shown()[3].icone, icons::Icon::Code);
-    app->tabs[0].reading = true;
+    app->tabs.edit(0).reading = true;
     EXPECT_EQ(shown()[3].icone, icons::Icon::Book);
 }
 
@@ -333,7 +333,7 @@ TEST_F(StatusBar, ReadingModeIgnoresALeftoverSelection) {
     start_in_vault();
     open("Nota.md");
     select("Nota.md", 3, 7);
-    app->tabs[0].reading = true;
+    app->tabs.edit(0).reading = true;
     frame();
     EXPECT_EQ(app->session->note->editor.selection_text, "dois") << "kept while no editor is drawn";
     EXPECT_EQ(textos()[1], "12 caracteres");
@@ -348,7 +348,7 @@ TEST_F(StatusBar, ANoteWithoutTheEditorIgnoresTheSelectionOfAnotherNote) {
     open("Nota.md");
     select("Nota.md", 3, 7);
     ASSERT_TRUE(app->vault->doc("Latin1.md")->not_utf8);
-    app->tabs[0].view = app::FileView{"Latin1.md"};
+    app->tabs.edit(0).view = app::FileView{"Latin1.md"};
     frame();
     ASSERT_EQ(app->session->note->editor.selection_text, "dois");
     EXPECT_EQ(textos()[1], "14 caracteres");

@@ -48,7 +48,7 @@ protected:
 TEST_F(TitleBarCapture, TheTabListOpenedNearTheRightEdgeStaysInsideTheWindow) {
     a->push_tab(app::FileView{"Inicio.md"});
     a->push_tab(app::FileView{"Projetos/Plano.md"});
-    a->tabs.back().reading = true;
+    a->tabs.edit_back().reading = true;
     a->push_tab(app::FileView{"Anexos/Mapa.canvas"});
     a->push_tab(app::Graph{});
     a->push_tab(app::NewTabPage{});
@@ -74,11 +74,11 @@ TEST_F(TitleBarCapture, OnlyATabBeingEditedHasTheAccentBarAndEveryTitleStaysInIt
     a->left_open = false;
     a->push_tab(app::FileView{"Inicio.md"});
     a->push_tab(app::FileView{"Projetos/Plano.md"});
-    a->tabs.back().reading = true;
+    a->tabs.edit_back().reading = true;
     a->push_tab(app::FileView{"Inicio.md"});
-    a->tabs.back().pinned = true;
+    a->tabs.edit_back().pinned = true;
     a->push_tab(app::FileView{"Anexos/Mapa.canvas"});
-    a->tabs.back().pinned = true;
+    a->tabs.edit_back().pinned = true;
     a->active = 0;
     const auto picture = shoot("abas-modos.png");
     ASSERT_TRUE(picture);

@@ -334,8 +334,8 @@ TEST_F(TitleBarTest, AClickActivatesAMiddleClickClosesAndTheCloseButtonOnlyClose
 
 TEST_F(TitleBarTest, ADoubleClickRenamesAFileTabAndIsNotTheDragAreas) {
     app::App& a = ready(3);
-    a.tabs[1].view = Graph{};
-    a.tabs[2].view = NewTabPage{};
+    a.tabs.edit(1).view = Graph{};
+    a.tabs.edit(2).view = NewTabPage{};
     body();
     shell.clear_commands();
     double_click(centro_da_aba(0));
@@ -354,7 +354,7 @@ TEST_F(TitleBarTest, ADoubleClickRenamesAFileTabAndIsNotTheDragAreas) {
     }
     // A rename of another tab begins between the two clicks.
     a.actions.clear();
-    a.tabs[2].view = FileView{"c.md"};
+    a.tabs.edit(2).view = FileView{"c.md"};
     a.active = 2;
     body();
     const Vec2 p = centro_da_aba(0);
@@ -419,7 +419,7 @@ TEST_F(TitleBarTest, TheTabMenuClosesPinsAndOpensBesideForFilesOnly) {
     EXPECT_EQ(queued<app::acoes::OpenSideNote>()[0].path, "b.md");
     a.actions.clear();
 
-    a.tabs[1].view = Graph{};
+    a.tabs.edit(1).view = Graph{};
     body();
     escolher(1, 2, 3);
     EXPECT_TRUE(a.tabs[1].pinned) << "three lines: no \"Abrir ao lado\"";

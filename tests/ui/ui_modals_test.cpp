@@ -472,7 +472,7 @@ TEST_F(Host, AnOpenDropDownClosesWhenAModalOpens) {
 TEST_F(Host, TheSwitcherOpensPicksAndCreates) {
     open_vault();
     app->recent = {"b.md"};
-    app->tabs[0].view = app::FileView{"Projetos/c.md"};
+    app->tabs.edit(0).view = app::FileView{"Projetos/c.md"};
     app->run_cmd(context, Cmd::QuickSwitcher);
     host_frame({});
     // b.md (recent), then by path in byte order: Projetos/c.md, a.md.
@@ -613,7 +613,7 @@ TEST_F(Host, TheTemplateChooserNeedsTemplates) {
     app->config.settings.templates_folder = " \\ ";
     EXPECT_EQ(app->templates().size(), 6u) << "every note";
     app->config.settings.templates_folder = "Modelos";
-    app->tabs[app->active].view = app::FileView{"b.md"};
+    app->tabs.edit(app->active).view = app::FileView{"b.md"};
     app->run_cmd(context, Cmd::InsertTemplate);
     ASSERT_TRUE(app->modal);
     host_frame({gui::event::Text{"reu"}});

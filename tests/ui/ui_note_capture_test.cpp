@@ -35,7 +35,7 @@ Shot shoot(const char* file, std::string_view text, bool dark, bool source, cons
     if (!w.open({800, 520}, dark)) return {};
     app::App& a = *w.app;
     w.show(file);
-    a.tabs[0].source = source;
+    a.tabs.edit(0).source = source;
     a.session->note->editor.pending_selection = std::pair<std::size_t, std::size_t>{3, 3};
     if (prepare) prepare(a);
     Shot shot;

@@ -197,7 +197,7 @@ TEST_F(FindBar, TheFrontMatterIsSearchedOnlyInSourceMode) {
     find("alvo", "novo");
     press(SubstituirTudo);
     EXPECT_EQ(text_of("F.md"), "---\ntag: alvo\n---\nnovo aqui\n");
-    app->tabs[0].source = true;
+    app->tabs.edit(0).source = true;
     press(SubstituirTudo);
     EXPECT_EQ(text_of("F.md"), "---\ntag: novo\n---\nnovo aqui\n");
 }

@@ -4,6 +4,7 @@
 // painting.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,69 @@ TEST_F(MargemPintura, ATriangleSixPointsAboveTheViewIsPaintedSevenIsNot) {
     EXPECT_TRUE(vertices(app->palette.danger).empty());
 }
 
+// [SECTION] The shown notes
+
+app::Tab aba(app::View view) {
+    return app::Tab{.view = std::move(view)};
+}
+
+// Each step changes the tabs (or not) and then asks again: whether the notes changed, whether
+// the tabs were compared at all, and the notes shown after it.
+TEST(NotasMostradas, ComparesOnlyAfterATabChangeAndSeesEveryChangeOfANote) {
+    app::TabList tabs{aba(app::FileView{"a.md"}), aba(app::NewTabPage{}),
+                      aba(app::FileView{"b.md"}), aba(app::FileView{"a.md"})};
+    struct Passo {
+        const char* what;
+        std::function<void(app::TabList&)> change;
+        bool changed;
+        bool compared;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Passo> passos = {
+        {"first call", [](app::TabList&) {}, true, true, {"a.md", "b.md"}},
+        {"nothing changed", [](app::TabList&) {}, false, false, {"a.md", "b.md"}},
+        {"a mode changed, not a note",
+         [](app::TabList& t) { t.edit(0).reading = true; },
+         false,
+         true,
+         {"a.md", "b.md"}},
+        {"idle again", [](app::TabList&) {}, false, false, {"a.md", "b.md"}},
+        {"a tab shows another note",
+         [](app::TabList& t) { t.edit(1).view = app::FileView{"c.md"}; },
+         true,
+         true,
+         {"a.md", "c.md", "b.md"}},
+        {"the first tab goes",
+         [](app::TabList& t) { t.erase(0); },
+         true,
+         true,
+         {"c.md", "b.md", "a.md"}},
+        {"a tab comes",
+         [](app::TabList& t) { t.insert(0, aba(app::FileView{"d.md"})); },
+         true,
+         true,
+         {"d.md", "c.md", "b.md", "a.md"}},
+        {"replaced whole by the same notes",
+         [](app::TabList& t) {
+             t = {aba(app::FileView{"d.md"}), aba(app::FileView{"c.md"}),
+                  aba(app::FileView{"b.md"}), aba(app::FileView{"a.md"})};
+         },
+         false,
+         true,
+         {"d.md", "c.md", "b.md", "a.md"}},
+        {"emptied", [](app::TabList& t) { t.clear(); }, true, true, {}},
+    };
+    ui_note::NotasMostradas mostradas;
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.what);
+        passo.change(tabs);
+        const std::size_t antes = mostradas.comparacoes();
+        EXPECT_EQ(mostradas.acompanha(tabs), passo.changed);
+        EXPECT_EQ(mostradas.comparacoes() > antes, passo.compared);
+        EXPECT_EQ(mostradas.distintas(), passo.shown);
+    }
+}
+
 // [SECTION] The upkeep in an App
 
 class MargemApp : public AppFixture {
@@ -364,7 +428,7 @@ protected:
     void install() { app->margem = margem_fakes::margem(s); }
     void open(std::string path, bool source) {
         app->tabs = {app::Tab{.view = app::FileView{std::move(path)}, .id = 4}};
-        app->tabs[0].source = source;
+        app->tabs.edit(0).source = source;
         app->active = 0;
     }
     void upkeep() {
@@ -385,7 +449,7 @@ TEST_F(MargemApp, ForcedOncePerNoteAndFocusGenerationOnlyInSourceMode) {
     upkeep();
     EXPECT_EQ(forced(), 0u) << "not in source mode";
     EXPECT_EQ(app->margem.aberturas().at("a.md"), "a") << "snapshot taken";
-    app->tabs[0].source = true;
+    app->tabs.edit(0).source = true;
     upkeep();
     upkeep();
     EXPECT_EQ(forced(), 1u);
@@ -396,6 +460,27 @@ TEST_F(MargemApp, ForcedOncePerNoteAndFocusGenerationOnlyInSourceMode) {
     upkeep();
     EXPECT_EQ(forced(), 3u);
     EXPECT_FALSE(app->margem.aberturas().contains("a.md")) << "no tab shows it";
+}
+
+// Frames in which no tab changed leave the tabs alone, however many there are; a change of a
+// tab's note is seen in the next frame.
+TEST_F(MargemApp, IdleFramesDoNotCompareTheTabsAndATabChangeIsSeen) {
+    put("a.md", "a");
+    put("b.md", "b");
+    start_in_vault();
+    install();
+    open("a.md", false);
+    frame();
+    const std::size_t depois_de_abrir = app->margem.comparacoes_das_abas();
+    frame();
+    frame();
+    EXPECT_EQ(app->margem.comparacoes_das_abas(), depois_de_abrir);
+    app->push_tab(app::FileView{"b.md"});
+    frame();
+    EXPECT_EQ(app->margem.comparacoes_das_abas(), depois_de_abrir + 1);
+    EXPECT_EQ(app->margem.aberturas().at("b.md"), "b") << "the new tab's note is shown";
+    frame();
+    EXPECT_EQ(app->margem.comparacoes_das_abas(), depois_de_abrir + 1);
 }
 
 TEST_F(MargemApp, WithoutAVaultTheMarginIsCleared) {

@@ -521,7 +521,7 @@ TEST_F(PropPanel, TheCommandOpensTheRowOnANoteWithoutFrontMatter) {
     put(NOTE, "corpo\n");
     start_in_vault();
     app->tabs = {app::Tab{.view = app::FileView{std::string(NOTE)}, .id = 5}};
-    app->tabs[0].reading = true;
+    app->tabs.edit(0).reading = true;
     app->active = 0;
     runner.frame([&](gui::Context& ctx) { app->run_cmd(ctx, app::Cmd::AddProperty); });
     EXPECT_FALSE(app->tabs[0].reading);

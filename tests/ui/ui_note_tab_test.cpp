@@ -283,14 +283,14 @@ TEST_F(NoteTab, BindingKeepsRebuildsOrCarriesTheCaret) {
     ASSERT_TRUE(caret());
     const std::size_t before = caret()->primary;
 
-    app->tabs[0].source = true;
+    app->tabs.edit(0).source = true;
     draw();
     EXPECT_EQ(app->session->note->editor.rebuilds, rebuilds);
     EXPECT_EQ(app->session->note->editor.buffer(), text_of("Nota.md"));
     ASSERT_TRUE(caret());
     EXPECT_EQ(caret()->primary, before + 13) << "the same character";
 
-    app->tabs[0].source = false;
+    app->tabs.edit(0).source = false;
     draw();
     EXPECT_EQ(caret()->primary, before);
 
@@ -304,7 +304,7 @@ TEST_F(NoteTab, BindingKeepsRebuildsOrCarriesTheCaret) {
     open("Outra.md");
     draw();
     EXPECT_EQ(app->session->note->editor.rebuilds, rebuilds + 2) << "another note";
-    app->tabs[0].id = 6;
+    app->tabs.edit(0).id = 6;
     draw();
     EXPECT_EQ(app->session->note->editor.rebuilds, rebuilds + 3) << "another tab";
 }
@@ -346,7 +346,7 @@ TEST_F(NoteTab, CtrlZAfterSwitchingToSourceUndoesInTheWholeFile) {
     shell.set_time(20);
     draw();  // the change becomes an undo state once it stood still
     ASSERT_NE(text_of("Nota.md").find('A'), std::string::npos);
-    app->tabs[0].source = true;
+    app->tabs.edit(0).source = true;
     focus();
     shell.push(gui::event::Key{gui::Key::Z, true, false, gui::Modifiers{.ctrl = true}});
     draw();
@@ -520,10 +520,10 @@ TEST_F(NoteTab, TwoTabsOfOneNoteKeepTheirOwnScrollPositions) {
     gui::set_scroll_offset(context, scroll_of(5), {0, 300});
     draw();
     EXPECT_EQ(gui::scroll_offset(context, scroll_of(5)).y, 300);
-    app->tabs[0].id = 6;
+    app->tabs.edit(0).id = 6;
     draw();
     EXPECT_EQ(gui::scroll_offset(context, scroll_of(6)).y, 0);
-    app->tabs[0].id = 5;
+    app->tabs.edit(0).id = 5;
     draw();
     EXPECT_EQ(gui::scroll_offset(context, scroll_of(5)).y, 300);
 }
@@ -543,7 +543,7 @@ TEST_F(NoteTab, ATableTooWideSetsTheFlagWhichSourceModeClears) {
     open("T.md");
     draw();
     EXPECT_TRUE(app->session->note->editor.table_too_wide);
-    app->tabs[0].source = true;
+    app->tabs.edit(0).source = true;
     draw();
     EXPECT_FALSE(app->session->note->editor.table_too_wide);
 }
