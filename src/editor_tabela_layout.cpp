@@ -1162,11 +1162,25 @@ Resultado layout_em_pedacos(gui::Context& ctx, const theme::Palette& palette,
     }
 
     // Each piece with table lines restyled, or its last restyling when nothing it depends on
-    // changed; the others as they are.
+    // changed; the others as they are. A piece the change told leaves as it was is found at its
+    // old place, one inside it is new; without a change, the last restyling is looked up by the
+    // live piece's sections.
     std::unordered_map<const void*, std::size_t> before;
-    for (std::size_t i = 0; i < cache.pedacos.size(); ++i) {
-        before.emplace(cache.pedacos[i].vivo, i);
+    if (!mudanca) {
+        for (std::size_t i = 0; i < cache.pedacos.size(); ++i) {
+            before.emplace(cache.pedacos[i].vivo, i);
+        }
     }
+    const auto last_restyling = [&](std::size_t i) -> PedacoRestilizado* {
+        const void* vivo = live->pieces[i].sections.get();
+        if (!mudanca) {
+            const auto was = before.find(vivo);
+            return was == before.end() ? nullptr : &cache.pedacos[was->second];
+        }
+        if (i >= mudanca->first && i < mudanca->first + mudanca->added) return nullptr;
+        const std::size_t j = i < mudanca->first ? i : i - mudanca->added + mudanca->removed;
+        return cache.pedacos[j].vivo == vivo ? &cache.pedacos[j] : nullptr;
+    };
     std::vector<PedacoRestilizado> pedacos;
     pedacos.reserve(count);
     auto restyled = std::make_shared<gui::PiecedJob>();
@@ -1174,21 +1188,33 @@ Resultado layout_em_pedacos(gui::Context& ctx, const theme::Palette& palette,
     restyled->wrap = live->wrap;
     restyled->pieces.reserve(count);
     std::size_t t = 0;
-    for (const gui::JobPiece& piece : live->pieces) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const gui::JobPiece& piece = live->pieces[i];
         const std::size_t to = piece.start + piece.size;
         while (t < tables.size() && ultimo_byte(tables[t]) + 1 <= piece.start) ++t;
         std::size_t last = t;
         while (last < tables.size() && tables[last].start < to) ++last;
-        std::vector<std::pair<std::uint64_t, std::size_t>> planos;
-        for (std::size_t k = t; k < last; ++k) {
-            planos.emplace_back(cache.versoes[k], tables[k].start - piece.start);
-        }
-        const auto was = before.find(piece.sections.get());
-        if (was != before.end() && cache.pedacos[was->second].planos == planos) {
-            pedacos.push_back(std::move(cache.pedacos[was->second]));
-        } else if (planos.empty()) {
+        // The plans of the piece's tables, by version and where each begins in the piece.
+        const auto plan_of = [&](std::size_t k) {
+            return std::pair<std::uint64_t, std::size_t>{cache.versoes[k],
+                                                         tables[k].start - piece.start};
+        };
+        const auto same_plans = [&](const PedacoRestilizado& was) {
+            if (was.planos.size() != last - t) return false;
+            for (std::size_t k = t; k < last; ++k) {
+                if (was.planos[k - t] != plan_of(k)) return false;
+            }
+            return true;
+        };
+        PedacoRestilizado* was = last_restyling(i);
+        if (was && same_plans(*was)) {
+            pedacos.push_back(std::move(*was));
+        } else if (t == last) {
             pedacos.push_back({piece.sections.get(), {}, piece.sections, {}});
         } else {
+            std::vector<std::pair<std::uint64_t, std::size_t>> planos;
+            planos.reserve(last - t);
+            for (std::size_t k = t; k < last; ++k) planos.push_back(plan_of(k));
             pedacos.push_back(
                 restyle(piece, text, tables, t, last, cache, size, std::move(planos)));
         }

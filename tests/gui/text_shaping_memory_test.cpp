@@ -1,7 +1,7 @@
-// A text laid out from a shaping kept since another size is the text laid out afresh at its own
-// size: every row, glyph and cluster ink to the bit, over scripts, marks, ligatures and emoji, at
-// the sizes a zoom passes through, wrapped, unwrapped and cut to a row limit, at one and two
-// pixels per point; and a text laid out again in the memory of the last one, likewise.
+// A text laid out again in the memory of the last one, its shaping kept since another size, is the
+// text laid out afresh at its own size: every row, glyph and cluster ink to the bit, over scripts,
+// marks, ligatures and emoji, at the sizes a zoom passes through, wrapped, unwrapped and cut to a
+// row limit, at one and two pixels per point.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -77,63 +77,16 @@ void expect_same(const Galley& kept, const Galley& fresh) {
     }
 }
 
-TEST(ShapingMemory, LaysATextOutAsAFreshLayoutDoesAtEverySize) {
-    const std::vector<std::string> texts = {
-        "AVATAR Type WAVE, To Vo Ta Wa Yo LT. AV AV  AV\nação, café, pão e maçã; ÀÉÎÕÜ ñ ç ß",
-        "cafe\u0301 nai\u0308ve ma\u0303o \u0301 x \u0301\u0302y fi fl ffi office  flow",
-        "Japonês: 日本語のテキストです。 Chinês: 你好，世界！ Coreano: 안녕하세요, 세계.",
-        "Hindi: नमस्ते दुनिया, क्षत्रिय और हिन्दी कि.\nTailandês: สวัสดีชาวโลก Grego: Καλημέρα",
-        "Árabe: مرحبا بالعالم في النص. Hebraico: שלום עולם עולם\nمرحبا بالعالم في النص مرحبا",
-        "emoji: 🎉 👍🏽 👨‍👩‍👧 🇧🇷 e texto\n\n   espaços   \tno fim   ",
-    };
-    // Sizes a wheel zoom passes through, from the least a card's text takes.
-    const std::vector<float> sizes = {1.0f, 1.35f, 2.25f, 2.475f, 7.5f, 15.0f, 16.5f, 60.0f};
-    // Room in ems: a card's width, a narrow column, no wrapping.
-    const std::vector<float> widths = {16.0f, 3.5f, gui::UNLIMITED_WIDTH};
-    Fonts fonts;
-    for (const float pixels_per_point : {1.0f, 2.0f}) {
-        for (const std::size_t max_rows : {std::size_t{2}, SIZE_MAX}) {
-            for (const float width : widths) {
-                // One memory for the texts in one family and in two: the same characters in
-                // other sections are shaped apart.
-                gui::ShapingMemory memory;
-                for (const bool code : {false, true}) {
-                    for (const std::string& text : texts) {
-                        (void)memory.layout(fonts, job_of(text, 15, width * 15, max_rows, code),
-                                            pixels_per_point);
-                    }
-                }
-                const std::size_t shaped = memory.size();
-                for (const bool code : {false, true}) {
-                    for (const std::string& text : texts) {
-                        for (const float size : sizes) {
-                            SCOPED_TRACE(testing::Message()
-                                         << text << " at " << size << ", " << width << " em, "
-                                         << max_rows << " rows, " << pixels_per_point << " px/pt"
-                                         << (code ? ", with code" : ""));
-                            const LayoutJob job = job_of(text, size, width * size, max_rows, code);
-                            const gui::GalleyRef kept = memory.layout(fonts, job, pixels_per_point);
-                            const gui::GalleyRef fresh = gui::layout(fonts, job, pixels_per_point);
-                            expect_same(*kept, *fresh);
-                            if (HasFailure()) return;
-                        }
-                    }
-                }
-                EXPECT_EQ(memory.size(), shaped) << "every size took the kept shaping";
-            }
-        }
-    }
-}
-
-// One text laid out in the memory of the last, over the same table: each text through the sizes
-// a zoom passes (its shaping kept), then the next text in the same memory (more or fewer
-// paragraphs, rows and glyphs, other letters in as many bytes, other scripts, another family in
-// its second half), and back to the first, which must be shaped again.
+// One text laid out in the memory of the last: each text through the sizes a zoom passes, from
+// the least a card's text takes (its shaping kept), then the next text in the same memory (more or
+// fewer paragraphs, rows and glyphs, other letters in as many bytes, other scripts, another family
+// in its second half), and back to the first, which must be shaped again.
 TEST(RelaidText, LaysEachJobOutAsAFreshLayoutDoesInTheMemoryOfTheLast) {
     const std::vector<std::string> texts = {
         "AVATAR Type WAVE, To Vo Ta Wa Yo LT. AV AV  AV\nação, café, pão e maçã; ÀÉÎÕÜ ñ ç ß",
         "curto",
         "longo",  // as many bytes, other letters
+        "Japonês: 日本語のテキストです。 Chinês: 你好，世界！ Coreano: 안녕하세요, 세계.",
         "Hindi: नमस्ते दुनिया, क्षत्रिय और हिन्दी कि.\nTailandês: สวัสดีชาวโลก Grego: Καλημέρα",
         "Árabe: مرحبا بالعالم في النص. Hebraico: שלום עולם עולם\nمرحبا بالعالم في النص مرحبا",
         "emoji: 🎉 👍🏽 👨‍👩‍👧 🇧🇷 e texto\n\n   espaços   \tno fim   \n",
@@ -141,7 +94,7 @@ TEST(RelaidText, LaysEachJobOutAsAFreshLayoutDoesInTheMemoryOfTheLast) {
         "cafe\u0301 nai\u0308ve ma\u0303o \u0301 x \u0301\u0302y fi fl ffi office  flow",
         "AVATAR Type WAVE, To Vo Ta Wa Yo LT. AV AV  AV\nação, café, pão e maçã; ÀÉÎÕÜ ñ ç ß",
     };
-    const std::vector<float> sizes = {15.0f, 16.5f, 2.25f, 1.0f, 60.0f};
+    const std::vector<float> sizes = {15.0f, 16.5f, 7.5f, 2.475f, 2.25f, 1.35f, 1.0f, 60.0f};
     const std::vector<float> widths = {16.0f, 3.5f, gui::UNLIMITED_WIDTH};
     Fonts fonts;
     for (const float pixels_per_point : {1.0f, 2.0f}) {
@@ -214,27 +167,6 @@ TEST(RelaidText, KeptRowsArePlacedAsTheBreakerPlacesThemInEveryFormat) {
             }
         }
     }
-}
-
-TEST(ShapingMemory, KeepsWhatTheLayoutsSinceTheLastSweepUsed) {
-    Fonts fonts;
-    gui::ShapingMemory memory;
-    const auto lay = [&](const std::string& text, float size) {
-        (void)memory.layout(fonts, job_of(text, size, gui::UNLIMITED_WIDTH, SIZE_MAX, false), 1);
-    };
-    lay("um\ndois", 15);
-    lay("três", 15);
-    EXPECT_EQ(memory.size(), 3u) << "a shaping for each paragraph";
-    memory.sweep();
-    lay("um\ndois", 7.5f);  // the same paragraphs at another size
-    EXPECT_EQ(memory.size(), 3u);
-    memory.sweep();
-    EXPECT_EQ(memory.size(), 2u) << "\"três\" was not laid out since";
-    lay("três", 15);
-    lay("três", 30);
-    EXPECT_EQ(memory.size(), 3u);
-    memory.sweep();
-    EXPECT_EQ(memory.size(), 1u);
 }
 
 }  // namespace

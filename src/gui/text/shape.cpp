@@ -491,12 +491,6 @@ ShapedParagraph sized(const UnsizedParagraph& paragraph, std::span<const ShapeSe
     return shaped;
 }
 
-void sized_into(const UnsizedParagraph& paragraph, std::span<const ShapeSection> sections,
-                ShapedParagraph& out) {
-    out = paragraph.shaped;  // into the room `out` has
-    size_places(out, paragraph, sections);
-}
-
 const ShapedParagraph& sized_in_place(UnsizedParagraph& paragraph,
                                       std::span<const ShapeSection> sections) {
     size_places(paragraph.shaped, paragraph, sections);

@@ -101,9 +101,6 @@ UnsizedParagraph shape_unsized(Fonts& fonts, std::string_view text,
 // `shape_paragraph` gives for them, to the bit, since it is made so.
 ShapedParagraph sized(const UnsizedParagraph& paragraph, std::span<const ShapeSection> sections);
 ShapedParagraph sized(UnsizedParagraph&& paragraph, std::span<const ShapeSection> sections);
-// `sized` into `out`, whose room it reuses.
-void sized_into(const UnsizedParagraph& paragraph, std::span<const ShapeSection> sections,
-                ShapedParagraph& out);
 // `sized` in the paragraph's own shaping, whose advances, drops and ink places (all that a size
 // changes) it overwrites, for a paragraph laid out at one size at a time: nothing is copied.
 const ShapedParagraph& sized_in_place(UnsizedParagraph& paragraph,

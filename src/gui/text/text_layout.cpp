@@ -701,11 +701,6 @@ GalleyRef layout(Fonts& fonts, LayoutJob job, float pixels_per_point) {
                        });
 }
 
-GalleyRef layout_shaped_by(Fonts& fonts, LayoutJob job, float pixels_per_point,
-                           ShapeParagraphs shape) {
-    return layout_each(fonts, std::move(job), pixels_per_point, shape);
-}
-
 namespace {
 
 // Laying a paragraph out again at another size or width where its rows break where they broke
