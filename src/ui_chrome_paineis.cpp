@@ -2,8 +2,8 @@
 // the favourites with the header drawn here), and the right panel's toolbar by its view with the
 // content region under it, which stops above the status bar. The bodies are the side panels'.
 //
-//   [SECTION] The left panel
 //   [SECTION] The favourites   title, new group, star, the free area and the list's place
+//   [SECTION] The left panel
 //   [SECTION] The right panel
 #include <algorithm>
 
@@ -35,7 +35,7 @@ gui::Rect caixa(float esquerda, float topo, float direita, float base) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] The left panel
+// [SECTION] The favourites
 
 namespace {
 
@@ -78,6 +78,9 @@ void ui_favoritos(App& app, gui::Ui& ui, gui::Rect painel) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The left panel
+
 void App::ui_left_panel(gui::Ui& ui, gui::Rect painel) {
     switch (left_view) {
         case LeftPanel::Files:
@@ -91,9 +94,6 @@ void App::ui_left_panel(gui::Ui& ui, gui::Rect painel) {
             break;
     }
 }
-
-// ---------------------------------------------------------------------------------------------
-// [SECTION] The favourites
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The right panel

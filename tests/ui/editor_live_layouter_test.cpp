@@ -729,24 +729,35 @@ TEST(LayouterWithTables, DerivedJobsThroughTheTableLayoutMatchThePurePipeline) {
 
 namespace {
 
-// What the layouter read for itself (the stamp of the text it laid out, the tables it read from
-// it) is offered back for that text only; tables it was given are not offered as all of a text's.
-TEST(LayouterWithTables, OffersBackTheStampAndTablesItReadForTheTextItLaidOut) {
+// A layouter in frames of its own, with the tables it is given, or none (it reads them itself).
+struct TablesRig {
     gui::testing::Harness h;
     BodyLayouter layouter;
     realce::Cache colouring;
     editor_tabela::CachePlano plans;
     const theme::Palette palette = theme::palette(true, 210);
-    const std::string text = "antes\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n| c |\n|---|\n| 3 |\n";
-    const std::uint64_t stamp = editor::hash_de(text);
-    const auto frame = [&](bool source, std::shared_ptr<const std::vector<markdown::Table>> given,
-                           std::uint64_t given_stamp) {
+
+    // One frame laying `text` out 400 points wide, the caret at its start.
+    gui::GalleyRef lay_out(const std::string& text, bool source,
+                           std::shared_ptr<const std::vector<markdown::Table>> given = nullptr,
+                           std::uint64_t given_stamp = 0) {
         layouter.prepare(palette, 16, source, Selection{0, 0}, {}, 0, colouring);
         layouter.prepare_tables(std::move(given), given_stamp, plans);
-        h.frame([&](gui::Context& ctx) { layouter.layout(ctx, text, 400); });
-    };
+        gui::GalleyRef galley;
+        h.frame([&](gui::Context& ctx) { galley = layouter.layout(ctx, text, 400); });
+        return galley;
+    }
+};
 
-    frame(false, nullptr, 0);
+// What the layouter read for itself (the stamp of the text it laid out, the tables it read from
+// it) is offered back for that text only; tables it was given are not offered as all of a text's.
+TEST(LayouterWithTables, OffersBackTheStampAndTablesItReadForTheTextItLaidOut) {
+    TablesRig rig;
+    BodyLayouter& layouter = rig.layouter;
+    const std::string text = "antes\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n| c |\n|---|\n| 3 |\n";
+    const std::uint64_t stamp = editor::hash_de(text);
+
+    rig.lay_out(text, false);
     EXPECT_EQ(layouter.stamp_of(text), stamp);
     EXPECT_EQ(layouter.stamp_of(text + "x"), std::nullopt);
     const auto read = layouter.tables_read_from(stamp);
@@ -761,38 +772,28 @@ TEST(LayouterWithTables, OffersBackTheStampAndTablesItReadForTheTextItLaidOut) {
 
     // Given for this text (the note view may leave a table out): not the layouter's own reading.
     auto one = std::make_shared<const std::vector<markdown::Table>>(want.begin(), want.begin() + 1);
-    frame(false, one, stamp);
+    rig.lay_out(text, false, one, stamp);
     EXPECT_EQ(layouter.tables_read_from(stamp), nullptr);
     EXPECT_EQ(layouter.stamp_of(text), stamp);
 
-    frame(true, one, stamp);
+    rig.lay_out(text, true, one, stamp);
     EXPECT_EQ(layouter.stamp_of(text), std::nullopt);
 }
 
 // Asked by the galley it laid out, the layouter offers that text's stamp without the text; any
 // other galley, even of the same text, and a galley laid out in source mode get none.
 TEST(LayouterWithTables, OffersTheStampForTheGalleyItLaidOutLast) {
-    gui::testing::Harness h;
-    BodyLayouter layouter;
-    realce::Cache colouring;
-    editor_tabela::CachePlano plans;
-    const theme::Palette palette = theme::palette(true, 210);
+    TablesRig rig;
+    BodyLayouter& layouter = rig.layouter;
     const std::string text = "| a | b |\n|---|---|\n| 1 | 2 |\n";
-    const auto frame = [&](bool source, const std::string& laid_out) {
-        layouter.prepare(palette, 16, source, Selection{0, 0}, {}, 0, colouring);
-        layouter.prepare_tables(nullptr, 0, plans);
-        gui::GalleyRef galley;
-        h.frame([&](gui::Context& ctx) { galley = layouter.layout(ctx, laid_out, 400); });
-        return galley;
-    };
 
-    const gui::GalleyRef first = frame(false, text);
+    const gui::GalleyRef first = rig.lay_out(text, false);
     EXPECT_EQ(layouter.stamp_of(first), editor::hash_de(text));
     EXPECT_EQ(layouter.stamp_of(gui::GalleyRef()), std::nullopt);
-    const gui::GalleyRef second = frame(false, text + "x");
+    const gui::GalleyRef second = rig.lay_out(text + "x", false);
     EXPECT_EQ(layouter.stamp_of(second), editor::hash_de(text + "x"));
     EXPECT_EQ(layouter.stamp_of(first), std::nullopt);
-    const gui::GalleyRef shown_source = frame(true, text);
+    const gui::GalleyRef shown_source = rig.lay_out(text, true);
     EXPECT_EQ(layouter.stamp_of(shown_source), std::nullopt);
 }
 
@@ -801,11 +802,8 @@ TEST(LayouterWithTables, OffersTheStampForTheGalleyItLaidOutLast) {
 // shrinking and growing the text; after each edit it is the text's `hash_de`, and so are the
 // tables offered for it.
 TEST(LayouterWithTables, TheStampOfAnEditedLongTextIsItsHash) {
-    gui::testing::Harness h;
-    BodyLayouter layouter;
-    realce::Cache colouring;
-    editor_tabela::CachePlano plans;
-    const theme::Palette palette = theme::palette(true, 210);
+    TablesRig rig;
+    BodyLayouter& layouter = rig.layouter;
     std::string text;
     while (text.size() < 300 * 1024) text += "Um paragrafo de texto. | a | b |\n|---|---|\n\n";
     const std::size_t step = 64 * 1024;
@@ -824,22 +822,17 @@ TEST(LayouterWithTables, TheStampOfAnEditedLongTextIsItsHash) {
         {step / 2, 0, text.substr(0, 2 * step + 5)},
         {0, 1, ""},
     };
-    const auto frame = [&] {
-        layouter.prepare(palette, 16, false, Selection{0, 0}, {}, 0, colouring);
-        layouter.prepare_tables(nullptr, 0, plans);
-        h.frame([&](gui::Context& ctx) { layouter.layout(ctx, text, 400); });
-    };
-    frame();
+    rig.lay_out(text, false);
     for (const Edit& edit : edits) {
         std::string edited = text;
         edited.replace(std::min(edit.at, edited.size()), edit.removed, edit.inserted);
         text = std::move(edited);
-        frame();
+        rig.lay_out(text, false);
         SCOPED_TRACE(edit.at);
         EXPECT_EQ(layouter.stamp_of(text), editor::hash_de(text));
         EXPECT_NE(layouter.tables_read_from(editor::hash_de(text)), nullptr);
         text.push_back(' ');
-        frame();
+        rig.lay_out(text, false);
         EXPECT_EQ(layouter.stamp_of(text), editor::hash_de(text)) << "at the end";
     }
 }
@@ -848,25 +841,17 @@ TEST(LayouterWithTables, TheStampOfAnEditedLongTextIsItsHash) {
 // the text finds, past the text's end limited to it; none for another text's stamp, and none
 // after a layout in source mode.
 TEST(LayouterWithTables, FindsACharactersByteInTheTextItLaidOutLast) {
-    gui::testing::Harness h;
-    BodyLayouter layouter;
-    realce::Cache colouring;
-    editor_tabela::CachePlano plans;
-    const theme::Palette palette = theme::palette(true, 210);
+    TablesRig rig;
+    BodyLayouter& layouter = rig.layouter;
     const std::string text = "ação 😀 | a |\n|---|\n| ü |\n\nfim\n";
     const std::uint64_t stamp = editor::hash_de(text);
-    const auto frame = [&](bool source) {
-        layouter.prepare(palette, 16, source, Selection{0, 0}, {}, 0, colouring);
-        layouter.prepare_tables(nullptr, 0, plans);
-        h.frame([&](gui::Context& ctx) { layouter.layout(ctx, text, 400); });
-    };
-    frame(false);
+    rig.lay_out(text, false);
     const std::size_t chars = editor::chars_to(text, text.size());
     for (std::size_t index = 0; index <= chars + 2; ++index) {
         EXPECT_EQ(layouter.laid_out_byte(stamp, index), editor::byte_of(text, index)) << index;
     }
     EXPECT_EQ(layouter.laid_out_byte(stamp + 1, 3), std::nullopt);
-    frame(true);
+    rig.lay_out(text, true);
     EXPECT_EQ(layouter.laid_out_byte(stamp, 3), std::nullopt);
 }
 
